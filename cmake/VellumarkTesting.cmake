@@ -1,0 +1,15 @@
+# vellumark_add_test(NAME SOURCES ... LIBRARIES ... [GUI])
+# One test program per library. Plain tests are registered case by case and run in parallel;
+# a GUI test program needs the display and runs alone under the "display" lock.
+function(vellumark_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} vellumark_test_support GTest::gmock)
+  if(T_GUI)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display TIMEOUT 1200)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing (the real Inno Setup compiler for the tests included), builds, and
+# runs every test: plain tests in parallel, GUI tests one at a time on a virtual display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh" --test
+bash "$root/scripts/build.sh"
+bash "$root/scripts/iscc.sh" --check
+cd "$root/build"
+# GUI tests need a display and a session bus (the accessibility checks talk over it).
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure -j"$(nproc)"

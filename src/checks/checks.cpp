@@ -1,0 +1,2 @@
+// Placeholder until the first check module lands.
+namespace vellumark {}

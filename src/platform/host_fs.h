@@ -1,0 +1,55 @@
+#pragma once
+// The boundary between the program's Windows paths and the host's file system. Nothing else
+// in the program touches std::filesystem or the OS file API, apart from the atomic write and
+// file reading, which take host paths from here. On Linux the host root is drive Z:
+// (Z:\home\u\a.txt is /home/u/a.txt); other drives and UNC shares do not exist.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumark {
+
+/// Host path of a Windows path. A relative path stays relative. Throws OsError for a drive or
+/// share that the host does not have.
+std::filesystem::path to_host(std::string_view win_path);
+/// True when the Windows path lies on a drive the host has (a relative path does).
+bool on_host(std::string_view win_path);
+/// Windows path of a host path (absolute ones on drive Z:, relative ones stay relative).
+std::string from_host(const std::filesystem::path& host_path);
+
+/// File-system queries; a path on a drive the host lacks simply does not exist.
+bool path_exists(std::string_view win_path);
+bool is_regular_file(std::string_view win_path);
+bool is_directory(std::string_view win_path);
+
+/// Creates the folder and every missing folder above it; an existing folder is fine.
+/// Throws OsError (also when a file stands in the way).
+void create_directories(std::string_view win_path);
+/// The process's current working folder.
+std::string current_directory();
+/// Absolute against the current folder, links followed for the leading part that exists (which
+/// then takes the case the file system reports), the rest kept as written, "." and ".." collapsed.
+std::string resolve_path(std::string_view win_path);
+
+/// Whole file as bytes; throws OsError.
+std::string read_file_bytes(std::string_view win_path);
+/// Copies a file over `to` (replacing it); throws OsError.
+void copy_file(std::string_view from, std::string_view to);
+/// Removes a file; false when there was none. Throws OsError on failure.
+bool remove_file(std::string_view win_path);
+/// Size in bytes of a regular file; throws OsError.
+std::uint64_t file_size(std::string_view win_path);
+/// Names of the entries of a folder, sorted; throws OsError.
+std::vector<std::string> list_directory(std::string_view win_path);
+
+/// Full path of the running executable.
+std::string executable_path();
+/// The user's home folder.
+std::string home_directory();
+/// An environment variable, or nothing when it is not set.
+std::optional<std::string> get_env(const std::string& name);
+
+}  // namespace vellumark

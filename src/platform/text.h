@@ -1,0 +1,60 @@
+#pragma once
+// Text rules of the program. Texts are UTF-8 std::string; every rule works on code points,
+// never on bytes (0x85 and 0xA0 are line break and blank as code points, but continuation
+// bytes inside other letters).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumark {
+
+/// Decodes UTF-8. Invalid input throws ConversionError, unless `replace` is set: then each
+/// invalid sequence becomes U+FFFD.
+std::u32string decode_utf8(std::string_view text, bool replace = false);
+/// Encodes code points as UTF-8.
+std::string encode_utf8(std::u32string_view text);
+/// Appends one code point as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+/// True when `bytes` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+/// `bytes` read as UTF-8 with every invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+/// White space in the Unicode sense: space separators and characters of the bidirectional
+/// classes white space, paragraph separator and segment separator (tab, line breaks,
+/// U+001C..U+001F, U+0085, U+00A0, U+2028, ...).
+bool is_space(char32_t c);
+/// Letters, digits (any script) and the underscore.
+bool is_word_char(char32_t c);
+/// The line breaks of a text: CR, LF, VT, FF, U+001C..U+001E, U+0085, U+2028, U+2029
+/// (CR LF counts as one break).
+bool is_line_break(char32_t c);
+
+/// Splits at every line break; breaks are not part of the lines and a break at the very end
+/// makes no empty last line ("" gives no lines).
+std::vector<std::string> split_lines(std::string_view text);
+/// Joins with `sep` between the parts.
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+
+/// Removes white space at both ends / at the start / at the end.
+std::string trim(std::string_view text);
+std::string trim_left(std::string_view text);
+std::string trim_right(std::string_view text);
+/// Every run of white space becomes one blank; nothing at the ends.
+std::string collapse_whitespace(std::string_view text);
+
+/// Unicode lower case (full mapping, no locale).
+std::string to_lower(std::string_view text);
+/// Equal when lower-cased.
+bool iequals(std::string_view a, std::string_view b);
+
+/// A token list: split at runs of white space, no empty tokens.
+std::vector<std::string> split_tokens(std::string_view text);
+/// Tokens joined with single blanks.
+std::string join_tokens(const std::vector<std::string>& tokens);
+
+/// True when `text` starts / ends with `part` (bytes).
+bool starts_with(std::string_view text, std::string_view part);
+bool ends_with(std::string_view text, std::string_view part);
+
+}  // namespace vellumark

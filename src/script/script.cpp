@@ -1,0 +1,2 @@
+// Placeholder until the first script module lands.
+namespace vellumark {}

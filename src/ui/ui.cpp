@@ -1,0 +1,2 @@
+// Placeholder until the first window module lands.
+namespace vellumark {}

@@ -1,0 +1,55 @@
+#pragma once
+// Helpers shared by the test programs: scratch folders, the shared corpus, the real compiler.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vellumark::testing {
+
+/// A fresh empty folder under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  /// Host path of the folder.
+  const std::filesystem::path& host() const { return path_; }
+  /// Windows path of the folder (Z:\...).
+  std::string win() const;
+  /// Windows path of a name inside the folder.
+  std::string win(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Writes bytes to a host file, creating folders.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+/// Reads a host file's bytes.
+std::string read_file(const std::filesystem::path& path);
+
+/// The shared folder beside the repository (corpus of real scripts), when it is there.
+std::optional<std::filesystem::path> shared_dir();
+
+/// Result of one run of the real Inno Setup compiler.
+struct IsccResult {
+  int exit_code = -1;
+  std::string output;  // stdout and stderr together, CR removed
+};
+/// True when the real compiler can run here (wine and ISCC.exe installed).
+bool iscc_available();
+/// Compiles the script at the host path with the real compiler (quiet, output into the
+/// script's folder). Throws when the compiler is not available.
+IsccResult run_iscc(const std::filesystem::path& script);
+
+}  // namespace vellumark::testing
+
+/// Skips the current test when the real compiler is missing, except in CI where it must be there.
+#define VELLUMARK_REQUIRE_ISCC()                                                \
+  do {                                                                         \
+    if (!::vellumark::testing::iscc_available()) {                             \
+      if (std::getenv("CI")) FAIL() << "the Inno Setup compiler is missing";   \
+      GTEST_SKIP() << "the Inno Setup compiler is not installed";              \
+    }                                                                          \
+  } while (0)
