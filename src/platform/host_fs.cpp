@@ -1,0 +1,203 @@
+#include "platform/host_fs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "platform/win_path.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace vellumark {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef _WIN32
+// The drive that stands for the host's root on a POSIX host.
+constexpr const char* kHostDrive = "Z:";
+
+bool is_host_drive(const WinPath& p) { return p.drive().empty() || iequals(p.drive(), kHostDrive); }
+#endif
+
+[[noreturn]] void throw_os(const std::string& what, std::string_view path, const std::error_code& ec) {
+  throw OsError(what + " " + std::string(path) + ": " + ec.message());
+}
+
+}  // namespace
+
+bool on_host(std::string_view win_path) {
+#ifdef _WIN32
+  (void)win_path;
+  return true;
+#else
+  return is_host_drive(WinPath::parse(win_path));
+#endif
+}
+
+fs::path to_host(std::string_view win_path) {
+#ifdef _WIN32
+  return fs::u8path(std::string(win_path));
+#else
+  const WinPath p = WinPath::parse(win_path);
+  if (!is_host_drive(p)) throw OsError("The drive of " + std::string(win_path) + " does not exist.");
+  if (!p.drive().empty() && !p.has_root()) {
+    // "Z:name" is relative to the current folder of drive Z:, which is the current folder.
+    return fs::current_path() / to_host(WinPath::from_parts("", false, p.parts()).str());
+  }
+  fs::path out = p.has_root() ? fs::path("/") : fs::path();
+  for (const auto& part : p.parts()) out /= part;
+  if (out.empty()) out = ".";
+  return out;
+#endif
+}
+
+std::string from_host(const fs::path& host_path) {
+#ifdef _WIN32
+  return normalize_win_path(host_path.u8string());
+#else
+  std::vector<std::string> parts;
+  for (const auto& part : host_path.relative_path()) {
+    const std::string s = part.string();
+    if (!s.empty() && s != ".") parts.push_back(s);
+  }
+  if (host_path.is_absolute()) return WinPath::from_parts(kHostDrive, true, std::move(parts)).str();
+  return WinPath::from_parts("", false, std::move(parts)).str();
+#endif
+}
+
+bool path_exists(std::string_view win_path) {
+  if (!on_host(win_path)) return false;
+  std::error_code ec;
+  return fs::exists(to_host(win_path), ec);
+}
+
+bool is_regular_file(std::string_view win_path) {
+  if (!on_host(win_path)) return false;
+  std::error_code ec;
+  return fs::is_regular_file(to_host(win_path), ec);
+}
+
+bool is_directory(std::string_view win_path) {
+  if (!on_host(win_path)) return false;
+  std::error_code ec;
+  return fs::is_directory(to_host(win_path), ec);
+}
+
+void create_directories(std::string_view win_path) {
+  const fs::path host = to_host(win_path);
+  std::error_code ec;
+  fs::create_directories(host, ec);
+  if (ec) throw_os("Could not create the folder", win_path, ec);
+  if (!fs::is_directory(host, ec)) {
+    throw OsError("Could not create the folder " + std::string(win_path) + ": a file is in the way");
+  }
+}
+
+std::string current_directory() {
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  if (ec) throw_os("Could not read the current folder", "", ec);
+  return from_host(cwd);
+}
+
+std::string resolve_path(std::string_view win_path) {
+  WinPath p = WinPath::parse(win_path);
+  if (!p.is_absolute()) p = WinPath::parse(current_directory()).join(p);
+#ifndef _WIN32
+  if (!is_host_drive(p)) return p.collapsed().str();
+#endif
+  // Links are followed for the part that exists; the rest is kept and "." / ".." collapse.
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(to_host(p.str()), ec);
+  if (ec) throw_os("Could not resolve", win_path, ec);
+  return WinPath::parse(from_host(resolved)).collapsed().str();
+}
+
+std::string read_file_bytes(std::string_view win_path) {
+  const fs::path host = to_host(win_path);
+  std::error_code ec;
+  if (fs::is_directory(host, ec)) throw OsError("Could not read " + std::string(win_path) + ": it is a folder");
+  FILE* f = std::fopen(host.c_str(), "rb");
+  if (!f) throw_os("Could not read", win_path, std::error_code(errno, std::generic_category()));
+  std::string bytes;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw OsError("Could not read " + std::string(win_path));
+  return bytes;
+}
+
+void copy_file(std::string_view from, std::string_view to) {
+  std::error_code ec;
+  fs::copy_file(to_host(from), to_host(to), fs::copy_options::overwrite_existing, ec);
+  if (ec) throw_os("Could not copy " + std::string(from) + " to", to, ec);
+}
+
+bool remove_file(std::string_view win_path) {
+  if (!on_host(win_path)) return false;
+  std::error_code ec;
+  const bool removed = fs::remove(to_host(win_path), ec);
+  if (ec) throw_os("Could not remove", win_path, ec);
+  return removed;
+}
+
+std::uint64_t file_size(std::string_view win_path) {
+  std::error_code ec;
+  const auto size = fs::file_size(to_host(win_path), ec);
+  if (ec) throw_os("Could not read the size of", win_path, ec);
+  return size;
+}
+
+std::vector<std::string> list_directory(std::string_view win_path) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(to_host(win_path), ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (ec) throw_os("Could not list", win_path, ec);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string executable_path() {
+#ifdef _WIN32
+  wchar_t buf[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, buf, 32768);
+  return fs::path(std::wstring(buf, n)).u8string();
+#else
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) throw_os("Could not find the running program", "", ec);
+  return from_host(exe);
+#endif
+}
+
+std::string home_directory() {
+#ifdef _WIN32
+  if (auto profile = get_env("USERPROFILE")) return *profile;
+  return "C:\\";
+#else
+  if (auto home = get_env("HOME"); home && !home->empty()) return from_host(*home);
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return from_host(pw->pw_dir);
+  return from_host("/");
+#endif
+}
+
+std::optional<std::string> get_env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace vellumark

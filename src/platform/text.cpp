@@ -1,0 +1,301 @@
+#include "platform/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include "platform/errors.h"
+
+namespace vellumark {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one code point at `i`; returns false (and the length of the maximal invalid part,
+// at least 1) when the bytes there are not well-formed UTF-8.
+bool next_code_point(std::string_view s, size_t i, char32_t& out, size_t& len) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    out = b0;
+    len = 1;
+    return true;
+  }
+  size_t need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    len = 1;
+    return false;
+  }
+  size_t k = 1;
+  for (; k <= need; ++k) {
+    if (i + k >= s.size()) break;
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (k <= need) {
+    len = k;  // the maximal valid prefix counts as one invalid sequence
+    return false;
+  }
+  out = cp;
+  len = need + 1;
+  return true;
+}
+
+template <typename Fn>
+void for_each_code_point(std::string_view s, Fn&& fn) {
+  size_t i = 0;
+  while (i < s.size()) {
+    char32_t c;
+    size_t len;
+    if (!next_code_point(s, i, c, len)) c = kReplacement;
+    fn(c, i, len);
+    i += len;
+  }
+}
+
+}  // namespace
+
+std::u32string decode_utf8(std::string_view text, bool replace) {
+  std::u32string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t c;
+    size_t len;
+    if (!next_code_point(text, i, c, len)) {
+      if (!replace) {
+        throw ConversionError("invalid UTF-8 byte sequence at offset " + std::to_string(i));
+      }
+      c = kReplacement;
+    }
+    out.push_back(c);
+    i += len;
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string encode_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t c;
+    size_t len;
+    if (!next_code_point(bytes, i, c, len)) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for_each_code_point(bytes, [&](char32_t c, size_t, size_t) { append_utf8(out, c); });
+  return out;
+}
+
+bool is_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+  const auto cp = static_cast<UChar32>(c);
+  if (u_charType(cp) == U_SPACE_SEPARATOR) return true;
+  const auto dir = u_charDirection(cp);
+  return dir == U_WHITE_SPACE_NEUTRAL || dir == U_BLOCK_SEPARATOR || dir == U_SEGMENT_SEPARATOR;
+}
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) return c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
+         (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
+}
+
+bool is_line_break(char32_t c) {
+  switch (c) {
+    case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+    case 0x1C: case 0x1D: case 0x1E:
+    case 0x85: case 0x2028: case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t c;
+    size_t len;
+    if (!next_code_point(text, i, c, len)) c = kReplacement;
+    if (is_line_break(c)) {
+      lines.emplace_back(text.substr(start, i - start));
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++len;
+      start = i + len;
+    }
+    i += len;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+namespace {
+
+// Byte offset of the first non-space code point (text.size() when none).
+size_t first_non_space(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t c;
+    size_t len;
+    if (!next_code_point(text, i, c, len)) return i;
+    if (!is_space(c)) return i;
+    i += len;
+  }
+  return i;
+}
+
+// Byte offset just past the last non-space code point (0 when none).
+size_t end_of_non_space(std::string_view text) {
+  size_t end = 0;
+  for_each_code_point(text, [&](char32_t c, size_t at, size_t len) {
+    if (!is_space(c)) end = at + len;
+  });
+  return end;
+}
+
+}  // namespace
+
+std::string trim_left(std::string_view text) { return std::string(text.substr(first_non_space(text))); }
+
+std::string trim_right(std::string_view text) { return std::string(text.substr(0, end_of_non_space(text))); }
+
+std::string trim(std::string_view text) {
+  const size_t begin = first_non_space(text);
+  if (begin == text.size()) return {};
+  return std::string(text.substr(begin, end_of_non_space(text) - begin));
+}
+
+std::vector<std::string> split_tokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  size_t start = std::string_view::npos;
+  for_each_code_point(text, [&](char32_t c, size_t at, size_t) {
+    if (is_space(c)) {
+      if (start != std::string_view::npos) tokens.emplace_back(text.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+  });
+  if (start != std::string_view::npos) tokens.emplace_back(text.substr(start));
+  return tokens;
+}
+
+std::string join_tokens(const std::vector<std::string>& tokens) { return join(tokens, " "); }
+
+std::string collapse_whitespace(std::string_view text) { return join_tokens(split_tokens(text)); }
+
+std::string to_lower(std::string_view text) {
+  bool ascii = true;
+  for (char ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  std::string out(text);
+  if (ascii) {
+    for (char& ch : out) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    }
+    return out;
+  }
+  // Full Unicode lower case through ICU (UTF-16 in between); invalid bytes become U+FFFD.
+  const std::string valid = utf8_lossy(text);
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t u16_len = 0;
+  u_strFromUTF8(nullptr, 0, &u16_len, valid.data(), static_cast<int32_t>(valid.size()), &status);
+  status = U_ZERO_ERROR;
+  std::u16string src(static_cast<size_t>(u16_len), u'\0');
+  u_strFromUTF8(reinterpret_cast<UChar*>(src.data()), u16_len, nullptr, valid.data(),
+                static_cast<int32_t>(valid.size()), &status);
+  std::u16string dst(src.size() + 16, u'\0');
+  status = U_ZERO_ERROR;
+  int32_t n = u_strToLower(reinterpret_cast<UChar*>(dst.data()), static_cast<int32_t>(dst.size()),
+                           reinterpret_cast<const UChar*>(src.data()), static_cast<int32_t>(src.size()),
+                           "", &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    dst.assign(static_cast<size_t>(n), u'\0');
+    status = U_ZERO_ERROR;
+    n = u_strToLower(reinterpret_cast<UChar*>(dst.data()), n, reinterpret_cast<const UChar*>(src.data()),
+                     static_cast<int32_t>(src.size()), "", &status);
+  }
+  if (U_FAILURE(status)) throw ConversionError("could not lower-case a text");
+  int32_t u8_len = 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8(nullptr, 0, &u8_len, reinterpret_cast<const UChar*>(dst.data()), n, &status);
+  out.assign(static_cast<size_t>(u8_len), '\0');
+  status = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), u8_len, nullptr, reinterpret_cast<const UChar*>(dst.data()), n, &status);
+  if (U_FAILURE(status)) throw ConversionError("could not lower-case a text");
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return to_lower(a) == to_lower(b);
+}
+
+bool starts_with(std::string_view text, std::string_view part) { return text.substr(0, part.size()) == part; }
+
+bool ends_with(std::string_view text, std::string_view part) {
+  return text.size() >= part.size() && text.substr(text.size() - part.size()) == part;
+}
+
+}  // namespace vellumark

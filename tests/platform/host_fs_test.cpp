@@ -1,0 +1,84 @@
+#include "platform/host_fs.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/errors.h"
+#include "platform/win_path.h"
+#include "support/test_support.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+TEST(HostPaths, DriveZIsTheHostRoot) {
+  EXPECT_EQ(to_host("Z:\\home\\u\\a.txt"), fs::path("/home/u/a.txt"));
+  EXPECT_EQ(to_host("z:/"), fs::path("/"));
+  EXPECT_EQ(to_host("sub\\a.txt"), fs::path("sub/a.txt"));
+  EXPECT_EQ(from_host("/home/u/a.txt"), "Z:\\home\\u\\a.txt");
+  EXPECT_EQ(from_host("/"), "Z:\\");
+  EXPECT_EQ(from_host("sub/a.txt"), "sub\\a.txt");
+  EXPECT_THROW(to_host("C:\\Work\\a.txt"), OsError);
+  EXPECT_THROW(to_host("\\\\server\\share\\a"), OsError);
+  EXPECT_TRUE(on_host("Z:\\x"));
+  EXPECT_FALSE(on_host("C:\\x"));
+}
+
+TEST(HostFs, QueriesAndFolders) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "f.txt", "hello");
+  EXPECT_TRUE(path_exists(tmp.win("f.txt")));
+  EXPECT_TRUE(is_regular_file(tmp.win("f.txt")));
+  EXPECT_FALSE(is_directory(tmp.win("f.txt")));
+  EXPECT_TRUE(is_directory(tmp.win()));
+  EXPECT_FALSE(path_exists(tmp.win("missing")));
+  EXPECT_FALSE(path_exists("C:\\Windows"));  // drives other than Z: do not exist here
+  EXPECT_EQ(read_file_bytes(tmp.win("f.txt")), "hello");
+  EXPECT_EQ(file_size(tmp.win("f.txt")), 5u);
+
+  create_directories(tmp.win("a\\b\\c"));
+  EXPECT_TRUE(fs::is_directory(tmp.host() / "a/b/c"));
+  create_directories(tmp.win("a\\b\\c"));  // existing is fine
+  EXPECT_THROW(create_directories(tmp.win("f.txt\\x")), OsError);
+  EXPECT_THROW(create_directories(tmp.win("f.txt")), OsError);
+  EXPECT_THROW(create_directories("C:\\Work"), OsError);
+
+  copy_file(tmp.win("f.txt"), tmp.win("g.txt"));
+  EXPECT_EQ(list_directory(tmp.win()), (std::vector<std::string>{"a", "f.txt", "g.txt"}));
+  EXPECT_TRUE(remove_file(tmp.win("g.txt")));
+  EXPECT_FALSE(remove_file(tmp.win("g.txt")));
+  EXPECT_THROW(read_file_bytes(tmp.win("missing")), OsError);
+  EXPECT_THROW(read_file_bytes(tmp.win("a")), OsError);
+}
+
+TEST(HostFs, ResolveFollowsLinksOfTheExistingPartAndKeepsTheRest) {
+  TempDir tmp;
+  fs::create_directories(tmp.host() / "real/sub");
+  fs::create_directory_symlink(tmp.host() / "real", tmp.host() / "link");
+  const std::string real = from_host(fs::canonical(tmp.host() / "real"));
+  EXPECT_EQ(resolve_path(tmp.win("link\\sub\\New\\..\\File.txt")), real + "\\sub\\File.txt");
+  EXPECT_EQ(resolve_path(tmp.win("link\\.\\Missing\\x.json")), real + "\\Missing\\x.json");
+  // Drives the host lacks are only normalised.
+  EXPECT_EQ(resolve_path("C:\\Work\\App\\..\\App\\app.json"), "C:\\Work\\App\\app.json");
+
+  const fs::path old = fs::current_path();
+  fs::current_path(tmp.host() / "link");
+  EXPECT_EQ(resolve_path("sub\\a.json"), real + "\\sub\\a.json");
+  EXPECT_EQ(resolve_path(""), real);
+  EXPECT_EQ(current_directory(), from_host(fs::current_path()));
+  fs::current_path(old);
+}
+
+TEST(HostFs, ExecutableHomeAndEnvironment) {
+  EXPECT_TRUE(is_regular_file(executable_path()));
+  EXPECT_TRUE(WinPath::parse(home_directory()).is_absolute());
+  ::setenv("VELLUMARK_TEST_VAR", "x y", 1);
+  EXPECT_EQ(get_env("VELLUMARK_TEST_VAR"), "x y");
+  ::unsetenv("VELLUMARK_TEST_VAR");
+  EXPECT_FALSE(get_env("VELLUMARK_TEST_VAR").has_value());
+}
+
+}  // namespace
+}  // namespace vellumark
