@@ -1,0 +1,50 @@
+#pragma once
+// Compiler output read back into error records, so a failed build can list and navigate its
+// errors down to the script line.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumark {
+
+/// One error line of a build log. A value: fields are fixed at construction.
+class BuildError {
+ public:
+  BuildError(std::optional<int> line, std::string message, std::string raw)
+      : line_(line), message_(std::move(message)), raw_(std::move(raw)) {}
+
+  /// Script line number named by the error, or nothing.
+  const std::optional<int>& line() const { return line_; }
+  /// The error text, trimmed.
+  const std::string& message() const { return message_; }
+  /// The log line exactly as split off, untrimmed.
+  const std::string& raw() const { return raw_; }
+
+  bool operator==(const BuildError&) const = default;
+
+ private:
+  std::optional<int> line_;
+  std::string message_;
+  std::string raw_;
+};
+
+/// The error-line patterns, tried in this order; the first that matches a line decides.
+/// All are case-insensitive; groups `line` (ASCII digits) and `message`.
+inline constexpr std::array<std::string_view, 5> PATTERNS = {
+    // The compiler names the script with a drive letter; its colon must not end the path.
+    R"(Error on line (?P<line>[0-9]+)(?: in (?:[A-Za-z]:)?.*?)?:\s*(?P<message>.*))",
+    R"(Line (?P<line>[0-9]+):\s*(?P<message>.*))",
+    R"(\((?P<line>[0-9]+)\)\s*:\s*(?P<message>.*))",
+    R"(^Error:\s*(?P<message>.*))",
+    // Errors about the whole script ("Required [Setup] section directive ...") have no line.
+    R"(^Error in (?:[A-Za-z]:)?.*?:\s*(?P<message>.*))",
+};
+
+/// Every error line of a build log, in log order. Lines are independent (a message continued
+/// on the next line is not joined); a line number too large for an int is left out. Accepts
+/// any text, invalid UTF-8 included (read with replacement characters); never throws.
+std::vector<BuildError> parse_build_errors(std::string_view output);
+
+}  // namespace vellumark

@@ -1,2 +1,0 @@
-// Placeholder until the first check module lands.
-namespace vellumark {}

@@ -1,0 +1,206 @@
+#include "checks/build_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vellumark {
+namespace {
+
+struct Expected {
+  std::optional<int> line;
+  std::string message;
+};
+
+std::vector<Expected> summary(const std::vector<BuildError>& errors) {
+  std::vector<Expected> out;
+  for (const auto& e : errors) out.push_back({e.line(), e.message()});
+  return out;
+}
+
+bool operator==(const Expected& a, const Expected& b) {
+  return a.line == b.line && a.message == b.message;
+}
+void PrintTo(const Expected& e, std::ostream* os) {
+  *os << "{" << (e.line ? std::to_string(*e.line) : "none") << ", \"" << e.message << "\"}";
+}
+
+struct LineCase {
+  const char* input;
+  std::optional<Expected> expected;  // nothing: the line gives no record
+};
+
+TEST(ParseBuildErrors, SingleLines) {
+  const LineCase cases[] = {
+      // A drive letter's colon belongs to the path, not to the message.
+      {R"(Error on line 8 in C:\Work\App\installer.iss: Value of [Setup] section directive is invalid.)",
+       Expected{8, "Value of [Setup] section directive is invalid."}},
+      {"Error on line 8: Invalid directive", Expected{8, "Invalid directive"}},
+      {"error ON LINE 8 in installer.iss: Bad value", Expected{8, "Bad value"}},
+      {R"(Error on line 3 in \\server\share\a.iss: Bad)", Expected{3, "Bad"}},
+      {"Line 12: Column 3: Undeclared identifier", Expected{12, "Column 3: Undeclared identifier"}},
+      {"installer.iss(44): Syntax error", Expected{44, "Syntax error"}},
+      {"installer.iss(44) :Syntax error", Expected{44, "Syntax error"}},
+      {"Warning on line 3: Something", Expected{3, "Something"}},
+      {"Error on line 12: Line 3: Something", Expected{12, "Line 3: Something"}},
+      {"Error: The system cannot find the file specified",
+       Expected{std::nullopt, "The system cannot find the file specified"}},
+      {"ERROR:   spaced  ", Expected{std::nullopt, "spaced"}},
+      // An empty message gives the whole stripped line.
+      {"Error:", Expected{std::nullopt, "Error:"}},
+      {"  Error on line 5:   ", Expected{5, "Error on line 5:"}},
+      // Errors about the whole script name no line.
+      {R"(Error in Z:\t\a.iss: Required [Setup] section directive "AppName" not specified.)",
+       Expected{std::nullopt, R"(Required [Setup] section directive "AppName" not specified.)"}},
+      {"error IN a.iss: x", Expected{std::nullopt, "x"}},
+      // "Error:" only counts at the start of the line.
+      {"Build Error: failed", std::nullopt},
+      {"Compile aborted.", std::nullopt},
+      {"Parsing [Setup] section, line 2", std::nullopt},
+      {"Warning: Line 11, Column 3: [Hint] Variable 'UNUSED' never used", std::nullopt},
+      {"", std::nullopt},
+      // Line numbers are ASCII digits, and one that does not fit an int is left out.
+      {"Error on line \u0663: x", std::nullopt},
+      {"Error on line 99999999999999999999: too far", Expected{std::nullopt, "too far"}},
+      {"Error on line 2147483647: last", Expected{2147483647, "last"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto errors = parse_build_errors(c.input);
+    if (!c.expected) {
+      EXPECT_TRUE(errors.empty());
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(summary(errors)[0], *c.expected);
+    EXPECT_EQ(errors[0].raw(), c.input);
+  }
+}
+
+TEST(ParseBuildErrors, RawKeepsSurroundingBlanksAndLinesSplitAtEveryBreak) {
+  std::string log = "  Error: a  \r\nError: a\rnoise\nLine 4: b\r\n\x0b(7): c\u2028Error: a\n";
+  auto errors = parse_build_errors(log);
+  std::vector<Expected> expected = {{std::nullopt, "a"}, {std::nullopt, "a"}, {4, "b"}, {7, "c"},
+                                    {std::nullopt, "a"}};
+  EXPECT_EQ(summary(errors), expected);
+  EXPECT_EQ(errors[0].raw(), "  Error: a  ");
+  EXPECT_EQ(errors[3].raw(), "(7): c");
+}
+
+// Logs written by the real Inno Setup compiler (6.4.1), as the program reads them.
+constexpr const char* kBanner =
+    "Inno Setup 6 Command-Line Compiler\r\n"
+    "Copyright (C) 1997-2025 Jordan Russell. All rights reserved.\r\n"
+    "\r\n"
+    "Compiler engine version: Inno Setup 6.4.1\r\n"
+    "\r\n"
+    "Preprocessing\r\n"
+    "   Reading file: Z:\\iscc\\bin\\ISPPBuiltins.iss\r\n";
+
+TEST(ParseBuildErrors, RealCompilerLogs) {
+  struct LogCase {
+    const char* name;
+    std::string log;
+    std::vector<Expected> expected;
+  };
+  const LogCase cases[] = {
+      {"directive error",
+       "Parsing [Setup] section, line 2\r\n"
+       "Parsing [Setup] section, line 4\r\n"
+       "Error on line 4 in Z:\\t\\a.iss: Unrecognized [Setup] section directive "
+       "\"FooBarDirective\"\r\n"
+       "Compile aborted.\r\n",
+       {{4, "Unrecognized [Setup] section directive \"FooBarDirective\""}}},
+      {"missing source",
+       "Error on line 8 in Z:\\t\\a.iss: Source file \"Z:\\t\\missing.txt\" does not exist.\r\n"
+       "Compile aborted.\r\n",
+       {{8, "Source file \"Z:\\t\\missing.txt\" does not exist."}}},
+      {"no line number",
+       "Parsing [Setup] section, line 3\r\n"
+       "Error in Z:\\t\\a.iss: Required [Setup] section directive \"AppName\" not specified.\r\n"
+       "Compile aborted.\r\n",
+       {{std::nullopt, "Required [Setup] section directive \"AppName\" not specified."}}},
+      // The message continues on the next line, which is not joined.
+      {"code error on two lines",
+       "Reading [Code] section\r\n"
+       "Compiling [Code] section\r\n"
+       "Error on line 10 in Z:\\t\\a.iss: Column 13:\r\n"
+       "Unknown identifier 'NoSuchFunction'\r\n"
+       "Compile aborted.\r\n",
+       {{10, "Column 13:"}}},
+      // The preprocessor's progress line "Line N: Including file" has the error-line form
+      // too and is listed before the error of the included file.
+      {"error in an included file",
+       "   Line 5: Including file: Z:\\t\\inc.iss\r\n"
+       "Error on line 1 in Z:\\t\\inc.iss: Unrecognized [Setup] section directive \"Bogus\"\r\n"
+       "Compile aborted.\r\n",
+       {{5, "Including file: Z:\\t\\inc.iss"},
+        {1, "Unrecognized [Setup] section directive \"Bogus\""}}},
+      {"success with a warning",
+       "Compiling [Code] section\r\n"
+       "Creating setup files\r\n"
+       "   Compressing Setup program executable\r\n"
+       "\r\n"
+       "Warning: Line 9, Column 3: [Hint] Variable 'UNUSED' never used\r\n"
+       "\r\n"
+       "Successful compile (0.661 sec). Resulting Setup program filename is:\r\n"
+       "Z:\\t\\Output\\setup.exe\r\n",
+       {}},
+      // The line the program itself writes when the compiler cannot be started.
+      {"process failure",
+       "Error: Could not start Z:\\nowhere\\ISCC.exe: file not found\n",
+       {{std::nullopt, "Could not start Z:\\nowhere\\ISCC.exe: file not found"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(summary(parse_build_errors(kBanner + c.log)), c.expected);
+  }
+}
+
+TEST(ParseBuildErrors, EmptyAndBlankLogsGiveNothing) {
+  EXPECT_TRUE(parse_build_errors("").empty());
+  EXPECT_TRUE(parse_build_errors("\r\n\n \t\n").empty());
+}
+
+TEST(ParseBuildErrors, AcceptsArbitraryBytes) {
+  // Ill-formed UTF-8 is read with replacement characters rather than refused.
+  auto errors = parse_build_errors("Error on line 3: bad \xff\xfe byte\nError: \xc3");
+  std::vector<Expected> expected = {{3, "bad \uFFFD\uFFFD byte"}, {std::nullopt, "\uFFFD"}};
+  EXPECT_EQ(summary(errors), expected);
+
+  const std::vector<std::string> adversarial = {
+      std::string(100000, ':'),
+      "Error on line " + std::string(5000, '9') + ":",
+      [] {
+        std::string s;
+        for (int i = 0; i < 2000; ++i) s += "Error on line 1 in Z";
+        return s + ":";
+      }(),
+      std::string("Error:\0\0\0x", 10),
+      "((((((((((1)))))))):",
+      "\xf4\x90\x80\x80 \xed\xa0\x80 \xc0\xaf Line 1:",
+  };
+  for (const auto& text : adversarial) EXPECT_NO_THROW(parse_build_errors(text));
+
+  std::mt19937 random(20261212);
+  const std::string alphabet = "Error on line 0123456789 in C:\\/():\r\n\t \x85\xe2\x80\xa8\xc3\xff";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    int length = static_cast<int>(random() % 200);
+    for (int i = 0; i < length; ++i) {
+      text += random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                : alphabet[random() % alphabet.size()];
+    }
+    for (const auto& e : parse_build_errors(text)) {
+      // Every record comes from one line and holds valid text.
+      EXPECT_EQ(e.raw().find('\n'), std::string::npos);
+      EXPECT_EQ(e.message().find('\r'), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellumark
