@@ -1,0 +1,123 @@
+#include "script/script_defines.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "platform/text.h"
+
+namespace vellumark {
+
+namespace {
+
+// White space as the text rules define it (is_space); PCRE2's own \s differs from it at
+// U+001C..U+001F and U+180E, so the class is spelled out.
+#define VMK_WS "[\\t-\\r\\x{1C}-\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}]"
+
+// One #define line, matched from its start, case-insensitive: white space, "#define", white
+// space, an optional scope word with white space after it (taken only when a valid name
+// follows), the name (an ASCII letter or "_" first, then word characters of any script) and
+// the rest of the line as the value.
+constexpr const char* DEFINE_RE =
+    "^" VMK_WS "*#define" VMK_WS "+(?:(public|protected|private)" VMK_WS
+    "+)?((?-i:[A-Za-z_])\\w*)\\b(.*)$";
+
+#undef VMK_WS
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct MatchDataDeleter {
+  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+const pcre2_code* define_pattern() {
+  static const std::unique_ptr<pcre2_code, CodeDeleter> code = [] {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* compiled = pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(DEFINE_RE), PCRE2_ZERO_TERMINATED,
+        PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+    if (!compiled) throw std::logic_error("the #define pattern does not compile");
+    return std::unique_ptr<pcre2_code, CodeDeleter>(compiled);
+  }();
+  return code.get();
+}
+
+std::string group(std::string_view subject, const PCRE2_SIZE* ovector, int index, int count) {
+  if (index >= count || ovector[2 * index] == PCRE2_UNSET) return {};
+  return std::string(subject.substr(ovector[2 * index], ovector[2 * index + 1] - ovector[2 * index]));
+}
+
+}  // namespace
+
+std::optional<ParsedDefine> parse_define(std::string_view line) {
+  // Stray bytes (a script read from an odd encoding) are read as U+FFFD, so a line with one
+  // in its value is still the define it looks like.
+  std::string repaired;
+  if (!is_valid_utf8(line)) {
+    repaired = utf8_lossy(line);
+    line = repaired;
+  }
+  const pcre2_code* code = define_pattern();
+  thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+      pcre2_match_data_create_from_pattern(code, nullptr));
+  int count = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0,
+                          data.get(), nullptr);
+  if (count <= 0) return std::nullopt;
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+  return ParsedDefine{to_lower(group(line, ovector, 1, count)), group(line, ovector, 2, count),
+                      trim(group(line, ovector, 3, count))};
+}
+
+std::string format_define(std::string_view scope, std::string_view name, std::string_view value) {
+  std::string out = "#define ";
+  if (!scope.empty()) out += to_lower(trim(scope)) + " ";
+  out += trim(name);
+  std::string stripped = trim(value);
+  if (!stripped.empty()) out += " " + stripped;
+  return out;
+}
+
+EmbeddedDefines split_embedded_defines(std::string_view text) {
+  EmbeddedDefines result;
+  std::vector<std::string> rest;
+  for (std::string& line : split_lines(text)) {
+    if (parse_define(line)) {
+      result.defines.push_back(trim(line));
+    } else {
+      rest.push_back(std::move(line));
+    }
+  }
+  result.remaining = trim(join(rest, "\n"));
+  return result;
+}
+
+EffectiveDefines effective_defines(std::string_view script_defines,
+                                   std::string_view custom_iss_sections) {
+  std::vector<std::string> primary;
+  std::vector<std::string> passthrough;
+  std::set<std::string> seen;
+  auto take = [&](const ParsedDefine& define, const std::string& line) {
+    if (seen.insert(to_lower(define.name)).second) primary.push_back(trim(line));
+  };
+  for (const std::string& line : split_lines(script_defines)) {
+    if (auto define = parse_define(line)) {
+      take(*define, line);
+    } else if (!trim(line).empty()) {
+      passthrough.push_back(trim_right(line));
+    }
+  }
+  EmbeddedDefines legacy = split_embedded_defines(custom_iss_sections);
+  for (const std::string& line : legacy.defines) {
+    if (auto define = parse_define(line)) take(*define, line);
+  }
+
+  primary.insert(primary.end(), passthrough.begin(), passthrough.end());
+  return {trim(join(primary, "\n")), std::move(legacy.remaining)};
+}
+
+}  // namespace vellumark

@@ -1,0 +1,43 @@
+#pragma once
+// The #define line grammar of the script preprocessor, and the merging of a project's own
+// #define lines with legacy copies kept inside its custom script text.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumark {
+
+/// One parsed #define line.
+struct ParsedDefine {
+  std::string scope;  ///< "", "public", "protected" or "private" (lower case)
+  std::string name;   ///< as written
+  std::string value;  ///< white space at both ends removed; may be empty
+  bool operator==(const ParsedDefine&) const = default;
+};
+
+/// Reads one line; nullopt when it is not a #define line.
+std::optional<ParsedDefine> parse_define(std::string_view line);
+
+/// "#define [scope ]name[ value]": scope trimmed and lower-cased, name and value trimmed; an
+/// empty value adds nothing. The name is not checked against the grammar.
+std::string format_define(std::string_view scope, std::string_view name, std::string_view value);
+
+struct EmbeddedDefines {
+  std::vector<std::string> defines;  ///< the #define lines, trimmed, in order
+  std::string remaining;             ///< the other lines joined with LF, trimmed as a whole
+};
+/// Separates the #define lines of a free text from the rest.
+EmbeddedDefines split_embedded_defines(std::string_view text);
+
+struct EffectiveDefines {
+  std::string block;        ///< define lines first (first definition of a name wins), then
+                            ///< the other non-blank lines of `script_defines`; LF-joined, trimmed
+  std::string custom_text;  ///< `custom_iss_sections` without any #define line
+};
+/// Merges the project's #define lines with the legacy copies in its custom sections; the
+/// project's own lines win over a legacy line of the same name (names compare lower-cased).
+EffectiveDefines effective_defines(std::string_view script_defines,
+                                   std::string_view custom_iss_sections);
+
+}  // namespace vellumark
