@@ -144,6 +144,14 @@ void copy_file(std::string_view from, std::string_view to) {
   if (ec) throw_os("Could not copy " + std::string(from) + " to", to, ec);
 }
 
+void copy_file_keeping_times(std::string_view from, std::string_view to) {
+  copy_file(from, to);
+  std::error_code ec;
+  const auto modified = fs::last_write_time(to_host(from), ec);
+  if (!ec) fs::last_write_time(to_host(to), modified, ec);
+  if (ec) throw_os("Could not copy the time stamp of " + std::string(from) + " to", to, ec);
+}
+
 bool remove_file(std::string_view win_path) {
   if (!on_host(win_path)) return false;
   std::error_code ec;

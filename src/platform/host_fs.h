@@ -38,6 +38,8 @@ std::string resolve_path(std::string_view win_path);
 std::string read_file_bytes(std::string_view win_path);
 /// Copies a file over `to` (replacing it); throws OsError.
 void copy_file(std::string_view from, std::string_view to);
+/// copy_file, then gives the copy the original's modification time; throws OsError.
+void copy_file_keeping_times(std::string_view from, std::string_view to);
 /// Removes a file; false when there was none. Throws OsError on failure.
 bool remove_file(std::string_view win_path);
 /// Size in bytes of a regular file; throws OsError.

@@ -53,6 +53,18 @@ TEST(HostFs, QueriesAndFolders) {
   EXPECT_THROW(read_file_bytes(tmp.win("a")), OsError);
 }
 
+TEST(HostFs, CopyKeepingTimesGivesTheCopyTheOriginalsModificationTime) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "old.json", "old");
+  testing::write_file(tmp.host() / "old.json.bak", "older and longer");
+  const auto then = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(tmp.host() / "old.json", then);
+  copy_file_keeping_times(tmp.win("old.json"), tmp.win("old.json.bak"));
+  EXPECT_EQ(testing::read_file(tmp.host() / "old.json.bak"), "old");
+  EXPECT_EQ(fs::last_write_time(tmp.host() / "old.json.bak"), then);
+  EXPECT_THROW(copy_file_keeping_times(tmp.win("missing"), tmp.win("x")), OsError);
+}
+
 TEST(HostFs, ResolveFollowsLinksOfTheExistingPartAndKeepsTheRest) {
   TempDir tmp;
   fs::create_directories(tmp.host() / "real/sub");

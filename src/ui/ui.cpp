@@ -1,2 +1,0 @@
-// Placeholder until the first window module lands.
-namespace vellumark {}
