@@ -1,0 +1,606 @@
+#include "script/iss_importer.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/host_fs.h"
+#include "platform/text.h"
+
+namespace vellumark {
+
+namespace {
+
+// ---- Tables ----
+
+// Section names the importer understands, lower case. All but "setup" and "code" hold entries.
+const std::set<std::string, std::less<>> KNOWN_SECTIONS = {
+    "setup", "types",    "components",    "tasks",         "languages",       "files", "icons",
+    "registry", "run",   "uninstallrun",  "installdelete", "uninstalldelete", "code"};
+
+// [Setup] keys (lower case) stored as text.
+const std::unordered_map<std::string_view, std::string Project::*> SETUP_MAP = {
+    {"appid", &Project::app_id},
+    {"appname", &Project::app_name},
+    {"appversion", &Project::app_version},
+    {"apppublisher", &Project::publisher},
+    {"apppublisherurl", &Project::publisher_url},
+    {"appsupporturl", &Project::support_url},
+    {"appupdatesurl", &Project::updates_url},
+    {"defaultdirname", &Project::default_dir},
+    {"defaultgroupname", &Project::default_group},
+    {"privilegesrequired", &Project::privileges},
+    {"privilegesrequiredoverridesallowed", &Project::privileges_overrides_allowed},
+    {"architecturesallowed", &Project::architectures_allowed},
+    {"architecturesinstallin64bitmode", &Project::architectures_install_mode},
+    {"minversion", &Project::min_version},
+    {"wizardstyle", &Project::wizard_style},
+    {"disableprogramgrouppage", &Project::disable_program_group_page},
+    {"setupiconfile", &Project::setup_icon_file},
+    {"wizardimagefile", &Project::wizard_image_file},
+    {"wizardsmallimagefile", &Project::wizard_small_image_file},
+    {"licensefile", &Project::license_file},
+    {"infobeforefile", &Project::info_before_file},
+    {"infoafterfile", &Project::info_after_file},
+    {"outputdir", &Project::output_dir},
+    {"outputbasefilename", &Project::output_base_filename},
+    {"compression", &Project::compression},
+    {"compressionthreads", &Project::compression_threads},
+    {"signtool", &Project::sign_tool_name},
+};
+
+// [Setup] keys (lower case) stored as yes/no.
+const std::unordered_map<std::string_view, bool Project::*> BOOL_MAP = {
+    {"uninstallable", &Project::uninstallable},
+    {"closeapplications", &Project::close_applications},
+    {"restartapplications", &Project::restart_applications},
+    {"disablereadypage", &Project::disable_ready_page},
+    {"allownoicons", &Project::allow_no_icons},
+    {"solidcompression", &Project::solid_compression},
+    {"diskspanning", &Project::disk_spanning},
+    {"usesetupldr", &Project::use_setup_ldr},
+    {"signeduninstaller", &Project::signed_uninstaller},
+};
+
+// [Setup] keys (lower case) holding whole numbers, with the warning for a value that is not one.
+struct NumberDirective {
+  std::string_view key;
+  std::int64_t Project::*field;
+  std::string_view warning;
+};
+const NumberDirective NUMBER_DIRECTIVES[] = {
+    {"signtoolretrycount", &Project::sign_retry_count, "Invalid SignToolRetryCount preserved."},
+    {"signtoolretrydelay", &Project::sign_retry_delay, "Invalid SignToolRetryDelay preserved."},
+};
+
+constexpr std::string_view SOUND_BEGIN = "{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }";
+constexpr std::string_view SOUND_END = "{ VMK_GENERATED_SOUND_SUPPORT_END }";
+constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
+    "Unknown sections were preserved under Advanced.";
+
+// ---- Entry sections: which parameters each maps, into which field, with which default ----
+
+const std::string* find_field_value(const EntryFields& fields, std::string_view name) {
+  for (const auto& [key, value] : fields)
+    if (key == name) return &value;
+  return nullptr;
+}
+
+std::string value_or(const EntryFields& fields, std::string_view name, std::string_view fallback) {
+  const std::string* value = find_field_value(fields, name);
+  return value ? *value : std::string(fallback);
+}
+
+template <class R>
+struct Param {
+  std::string_view name;
+  std::string R::*field;
+  std::string_view fallback;  // the import default, used when the parameter is missing
+};
+
+// The entry sections: the parameters a section supports are exactly the ones its rule maps.
+struct SectionRule {
+  std::vector<std::string_view> supported;
+  std::function<void(Project&, const EntryFields&)> add;
+};
+
+template <class R>
+SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*list,
+                      void (*finish)(R&, const EntryFields&) = nullptr) {
+  SectionRule rule;
+  for (const auto& p : params) rule.supported.push_back(p.name);
+  rule.add = [params = std::move(params), list, finish](Project& project,
+                                                        const EntryFields& fields) {
+    R entry;
+    for (const auto& p : params) entry.*(p.field) = value_or(fields, p.name, p.fallback);
+    if (finish) finish(entry, fields);
+    (project.*list).push_back(std::move(entry));
+  };
+  return rule;
+}
+
+// [Files] flags: sign and signonce become the sign mode; recursesubdirs also sets `recursive`.
+void finish_file(FileEntry& entry, const EntryFields&) {
+  bool sign = false;
+  bool sign_once = false;
+  std::vector<std::string> kept;
+  for (auto& flag : split_tokens(entry.flags)) {
+    const std::string lower = to_lower(flag);
+    if (lower == "sign") {
+      sign = true;
+    } else if (lower == "signonce") {
+      sign_once = true;
+    } else {
+      if (lower == "recursesubdirs") entry.recursive = true;
+      kept.push_back(std::move(flag));
+    }
+  }
+  entry.sign_mode = sign ? "Sign file" : sign_once ? "Sign only if unsigned" : "Do not sign";
+  entry.flags = join_tokens(kept);
+}
+
+// [Icons] Name: the folder before the last backslash, the shortcut name after it.
+void finish_shortcut(ShortcutEntry& entry, const EntryFields&) {
+  const std::string full = entry.name;
+  const auto slash = full.rfind('\\');
+  if (slash == std::string::npos) {
+    entry.location = "{autoprograms}";
+    return;
+  }
+  const std::string before = full.substr(0, slash);
+  const std::string after = full.substr(slash + 1);
+  entry.location = before.empty() ? "{autoprograms}" : before;
+  entry.name = after.empty() ? full : after;
+}
+
+std::vector<Param<RunEntry>> run_params() {
+  return {{"filename", &RunEntry::filename, ""},       {"parameters", &RunEntry::parameters, ""},
+          {"workingdir", &RunEntry::working_dir, ""},  {"description", &RunEntry::description, ""},
+          {"flags", &RunEntry::flags, ""},             {"statusmsg", &RunEntry::status_message, ""},
+          {"tasks", &RunEntry::tasks, ""},             {"components", &RunEntry::components, ""}};
+}
+
+std::vector<Param<DeleteEntry>> delete_params() {
+  return {{"type", &DeleteEntry::entry_type, "files"}, {"name", &DeleteEntry::name, ""}};
+}
+
+std::vector<Param<NameDescriptionEntry>> name_description_params() {
+  using E = NameDescriptionEntry;
+  return {{"name", &E::name, ""},   {"description", &E::description, ""},
+          {"flags", &E::flags, ""}, {"types", &E::types, ""},
+          {"components", &E::components, ""}, {"tasks", &E::tasks, ""}};
+}
+
+const std::unordered_map<std::string_view, SectionRule>& section_rules() {
+  static const std::unordered_map<std::string_view, SectionRule> rules = [] {
+    std::unordered_map<std::string_view, SectionRule> r;
+    r["files"] = make_rule<FileEntry>({{"source", &FileEntry::source, ""},
+                                       {"destdir", &FileEntry::destination, "{app}"},
+                                       {"flags", &FileEntry::flags, ""},
+                                       {"tasks", &FileEntry::tasks, ""},
+                                       {"components", &FileEntry::components, ""},
+                                       {"check", &FileEntry::check, ""}},
+                                      &Project::files, finish_file);
+    r["icons"] = make_rule<ShortcutEntry>({{"name", &ShortcutEntry::name, ""},
+                                           {"filename", &ShortcutEntry::filename, ""},
+                                           {"parameters", &ShortcutEntry::parameters, ""},
+                                           {"workingdir", &ShortcutEntry::working_dir, ""},
+                                           {"iconfilename", &ShortcutEntry::icon_filename, ""},
+                                           {"tasks", &ShortcutEntry::tasks, ""},
+                                           {"components", &ShortcutEntry::components, ""}},
+                                          &Project::shortcuts, finish_shortcut);
+    r["registry"] = make_rule<RegistryEntry>({{"root", &RegistryEntry::root, "HKCU"},
+                                              {"subkey", &RegistryEntry::subkey, ""},
+                                              {"valuetype", &RegistryEntry::value_type, "string"},
+                                              {"valuename", &RegistryEntry::value_name, ""},
+                                              {"valuedata", &RegistryEntry::value_data, ""},
+                                              {"flags", &RegistryEntry::flags, ""},
+                                              {"tasks", &RegistryEntry::tasks, ""},
+                                              {"components", &RegistryEntry::components, ""}},
+                                             &Project::registry);
+    r["run"] = make_rule(run_params(), &Project::run);
+    r["uninstallrun"] = make_rule(run_params(), &Project::uninstall_run);
+    r["installdelete"] = make_rule(delete_params(), &Project::install_delete);
+    r["uninstalldelete"] = make_rule(delete_params(), &Project::uninstall_delete);
+    r["languages"] = make_rule<LanguageEntry>(
+        {{"name", &LanguageEntry::name, "english"},
+         {"messagesfile", &LanguageEntry::messages_file, "compiler:Default.isl"},
+         {"licensefile", &LanguageEntry::license_file, ""},
+         {"infobeforefile", &LanguageEntry::info_before_file, ""},
+         {"infoafterfile", &LanguageEntry::info_after_file, ""}},
+        &Project::languages);
+    r["types"] = make_rule(name_description_params(), &Project::types);
+    r["components"] = make_rule(name_description_params(), &Project::components);
+    r["tasks"] = make_rule<TaskEntry>({{"name", &TaskEntry::name, ""},
+                                       {"description", &TaskEntry::description, ""},
+                                       {"groupdescription", &TaskEntry::group_description, ""},
+                                       {"flags", &TaskEntry::flags, ""},
+                                       {"types", &TaskEntry::types, ""},
+                                       {"components", &TaskEntry::components, ""},
+                                       {"tasks", &TaskEntry::tasks, ""}},
+                                      &Project::tasks);
+    return r;
+  }();
+  return rules;
+}
+
+const SectionRule* find_rule(std::string_view lower_section) {
+  const auto& rules = section_rules();
+  const auto it = rules.find(lower_section);
+  return it == rules.end() ? nullptr : &it->second;
+}
+
+// ---- Line tests ----
+
+bool is_blank_or_comment(std::string_view line) {
+  const std::string t = trim(line);
+  return t.empty() || t.front() == ';';
+}
+
+// Length in bytes of the leading white space of `text`.
+std::size_t leading_space(std::string_view text) {
+  return text.size() - trim_left(text).size();
+}
+
+// A whole line "[name]" with optional white space around; gives the name, trimmed. The line
+// has no trailing white space when it gets here.
+std::optional<std::string> section_header(std::string_view line) {
+  const std::string_view rest = line.substr(leading_space(line));
+  if (rest.size() < 3 || rest.front() != '[' || rest.back() != ']') return std::nullopt;
+  const std::string_view inner = rest.substr(1, rest.size() - 2);
+  if (inner.find(']') != std::string_view::npos) return std::nullopt;
+  return trim(inner);
+}
+
+// Optional white space, "#define" in any case, then the end of the line or a non-word character.
+bool is_define_line(std::string_view line) {
+  constexpr std::string_view word = "#define";
+  const std::string_view rest = line.substr(leading_space(line));
+  if (rest.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(rest[i])) != word[i]) return false;
+  const std::string_view after = rest.substr(word.size());
+  if (after.empty()) return true;
+  const std::u32string next = decode_utf8(after.substr(0, std::min<std::size_t>(4, after.size())),
+                                          /*replace=*/true);
+  return next.empty() || !is_word_char(next.front());
+}
+
+bool truth_value(std::string_view value) {
+  const std::string lower = to_lower(value);
+  return lower == "1" || lower == "yes" || lower == "true";
+}
+
+// A whole decimal number with an optional sign; nothing when the text is not one or does not
+// fit the field.
+std::optional<std::int64_t> parse_whole_number(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX) + 1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+    if (magnitude > limit) return std::nullopt;
+  }
+  if (!negative && magnitude == limit) return std::nullopt;
+  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+// ---- [Setup] ----
+
+void import_setup_line(Project& project, ImportReport& report, const std::string& line) {
+  const auto keep = [&] { project.custom_setup_directives += line + "\n"; };
+  const std::size_t eq = line.find('=');
+  // The key is everything before the first "=", and must hold at least one character.
+  if (eq == std::string::npos || eq == 0) return keep();
+  const std::string key = to_lower(trim(std::string_view(line).substr(0, eq)));
+  const std::string value = trim(std::string_view(line).substr(eq + 1));
+
+  if (const auto it = SETUP_MAP.find(key); it != SETUP_MAP.end()) {
+    project.*(it->second) = value;
+    return;
+  }
+  if (const auto it = BOOL_MAP.find(key); it != BOOL_MAP.end()) {
+    project.*(it->second) = truth_value(value);
+    return;
+  }
+  for (const auto& number : NUMBER_DIRECTIVES) {
+    if (key != number.key) continue;
+    if (const auto parsed = parse_whole_number(value)) {
+      project.*(number.field) = *parsed;
+    } else {
+      keep();
+      report.warnings.emplace_back(number.warning);
+    }
+    return;
+  }
+  keep();
+}
+
+// ---- Entry sections ----
+
+void import_entry_line(Project& project, ImportReport& report, const std::string& section,
+                       std::string_view lower_section, const std::string& line) {
+  const EntryFields fields = split_fields(line);
+  if (fields.empty()) {
+    // A line with no parameter at all (#ifdef, #endif, #include ...) has nothing an entry could
+    // hold; an entry of defaults would lose the line and write an entry the compiler rejects.
+    project.preserved_section_lines[section].push_back(line);
+    report.preserved_sections.push_back(section);
+    report.warnings.push_back("[" + section +
+                              "] line preserved unchanged because it has no parameters: " +
+                              trim(line));
+    return;
+  }
+  const std::vector<std::string> extra = unsupported_fields(lower_section, fields);
+  if (!extra.empty()) {
+    preserve_known_line(project, report, section, line, extra);
+    return;
+  }
+  if (const SectionRule* rule = find_rule(lower_section)) rule->add(project, fields);
+}
+
+// ---- Sound-support block ----
+
+struct PcreCodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct PcreMatchDeleter {
+  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+using PcreCode = std::unique_ptr<pcre2_code, PcreCodeDeleter>;
+
+PcreCode compile_pattern(const std::string& pattern, std::uint32_t options) {
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                   options | PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
+  if (!code) throw std::logic_error("bad built-in pattern: " + pattern);
+  return PcreCode(code);
+}
+
+// The generated procedure `name` and the file its ExtractTemporaryFile call unpacks.
+PcreCode event_pattern(std::string_view name) {
+  return compile_pattern("procedure\\s+" + std::string(name) +
+                             "(?:\\([^;]*\\))?;.*?ExtractTemporaryFile\\('((?:''|[^'])+)'\\);",
+                         PCRE2_CASELESS | PCRE2_DOTALL);
+}
+
+// The Pascal string that the generated procedure's ExtractTemporaryFile call names, or "".
+std::string event_filename(const pcre2_code* pattern, std::string_view block) {
+  std::unique_ptr<pcre2_match_data, PcreMatchDeleter> data(
+      pcre2_match_data_create_from_pattern(pattern, nullptr));
+  const int rc = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(block.data()), block.size(), 0,
+                             0, data.get(), nullptr);
+  if (rc < 2) return {};
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+  return importer_detail::unpascal_string(block.substr(ovector[2], ovector[3] - ovector[2]));
+}
+
+bool has_token(const std::vector<std::string>& lower_tokens, std::string_view token) {
+  return std::find(lower_tokens.begin(), lower_tokens.end(), token) != lower_tokens.end();
+}
+
+// ---- Reading ----
+
+std::string decode_script(std::string_view bytes) {
+  constexpr std::string_view bom = "\xEF\xBB\xBF";
+  if (starts_with(bytes, bom)) bytes.remove_prefix(bom.size());
+  return utf8_lossy(bytes);
+}
+
+}  // namespace
+
+// ---- Entry-line functions ----
+
+EntryFields split_fields(std::string_view line) {
+  std::vector<std::string> parts;
+  std::string current;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+        current += "\"\"";
+        ++i;
+      } else {
+        quoted = !quoted;
+        current += c;
+      }
+    } else if (c == ';' && !quoted) {
+      parts.push_back(trim(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (std::string last = trim(current); !last.empty()) parts.push_back(std::move(last));
+
+  EntryFields fields;
+  std::unordered_map<std::string, std::size_t> index;
+  for (const auto& part : parts) {
+    const auto colon = part.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = to_lower(trim(std::string_view(part).substr(0, colon)));
+    std::string value = unquote(std::string_view(part).substr(colon + 1));
+    if (const auto it = index.find(name); it != index.end()) {
+      fields[it->second].second = std::move(value);
+    } else {
+      index.emplace(name, fields.size());
+      fields.emplace_back(std::move(name), std::move(value));
+    }
+  }
+  return fields;
+}
+
+std::string unquote(std::string_view value) {
+  const std::string t = trim(value);
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return t;
+  std::string out;
+  out.reserve(t.size() - 2);
+  const std::string_view inner = std::string_view(t).substr(1, t.size() - 2);
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    out += inner[i];
+    if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
+  }
+  return out;
+}
+
+std::vector<std::string> unsupported_fields(std::string_view section, const EntryFields& fields) {
+  const SectionRule* rule = find_rule(to_lower(section));
+  if (!rule) return {};
+  std::set<std::string> extra;
+  for (const auto& [name, value] : fields)
+    if (std::find(rule->supported.begin(), rule->supported.end(), name) == rule->supported.end())
+      extra.insert(name);
+  return {extra.begin(), extra.end()};
+}
+
+void preserve_known_line(Project& project, ImportReport& report, const std::string& section,
+                         const std::string& line, const std::vector<std::string>& extra_fields) {
+  project.preserved_section_lines[section].push_back(line);
+  report.preserved_sections.push_back(section);
+  report.warnings.push_back("[" + section +
+                            "] line preserved unchanged because these fields are not editable "
+                            "yet: " +
+                            join(extra_fields, ", ") + ".");
+}
+
+// ---- Sound-support block ----
+
+namespace importer_detail {
+
+std::string unpascal_string(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    out += value[i];
+    if (value[i] == '\'' && i + 1 < value.size() && value[i + 1] == '\'') ++i;
+  }
+  return out;
+}
+
+std::string sound_basename(std::string_view value) {
+  const auto slash = value.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? value : value.substr(slash + 1));
+}
+
+std::string lift_generated_sound_support(Project& project, std::string_view code) {
+  const auto begin = code.find(SOUND_BEGIN);
+  if (begin == std::string_view::npos) return std::string(code);
+  const auto block_start = begin + SOUND_BEGIN.size();
+  const auto end = code.find(SOUND_END, block_start);
+  if (end == std::string_view::npos) return std::string(code);
+  const std::string_view block = code.substr(block_start, end - block_start);
+
+  static const PcreCode launch_pattern = event_pattern("VMKInstallerLaunchSound");
+  static const PcreCode complete_pattern = event_pattern("VMKInstallerCompleteSound");
+  const std::string launch = to_lower(event_filename(launch_pattern.get(), block));
+  const std::string complete = to_lower(event_filename(complete_pattern.get(), block));
+
+  std::vector<bool> marked(project.files.size(), false);
+  for (std::size_t i = 0; i < project.files.size(); ++i) {
+    const FileEntry& entry = project.files[i];
+    std::vector<std::string> flags = split_tokens(entry.flags);
+    for (auto& flag : flags) flag = to_lower(flag);
+    if (!has_token(flags, "dontcopy") || !has_token(flags, "noencryption")) continue;
+    const std::string base = to_lower(sound_basename(entry.source));
+    if (!launch.empty() && base == launch) {
+      project.installer_launch_sound = entry.source;
+      marked[i] = true;
+    }
+    if (!complete.empty() && base == complete) {
+      project.installer_complete_sound = entry.source;
+      marked[i] = true;
+    }
+  }
+  std::vector<FileEntry> kept;
+  for (std::size_t i = 0; i < project.files.size(); ++i)
+    if (!marked[i]) kept.push_back(std::move(project.files[i]));
+  project.files = std::move(kept);
+
+  std::string rest(code.substr(0, begin));
+  rest += code.substr(end + SOUND_END.size());
+  return trim(rest);
+}
+
+}  // namespace importer_detail
+
+// ---- The import ----
+
+std::pair<Project, ImportReport> import_iss(std::string_view path) {
+  return import_iss_bytes(read_file_bytes(path));
+}
+
+std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
+  Project project;
+  project.languages.clear();
+  ImportReport report;
+  std::string section;      // as written; empty before the first header
+  std::string sl;           // lower case
+  std::vector<std::string> unknown_sections;
+  std::vector<std::string> code_lines;
+  bool section_known = false;
+
+  for (const std::string& raw : split_lines(decode_script(bytes))) {
+    const std::string line = trim_right(raw);
+
+    if (auto name = section_header(line)) {
+      section = std::move(*name);
+      sl = to_lower(section);
+      section_known = KNOWN_SECTIONS.contains(sl);
+      (section_known ? report.mapped_sections : report.preserved_sections).push_back(section);
+      // A later [Code] header continues the code: Inno Setup joins repeated sections, and
+      // included files often bring their own [Code].
+      if (!section_known) unknown_sections.push_back(line);
+      continue;
+    }
+
+    if (is_blank_or_comment(line)) {
+      if (!unknown_sections.empty() && !section_known)
+        unknown_sections.push_back(line);
+      else if (sl == "code")
+        code_lines.push_back(line);
+      continue;
+    }
+
+    if (sl != "code" && is_define_line(line)) {
+      project.script_defines += line + "\n";
+      continue;
+    }
+
+    if (sl == "setup") {
+      import_setup_line(project, report, line);
+    } else if (section_known && sl != "code") {
+      import_entry_line(project, report, section, sl, line);
+    } else if (sl == "code") {
+      code_lines.push_back(line);
+    } else {
+      unknown_sections.push_back(line);
+    }
+  }
+
+  if (!code_lines.empty())
+    project.code_section =
+        importer_detail::lift_generated_sound_support(project, trim(join(code_lines, "\n")));
+  if (!unknown_sections.empty()) {
+    project.custom_iss_sections = trim(join(unknown_sections, "\n"));
+    report.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
+  }
+  if (project.languages.empty()) project.languages.emplace_back();
+  return {std::move(project), std::move(report)};
+}
+
+}  // namespace vellumark

@@ -1,0 +1,62 @@
+#pragma once
+// Import of an existing Inno Setup script into a new project. What the program can edit is
+// mapped ([Setup] directives, #define lines, [Code], the entries of the eleven entry sections,
+// the generated sound-support block); everything else is kept as text in the project's
+// advanced content so that generating the script writes it back. Reads one file, writes
+// nothing, shows nothing.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/model.h"
+#include "script/import_report.h"
+
+namespace vellumark {
+
+/// The parameters of one entry line: lower-case name to value, in the order in which the
+/// names first occur (a later occurrence of a name replaces the earlier value in place).
+using EntryFields = std::vector<std::pair<std::string, std::string>>;
+
+/// Reads the script at Windows path `path` and imports it. Throws OsError when the file cannot
+/// be read; no content makes it fail.
+std::pair<Project, ImportReport> import_iss(std::string_view path);
+
+/// Imports script content given as raw bytes (UTF-8 with an optional byte-order mark;
+/// undecodable bytes become U+FFFD). Never fails.
+std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes);
+
+/// Splits an entry line at ";" outside double quotes into "name: value" parameters; parts
+/// without ":" are ignored; values are trimmed and unquoted.
+EntryFields split_fields(std::string_view line);
+
+/// `value` trimmed; when it is then enclosed in double quotes, the text between them with
+/// every doubled double quote made single.
+std::string unquote(std::string_view value);
+
+/// The parameter names of `fields` that entries of `section` (any case) cannot hold, sorted
+/// by character code; empty for a section that is not an entry section.
+std::vector<std::string> unsupported_fields(std::string_view section, const EntryFields& fields);
+
+/// Keeps `line` verbatim under `section` (as written) in the project's preserved lines and
+/// reports it, naming the parameters that made it uneditable.
+void preserve_known_line(Project& project, ImportReport& report, const std::string& section,
+                         const std::string& line, const std::vector<std::string>& extra_fields);
+
+/// Internals of the import, open for tests.
+namespace importer_detail {
+
+/// Cuts the generated sound-support block out of [Code] text: the files it names become the
+/// project's installer sounds and their packing entries leave `project.files`. Returns the
+/// code without the block (trimmed), or `code` unchanged when it holds no block.
+std::string lift_generated_sound_support(Project& project, std::string_view code);
+
+/// A Pascal string body with every "''" made "'".
+std::string unpascal_string(std::string_view value);
+
+/// The part of `value` after its last "/" or "\"; the whole value when it has neither.
+std::string sound_basename(std::string_view value);
+
+}  // namespace importer_detail
+
+}  // namespace vellumark

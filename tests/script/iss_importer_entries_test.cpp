@@ -1,0 +1,278 @@
+// Import of the lines of the eleven entry sections: parameter splitting, the mapping into entry
+// records, and the lines kept verbatim.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "script/iss_importer.h"
+
+namespace vellumark {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Pairs = EntryFields;
+
+Project import_section(const std::string& header, const std::string& lines,
+                       ImportReport* report_out = nullptr) {
+  auto [project, report] = import_iss_bytes(header + "\n" + lines);
+  if (report_out) *report_out = report;
+  return project;
+}
+
+TEST(SplitFields, SplitsQuotesAndNames) {
+  struct Case {
+    std::string line;
+    Pairs expected;
+  };
+  const Case cases[] = {
+      {"Source: a.exe;; junk; DestDir: {app}", {{"source", "a.exe"}, {"destdir", "{app}"}}},
+      {"SOURCE: a; Source: b; source: c; Flags: x", {{"source", "c"}, {"flags", "x"}}},
+      {"Source: \"C:\\x\\readme \"\"a\"\".txt\"; DestDir: \"{app}\"",
+       {{"source", "C:\\x\\readme \"a\".txt"}, {"destdir", "{app}"}}},
+      {"Name: \"a;b\"; Description: \"semi ; colon: yes\"",
+       {{"name", "a;b"}, {"description", "semi ; colon: yes"}}},
+      {"Filename: C:\\x.exe; Parameters: \"  keep  inner  \"",
+       {{"filename", "C:\\x.exe"}, {"parameters", "  keep  inner  "}}},
+      {"  Check  :   IsAdmin   ", {{"check", "IsAdmin"}}},
+      {"Flags:; Tasks: \"\"", {{"flags", ""}, {"tasks", ""}}},
+      {"Name: \"unterminated; Flags: x", {{"name", "\"unterminated; Flags: x"}}},
+      {"Name: a\"b\"c", {{"name", "a\"b\"c"}}},
+      {"#ifdef X", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_fields(c.line), c.expected) << c.line;
+}
+
+TEST(SplitFields, NamesAreLowerCasedBeyondAscii) {
+  EXPECT_EQ(split_fields("\xC3\x84X: 1"), (Pairs{{"\xC3\xA4x", "1"}}));  // "ÄX" -> "äx"
+}
+
+TEST(Unquote, RemovesOnlyEnclosingQuotes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  \"a b\"  ", "a b"},   {"\"a\"\"b\"", "a\"b"}, {"\"\"", ""},
+      {"\"", "\""},             {"a \"b\"", "a \"b\""}, {"\"a\" b", "\"a\" b"},
+      {"\"\"\"\"", "\""},       {"  plain  ", "plain"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(unquote(in), out) << in;
+}
+
+TEST(UnsupportedFields, SortedNamesOfTheSectionsUnknownParameters) {
+  const Pairs fields = {{"source", "a"}, {"permissions", "x"}, {"attribs", "y"}, {"check", "z"}};
+  EXPECT_THAT(unsupported_fields("FILES", fields), ElementsAre("attribs", "permissions"));
+  EXPECT_THAT(unsupported_fields("Icons", fields),
+              ElementsAre("attribs", "check", "permissions", "source"));
+  EXPECT_THAT(unsupported_fields("Setup", fields), IsEmpty());
+  EXPECT_THAT(unsupported_fields("Mine", fields), IsEmpty());
+}
+
+// ---- Mapping into records ----
+
+TEST(ImportEntries, EverySectionMapsItsParameters) {
+  const std::string script =
+      "[Types]\n"
+      "Name: full; Description: \"Full\"; Flags: iscustom; Types: t; Components: c; Tasks: k\n"
+      "[Components]\n"
+      "Name: main; Description: Main; Flags: fixed; Types: full; Components: x; Tasks: y\n"
+      "[Tasks]\n"
+      "Name: icon; Description: Icon; GroupDescription: Extra; Flags: unchecked; Types: a; "
+      "Components: b; Tasks: c\n"
+      "[Files]\n"
+      "Source: \"bin\\*\"; DestDir: \"{app}\\bin\"; Flags: ignoreversion; Tasks: t1; "
+      "Components: main; Check: IsX64\n"
+      "[Icons]\n"
+      "Name: \"{group}\\My App\"; Filename: \"{app}\\a.exe\"; Parameters: -q; WorkingDir: w; "
+      "IconFilename: i.ico; Tasks: t; Components: c\n"
+      "[Registry]\n"
+      "Root: HKLM; Subkey: \"Software\\Co\"; ValueType: dword; ValueName: N; ValueData: 1; "
+      "Flags: uninsdeletekey; Tasks: t; Components: c\n"
+      "[Run]\n"
+      "Filename: a.exe; Parameters: p; WorkingDir: w; Description: d; Flags: nowait; "
+      "StatusMsg: s; Tasks: t; Components: c\n"
+      "[UninstallRun]\n"
+      "Filename: u.exe; RunOnceId: \"x\"\n"
+      "Filename: u.exe; Flags: runhidden\n"
+      "[InstallDelete]\n"
+      "Type: filesandordirs; Name: \"{app}\\old\"\n"
+      "[UninstallDelete]\n"
+      "Type: dirifempty; Name: \"{app}\"\n"
+      "[Languages]\n"
+      "Name: de; MessagesFile: m.isl; LicenseFile: l.txt; InfoBeforeFile: b.txt; "
+      "InfoAfterFile: a.txt\n";
+  auto [p, report] = import_iss_bytes(script);
+
+  EXPECT_THAT(p.types, ElementsAre(NameDescriptionEntry{"full", "Full", "iscustom", "t", "c", "k"}));
+  EXPECT_THAT(p.components,
+              ElementsAre(NameDescriptionEntry{"main", "Main", "fixed", "full", "x", "y"}));
+  EXPECT_THAT(p.tasks,
+              ElementsAre(TaskEntry{"icon", "Icon", "Extra", "unchecked", "a", "b", "c"}));
+  EXPECT_THAT(p.files, ElementsAre(FileEntry{"bin\\*", "{app}\\bin", "ignoreversion", "t1",
+                                             "main", "IsX64", false, "Do not sign"}));
+  EXPECT_THAT(p.shortcuts, ElementsAre(ShortcutEntry{"My App", "{app}\\a.exe", "{group}", "-q",
+                                                     "w", "i.ico", "t", "c"}));
+  EXPECT_THAT(p.registry, ElementsAre(RegistryEntry{"HKLM", "Software\\Co", "dword", "N", "1",
+                                                    "uninsdeletekey", "t", "c"}));
+  EXPECT_THAT(p.run, ElementsAre(RunEntry{"a.exe", "p", "w", "d", "nowait", "s", "t", "c"}));
+  EXPECT_THAT(p.uninstall_run, ElementsAre(RunEntry{.filename = "u.exe", .flags = "runhidden"}));
+  EXPECT_THAT(p.install_delete, ElementsAre(DeleteEntry{"filesandordirs", "{app}\\old"}));
+  EXPECT_THAT(p.uninstall_delete, ElementsAre(DeleteEntry{"dirifempty", "{app}"}));
+  EXPECT_THAT(p.languages,
+              ElementsAre(LanguageEntry{"de", "m.isl", "l.txt", "b.txt", "a.txt", "", ""}));
+  EXPECT_THAT(p.preserved_section_lines.at("UninstallRun"),
+              ElementsAre("Filename: u.exe; RunOnceId: \"x\""));
+}
+
+TEST(ImportEntries, MissingParametersTakeTheImportDefaults) {
+  auto [p, report] = import_iss_bytes(
+      "[Files]\nSource: a\n[Icons]\nName: n\n[Registry]\nSubkey: k\n[InstallDelete]\nName: x\n"
+      "[UninstallDelete]\nName: y\n[Languages]\nMessagesFile: m.isl\n[Run]\nFilename: r\n");
+  EXPECT_THAT(p.files, ElementsAre(FileEntry{.source = "a", .flags = ""}));
+  EXPECT_THAT(p.shortcuts, ElementsAre(ShortcutEntry{.name = "n", .filename = "",
+                                                     .location = "{autoprograms}",
+                                                     .working_dir = ""}));
+  EXPECT_THAT(p.registry, ElementsAre(RegistryEntry{.subkey = "k"}));
+  EXPECT_THAT(p.install_delete, ElementsAre(DeleteEntry{"files", "x"}));
+  EXPECT_THAT(p.uninstall_delete, ElementsAre(DeleteEntry{"files", "y"}));
+  EXPECT_THAT(p.languages, ElementsAre(LanguageEntry{.messages_file = "m.isl"}));
+  EXPECT_THAT(p.run, ElementsAre(RunEntry{.filename = "r"}));
+}
+
+TEST(ImportEntries, EmptyValueIsEmptyNotTheDefault) {
+  auto [p, report] = import_iss_bytes("[Files]\nSource: a; DestDir: \"\"\n[Registry]\nRoot:\n");
+  EXPECT_EQ(p.files.at(0).destination, "");
+  EXPECT_EQ(p.registry.at(0).root, "");
+}
+
+TEST(ImportEntries, FileFlagsGiveSignModeAndRecursion) {
+  struct Case {
+    std::string flags;
+    std::string kept;
+    bool recursive;
+    std::string sign_mode;
+  };
+  const Case cases[] = {
+      {"ignoreversion Sign", "ignoreversion", false, "Sign file"},
+      {"SignOnce RecurseSubdirs CreateAllSubDirs", "RecurseSubdirs CreateAllSubDirs", true,
+       "Sign only if unsigned"},
+      {"signonce  sign\tignoreversion", "ignoreversion", false, "Sign file"},
+      {"ignoreversion ignoreversion", "ignoreversion ignoreversion", false, "Do not sign"},
+      {"recursesubdirsx", "recursesubdirsx", false, "Do not sign"},
+      {"", "", false, "Do not sign"},
+  };
+  for (const auto& c : cases) {
+    Project p = import_section("[Files]", "Source: s; Flags: " + c.flags);
+    ASSERT_EQ(p.files.size(), 1u) << c.flags;
+    EXPECT_EQ(p.files[0].flags, c.kept) << c.flags;
+    EXPECT_EQ(p.files[0].recursive, c.recursive) << c.flags;
+    EXPECT_EQ(p.files[0].sign_mode, c.sign_mode) << c.flags;
+  }
+}
+
+TEST(ImportEntries, ShortcutNameSplitsAtTheLastBackslash) {
+  struct Case {
+    std::string name, location, shortcut;
+  };
+  const Case cases[] = {
+      {"{group}\\My App", "{group}", "My App"},
+      {"{group}\\Sub\\Tool", "{group}\\Sub", "Tool"},
+      {"Plain", "{autoprograms}", "Plain"},
+      {"{group}\\", "{group}", "{group}\\"},
+      {"\\Lead", "{autoprograms}", "Lead"},
+      {"{autodesktop}/Fwd", "{autoprograms}", "{autodesktop}/Fwd"},
+  };
+  for (const auto& c : cases) {
+    Project p = import_section("[Icons]", "Name: \"" + c.name + "\"; Filename: x");
+    ASSERT_EQ(p.shortcuts.size(), 1u) << c.name;
+    EXPECT_EQ(p.shortcuts[0].location, c.location) << c.name;
+    EXPECT_EQ(p.shortcuts[0].name, c.shortcut) << c.name;
+  }
+}
+
+TEST(ImportEntries, EntriesKeepTheOrderOfTheirLines) {
+  Project p = import_section("[Run]", "Filename: 1\nFilename: 2\n\n; c\nFilename: 3\n");
+  ASSERT_EQ(p.run.size(), 3u);
+  EXPECT_EQ(p.run[0].filename + p.run[1].filename + p.run[2].filename, "123");
+}
+
+// ---- Lines kept verbatim ----
+
+TEST(ImportEntries, LineWithUneditableParametersIsKeptUnderTheSectionAsWritten) {
+  ImportReport report;
+  Project p = import_section(
+      "[Files]",
+      "Source: a; Permissions: users-modify; Attribs: hidden   \n"
+      "Source: b\n"
+      "[files]\n"
+      "Source: c; Attribs: readonly\n"
+      "[Icons]\n"
+      "Name: \"{group}\\A\"; Filename: a; Comment: \"hi\"\n"
+      "Name: \"{group}\\B\"; Filename: b; HotKey: ctrl+alt+b\n"
+      "[Types]\nName: t; GroupDescription: g\n"
+      "[Registry]\nRoot: HKCU; Subkey: s; Check: IsAdmin\n"
+      "[Run]\nFilename: a; MinVersion: 6.1\n"
+      "[Languages]\nName: en; Languages: en\n",
+      &report);
+  ASSERT_EQ(p.files.size(), 1u);
+  EXPECT_EQ(p.files[0].source, "b");
+  EXPECT_THAT(p.shortcuts, IsEmpty());
+  EXPECT_THAT(p.types, IsEmpty());
+  EXPECT_THAT(p.registry, IsEmpty());
+  EXPECT_THAT(p.run, IsEmpty());
+  EXPECT_EQ(p.languages, std::vector<LanguageEntry>{LanguageEntry{}});
+
+  std::vector<std::string> keys;
+  for (const auto& [key, lines] : p.preserved_section_lines) keys.push_back(key);
+  EXPECT_THAT(keys, ElementsAre("Files", "files", "Icons", "Types", "Registry", "Run", "Languages"));
+  EXPECT_THAT(p.preserved_section_lines.at("Files"),
+              ElementsAre("Source: a; Permissions: users-modify; Attribs: hidden"));
+  EXPECT_THAT(p.preserved_section_lines.at("files"), ElementsAre("Source: c; Attribs: readonly"));
+  EXPECT_EQ(p.preserved_section_lines.at("Icons").size(), 2u);
+
+  EXPECT_THAT(report.preserved_sections, ElementsAre("Files", "files", "Icons", "Icons", "Types",
+                                                     "Registry", "Run", "Languages"));
+  EXPECT_THAT(
+      report.warnings,
+      ElementsAre(
+          "[Files] line preserved unchanged because these fields are not editable yet: "
+          "attribs, permissions.",
+          "[files] line preserved unchanged because these fields are not editable yet: attribs.",
+          "[Icons] line preserved unchanged because these fields are not editable yet: comment.",
+          "[Icons] line preserved unchanged because these fields are not editable yet: hotkey.",
+          "[Types] line preserved unchanged because these fields are not editable yet: "
+          "groupdescription.",
+          "[Registry] line preserved unchanged because these fields are not editable yet: "
+          "check.",
+          "[Run] line preserved unchanged because these fields are not editable yet: "
+          "minversion.",
+          "[Languages] line preserved unchanged because these fields are not editable yet: "
+          "languages."));
+}
+
+TEST(ImportEntries, PreprocessorLinesInEntrySectionsAreKeptNotTurnedIntoEntries) {
+  ImportReport report;
+  Project p = import_section("[Files]",
+                             "#ifdef WithDocs\n"
+                             "Source: docs\\*; DestDir: {app}\\docs\n"
+                             "  #endif\n"
+                             "#include \"more.iss\"\n"
+                             "[Languages]\n#if Lang == \"de\"\n",
+                             &report);
+  ASSERT_EQ(p.files.size(), 1u);
+  EXPECT_EQ(p.files[0].source, "docs\\*");
+  EXPECT_THAT(p.preserved_section_lines.at("Files"),
+              ElementsAre("#ifdef WithDocs", "  #endif", "#include \"more.iss\""));
+  EXPECT_THAT(p.preserved_section_lines.at("Languages"), ElementsAre("#if Lang == \"de\""));
+  // No language entry was made from the #if line, so the default one is added.
+  EXPECT_EQ(p.languages, std::vector<LanguageEntry>{LanguageEntry{}});
+  EXPECT_THAT(report.preserved_sections, ElementsAre("Files", "Files", "Files", "Languages"));
+  EXPECT_THAT(report.warnings,
+              ElementsAre("[Files] line preserved unchanged because it has no parameters: "
+                          "#ifdef WithDocs",
+                          "[Files] line preserved unchanged because it has no parameters: #endif",
+                          "[Files] line preserved unchanged because it has no parameters: "
+                          "#include \"more.iss\"",
+                          "[Languages] line preserved unchanged because it has no parameters: "
+                          "#if Lang == \"de\""));
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,426 @@
+// Import of Inno Setup scripts: reading, the section scanner, [Setup], [Code] with the
+// generated sound-support block, and the whole-script behaviour.
+#include "script/iss_importer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "support/test_support.h"
+
+namespace vellumark {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::pair<Project, ImportReport> import_text(const std::string& text) {
+  return import_iss_bytes(text);
+}
+
+// The sound-support block as the generator writes it, for the launch and/or completion file.
+std::string sound_block(const std::string& launch, const std::string& complete) {
+  std::string s =
+      "{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }\n"
+      "const\n"
+      "  VMK_SND_ASYNC = $0001;\n"
+      "  VMK_SND_NODEFAULT = $0002;\n"
+      "  VMK_SND_FILENAME = $00020000;\n"
+      "\n"
+      "function VMKPlaySound(pszSound: string; hmod: THandle; fdwSound: DWORD): BOOL;\n"
+      "  external 'PlaySoundW@winmm.dll stdcall';\n"
+      "\n"
+      "procedure VMKPlayWave(const FileName: string);\n"
+      "begin\n"
+      "  if FileExists(ExpandConstant('{tmp}\\' + FileName)) then\n"
+      "    VMKPlaySound(ExpandConstant('{tmp}\\' + FileName), 0,\n"
+      "      VMK_SND_FILENAME or VMK_SND_ASYNC or VMK_SND_NODEFAULT);\n"
+      "end;\n";
+  if (!launch.empty())
+    s += "\n<event('InitializeWizard')>\nprocedure VMKInstallerLaunchSound;\nbegin\n"
+         "  ExtractTemporaryFile(" + launch + ");\n  VMKPlayWave(" + launch + ");\nend;\n";
+  if (!complete.empty())
+    s += "\n<event('CurPageChanged')>\nprocedure VMKInstallerCompleteSound(CurPageID: Integer);\n"
+         "begin\n  if CurPageID = wpFinished then\n  begin\n"
+         "    ExtractTemporaryFile(" + complete + ");\n    VMKPlayWave(" + complete + ");\n"
+         "  end;\nend;\n";
+  return s + "\n{ VMK_GENERATED_SOUND_SUPPORT_END }";
+}
+
+// ---- Reading ----
+
+TEST(ImportIssReading, ByteOrderMarkAndLineEndsDoNotChangeTheResult) {
+  const std::string lf =
+      "[Setup]\nAppName=Demo\nShowLanguageDialog=no\n\n[Files]\nSource: a.exe\n[Code]\n"
+      "begin\n\nend.\n";
+  auto strip_id = [](Project p) {
+    p.app_id.clear();
+    return p;
+  };
+  const Project expected = strip_id(import_text(lf).first);
+  EXPECT_EQ(expected.app_name, "Demo");
+  EXPECT_EQ(expected.code_section, "begin\n\nend.");
+
+  std::string crlf, cr;
+  for (char c : lf) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    cr += c == '\n' ? '\r' : c;
+  }
+  for (const std::string& variant : {"\xEF\xBB\xBF" + lf, crlf, cr, "\xEF\xBB\xBF" + crlf}) {
+    auto [project, report] = import_text(variant);
+    EXPECT_EQ(strip_id(project), expected);
+    EXPECT_THAT(report.mapped_sections, ElementsAre("Setup", "Files", "Code"));
+  }
+}
+
+TEST(ImportIssReading, InvalidUtf8IsReplacedNotRejected) {
+  auto [project, report] = import_text("[Setup]\nAppName=Caf\xE9 \xFF\xFE\n");
+  EXPECT_EQ(project.app_name, "Caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(ImportIssReading, ReadsAFileByItsWindowsPath) {
+  testing::TempDir dir;
+  testing::write_file(dir.host() / "a.iss", "\xEF\xBB\xBF[Setup]\r\nAppVersion=2.5\r\n");
+  auto [project, report] = import_iss(dir.win("a.iss"));
+  EXPECT_EQ(project.app_version, "2.5");
+}
+
+TEST(ImportIssReading, UnreadableFileRaisesTheReadingError) {
+  testing::TempDir dir;
+  EXPECT_THROW(import_iss(dir.win("missing.iss")), OsError);
+  EXPECT_THROW(import_iss(dir.win()), OsError);  // a folder
+}
+
+TEST(ImportIssReading, EmptyScriptGivesDefaultsAndOneEnglishLanguage) {
+  auto [project, report] = import_text("");
+  Project defaults;
+  defaults.app_id = project.app_id;
+  EXPECT_EQ(project, defaults);
+  EXPECT_EQ(report.summary(),
+            "Import completed.\nMapped 0 section types.\nPreserved 0 section types.");
+}
+
+// ---- Sections ----
+
+TEST(ImportIssSections, HeadersAreRecognisedInAnyCaseAndListedAsWritten) {
+  auto [project, report] = import_text(
+      "[SETUP]\nAppName=One\n[setup]\nAppVersion=2\n   [Setup]  \nAppPublisher=Co\n"
+      "[ Files ]\nSource: a.exe\n[MyStuff]\nKey=1\n");
+  EXPECT_EQ(project.app_name, "One");
+  EXPECT_EQ(project.app_version, "2");
+  EXPECT_EQ(project.publisher, "Co");
+  ASSERT_EQ(project.files.size(), 1u);
+  EXPECT_THAT(report.mapped_sections, ElementsAre("SETUP", "setup", "Setup", "Files"));
+  EXPECT_THAT(report.preserved_sections, ElementsAre("MyStuff"));
+  EXPECT_EQ(project.custom_iss_sections, "[MyStuff]\nKey=1");
+}
+
+TEST(ImportIssSections, HeaderFollowedByCommentIsALineOfThePreviousSection) {
+  auto [project, report] = import_text("[Setup]\nAppName=A\n[Files] ; the files\nSource: x\n");
+  EXPECT_THAT(report.mapped_sections, ElementsAre("Setup"));
+  EXPECT_THAT(project.files, IsEmpty());
+  EXPECT_EQ(project.custom_setup_directives, "[Files] ; the files\nSource: x\n");
+}
+
+TEST(ImportIssSections, CommentsAndBlanksSurviveOnlyInCodeAndUnknownSections) {
+  auto [project, report] = import_text(
+      "; head comment\n\n[Setup]\n; setup comment\n\nAppName=A\n[Files]\n; files comment\n"
+      "Source: a\n[Extra]\n; extra comment\n\nK=V\n[Code]\n// pascal\n\n{ brace }\n"
+      "; not a comment in Pascal but kept\nbegin end.\n");
+  EXPECT_EQ(project.custom_setup_directives, "");
+  EXPECT_EQ(project.custom_iss_sections, "[Extra]\n; extra comment\n\nK=V");
+  EXPECT_EQ(project.code_section,
+            "// pascal\n\n{ brace }\n; not a comment in Pascal but kept\nbegin end.");
+}
+
+TEST(ImportIssSections, DefineLinesGoToScriptDefinesExceptInCode) {
+  auto [project, report] = import_text(
+      "#define A 1\n[Setup]\n  #DEFINE B 2\n[Files]\n#define C \"x\"\n[Mine]\n#define D\n"
+      "#defineE 5\n#define_F 6\n[Code]\n#define G 7\n");
+  EXPECT_EQ(project.script_defines, "#define A 1\n  #DEFINE B 2\n#define C \"x\"\n#define D\n");
+  EXPECT_EQ(project.code_section, "#define G 7");
+  // "#defineE" and "#define_F" are not the word #define: ordinary lines of their section.
+  EXPECT_EQ(project.custom_iss_sections, "[Mine]\n#defineE 5\n#define_F 6");
+  EXPECT_THAT(project.files, IsEmpty());
+}
+
+TEST(ImportIssSections, LinesBeforeTheFirstHeader) {
+  auto [project, report] = import_text("; c\n\n#define X 1\n#include \"common.iss\"\n[Setup]\n");
+  EXPECT_EQ(project.script_defines, "#define X 1\n");
+  EXPECT_EQ(project.custom_iss_sections, "#include \"common.iss\"");
+  EXPECT_THAT(report.preserved_sections, IsEmpty());
+  EXPECT_THAT(report.warnings, ElementsAre("Unknown sections were preserved under Advanced."));
+}
+
+TEST(ImportIssSections, UnknownSectionWarningIsRaisedOnce) {
+  auto [project, report] = import_text("[A]\nx\n[Setup]\nAppName=N\n[B]\ny\n[a]\n");
+  EXPECT_EQ(project.custom_iss_sections, "[A]\nx\n[B]\ny\n[a]");
+  EXPECT_THAT(report.preserved_sections, ElementsAre("A", "B", "a"));
+  EXPECT_THAT(report.warnings, ElementsAre("Unknown sections were preserved under Advanced."));
+}
+
+TEST(ImportIssSections, EveryCodeSectionIsKeptInOrder) {
+  auto [project, report] = import_text(
+      "[Code]\nprocedure A;\nbegin end;\n[Setup]\nAppName=N\n[code]\nprocedure B;\nbegin end;\n");
+  EXPECT_EQ(project.code_section, "procedure A;\nbegin end;\nprocedure B;\nbegin end;");
+  EXPECT_THAT(report.mapped_sections, ElementsAre("Code", "Setup", "code"));
+}
+
+// ---- [Setup] ----
+
+TEST(ImportIssSetup, DirectivesMapToFieldsAndTheRestIsKept) {
+  auto [project, report] = import_text(
+      "[Setup]\n"
+      "AppId={{1234}\n"
+      "AppName=\"My App\"\n"
+      "AppVersion = 3.1 \n"
+      "appvername=Demo 3.1\n"
+      "SlicesPerDisk=3\n"
+      "OutputDir=dist=x\n"
+      "NoEqualsHere\n"
+      "=starts with equals\n"
+      "   = blank key\n"
+      "SignTool=mytool\n"
+      "SignedUninstaller=no\n"
+      "Compression=zip\n"
+      "Compression=lzma2/max\n");
+  EXPECT_EQ(project.app_id, "{{1234}");
+  EXPECT_EQ(project.app_name, "\"My App\"");
+  EXPECT_EQ(project.app_version, "3.1");
+  EXPECT_EQ(project.output_dir, "dist=x");
+  EXPECT_EQ(project.sign_tool_name, "mytool");
+  EXPECT_FALSE(project.signed_uninstaller);
+  EXPECT_FALSE(project.sign_enabled);
+  EXPECT_EQ(project.compression, "lzma2/max");
+  EXPECT_EQ(project.slices_per_disk, 1);
+  EXPECT_EQ(project.custom_setup_directives,
+            "appvername=Demo 3.1\nSlicesPerDisk=3\nNoEqualsHere\n=starts with equals\n"
+            "   = blank key\n");
+  EXPECT_THAT(report.warnings, IsEmpty());
+}
+
+TEST(ImportIssSetup, EveryTextDirectiveReachesItsField) {
+  struct Case {
+    const char* key;
+    std::string Project::*field;
+  };
+  const Case cases[] = {
+      {"AppPublisherURL", &Project::publisher_url},
+      {"AppSupportURL", &Project::support_url},
+      {"AppUpdatesURL", &Project::updates_url},
+      {"DefaultDirName", &Project::default_dir},
+      {"DefaultGroupName", &Project::default_group},
+      {"PrivilegesRequired", &Project::privileges},
+      {"PrivilegesRequiredOverridesAllowed", &Project::privileges_overrides_allowed},
+      {"ArchitecturesAllowed", &Project::architectures_allowed},
+      {"ArchitecturesInstallIn64BitMode", &Project::architectures_install_mode},
+      {"MinVersion", &Project::min_version},
+      {"WizardStyle", &Project::wizard_style},
+      {"DisableProgramGroupPage", &Project::disable_program_group_page},
+      {"SetupIconFile", &Project::setup_icon_file},
+      {"WizardImageFile", &Project::wizard_image_file},
+      {"WizardSmallImageFile", &Project::wizard_small_image_file},
+      {"LicenseFile", &Project::license_file},
+      {"InfoBeforeFile", &Project::info_before_file},
+      {"InfoAfterFile", &Project::info_after_file},
+      {"OutputBaseFilename", &Project::output_base_filename},
+      {"CompressionThreads", &Project::compression_threads},
+  };
+  for (const auto& c : cases) {
+    auto [project, report] = import_text(std::string("[Setup]\n") + c.key + "=Value " + c.key);
+    EXPECT_EQ(project.*(c.field), std::string("Value ") + c.key) << c.key;
+    EXPECT_EQ(project.custom_setup_directives, "") << c.key;
+  }
+}
+
+TEST(ImportIssSetup, YesNoDirectives) {
+  struct Case {
+    const char* value;
+    bool expected;
+  };
+  const Case cases[] = {{"yes", true},  {"Yes", true},  {"TRUE", true}, {"1", true},
+                        {"no", false},  {"on", false},  {"", false},    {"yes ; c", false},
+                        {"0", false}};
+  const char* keys[] = {"Uninstallable",  "CloseApplications", "RestartApplications",
+                        "DisableReadyPage", "AllowNoIcons",    "SolidCompression",
+                        "DiskSpanning",   "UseSetupLdr",       "SignedUninstaller"};
+  const bool Project::*fields[] = {
+      &Project::uninstallable,    &Project::close_applications, &Project::restart_applications,
+      &Project::disable_ready_page, &Project::allow_no_icons,   &Project::solid_compression,
+      &Project::disk_spanning,    &Project::use_setup_ldr,      &Project::signed_uninstaller};
+  for (std::size_t k = 0; k < std::size(keys); ++k) {
+    for (const auto& c : cases) {
+      auto [project, report] = import_text(std::string("[Setup]\n") + keys[k] + "=" + c.value);
+      EXPECT_EQ(project.*(fields[k]), c.expected) << keys[k] << "=" << c.value;
+    }
+  }
+}
+
+TEST(ImportIssSetup, SignToolRetryNumbers) {
+  struct Case {
+    const char* line;
+    std::int64_t count, delay;
+    const char* custom;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"SignToolRetryCount=-1", -1, 500, "", {}},
+      {"signtoolretrycount = +7", 7, 500, "", {}},
+      {"SignToolRetryDelay=250", 2, 250, "", {}},
+      {"SignToolRetryCount=abc", 2, 500, "SignToolRetryCount=abc\n",
+       {"Invalid SignToolRetryCount preserved."}},
+      {"SignToolRetryDelay=1.5", 2, 500, "SignToolRetryDelay=1.5\n",
+       {"Invalid SignToolRetryDelay preserved."}},
+      {"SignToolRetryDelay=", 2, 500, "SignToolRetryDelay=\n",
+       {"Invalid SignToolRetryDelay preserved."}},
+      {"SignToolRetryCount=99999999999999999999", 2, 500,
+       "SignToolRetryCount=99999999999999999999\n", {"Invalid SignToolRetryCount preserved."}},
+  };
+  for (const auto& c : cases) {
+    auto [project, report] = import_text(std::string("[Setup]\n") + c.line + "\n");
+    EXPECT_EQ(project.sign_retry_count, c.count) << c.line;
+    EXPECT_EQ(project.sign_retry_delay, c.delay) << c.line;
+    EXPECT_EQ(project.custom_setup_directives, c.custom) << c.line;
+    EXPECT_EQ(report.warnings, c.warnings) << c.line;
+  }
+}
+
+TEST(ImportIssSetup, VeryLongLinesAreHandled) {
+  const std::string blanks(1 << 20, ' ');
+  auto [project, report] = import_text("[Setup]\nAppName" + blanks + "=" + blanks + "Wide\n" +
+                                       "Custom" + blanks + "x" + blanks + "\n" + blanks + "\n");
+  EXPECT_EQ(project.app_name, "Wide");
+  EXPECT_EQ(project.custom_setup_directives, "Custom" + blanks + "x\n");
+}
+
+// ---- Languages and the end of the import ----
+
+TEST(ImportIssLanguages, ImportedLanguagesReplaceTheDefault) {
+  auto [project, report] = import_text(
+      "[Languages]\nName: \"english\"; MessagesFile: \"compiler:Default.isl\"\n"
+      "Name: \"german\"; MessagesFile: \"compiler:Languages\\German.isl\"\n");
+  ASSERT_EQ(project.languages.size(), 2u);
+  EXPECT_EQ(project.languages[0], LanguageEntry{});
+  EXPECT_EQ(project.languages[1].name, "german");
+  EXPECT_EQ(project.languages[1].messages_file, "compiler:Languages\\German.isl");
+}
+
+// ---- Sound-support block ----
+
+TEST(ImportIssSounds, GeneratedBlockGivesBackTheSoundsAndLeavesTheUserCode) {
+  const std::string script =
+      "[Files]\n"
+      "Source: \"C:\\Media\\Launch.WAV\"; Flags: dontcopy noencryption\n"
+      "Source: \"D:/snd/done.wav\"; Flags: NoEncryption DontCopy\n"
+      "Source: \"app.exe\"; DestDir: \"{app}\"\n"
+      "[Code]\n" +
+      sound_block("'launch.wav'", "'done.wav'") +
+      "\n\nprocedure Mine;\nbegin\nend;\n";
+  auto [project, report] = import_text(script);
+  EXPECT_EQ(project.installer_launch_sound, "C:\\Media\\Launch.WAV");
+  EXPECT_EQ(project.installer_complete_sound, "D:/snd/done.wav");
+  ASSERT_EQ(project.files.size(), 1u);
+  EXPECT_EQ(project.files[0].source, "app.exe");
+  EXPECT_EQ(project.code_section, "procedure Mine;\nbegin\nend;");
+}
+
+TEST(ImportIssSounds, EntryWithoutNoEncryptionIsNotASoundButTheBlockIsCut) {
+  auto [project, report] = import_text(
+      "[Files]\nSource: \"C:\\Media\\launch.wav\"; Flags: dontcopy\n[Code]\n" +
+      sound_block("'launch.wav'", ""));
+  EXPECT_EQ(project.installer_launch_sound, "");
+  ASSERT_EQ(project.files.size(), 1u);
+  EXPECT_EQ(project.files[0].source, "C:\\Media\\launch.wav");
+  EXPECT_EQ(project.code_section, "");
+}
+
+TEST(ImportIssSounds, OneEntryMaySetBothSoundsAndTheLastMatchWins) {
+  Project project;
+  project.files = {
+      FileEntry{.source = "a\\x.wav", .flags = "dontcopy noencryption"},
+      FileEntry{.source = "b/X.WAV", .flags = "noencryption dontcopy"},
+      FileEntry{.source = "keep.wav", .flags = "ignoreversion"},
+  };
+  const std::string code = "before\n" + sound_block("'x.wav'", "'x.wav'") + "\nafter";
+  EXPECT_EQ(importer_detail::lift_generated_sound_support(project, code), "before\n\nafter");
+  EXPECT_EQ(project.installer_launch_sound, "b/X.WAV");
+  EXPECT_EQ(project.installer_complete_sound, "b/X.WAV");
+  ASSERT_EQ(project.files.size(), 1u);
+  EXPECT_EQ(project.files[0].source, "keep.wav");
+}
+
+TEST(ImportIssSounds, PascalQuotesInTheFileNameAreRead) {
+  Project project;
+  project.files = {FileEntry{.source = "C:\\Media\\Bob's start.wav",
+                             .flags = "dontcopy noencryption"}};
+  importer_detail::lift_generated_sound_support(project, sound_block("'Bob''s start.wav'", ""));
+  EXPECT_EQ(project.installer_launch_sound, "C:\\Media\\Bob's start.wav");
+  EXPECT_THAT(project.files, IsEmpty());
+}
+
+TEST(ImportIssSounds, WithoutAClosedBlockTheCodeIsUnchanged) {
+  Project project;
+  project.files = {FileEntry{.source = "x.wav", .flags = "dontcopy noencryption"}};
+  const std::string cases[] = {
+      "  plain code  ",
+      "{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }\nprocedure VMKInstallerLaunchSound;\n"
+      "begin ExtractTemporaryFile('x.wav'); end;",
+      "{ VMK_GENERATED_SOUND_SUPPORT_END }\n{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }",
+      "{ vmk_generated_sound_support_begin }\n{ vmk_generated_sound_support_end }",
+  };
+  for (const auto& code : cases) {
+    EXPECT_EQ(importer_detail::lift_generated_sound_support(project, code), code);
+    EXPECT_EQ(project.files.size(), 1u);
+    EXPECT_EQ(project.installer_launch_sound, "");
+  }
+}
+
+TEST(ImportIssSounds, ProcedureMatchingIgnoresCaseAndLayout) {
+  Project project;
+  project.files = {FileEntry{.source = "s\\go.wav", .flags = "dontcopy noencryption"},
+                   FileEntry{.source = "s\\end.wav", .flags = "dontcopy noencryption"}};
+  const std::string code =
+      "{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }\n"
+      "PROCEDURE\n  vmkinstallerlaunchsound;\nbegin\n  Foo;\n  extracttemporaryfile('go.wav');\n"
+      "end;\nprocedure VMKInstallerCompleteSound(A: Integer; B: Integer);\n"
+      "begin ExtractTemporaryFile('end.wav'); end;\n"
+      "{ VMK_GENERATED_SOUND_SUPPORT_END }";
+  EXPECT_EQ(importer_detail::lift_generated_sound_support(project, code), "");
+  EXPECT_EQ(project.installer_launch_sound, "s\\go.wav");
+  // A parameter list holding ";" is not the generated form.
+  EXPECT_EQ(project.installer_complete_sound, "");
+  ASSERT_EQ(project.files.size(), 1u);
+  EXPECT_EQ(project.files[0].source, "s\\end.wav");
+}
+
+TEST(ImportIssSounds, BaseNameAndPascalStringHelpers) {
+  using importer_detail::sound_basename;
+  using importer_detail::unpascal_string;
+  EXPECT_EQ(sound_basename("C:\\a/b\\c.wav"), "c.wav");
+  EXPECT_EQ(sound_basename("C:launch.wav"), "C:launch.wav");
+  EXPECT_EQ(sound_basename("dir\\"), "");
+  EXPECT_EQ(unpascal_string("Bob''s ''''x'"), "Bob's ''x'");
+}
+
+// ---- Real scripts ----
+
+TEST(ImportIssCorpus, EveryRealScriptImports) {
+  const auto shared = testing::shared_dir();
+  if (!shared || !std::filesystem::is_directory(*shared / "corpus" / "iss"))
+    GTEST_SKIP() << "the shared corpus of real scripts is not here";
+  int count = 0;
+  for (const auto& item : std::filesystem::directory_iterator(*shared / "corpus" / "iss")) {
+    if (item.path().extension() != ".iss") continue;
+    ++count;
+    SCOPED_TRACE(item.path().filename().string());
+    const std::string bytes = testing::read_file(item.path());
+    std::pair<Project, ImportReport> result;
+    ASSERT_NO_THROW(result = import_iss_bytes(bytes));
+    EXPECT_TRUE(result.second.summary().starts_with("Import completed.\n"));
+    EXPECT_FALSE(result.first.languages.empty());
+  }
+  EXPECT_GT(count, 0);
+}
+
+}  // namespace
+}  // namespace vellumark
