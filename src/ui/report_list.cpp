@@ -1,0 +1,248 @@
+#include "ui/report_list.h"
+
+#ifdef __WXGTK__
+
+namespace vellumark {
+
+namespace {
+
+long data_view_style(long list_style) {
+  long style = (list_style & wxLC_SINGLE_SEL) ? wxDV_SINGLE : wxDV_MULTIPLE;
+  if (list_style & wxLC_NO_HEADER) style |= wxDV_NO_HEADER;
+  return style;
+}
+
+wxAlignment alignment(int format) {
+  switch (format) {
+    case wxLIST_FORMAT_RIGHT: return wxALIGN_RIGHT;
+    case wxLIST_FORMAT_CENTRE: return wxALIGN_CENTRE;
+    default: return wxALIGN_LEFT;
+  }
+}
+
+// wxListCtrl's automatic widths become the data view's default width.
+int column_width(int width) { return width < 0 ? wxCOL_WIDTH_DEFAULT : width; }
+
+}  // namespace
+
+ReportList::ReportList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                       long style, const wxString& name)
+    : wxDataViewListCtrl(parent, id, pos, size, data_view_style(style)) {
+  SetName(name);
+  Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &ReportList::on_selection_changed, this);
+  Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &ReportList::on_activated, this);
+  Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, &ReportList::on_value_changed, this);
+  Bind(wxEVT_KEY_DOWN, &ReportList::on_key_down, this);
+}
+
+bool ReportList::valid_row(long index) const { return index >= 0 && index < GetItemCount(); }
+
+bool ReportList::valid_column(int col) const {
+  return col >= 0 && col < static_cast<int>(text_columns_.size());
+}
+
+unsigned ReportList::add_store_column(const wxString& variant_type, const wxVariant& initial) {
+  wxDataViewListStore* store = GetStore();
+  const unsigned model_column = static_cast<unsigned>(store->m_cols.size());
+  store->AppendColumn(variant_type);
+  // Rows that exist already get a cell for the new column.
+  for (wxDataViewListStoreLine* line : store->m_data) line->m_values.push_back(initial);
+  return model_column;
+}
+
+long ReportList::InsertColumn(long col, const wxString& heading, int format, int width) {
+  if (col < 0 || col > static_cast<long>(text_columns_.size())) col = text_columns_.size();
+  const unsigned model_column = add_store_column("string", wxVariant(wxString()));
+  auto* view = new wxDataViewColumn(heading, new wxDataViewTextRenderer("string"), model_column,
+                                    column_width(width), alignment(format),
+                                    wxDATAVIEW_COL_RESIZABLE);
+  const unsigned position = static_cast<unsigned>(col) + (check_view_ ? 1 : 0);
+  wxDataViewCtrl::InsertColumn(position, view);
+  text_columns_.insert(text_columns_.begin() + col, model_column);
+  text_views_.insert(text_views_.begin() + col, view);
+  return col;
+}
+
+long ReportList::AppendColumn(const wxString& heading, int format, int width) {
+  return InsertColumn(static_cast<long>(text_columns_.size()), heading, format, width);
+}
+
+int ReportList::column_count() const { return static_cast<int>(text_columns_.size()); }
+
+bool ReportList::SetColumnWidth(int col, int width) {
+  if (!valid_column(col)) return false;
+  text_views_[col]->SetWidth(column_width(width));
+  return true;
+}
+
+int ReportList::GetColumnWidth(int col) const {
+  return valid_column(col) ? text_views_[col]->GetWidth() : 0;
+}
+
+int ReportList::GetItemCount() const { return wxDataViewListCtrl::GetItemCount(); }
+
+long ReportList::InsertItem(long index, const wxString& label) {
+  if (index < 0 || index > GetItemCount()) index = GetItemCount();
+  const wxDataViewListStore* store = GetStore();
+  wxVector<wxVariant> values;
+  for (size_t c = 0; c < store->m_cols.size(); ++c)
+    values.push_back(static_cast<int>(c) == check_column_ ? wxVariant(false)
+                                                          : wxVariant(wxString()));
+  if (!text_columns_.empty()) values[text_columns_[0]] = wxVariant(label);
+  wxDataViewListCtrl::InsertItem(static_cast<unsigned>(index), values);
+  // Rows below an insertion move down; the selection moves with them without an event.
+  selected_ = GetSelectedRow();
+  return index;
+}
+
+bool ReportList::SetItem(long index, int col, const wxString& label, int) {
+  if (!valid_row(index) || !valid_column(col)) return false;
+  SetTextValue(label, static_cast<unsigned>(index), text_columns_[col]);
+  return true;
+}
+
+bool ReportList::SetItemText(long index, const wxString& label) { return SetItem(index, 0, label); }
+
+wxString ReportList::GetItemText(long index, int col) const {
+  if (!valid_row(index) || !valid_column(col)) return {};
+  return GetTextValue(static_cast<unsigned>(index), text_columns_[col]);
+}
+
+bool ReportList::DeleteItem(long index) {
+  if (!valid_row(index)) return false;
+  wxDataViewListCtrl::DeleteItem(static_cast<unsigned>(index));
+  selected_ = GetSelectedRow();
+  return true;
+}
+
+bool ReportList::DeleteAllItems() {
+  wxDataViewListCtrl::DeleteAllItems();
+  selected_ = -1;
+  return true;
+}
+
+void ReportList::Select(long index, bool on) {
+  if (!valid_row(index)) return;
+  if (on)
+    wxDataViewListCtrl::SelectRow(static_cast<unsigned>(index));
+  else
+    wxDataViewListCtrl::UnselectRow(static_cast<unsigned>(index));
+  // GTK reports no selection change made by the program; wxListCtrl does.
+  sync_selection();
+}
+
+void ReportList::Focus(long index) {
+  if (!valid_row(index)) return;
+  SetCurrentItem(RowToItem(static_cast<int>(index)));
+}
+
+long ReportList::GetFocusedItem() const { return ItemToRow(GetCurrentItem()); }
+
+long ReportList::GetFirstSelected() const { return GetNextSelected(-1); }
+
+long ReportList::GetNextSelected(long index) const {
+  return GetNextItem(index, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+bool ReportList::IsSelected(long index) const {
+  return valid_row(index) && IsRowSelected(static_cast<unsigned>(index));
+}
+
+int ReportList::GetSelectedItemCount() const { return GetSelectedItemsCount(); }
+
+long ReportList::GetNextItem(long index, int geometry, int state) const {
+  if (geometry != wxLIST_NEXT_ALL && geometry != wxLIST_NEXT_BELOW) return -1;
+  const long focused = (state & wxLIST_STATE_FOCUSED) ? GetFocusedItem() : -1;
+  for (long row = index < 0 ? 0 : index + 1; row < GetItemCount(); ++row) {
+    if ((state & wxLIST_STATE_SELECTED) && !IsSelected(row)) continue;
+    if ((state & wxLIST_STATE_FOCUSED) && row != focused) continue;
+    return row;
+  }
+  return -1;
+}
+
+bool ReportList::EnsureVisible(long index) {
+  if (!valid_row(index)) return false;
+  wxDataViewListCtrl::EnsureVisible(RowToItem(static_cast<int>(index)));
+  return true;
+}
+
+bool ReportList::EnableCheckBoxes(bool enable) {
+  if (!enable) {
+    if (check_view_) check_view_->SetHidden(true);
+    return true;
+  }
+  if (!check_view_) {
+    check_column_ = static_cast<int>(add_store_column("bool", wxVariant(false)));
+    check_view_ = new wxDataViewColumn(wxString(), new wxDataViewToggleRenderer(
+                                                       "bool", wxDATAVIEW_CELL_ACTIVATABLE),
+                                       static_cast<unsigned>(check_column_), wxCOL_WIDTH_AUTOSIZE,
+                                       wxALIGN_CENTER, 0);
+    wxDataViewCtrl::InsertColumn(0, check_view_);
+  }
+  check_view_->SetHidden(false);
+  return true;
+}
+
+bool ReportList::HasCheckBoxes() const { return check_view_ && !check_view_->IsHidden(); }
+
+bool ReportList::IsItemChecked(long index) const {
+  if (!HasCheckBoxes() || !valid_row(index)) return false;
+  return GetToggleValue(static_cast<unsigned>(index), static_cast<unsigned>(check_column_));
+}
+
+void ReportList::CheckItem(long index, bool check) {
+  if (!HasCheckBoxes() || !valid_row(index) || IsItemChecked(index) == check) return;
+  checking_ = true;
+  SetToggleValue(check, static_cast<unsigned>(index), static_cast<unsigned>(check_column_));
+  checking_ = false;
+  send_list_event(check ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED, index);
+}
+
+void ReportList::send_list_event(wxEventType type, long index, int key_code) {
+  wxListEvent event(type, GetId());
+  event.SetEventObject(this);
+  event.m_itemIndex = index;
+  event.m_item.SetId(index);
+  event.m_item.SetColumn(0);
+  if (valid_row(index)) event.m_item.SetText(GetItemText(index));
+  event.m_code = key_code;
+  HandleWindowEvent(event);
+}
+
+void ReportList::sync_selection() {
+  const long now = GetFirstSelected();
+  if (now == selected_) return;
+  const long before = selected_;
+  selected_ = now;
+  if (before >= 0) send_list_event(wxEVT_LIST_ITEM_DESELECTED, before);
+  if (now >= 0) send_list_event(wxEVT_LIST_ITEM_SELECTED, now);
+}
+
+void ReportList::on_selection_changed(wxDataViewEvent& event) {
+  sync_selection();
+  event.Skip();
+}
+
+void ReportList::on_activated(wxDataViewEvent& event) {
+  const int row = ItemToRow(event.GetItem());
+  if (row >= 0) send_list_event(wxEVT_LIST_ITEM_ACTIVATED, row);
+  event.Skip();
+}
+
+void ReportList::on_value_changed(wxDataViewEvent& event) {
+  event.Skip();
+  if (checking_ || !check_view_ || event.GetColumn() != check_column_) return;
+  const int row = ItemToRow(event.GetItem());
+  if (row < 0) return;
+  send_list_event(IsItemChecked(row) ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED, row);
+}
+
+void ReportList::on_key_down(wxKeyEvent& event) {
+  send_list_event(wxEVT_LIST_KEY_DOWN, GetFocusedItem(), event.GetKeyCode());
+  event.Skip();
+}
+
+}  // namespace vellumark
+
+#endif

@@ -1,0 +1,116 @@
+#pragma once
+// The program's report-style list: rows of text cells in columns, single or multiple
+// selection, optional column header and optional check boxes, with the calls and events of
+// wxListCtrl/wxListView (report mode).
+//
+// On Windows it is wxListView itself: the native list view is accessible. On GTK, wxListCtrl is
+// drawn by wxWidgets and a screen reader sees no rows at all, so there the list is a
+// wxDataViewListCtrl (a GtkTreeView) that speaks wxListCtrl's language: rows, cells and check
+// states reach AT-SPI, and the wxEVT_LIST_* events below are sent as wxListCtrl sends them.
+//
+// Styles: wxLC_REPORT (always report mode), wxLC_SINGLE_SEL, wxLC_NO_HEADER.
+// Events (wxListEvent, GetIndex() is the row):
+//   wxEVT_LIST_ITEM_SELECTED / wxEVT_LIST_ITEM_DESELECTED  the selected row changed, by the user
+//                                                          or by Select();
+//   wxEVT_LIST_ITEM_ACTIVATED                              Enter or double click on a row;
+//   wxEVT_LIST_ITEM_CHECKED / wxEVT_LIST_ITEM_UNCHECKED    a check box changed, by the user or
+//                                                          by CheckItem() (as the native list
+//                                                          view does);
+//   wxEVT_LIST_KEY_DOWN                                    a key went down (GetKeyCode()),
+//                                                          after the list's own wxEVT_KEY_DOWN
+//                                                          handlers, when they skip the event.
+// Column indexes count text columns only; the check boxes are not a column.
+#include <wx/listctrl.h>
+
+#ifdef __WXGTK__
+#include <wx/dataview.h>
+#include <vector>
+#endif
+
+namespace vellumark {
+
+#ifdef __WXGTK__
+
+class ReportList : public wxDataViewListCtrl {
+ public:
+  ReportList(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxDefaultSize, long style = wxLC_REPORT,
+             const wxString& name = wxASCII_STR(wxListCtrlNameStr));
+
+  // Columns.
+  long InsertColumn(long col, const wxString& heading, int format = wxLIST_FORMAT_LEFT,
+                    int width = wxLIST_AUTOSIZE);
+  long AppendColumn(const wxString& heading, int format = wxLIST_FORMAT_LEFT,
+                    int width = wxLIST_AUTOSIZE);
+  /// The number of text columns (wxListCtrl::GetColumnCount; see the note at the end).
+  int column_count() const;
+  bool SetColumnWidth(int col, int width);
+  int GetColumnWidth(int col) const;
+
+  // Rows and cells.
+  int GetItemCount() const;
+  long InsertItem(long index, const wxString& label);
+  bool SetItem(long index, int col, const wxString& label, int image = -1);
+  bool SetItemText(long index, const wxString& label);
+  wxString GetItemText(long index, int col = 0) const;
+  bool DeleteItem(long index);
+  bool DeleteAllItems();
+
+  // Selection and focus (wxListView's calls).
+  void Select(long index, bool on = true);
+  void Focus(long index);
+  long GetFocusedItem() const;
+  long GetFirstSelected() const;
+  long GetNextSelected(long index) const;
+  bool IsSelected(long index) const;
+  int GetSelectedItemCount() const;
+  long GetNextItem(long index, int geometry = wxLIST_NEXT_ALL,
+                   int state = wxLIST_STATE_DONTCARE) const;
+  bool EnsureVisible(long index);
+
+  // Check boxes.
+  bool EnableCheckBoxes(bool enable = true);
+  bool HasCheckBoxes() const;
+  bool IsItemChecked(long index) const;
+  void CheckItem(long index, bool check);
+
+ private:
+  // wxDataViewCtrl's own column count includes the check-box column and must stay what it is
+  // for wxWidgets itself; callers use column_count().
+  using wxDataViewListCtrl::GetColumnCount;
+
+  bool valid_row(long index) const;
+  bool valid_column(int col) const;
+  unsigned add_store_column(const wxString& variant_type, const wxVariant& initial);
+  void send_list_event(wxEventType type, long index, int key_code = 0);
+  void sync_selection();
+  void on_selection_changed(wxDataViewEvent& event);
+  void on_activated(wxDataViewEvent& event);
+  void on_value_changed(wxDataViewEvent& event);
+  void on_key_down(wxKeyEvent& event);
+
+  std::vector<unsigned> text_columns_;  // text column index -> model column
+  std::vector<wxDataViewColumn*> text_views_;
+  int check_column_ = -1;               // model column of the check boxes, -1 without them
+  wxDataViewColumn* check_view_ = nullptr;
+  long selected_ = -1;                  // the row the last selection event reported
+  bool checking_ = false;               // inside CheckItem: the store's change is ours
+};
+
+#else
+
+class ReportList : public wxListView {
+ public:
+  ReportList(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxDefaultSize, long style = wxLC_REPORT,
+             const wxString& name = wxASCII_STR(wxListCtrlNameStr))
+      : wxListView(parent, id, pos, size, style | wxLC_REPORT, wxDefaultValidator, name) {}
+  int column_count() const { return wxListView::GetColumnCount(); }
+
+ private:
+  using wxListView::GetColumnCount;  // one spelling on every platform: column_count()
+};
+
+#endif
+
+}  // namespace vellumark

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# atspi-dump.sh FRAME_TITLE PROGRAM [ARGS...]
+# Reads a window as a screen reader does. Starts PROGRAM inside a private D-Bus session with its
+# own accessibility bus (so nothing of the desktop's session is touched), waits for the frame
+# FRAME_TITLE to appear, prints its accessible tree (atspi_tree.py) and stops PROGRAM.
+# Needs a display, dbus, at-spi2-core and python3-pyatspi (Debian's /usr/bin/python3).
+set -u
+[ $# -ge 2 ] || { echo "usage: atspi-dump.sh FRAME_TITLE PROGRAM [ARGS...]" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+unset NO_AT_BRIDGE
+exec dbus-run-session -- bash -c '
+  here=$1; frame=$2; shift 2
+  /usr/libexec/at-spi-bus-launcher --launch-immediately & launcher=$!
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+      org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  "$@" & app=$!
+  /usr/bin/python3 "$here/atspi_tree.py" "$frame"; rc=$?
+  kill $app 2>/dev/null; wait $app 2>/dev/null
+  kill $launcher 2>/dev/null; wait
+  exit $rc
+' bash "$here" "$@"

@@ -1,0 +1,249 @@
+#include "gui_harness.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+
+#include <cstdio>
+#include <map>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+#include "gui_internal.h"
+
+namespace vellumark::testing {
+
+namespace {
+
+int allowed_modal = 0;
+std::vector<wxString> dialog_titles;
+
+// Ends a dialog that an allowing test left open, so a mistake fails instead of hanging.
+class ModalWatchdog : public wxTimer {
+ public:
+  explicit ModalWatchdog(wxDialog* dialog) : dialog_(dialog) {}
+  void Notify() override {
+    if (dialog_->IsModal()) {
+      ADD_FAILURE() << "modal dialog \"" << dialog_->GetTitle().utf8_string()
+                    << "\" was still open; closed with wxID_CANCEL";
+      dialog_->EndModal(wxID_CANCEL);
+    }
+  }
+
+ private:
+  wxDialog* dialog_;
+};
+
+class TestDialogHook : public wxModalDialogHook {
+ public:
+  int Enter(wxDialog* dialog) override {
+    dialog_titles.push_back(dialog->GetTitle());
+    if (allowed_modal > 0) {
+      auto watchdog = std::make_unique<ModalWatchdog>(dialog);
+      watchdog->StartOnce(30000);
+      watchdogs_[dialog] = std::move(watchdog);
+      return wxID_NONE;
+    }
+    ADD_FAILURE() << "unexpected modal dialog \"" << dialog->GetTitle().utf8_string()
+                  << "\"; answered with wxID_CANCEL";
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog* dialog) override { watchdogs_.erase(dialog); }
+
+ private:
+  std::map<wxDialog*, std::unique_ptr<ModalWatchdog>> watchdogs_;
+};
+
+void on_wx_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+      << "wxWidgets assertion in " << func.utf8_string() << ": " << cond.utf8_string()
+      << (msg.empty() ? "" : " - ") << msg.utf8_string();
+}
+
+std::string class_name(wxWindow* window) {
+  return wxString(window->GetClassInfo()->GetClassName()).utf8_string();
+}
+
+std::map<std::string, WindowBuilder>& builders() {
+  static std::map<std::string, WindowBuilder> map;
+  return map;
+}
+
+#ifdef __WXGTK__
+
+struct WidgetWalk {
+  std::map<GtkWidget*, wxWindow*> owners;
+  std::vector<std::string> unnamed;
+};
+
+void collect_owners(wxWindow* window, std::map<GtkWidget*, wxWindow*>& owners) {
+  if (window->GetHandle()) owners[window->GetHandle()] = window;
+  if (window->GetConnectWidget()) owners[window->GetConnectWidget()] = window;
+  for (wxWindow* child : window->GetChildren()) collect_owners(child, owners);
+}
+
+void visit_widget(GtkWidget* widget, WidgetWalk& walk, wxWindow* owner);
+
+struct VisitContext {
+  WidgetWalk* walk;
+  wxWindow* owner;
+};
+
+void visit_child(GtkWidget* widget, gpointer data) {
+  auto* context = static_cast<VisitContext*>(data);
+  visit_widget(widget, *context->walk, context->owner);
+}
+
+void visit_widget(GtkWidget* widget, WidgetWalk& walk, wxWindow* owner) {
+  if (auto it = walk.owners.find(widget); it != walk.owners.end()) owner = it->second;
+  if (!gtk_widget_get_visible(widget)) return;
+  // A window that holds other windows (a panel, the client area of a dialog) is focusable
+  // for GTK, but the focus passes on to its children: only windows that keep the focus count.
+  const bool passes_focus_on = owner && !owner->GetChildren().empty() && !owner->AcceptsFocus();
+  if (gtk_widget_get_can_focus(widget) && !passes_focus_on) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
+    if (!name || !*name) {
+      std::string text = G_OBJECT_TYPE_NAME(widget);
+      if (owner)
+        text += std::string(" in ") + class_name(owner) +
+                " \"" + owner->GetName().utf8_string() + "\" (label \"" +
+                owner->GetLabel().utf8_string() + "\")";
+      walk.unnamed.push_back(text);
+    }
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    VisitContext context{&walk, owner};
+    gtk_container_forall(GTK_CONTAINER(widget), visit_child, &context);
+  }
+}
+
+#endif
+
+}  // namespace
+
+void install_test_hooks() {
+  wxSetAssertHandler(on_wx_assert);
+  static TestDialogHook hook;
+  hook.Register();
+}
+
+void pump_events(int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+      loop->YieldFor(wxEVT_CATEGORY_ALL);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
+}
+
+AllowModalDialogs::AllowModalDialogs() { ++allowed_modal; }
+AllowModalDialogs::~AllowModalDialogs() { --allowed_modal; }
+
+const std::vector<wxString>& modal_dialog_titles() { return dialog_titles; }
+
+wxString accessible_name(wxWindow* window) {
+#ifdef __WXGTK__
+  GtkWidget* widget = window->GetConnectWidget() ? window->GetConnectWidget()
+                                                 : window->GetHandle();
+  const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
+  return wxString::FromUTF8(name ? name : "");
+#else
+  return window->GetName();
+#endif
+}
+
+std::vector<std::string> unnamed_focusable_widgets(wxWindow* window) {
+#ifdef __WXGTK__
+  WidgetWalk walk;
+  collect_owners(window, walk.owners);
+  visit_widget(window->GetHandle(), walk, window);
+  return walk.unnamed;
+#else
+  std::vector<std::string> unnamed;
+  std::function<void(wxWindow*)> visit = [&](wxWindow* w) {
+    if (w->AcceptsFocus() && w->GetName().empty())
+      unnamed.push_back(class_name(w));
+    for (wxWindow* child : w->GetChildren()) visit(child);
+  };
+  visit(window);
+  return unnamed;
+#endif
+}
+
+::testing::AssertionResult all_focusable_widgets_named(wxWindow* window) {
+  const auto unnamed = unnamed_focusable_widgets(window);
+  if (unnamed.empty()) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure() << "focusable widgets without accessible name:";
+  for (const auto& text : unnamed) failure << "\n  " << text;
+  return failure;
+}
+
+bool register_window_builder(const std::string& name, WindowBuilder build) {
+  builders()[name] = std::move(build);
+  return true;
+}
+
+int run_window_builder(const std::string& name) {
+  auto it = builders().find(name);
+  if (it == builders().end()) {
+    std::fprintf(stderr, "no window builder named %s\n", name.c_str());
+    return 2;
+  }
+  wxWindow* window = it->second();
+  if (!window) return 2;
+  window->Show();
+  wxTheApp->SetTopWindow(window);
+  wxTheApp->SetExitOnFrameDelete(true);
+  // The reader stops this process; the timer only guards against a reader that never comes.
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [window](wxTimerEvent&) { window->Destroy(); });
+  guard.StartOnce(120000);
+  return wxTheApp->MainLoop();
+}
+
+AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
+  AtspiDump dump;
+  const std::string script = std::string(VELLUMARK_HARNESS_DIR) + "/atspi-dump.sh";
+  if (std::system("test -x /usr/bin/python3 && /usr/bin/python3 -c 'import pyatspi' "
+                  ">/dev/null 2>&1 && test -x /usr/libexec/at-spi-bus-launcher") != 0)
+    return dump;
+  dump.ran = true;
+  const std::string errors_file =
+      std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vellumark-atspi-" +
+      std::to_string(getpid()) + ".err";
+  auto quote = [](const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  };
+  const std::string command = quote(script) + " " + quote(frame_title) + " " +
+                              quote(program_path()) + " " +
+                              quote("--vellumark-window=" + name) + " 2>" + quote(errors_file);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    dump.errors = "could not start " + script;
+    return dump;
+  }
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) dump.tree.append(buffer, got);
+  const int status = pclose(pipe);
+  dump.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* errors = std::fopen(errors_file.c_str(), "r")) {
+    while ((got = fread(buffer, 1, sizeof buffer, errors)) > 0) dump.errors.append(buffer, got);
+    std::fclose(errors);
+    std::remove(errors_file.c_str());
+  }
+  return dump;
+}
+
+}  // namespace vellumark::testing

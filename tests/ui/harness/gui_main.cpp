@@ -1,0 +1,79 @@
+// main of every window test program: starts wxWidgets on the display, installs the hooks that
+// turn asserts and unexpected dialogs into failures, runs the tests inside an active event loop
+// (so posted events and CallAfter work as in the program), then shuts wxWidgets down.
+//
+// Started with --vellumark-window=NAME it shows the window of that builder instead and runs
+// the event loop, for the AT-SPI reader (see atspi_dump).
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <string>
+
+#include "gui_harness.h"
+#include "gui_internal.h"
+
+namespace vellumark::testing {
+
+namespace {
+std::string self_path;
+}
+
+const std::string& program_path() { return self_path; }
+
+}  // namespace vellumark::testing
+
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+const char* window_option(int argc, char** argv) {
+  static const std::string prefix = "--vellumark-window=";
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind(prefix, 0) == 0) return argv[i] + prefix.size();
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vellumark::testing::self_path = argv[0];
+  if (char* resolved = realpath("/proc/self/exe", nullptr)) {
+    vellumark::testing::self_path = resolved;
+    free(resolved);
+  }
+  const char* window = window_option(argc, argv);
+  if (!window) ::testing::InitGoogleTest(&argc, argv);
+
+  wxApp::SetInstance(new TestApp);
+  int wx_argc = 1;
+  char* wx_argv[] = {argv[0], nullptr};
+  if (!wxEntryStart(wx_argc, wx_argv)) {
+    std::fprintf(stderr, "wxWidgets could not start: no display (run under xvfb-run)\n");
+    return 1;
+  }
+  if (!wxTheApp->CallOnInit()) {
+    wxEntryCleanup();
+    return 1;
+  }
+  int result;
+  if (window) {
+    const std::string name = window;
+    result = vellumark::testing::run_window_builder(name);
+  } else {
+    vellumark::testing::install_test_hooks();
+    wxEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    result = RUN_ALL_TESTS();
+    // Windows the tests destroyed go away at idle time; let that happen before shutting down.
+    vellumark::testing::pump_events();
+  }
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}
