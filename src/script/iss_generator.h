@@ -1,0 +1,68 @@
+#pragma once
+// Turns a Project into the complete text of an Inno Setup script. Pure: reads only the
+// project, never changes it, never fails; equal projects give equal texts.
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/model.h"
+
+namespace vellumark {
+
+/// The script text: LF line ends, exactly one final LF. The caller picks the encoding (the
+/// program writes UTF-8 with a byte-order mark).
+std::string generate(const Project& p);
+
+/// `value` in double quotes, inner double quotes doubled; nothing else escaped.
+std::string quote(std::string_view value);
+/// "yes" or "no".
+std::string yes_no(bool value);
+
+/// One key and value of an entry line.
+struct EntryPart {
+  std::string_view key;
+  std::string_view value;
+};
+/// Keys whose values are written bare; every other value goes through `quote`.
+inline constexpr std::string_view RAW_FIELDS[] = {"Check", "Tasks",     "MinVersion",
+                                                  "Types", "Components", "Root",
+                                                  "Flags", "Languages", "ValueType"};
+/// The entry line "Key: value; Key: value", leaving out pairs whose value is empty; the empty
+/// text when every value is.
+std::string entry_fields(std::span<const EntryPart> parts);
+std::string entry_fields(std::initializer_list<EntryPart> parts);
+/// `line`, then "; " and the entry line of `parts` when that is not empty.
+std::string add_optional(std::string_view line, std::initializer_list<EntryPart> parts);
+
+/// The canonical entry section names, in the order the script writes them.
+inline constexpr std::string_view ENTRY_SECTIONS[] = {
+    "Languages", "Types",    "Components", "Tasks", "Files", "Icons",
+    "Registry",  "Run",      "UninstallRun", "InstallDelete", "UninstallDelete"};
+/// Written above the lines an import kept unchanged.
+inline constexpr std::string_view PRESERVED_COMMENT = "; Imported lines preserved unchanged";
+/// Appends PRESERVED_COMMENT and the kept lines of `section` when there are any. Lines are
+/// taken from every key of `preserved_section_lines` that equals `section` when trimmed and
+/// compared without regard to letter case (section names ignore case in Inno Setup), in the
+/// mapping's order.
+void append_preserved(std::vector<std::string>& out, const Project& project,
+                      std::string_view section);
+
+// ---- The installer sound support that generate writes into [Files] and [Code] ----
+
+/// First and last line of the sound-support block; the importer finds the block by them.
+inline constexpr std::string_view SOUND_BLOCK_BEGIN = "{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }";
+inline constexpr std::string_view SOUND_BLOCK_END = "{ VMK_GENERATED_SOUND_SUPPORT_END }";
+/// Flags of the [Files] line that packs a sound file without installing it.
+inline constexpr std::string_view SOUND_FILE_FLAGS = "dontcopy noencryption";
+
+/// The Pascal code that extracts and plays the installer sounds (LF-joined, no final LF), or
+/// the empty text when neither sound field yields a base name.
+std::string _generated_sound_code(const Project& p);
+/// A Pascal string literal: `value` in single quotes, inner single quotes doubled.
+std::string _pascal_quote(std::string_view value);
+/// The part after the last "/" or "\" (the whole value without one; empty when it ends in one).
+std::string _sound_basename(std::string_view value);
+
+}  // namespace vellumark

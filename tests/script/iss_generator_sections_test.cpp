@@ -1,0 +1,316 @@
+// The entry sections, kept lines, custom content and [Code] of generated scripts.
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "script/iss_generator.h"
+
+namespace vellumark {
+namespace {
+
+// A project that writes nothing after [Setup] unless a test adds it.
+Project bare_project() {
+  Project p;
+  p.app_id = "{{GUID}}";
+  p.languages.clear();
+  p.create_desktop_shortcut = false;
+  return p;
+}
+
+// Everything after the [Setup] block: from its first empty line on.
+std::string after_setup(const Project& p) {
+  const std::string text = generate(p);
+  const size_t setup = text.find("[Setup]\n");
+  const size_t end = text.find("\n\n", setup);
+  return end == std::string::npos ? std::string() : text.substr(end + 1);
+}
+
+TEST(EntryLines, WorkedExamples) {
+  Project p = bare_project();
+  p.files.push_back(FileEntry{.source = "C:\\x\\readme \"a\".txt", .tasks = "docs", .check = "IsAdmin"});
+  p.files.push_back(FileEntry{.source = "C:/Build/App/",
+                              .flags = "ignoreversion Sign",
+                              .recursive = true,
+                              .sign_mode = "Sign only if unsigned"});
+  p.shortcuts.push_back(ShortcutEntry{.name = "Help",
+                                      .filename = "{app}\\help.chm",
+                                      .location = "{group}\\\\",
+                                      .working_dir = ""});
+  p.registry.push_back(RegistryEntry{
+      .subkey = "Software\\Co", .value_name = "Path", .value_data = "{app}", .flags = "uninsdeletekey"});
+  p.main_executable = "C:\\Build\\App\\Tool.exe";
+  p.install_delete.push_back(DeleteEntry{.name = "{app}\\*.log"});
+  EXPECT_EQ(after_setup(p),
+            "\n[Files]\n"
+            "Source: \"C:\\x\\readme \"\"a\"\".txt\"; DestDir: \"{app}\"; Flags: ignoreversion; "
+            "Tasks: docs; Check: IsAdmin\n"
+            "Source: \"C:\\Build\\App\\*\"; DestDir: \"{app}\"; Flags: ignoreversion signonce "
+            "recursesubdirs createallsubdirs\n"
+            "\n[Icons]\n"
+            "Name: \"{group}\\Help\"; Filename: \"{app}\\help.chm\"\n"
+            "Name: \"{autoprograms}\\My Application\"; Filename: \"{app}\\Tool.exe\"\n"
+            "\n[Registry]\n"
+            "Root: HKCU; Subkey: \"Software\\Co\"; ValueType: string; ValueName: \"Path\"; "
+            "ValueData: \"{app}\"; Flags: uninsdeletekey\n"
+            "\n[Run]\n"
+            "Filename: \"{app}\\Tool.exe\"; Description: \"Launch My Application\"; Flags: nowait "
+            "postinstall skipifsilent\n"
+            "\n[InstallDelete]\n"
+            "Type: \"files\"; Name: \"{app}\\*.log\"\n");
+}
+
+TEST(EntryLines, EverySectionInOrderWithItsPairs) {
+  Project p = bare_project();
+  p.languages = {LanguageEntry{.name = "de",
+                               .messages_file = "compiler:Languages\\German.isl",
+                               .license_file = "L.txt",
+                               .info_before_file = "B.txt",
+                               .info_after_file = "A.txt",
+                               .installer_launch_sound = "ignored.wav"}};
+  p.types = {NameDescriptionEntry{.name = "full", .description = "Full", .flags = "iscustom"}};
+  p.components = {NameDescriptionEntry{
+      .name = "main", .description = "Main", .flags = "fixed", .types = "full", .components = "x", .tasks = "t"}};
+  p.tasks = {TaskEntry{.name = "t", .description = "T", .group_description = "G", .flags = "unchecked",
+                       .types = "full", .components = "main", .tasks = "u"}};
+  p.shortcuts = {ShortcutEntry{.name = "S", .parameters = "-p", .icon_filename = "i.ico",
+                               .tasks = "t", .components = "main"}};
+  p.run = {RunEntry{.filename = "a.exe", .parameters = "/x", .working_dir = "{app}", .description = "D",
+                    .flags = "runhidden", .status_message = "M", .tasks = "t", .components = "main"}};
+  p.uninstall_run = {RunEntry{.filename = "u.exe", .flags = "runhidden"}};
+  p.uninstall_delete = {DeleteEntry{.entry_type = "filesandordirs", .name = "{app}\\cache"}};
+  EXPECT_EQ(after_setup(p),
+            "\n[Languages]\n"
+            "Name: \"de\"; MessagesFile: \"compiler:Languages\\German.isl\"; LicenseFile: \"L.txt\"; "
+            "InfoBeforeFile: \"B.txt\"; InfoAfterFile: \"A.txt\"\n"
+            "\n[Types]\n"
+            "Name: \"full\"; Description: \"Full\"; Flags: iscustom\n"
+            "\n[Components]\n"
+            "Name: \"main\"; Description: \"Main\"; Flags: fixed; Types: full; Components: x; Tasks: t\n"
+            "\n[Tasks]\n"
+            "Name: \"t\"; Description: \"T\"; GroupDescription: \"G\"; Flags: unchecked; Types: full; "
+            "Components: main; Tasks: u\n"
+            "\n[Icons]\n"
+            "Name: \"{autoprograms}\\S\"; Filename: \"{app}\\MyProgram.exe\"; Parameters: \"-p\"; "
+            "WorkingDir: \"{app}\"; IconFilename: \"i.ico\"; Tasks: t; Components: main\n"
+            "\n[Run]\n"
+            "Filename: \"a.exe\"; Parameters: \"/x\"; WorkingDir: \"{app}\"; Description: \"D\"; "
+            "StatusMsg: \"M\"; Flags: runhidden; Tasks: t; Components: main\n"
+            "\n[UninstallRun]\n"
+            "Filename: \"u.exe\"; Flags: runhidden\n"
+            "\n[UninstallDelete]\n"
+            "Type: \"filesandordirs\"; Name: \"{app}\\cache\"\n");
+}
+
+TEST(FileEntries, SourceText) {
+  struct Case {
+    std::string source;
+    bool recursive;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"C:/Build/App", false, "C:/Build/App"},
+      {"C:/Build/App/", true, "C:\\Build\\App\\*"},
+      {"bin", true, "bin\\*"},
+      {"", true, "*"},
+      {"..\\out\\.\\bin\\\\", true, "..\\out\\bin\\*"},
+      {"\\\\server\\share\\app", true, "\\\\server\\share\\app\\*"},
+      {"C:\\Build\\*", true, "C:\\Build\\*"},
+      {"C:\\Build\\file?  ", true, "C:\\Build\\file?  "},
+      // A pattern in the last component is kept as it stands: bin\*.dll with recursesubdirs
+      // takes every DLL below bin, while bin\*.dll\* would match nothing.
+      {"C:\\Build\\*.dll", true, "C:\\Build\\*.dll"},
+      {"bin/*.dll", true, "bin/*.dll"},
+      {"bin\\lib?.dll ", true, "bin\\lib?.dll "},
+      // A pattern in an earlier component names no folder of its own to take.
+      {"C:\\*\\App", true, "C:\\*\\App\\*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Project p = bare_project();
+    p.files.push_back(FileEntry{.source = c.source, .flags = "", .recursive = c.recursive});
+    const std::string flags = c.recursive ? "; Flags: recursesubdirs createallsubdirs" : "";
+    EXPECT_EQ(after_setup(p), "\n[Files]\n" + entry_fields({{"Source", c.expected}}) +
+                                  "; DestDir: \"{app}\"" + flags + "\n");
+  }
+}
+
+TEST(FileEntries, FlagText) {
+  struct Case {
+    std::string flags, sign_mode;
+    bool recursive;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ignoreversion", "Do not sign", false, "ignoreversion"},
+      {"  b\tA  b ", "Do not sign", false, "b A b"},
+      {"SIGN x signonce SignOnce", "Do not sign", false, "x"},
+      {"x sign", "Sign file", false, "x sign"},
+      {"signonce", "Sign only if unsigned", false, "signonce"},
+      {"", "sign file", false, ""},
+      {"", "Do not sign", true, "recursesubdirs createallsubdirs"},
+      {"RecurseSubdirs x", "Sign file", true, "RecurseSubdirs x sign createallsubdirs"},
+      {"CreateAllSubDirs recursesubdirs", "Do not sign", true, "CreateAllSubDirs recursesubdirs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags + "|" + c.sign_mode);
+    Project p = bare_project();
+    p.files.push_back(FileEntry{
+        .source = "s", .destination = "", .flags = c.flags, .recursive = c.recursive, .sign_mode = c.sign_mode});
+    const std::string source = c.recursive ? "s\\*" : "s";
+    EXPECT_EQ(after_setup(p),
+              "\n[Files]\n" + entry_fields({{"Source", source}, {"Flags", c.expected}}) + "\n");
+  }
+}
+
+TEST(PreservedLines, WrittenAfterTheEntriesOfTheirSection) {
+  Project p = bare_project();
+  p.preserved_section_lines["Files"] = {"Source: \"kept.txt\"; DestDir: \"{app}\""};
+  p.preserved_section_lines["Foo"] = {"never written"};
+  p.preserved_section_lines["Registry"] = {};
+  EXPECT_EQ(after_setup(p),
+            "\n[Files]\n; Imported lines preserved unchanged\nSource: \"kept.txt\"; DestDir: \"{app}\"\n");
+
+  p.files.push_back(FileEntry{.source = "a.txt"});
+  p.preserved_section_lines["UninstallRun"] = {"Filename: \"x.exe\"", "Filename: \"y.exe\""};
+  EXPECT_EQ(after_setup(p),
+            "\n[Files]\n"
+            "Source: \"a.txt\"; DestDir: \"{app}\"; Flags: ignoreversion\n"
+            "; Imported lines preserved unchanged\n"
+            "Source: \"kept.txt\"; DestDir: \"{app}\"\n"
+            "\n[UninstallRun]\n"
+            "; Imported lines preserved unchanged\n"
+            "Filename: \"x.exe\"\n"
+            "Filename: \"y.exe\"\n");
+}
+
+TEST(PreservedLines, SectionNamesIgnoreLetterCase) {
+  // Inno Setup reads [files] as [Files]; lines an import kept under that spelling must not be
+  // lost. Every matching key contributes, in the mapping's order, under one comment line.
+  Project p = bare_project();
+  p.preserved_section_lines["files"] = {"Source: \"a\""};
+  p.preserved_section_lines["Icons"] = {"Name: \"i\""};
+  p.preserved_section_lines[" FILES "] = {"Source: \"b\""};
+  p.preserved_section_lines["Files"] = {"Source: \"c\""};
+  p.preserved_section_lines["Files2"] = {"Source: \"never\""};
+  EXPECT_EQ(after_setup(p),
+            "\n[Files]\n; Imported lines preserved unchanged\n"
+            "Source: \"a\"\nSource: \"b\"\nSource: \"c\"\n"
+            "\n[Icons]\n; Imported lines preserved unchanged\nName: \"i\"\n");
+
+  std::vector<std::string> out;
+  append_preserved(out, p, "Run");
+  EXPECT_TRUE(out.empty());
+  append_preserved(out, p, "Icons");
+  EXPECT_EQ(out, (std::vector<std::string>{std::string(PRESERVED_COMMENT), "Name: \"i\""}));
+}
+
+TEST(DesktopIconTask, AddedUnlessATaskHasItsName) {
+  const std::string fixed =
+      "Name: \"desktopicon\"; Description: \"Create a desktop shortcut\"; GroupDescription: "
+      "\"Additional shortcuts:\"";
+  Project p = bare_project();
+  p.create_desktop_shortcut = true;
+  EXPECT_EQ(after_setup(p), "\n[Tasks]\n" + fixed + "\n");
+
+  // After the [Components] position, and after kept [Tasks] lines.
+  p.components = {NameDescriptionEntry{.name = "c"}};
+  p.preserved_section_lines["Tasks"] = {"Name: \"kept\""};
+  p.files = {FileEntry{.source = "f"}};
+  EXPECT_EQ(after_setup(p),
+            "\n[Components]\nName: \"c\"\n"
+            "\n[Tasks]\n; Imported lines preserved unchanged\nName: \"kept\"\n" + fixed + "\n"
+            "\n[Files]\nSource: \"f\"; DestDir: \"{app}\"; Flags: ignoreversion\n");
+
+  struct Case {
+    std::string task_name;
+    bool fixed_line;
+  };
+  for (const Case& c : {Case{"DesktopIcon", false}, Case{"desktopicon", false},
+                        Case{" desktopicon", true}, Case{"desktopicon2", true}}) {
+    SCOPED_TRACE(c.task_name);
+    Project q = bare_project();
+    q.create_desktop_shortcut = true;
+    q.tasks = {TaskEntry{.name = c.task_name}};
+    const std::string tasks = "\n[Tasks]\n" + quote(c.task_name).insert(0, "Name: ") + "\n";
+    EXPECT_EQ(after_setup(q), c.fixed_line ? tasks + fixed + "\n" : tasks);
+  }
+
+  p = bare_project();
+  p.tasks = {TaskEntry{.name = "t"}};
+  EXPECT_EQ(after_setup(p), "\n[Tasks]\nName: \"t\"\n");
+}
+
+TEST(ProgramShortcutsAndLaunch, FollowTheMainExecutable) {
+  Project p = bare_project();
+  p.main_executable = "bin/Tool.exe";
+  p.create_desktop_shortcut = true;
+  p.shortcuts = {ShortcutEntry{.name = "Tool", .filename = "{app}\\Tool.exe", .location = "", .working_dir = ""}};
+  p.run = {RunEntry{.filename = "{app}\\Tool.exe"}};
+  p.preserved_section_lines["Run"] = {"Filename: \"kept.exe\""};
+  EXPECT_EQ(after_setup(p),
+            "\n[Tasks]\n"
+            "Name: \"desktopicon\"; Description: \"Create a desktop shortcut\"; GroupDescription: "
+            "\"Additional shortcuts:\"\n"
+            "\n[Icons]\n"
+            "Name: \"\\Tool\"; Filename: \"{app}\\Tool.exe\"\n"
+            "Name: \"{autoprograms}\\My Application\"; Filename: \"{app}\\Tool.exe\"\n"
+            "Name: \"{autodesktop}\\My Application\"; Filename: \"{app}\\Tool.exe\"; Tasks: desktopicon\n"
+            "\n[Run]\n"
+            "Filename: \"{app}\\Tool.exe\"\n"
+            "Filename: \"{app}\\Tool.exe\"; Description: \"Launch My Application\"; Flags: nowait "
+            "postinstall skipifsilent\n"
+            "; Imported lines preserved unchanged\n"
+            "Filename: \"kept.exe\"\n");
+  EXPECT_EQ(p.run.size(), 1u);
+
+  // Without a main executable neither the program shortcuts nor the launch entry exist.
+  p.main_executable = "";
+  p.shortcuts.clear();
+  p.run.clear();
+  p.preserved_section_lines.clear();
+  p.create_desktop_shortcut = false;
+  EXPECT_EQ(after_setup(p), "");
+
+  p.main_executable = "C:\\A\\Tool.exe";
+  p.launch_after_install = false;
+  EXPECT_EQ(after_setup(p),
+            "\n[Icons]\nName: \"{autoprograms}\\My Application\"; Filename: \"{app}\\Tool.exe\"\n");
+}
+
+TEST(CustomContent, WrittenAfterTheEntrySections) {
+  Project p = bare_project();
+  p.uninstall_delete = {DeleteEntry{.name = "x"}};
+  p.custom_iss_sections = "\n\n[Messages]\nWelcomeLabel1=Hi  \n\n[CustomMessages]\nA=1\n\n";
+  EXPECT_EQ(after_setup(p),
+            "\n[UninstallDelete]\nType: \"files\"; Name: \"x\"\n"
+            "\n; Preserved or custom ISS content\n"
+            "[Messages]\nWelcomeLabel1=Hi  \n\n[CustomMessages]\nA=1\n");
+
+  // #define lines of the custom text move to the define block; nothing is left behind.
+  p.custom_iss_sections = "#define A 1\n  #define B 2";
+  const std::string text = generate(p);
+  EXPECT_EQ(text.find("; Preserved or custom ISS content"), std::string::npos);
+  EXPECT_NE(text.find("; Script preprocessor constants\n#define A 1\n#define B 2\n\n[Setup]"),
+            std::string::npos);
+}
+
+TEST(CodeSection, UserCodeTrimmed) {
+  Project p = bare_project();
+  p.code_section = "\n\n  \n";
+  EXPECT_EQ(after_setup(p), "");
+  p.code_section = "\n\nprocedure A;\nbegin\n  Log('x');\nend;\n\n";
+  EXPECT_EQ(after_setup(p), "\n[Code]\nprocedure A;\nbegin\n  Log('x');\nend;\n");
+}
+
+TEST(Generate, LeavesTheProjectUnchangedAndRepeats) {
+  Project p = bare_project();
+  p.main_executable = "a.exe";
+  p.files = {FileEntry{.source = "src", .flags = "sign", .recursive = true, .sign_mode = "Sign file"}};
+  p.installer_launch_sound = "s.wav";
+  const Project before = p;
+  const std::string first = generate(p);
+  EXPECT_EQ(p, before);
+  EXPECT_EQ(generate(p), first);
+}
+
+}  // namespace
+}  // namespace vellumark
