@@ -1,0 +1,351 @@
+#include "checks/validation.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "platform/host_fs.h"
+#include "platform/text.h"
+#include "platform/win_path.h"
+#include "script/script_defines.h"
+
+namespace vellumark {
+
+std::string ValidationIssue::display() const {
+  return severity_ + ": " + category_ + ": " + message_;
+}
+
+namespace {
+
+bool is_blank(std::string_view text) { return trim(text).empty(); }
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Characters no Windows path can hold. The host may accept them in names (Linux does), but a
+// path holding one can never name a file on the installer's platform.
+bool names_no_file(std::string_view path) {
+  constexpr std::string_view forbidden = "*?\"<>|";
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || forbidden.find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool exists(std::string_view path) { return !names_no_file(path) && path_exists(path); }
+
+// The whole text is an ASCII letter or digit followed by ASCII letters, digits, ".", "_",
+// "+" or "-".
+bool is_plain_version(std::string_view text) {
+  auto alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  if (text.empty() || !alnum(text.front())) return false;
+  for (char c : text.substr(1)) {
+    if (!alnum(c) && std::string_view("._+-").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Extension of the path's last component (trailing separators ignored), from the last dot,
+// provided the name holds a dot that is neither its first nor its last character.
+std::string extension(std::string_view path) {
+  while (!path.empty() && is_separator(path.back())) path.remove_suffix(1);
+  std::size_t cut = path.find_last_of("\\/");
+  std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  if (name.size() < 3) return {};
+  if (name.substr(1, name.size() - 2).find('.') == std::string_view::npos) return {};
+  return std::string(name.substr(name.rfind('.')));
+}
+
+// The text after the last separator (the whole value when there is none), lower-cased.
+std::string file_name_lower(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/");
+  return to_lower(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string number(std::size_t n) { return std::to_string(n); }
+
+class Collector {
+ public:
+  void error(std::string_view category, std::string field, std::string message) {
+    add(SEVERITY_ERROR, category, std::move(field), std::move(message));
+  }
+  void warning(std::string_view category, std::string field, std::string message) {
+    add(SEVERITY_WARNING, category, std::move(field), std::move(message));
+  }
+  std::vector<ValidationIssue> take() { return std::move(issues_); }
+
+ private:
+  void add(std::string_view severity, std::string_view category, std::string field,
+           std::string message) {
+    issues_.emplace_back(std::string(severity), std::string(category), std::move(field),
+                         std::move(message));
+  }
+  std::vector<ValidationIssue> issues_;
+};
+
+void check_defines(const Project& p, Collector& out) {
+  const std::string block = effective_defines(p.script_defines, p.custom_iss_sections).block;
+  std::size_t n = 0;
+  for (const std::string& raw : split_lines(block)) {
+    ++n;
+    const std::string line = trim(raw);
+    if (line.empty() || line.front() == ';') continue;
+    const auto define = parse_define(line);
+    if (!define) {
+      out.error("Advanced", "script_defines",
+                "Script constant line " + number(n) + " is not a valid #define directive: " + raw);
+    } else if (std::count(define->value.begin(), define->value.end(), '"') % 2 != 0) {
+      out.error("Advanced", "script_defines",
+                "Script constant line " + number(n) + " has an unmatched double quote: " + raw);
+    }
+  }
+}
+
+void check_identity(const Project& p, Collector& out) {
+  if (is_blank(p.app_name)) {
+    out.error("Project", "app_name", "Application name is required.");
+  }
+  if (is_blank(p.app_version)) {
+    out.error("Project", "app_version", "Application version is required.");
+  } else if (!is_plain_version(trim(p.app_version))) {
+    out.warning("Project", "app_version", "Version contains unusual characters.");
+  }
+  if (is_blank(p.app_id)) {
+    out.error("Project", "app_id", "Application ID is required.");
+  } else if (!starts_with(p.app_id, "{{") || !ends_with(p.app_id, "}}")) {
+    out.warning("Project", "app_id",
+                "Application ID is unusual. A generated GUID in double braces is recommended.");
+  }
+  if (is_blank(p.default_dir)) {
+    out.error("Project", "default_dir", "Default installation folder is required.");
+  }
+}
+
+void check_output_name(const Project& p, Collector& out) {
+  const std::string& name = p.output_base_filename;
+  const std::string trimmed = trim(name);
+  if (trimmed.empty()) {
+    out.error("Build", "output_base_filename", "Output filename is required.");
+  } else if (trimmed == "." || trimmed == "..") {
+    out.error("Build", "output_base_filename", "Output filename is invalid.");
+  } else if (ends_with(to_lower(name), ".exe")) {
+    out.warning("Build", "output_base_filename",
+                "OutputBaseFilename normally should not include the .exe extension.");
+  }
+  if (name.find_first_of("\\/:*?\"<>|") != std::string::npos) {
+    out.error("Build", "output_base_filename", "Output filename contains an invalid character.");
+  }
+}
+
+void check_files(const Project& p, bool check_exists, Collector& out) {
+  if (p.files.empty()) {
+    out.warning("Files", "files", "No application files have been added.");
+  } else {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const FileEntry& f : p.files) {
+      if (!seen.emplace(to_lower(f.source), to_lower(f.destination)).second) {
+        out.warning("Files", "files", "Duplicate file source and destination entries were found.");
+        break;
+      }
+    }
+  }
+  if (!p.main_executable.empty() && p.files.empty()) {
+    out.warning("Files", "main_executable",
+                "A main executable is set, but no files are included in the installer.");
+  }
+  if (!check_exists) return;
+  for (std::size_t i = 0; i < p.files.size(); ++i) {
+    const std::string& source = p.files[i].source;
+    const std::string n = number(i + 1);
+    if (is_blank(source)) {
+      out.error("Files", "files[" + n + "]", "File entry " + n + " has no source.");
+      continue;
+    }
+    if (contains(source, "{")) continue;  // an Inno Setup constant, resolved at install time
+    std::string path = trim_right(source);
+    // A folder with a trailing wildcard ("C:\Build\App\*") is tested as the folder.
+    if (!path.empty() && (path.back() == '*' || path.back() == '?')) {
+      path.pop_back();
+      while (!path.empty() && is_separator(path.back())) path.pop_back();
+    }
+    if (!path.empty() && !exists(path)) {
+      out.warning("Files", "files[" + n + "]", "Source does not exist: " + source);
+    }
+  }
+}
+
+void check_project_paths(const Project& p, bool check_exists, Collector& out) {
+  if (!check_exists) return;
+  const std::pair<const std::string*, std::string_view> paths[] = {
+      {&p.main_executable, "main_executable"},
+      {&p.setup_icon_file, "setup_icon_file"},
+      {&p.license_file, "license_file"},
+  };
+  const std::string_view labels[] = {"Main executable", "Setup icon", "Licence file"};
+  for (std::size_t i = 0; i < std::size(paths); ++i) {
+    const std::string& value = *paths[i].first;
+    if (!value.empty() && !contains(value, "{") && !exists(value)) {
+      out.warning("Project", std::string(paths[i].second),
+                  std::string(labels[i]) + " does not exist: " + value);
+    }
+  }
+}
+
+void check_sounds(const Project& p, bool check_exists, Collector& out) {
+  const struct {
+    const std::string& value;
+    std::string_view field;
+    std::string_view label;
+  } sounds[] = {
+      {p.installer_launch_sound, "installer_launch_sound", "Installer launch sound"},
+      {p.installer_complete_sound, "installer_complete_sound", "Installation complete sound"},
+  };
+  for (const auto& sound : sounds) {
+    if (sound.value.empty()) continue;
+    if (to_lower(extension(sound.value)) != ".wav") {
+      out.error("Appearance", std::string(sound.field),
+                std::string(sound.label) + " must be a WAV file.");
+    }
+    if (check_exists && !contains(sound.value, "{") && !exists(sound.value)) {
+      out.warning("Appearance", std::string(sound.field),
+                  std::string(sound.label) + " does not exist: " + sound.value);
+    }
+  }
+  const std::string& launch = p.installer_launch_sound;
+  const std::string& complete = p.installer_complete_sound;
+  // Setup extracts both sounds into one temporary folder, so their names must differ.
+  if (!launch.empty() && !complete.empty() && file_name_lower(launch) == file_name_lower(complete) &&
+      !WinPath::parse(launch).same_as(WinPath::parse(complete))) {
+    out.error("Appearance", "installer_complete_sound",
+              "Launch and completion sounds use different files with the same filename. Rename "
+              "one WAV file so Setup can extract them unambiguously.");
+  }
+}
+
+template <class Entry>
+std::set<std::string> declared_names(const std::vector<Entry>& entries) {
+  std::set<std::string> names;
+  for (const Entry& e : entries) {
+    if (!e.name.empty()) names.insert(to_lower(e.name));
+  }
+  return names;
+}
+
+template <class Entry>
+void check_references(const std::vector<Entry>& entries, std::string_view list,
+                      const std::set<std::string>& tasks, const std::set<std::string>& components,
+                      Collector& out) {
+  const std::string k(list);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string n = number(i + 1);
+    for (const std::string& token : split_tokens(entries[i].tasks)) {
+      const std::string lower = to_lower(token);
+      if (lower != "desktopicon" && !tasks.contains(lower)) {
+        out.warning(list, k + "[" + n + "].tasks",
+                    "Entry " + n + " refers to unknown task '" + token + "'.");
+      }
+    }
+    for (const std::string& token : split_tokens(entries[i].components)) {
+      if (!components.contains(to_lower(token))) {
+        out.warning(list, k + "[" + n + "].components",
+                    "Entry " + n + " refers to unknown component '" + token + "'.");
+      }
+    }
+  }
+}
+
+void check_all_references(const Project& p, Collector& out) {
+  const auto tasks = declared_names(p.tasks);
+  const auto components = declared_names(p.components);
+  check_references(p.files, "Files", tasks, components, out);
+  check_references(p.shortcuts, "Shortcuts", tasks, components, out);
+  check_references(p.registry, "Registry", tasks, components, out);
+  check_references(p.run, "Run", tasks, components, out);
+}
+
+void check_main_executable_uses(const Project& p, Collector& out) {
+  if (p.create_desktop_shortcut && is_blank(p.main_executable)) {
+    out.warning("Shortcuts", "create_desktop_shortcut",
+                "Desktop shortcut is enabled, but no main executable is set.");
+  }
+  if (p.launch_after_install && is_blank(p.main_executable)) {
+    out.warning("Run", "launch_after_install",
+                "Launch-after-install is enabled, but no main executable is set.");
+  }
+}
+
+void check_signing(const Project& p, Collector& out) {
+  if (p.build_profile == "Signed Release" && !p.sign_enabled) {
+    out.error("Signing", "sign_enabled", "Signed Release is selected, but signing is disabled.");
+  }
+  if (!p.sign_enabled) {
+    for (const FileEntry& f : p.files) {
+      if (f.sign_mode == "Sign file" || f.sign_mode == "Sign only if unsigned") {
+        out.error("Signing", "sign_enabled",
+                  "One or more Files entries request code signing, but installer signing is "
+                  "disabled.");
+        break;
+      }
+    }
+    return;
+  }
+  if (is_blank(p.sign_tool_name)) {
+    out.error("Signing", "sign_tool_name", "Signing tool name is required.");
+  }
+  if (is_blank(p.sign_command)) {
+    out.error("Signing", "sign_command", "Signing command is required.");
+  }
+  const std::string command = to_lower(p.sign_command);
+  if (contains(command, "password=") || contains(command, "/p ") || contains(command, "-p ")) {
+    out.warning("Signing", "sign_command",
+                "The signing command may contain a password. Do not store secrets in projects.");
+  }
+}
+
+void check_output_layout(const Project& p, Collector& out) {
+  if (p.disk_spanning && p.slices_per_disk < 1) {
+    out.error("Build", "slices_per_disk", "Slices per disk must be at least one.");
+  }
+  const std::string dir = trim(p.output_dir);
+  if (dir == "." || dir == "..") {
+    out.warning("Build", "output_dir",
+                "The output folder points at the project directory or its parent.");
+  }
+}
+
+}  // namespace
+
+std::vector<ValidationIssue> validate_project(const Project& project, bool check_files_exist) {
+  Collector out;
+  check_defines(project, out);
+  check_identity(project, out);
+  check_output_name(project, out);
+  check_files(project, check_files_exist, out);
+  check_project_paths(project, check_files_exist, out);
+  check_sounds(project, check_files_exist, out);
+  check_all_references(project, out);
+  check_main_executable_uses(project, out);
+  check_signing(project, out);
+  check_output_layout(project, out);
+  return out.take();
+}
+
+}  // namespace vellumark
+
+std::size_t std::hash<vellumark::ValidationIssue>::operator()(
+    const vellumark::ValidationIssue& issue) const noexcept {
+  std::size_t seed = 0;
+  for (const std::string* part : {&issue.severity(), &issue.category(), &issue.field(),
+                                  &issue.message()}) {
+    seed ^= std::hash<std::string>{}(*part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  }
+  return seed;
+}
