@@ -326,6 +326,12 @@ TEST_F(ValidateRules, SigningDiskSpanningAndOutputFolder) {
   const ValidationIssue password = warning(
       "Signing", "sign_command",
       "The signing command may contain a password. Do not store secrets in projects.");
+  const auto signing_with = [](std::string command) {
+    return [command](Project& p, const TempDir&) {
+      p.sign_enabled = true;
+      p.sign_command = command;
+    };
+  };
   run_cases(clean, dir, {
       {"signed release without signing",
        [](Project& p, auto&) { p.build_profile = "Signed Release"; },
@@ -355,30 +361,10 @@ TEST_F(ValidateRules, SigningDiskSpanningAndOutputFolder) {
        },
        {error("Signing", "sign_tool_name", "Signing tool name is required."),
         error("Signing", "sign_command", "Signing command is required.")}},
-      {"switch /P with a blank",
-       [](Project& p, auto&) {
-         p.sign_enabled = true;
-         p.sign_command = "signtool sign /P secret $f";
-       },
-       {password}},
-      {"switch -p with a blank",
-       [](Project& p, auto&) {
-         p.sign_enabled = true;
-         p.sign_command = "tool -p x";
-       },
-       {password}},
-      {"password= anywhere",
-       [](Project& p, auto&) {
-         p.sign_enabled = true;
-         p.sign_command = "tool --PASSWORD=x";
-       },
-       {password}},
-      {"/p at the very end",
-       [](Project& p, auto&) {
-         p.sign_enabled = true;
-         p.sign_command = "tool /p";
-       },
-       {}},
+      {"switch /P with a blank", signing_with("signtool sign /P secret $f"), {password}},
+      {"switch -p with a blank", signing_with("tool -p x"), {password}},
+      {"password= anywhere", signing_with("tool --PASSWORD=x"), {password}},
+      {"/p at the very end", signing_with("tool /p"), {}},
       {"password switch ignored while signing is off",
        [](Project& p, auto&) { p.sign_command = "tool /p x"; }, {}},
       {"no slices per disk",
