@@ -3,10 +3,18 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
 
+#include "model/project_integrity.h"
+#include "model/storage.h"
 #include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/text.h"
+#include "platform/win_path.h"
 
 namespace vellumark {
 
@@ -286,6 +294,216 @@ Project Project::from_template(std::string_view name) {
     project.architectures_install_mode.clear();
   }
   return project;
+}
+
+// ---- Dictionary form ----
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <class R>
+Json record_to_json(const R& record);
+
+Json value_to_json(const std::string& value) { return value; }
+Json value_to_json(bool value) { return value; }
+Json value_to_json(std::int64_t value) { return value; }
+Json value_to_json(const LinesMapping& mapping) {
+  Json out = Json::object();
+  for (const auto& [section, lines] : mapping) out[section] = lines;
+  return out;
+}
+template <class E>
+Json value_to_json(const std::vector<E>& entries) {
+  Json out = Json::array();
+  for (const auto& entry : entries) out.push_back(record_to_json(entry));
+  return out;
+}
+
+template <class R>
+Json record_to_json(const R& record) {
+  Json out = Json::object();
+  for (const auto& field : R::fields())
+    visit_field(record, field,
+                [&](const auto& value) { out[std::string(field.name)] = value_to_json(value); });
+  return out;
+}
+
+// A hand-edited file can hold any JSON value under any key; a value of the wrong type is
+// refused with the key's name instead of being guessed into the field.
+[[noreturn]] void throw_bad_value(const std::string& where, const char* expected) {
+  throw BadArgumentError("The value of \"" + where + "\" must be " + expected + ".");
+}
+
+template <class R>
+R entry_from_json(const Json& element, const std::string& where);
+
+void value_from_json(const Json& value, std::string& out, const std::string& where) {
+  if (!value.is_string()) throw_bad_value(where, "a text");
+  out = value.get<std::string>();
+}
+void value_from_json(const Json& value, bool& out, const std::string& where) {
+  if (!value.is_boolean()) throw_bad_value(where, "true or false");
+  out = value.get<bool>();
+}
+void value_from_json(const Json& value, std::int64_t& out, const std::string& where) {
+  if (!value.is_number_integer()) throw_bad_value(where, "a whole number");
+  if (value.is_number_unsigned() &&
+      value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    throw_bad_value(where, "a whole number within 64 bits");
+  out = value.get<std::int64_t>();
+}
+void value_from_json(const Json& value, LinesMapping& out, const std::string& where) {
+  if (!value.is_object()) throw_bad_value(where, "an object of line lists");
+  LinesMapping mapping;
+  for (const auto& [section, lines] : value.items()) {
+    const std::string lines_where = where + "." + section;
+    if (!lines.is_array()) throw_bad_value(lines_where, "a list of texts");
+    std::vector<std::string> texts;
+    for (const auto& line : lines) {
+      if (!line.is_string()) throw_bad_value(lines_where, "a list of texts");
+      texts.push_back(line.get<std::string>());
+    }
+    mapping.set(section, std::move(texts));
+  }
+  out = std::move(mapping);
+}
+template <class E>
+void value_from_json(const Json& value, std::vector<E>& out, const std::string& where) {
+  if (!value.is_array()) throw_bad_value(where, "a list");
+  std::vector<E> entries;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    entries.push_back(entry_from_json<E>(value[i], where + "[" + std::to_string(i) + "]"));
+  out = std::move(entries);
+}
+
+template <class R>
+R entry_from_json(const Json& element, const std::string& where) {
+  if (!element.is_object()) throw_bad_value(where, "an object");
+  R record;
+  for (const auto& [key, value] : element.items()) {
+    const auto* field = find_field<R>(key);
+    if (!field)
+      throw BadArgumentError("The entry \"" + where + "\" has the unknown key \"" + key + "\".");
+    visit_field(record, *field,
+                [&](auto& member) { value_from_json(value, member, where + "." + key); });
+  }
+  return record;
+}
+
+const std::int64_t INT64_LIMIT = std::numeric_limits<std::int64_t>::max();
+
+// "schema_version" as a whole number: numbers cut toward zero, booleans as 0 and 1, texts
+// holding a signed decimal number. Only its order against the migration steps matters, so a
+// value beyond 64 bits is clamped.
+std::int64_t read_schema_version(const Json& data) {
+  const auto it = data.find("schema_version");
+  if (it == data.end()) return 1;
+  const Json& value = *it;
+  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<std::uint64_t>();
+    return v > static_cast<std::uint64_t>(INT64_LIMIT) ? INT64_LIMIT : static_cast<std::int64_t>(v);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) {
+    const double v = std::trunc(value.get<double>());
+    if (v >= 9.2e18) return INT64_LIMIT;
+    if (v <= -9.2e18) return -INT64_LIMIT;
+    return static_cast<std::int64_t>(v);
+  }
+  if (value.is_string()) {
+    const std::string text = trim(value.get<std::string>());
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) throw ConversionError("The schema version \"" + value.get<std::string>() + "\" is not a whole number.");
+    std::int64_t version = 0;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9')
+        throw ConversionError("The schema version \"" + value.get<std::string>() + "\" is not a whole number.");
+      const int digit = text[i] - '0';
+      version = version > (INT64_LIMIT - digit) / 10 ? INT64_LIMIT : version * 10 + digit;
+    }
+    return negative ? -version : version;
+  }
+  throw ConversionError("The schema version " + value.dump() + " is not a whole number.");
+}
+
+// Keys that older schema versions lacked, with the values they take: each step applies to
+// files whose version is below `below`.
+struct MigrationStep {
+  std::int64_t below;
+  std::vector<std::pair<const char*, Json>> added;
+};
+
+const std::vector<MigrationStep>& migration_steps() {
+  static const std::vector<MigrationStep> steps = {
+      {2, {{"build_profile", "Release"}, {"preprocessor_defines", ""}}},
+      {3, {{"verbose_build", false}}},
+      {4, {{"preserved_section_lines", Json::object()}}},
+      {5, {{"project_notes", ""}}},
+      {6, {{"paths_relative_to_project", false}}},
+      {9, {{"script_defines", ""}}},
+      {10, {{"installer_launch_sound", ""}, {"installer_complete_sound", ""}}},
+  };
+  return steps;
+}
+
+// An autosave file ("<name>.autosave.json") is never backed up.
+bool is_autosave_name(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return ends_with(name, ".autosave") || ends_with(stem, ".autosave");
+}
+
+}  // namespace
+
+nlohmann::ordered_json Project::to_dict() const { return record_to_json(*this); }
+
+Project Project::from_dict(const nlohmann::ordered_json& data) {
+  if (!data.is_object()) throw BadArgumentError("A project must be a JSON object.");
+  Json copy = data;
+  const std::int64_t version = read_schema_version(copy);
+  for (const auto& step : migration_steps()) {
+    if (version >= step.below) continue;
+    for (const auto& [key, value] : step.added)
+      if (!copy.contains(key)) copy[key] = value;
+  }
+  copy["schema_version"] = PROJECT_SCHEMA_VERSION;
+
+  Project project;
+  // Lists first, each always replaced: an absent list is an empty one, so a file without
+  // "languages" has no language entry.
+  for (const auto& field : fields()) {
+    if (field.kind != FieldKind::EntryList) continue;
+    const auto it = copy.find(std::string(field.name));
+    const Json value = it == copy.end() ? Json::array() : *it;
+    visit_field(project, field,
+                [&](auto& member) { value_from_json(value, member, std::string(field.name)); });
+  }
+  for (const auto& field : fields()) {
+    if (field.kind == FieldKind::EntryList) continue;
+    const auto it = copy.find(std::string(field.name));
+    if (it == copy.end()) continue;
+    visit_field(project, field,
+                [&](auto& member) { value_from_json(*it, member, std::string(field.name)); });
+  }
+  return project;
+}
+
+void Project::save(const std::string& path) const {
+  if (path_exists(path) && file_size(path) > 0 && !is_autosave_name(WinPath::parse(path).name()))
+    copy_file_keeping_times(path, path + ".bak");
+  atomic_write_json(path, attach_integrity(to_dict()));
+}
+
+Project Project::load(const std::string& path) {
+  Json data = read_json(path);
+  const IntegrityResult integrity = verify_integrity(data);
+  if (!integrity.valid) throw InvalidValueError(integrity.message);
+  data.erase("_integrity");
+  return from_dict(data);
 }
 
 }  // namespace vellumark

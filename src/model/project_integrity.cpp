@@ -1,0 +1,120 @@
+#include "model/project_integrity.h"
+
+#include <openssl/evp.h>
+
+#include "platform/errors.h"
+
+namespace vellumark {
+
+namespace {
+
+const char* const INTEGRITY_KEY = "_integrity";
+
+// The same value with every object's keys in code point order: std::map orders keys by their
+// UTF-8 bytes, and byte order of UTF-8 is code point order.
+nlohmann::json sorted_copy(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::object: {
+      nlohmann::json out = nlohmann::json::object();
+      for (const auto& [key, member] : value.items()) out[key] = sorted_copy(member);
+      return out;
+    }
+    case nlohmann::ordered_json::value_t::array: {
+      nlohmann::json out = nlohmann::json::array();
+      for (const auto& element : value) out.push_back(sorted_copy(element));
+      return out;
+    }
+    case nlohmann::ordered_json::value_t::string:
+      return value.get<std::string>();
+    case nlohmann::ordered_json::value_t::boolean:
+      return value.get<bool>();
+    case nlohmann::ordered_json::value_t::number_integer:
+      return value.get<std::int64_t>();
+    case nlohmann::ordered_json::value_t::number_unsigned:
+      return value.get<std::uint64_t>();
+    case nlohmann::ordered_json::value_t::number_float:
+      return value.get<double>();
+    default:
+      return nullptr;
+  }
+}
+
+// Python-like truth of a JSON value: null, false, zero and empty containers or texts are empty.
+bool is_empty_value(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::null:
+      return true;
+    case nlohmann::ordered_json::value_t::boolean:
+      return !value.get<bool>();
+    case nlohmann::ordered_json::value_t::number_integer:
+    case nlohmann::ordered_json::value_t::number_unsigned:
+    case nlohmann::ordered_json::value_t::number_float:
+      return value.get<double>() == 0.0;
+    case nlohmann::ordered_json::value_t::string:
+      return value.get_ref<const std::string&>().empty();
+    case nlohmann::ordered_json::value_t::object:
+    case nlohmann::ordered_json::value_t::array:
+      return value.empty();
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    throw Error("SHA-256 is not available.");
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += digits[digest[i] >> 4];
+    out += digits[digest[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string canonical_payload(const nlohmann::ordered_json& data) {
+  if (!data.is_object()) throw BadArgumentError("The integrity digest needs a JSON object.");
+  nlohmann::json sorted = sorted_copy(data);
+  sorted.erase(INTEGRITY_KEY);
+  try {
+    return sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception& e) {
+    throw ConversionError(std::string("Could not write the canonical JSON text: ") + e.what());
+  }
+}
+
+std::string calculate_digest(const nlohmann::ordered_json& data) {
+  return sha256_hex(canonical_payload(data));
+}
+
+nlohmann::ordered_json attach_integrity(const nlohmann::ordered_json& data) {
+  nlohmann::ordered_json copy = data;
+  const std::string digest = calculate_digest(copy);
+  copy[INTEGRITY_KEY] = nlohmann::ordered_json{{"algorithm", "sha256"}, {"digest", digest}};
+  return copy;
+}
+
+IntegrityResult verify_integrity(const nlohmann::ordered_json& data) {
+  if (!data.is_object()) throw BadArgumentError("The integrity check needs a JSON object.");
+  const auto it = data.find(INTEGRITY_KEY);
+  if (it == data.end() || is_empty_value(*it)) return {true, "No integrity record is present."};
+  if (!it->is_object())
+    throw InvalidValueError("The project's integrity record is not an object.");
+  const auto algorithm = it->find("algorithm");
+  if (algorithm == it->end() || !algorithm->is_string() || *algorithm != "sha256")
+    return {false, "The project uses an unsupported integrity algorithm."};
+  const auto digest = it->find("digest");
+  // An absent digest counts as empty text and a digest that is not a text never matches;
+  // neither equals a computed digest.
+  const bool matches = digest != it->end() && digest->is_string() &&
+                       digest->get_ref<const std::string&>() == calculate_digest(data);
+  if (!matches)
+    return {false, "The project file changed unexpectedly or may be incomplete."};
+  return {true, "Project integrity verified."};
+}
+
+}  // namespace vellumark

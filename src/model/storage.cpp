@@ -1,0 +1,210 @@
+#include "model/storage.h"
+
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/text.h"
+#include "platform/win_path.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vellumark {
+
+namespace {
+
+std::string random_hex(std::size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) {
+    std::random_device device;
+    for (auto& c : raw) c = static_cast<char>(device());
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : raw) {
+    out += digits[c >> 4];
+    out += digits[c & 0x0F];
+  }
+  return out;
+}
+
+[[noreturn]] void throw_errno(const std::string& what, const std::string& path, int error) {
+  throw OsError(what + " " + path + ": " + std::strerror(error));
+}
+
+#ifdef _WIN32
+
+int open_exclusive(const std::filesystem::path& host) {
+  int fd = -1;
+  const errno_t rc = _wsopen_s(&fd, host.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                               _SH_DENYRW, _S_IREAD | _S_IWRITE);
+  return rc == 0 ? fd : -1;
+}
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    const int n = _write(fd, bytes.data(), chunk);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+bool sync_file(int fd) { return _commit(fd) == 0; }
+bool close_file(int fd) { return _close(fd) == 0; }
+int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return 0;
+  return EACCES;
+}
+void sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH covers it
+
+#else
+
+int open_exclusive(const std::filesystem::path& host) {
+  int fd;
+  do {
+    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+bool sync_file(int fd) { return ::fsync(fd) == 0; }
+bool close_file(int fd) { return ::close(fd) == 0; }
+int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+// Makes the rename itself durable. The file's content is already on disk, so a failure here
+// does not undo the write and is not reported.
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+#endif
+
+// The part of the write that may fail after the temporary file exists; the caller removes
+// the temporary file whatever happens here.
+void write_and_replace(int fd, const std::string& temp_win, const std::filesystem::path& temp_host,
+                       const std::string& target_win, const std::filesystem::path& target_host,
+                       std::string_view bom, std::string_view text) {
+  const bool written = write_all(fd, bom) && write_all(fd, text);
+  const int write_error = errno;
+  if (!written) {
+    close_file(fd);
+    throw_errno("Could not write", temp_win, write_error);
+  }
+  if (!sync_file(fd)) {
+    const int sync_error = errno;
+    close_file(fd);
+    throw_errno("Could not flush", temp_win, sync_error);
+  }
+  if (!close_file(fd)) throw_errno("Could not close", temp_win, errno);
+  if (const int error = replace_file(temp_host, target_host))
+    throw_errno("Could not replace", target_win, error);
+}
+
+}  // namespace
+
+void atomic_write_text(const std::string& path, std::string_view text, TextEncoding encoding) {
+  if (!is_valid_utf8(text))
+    throw ConversionError("The text for " + path + " is not valid UTF-8.");
+  const WinPath target = WinPath::parse(path);
+  const WinPath folder = target.parent();
+  if (target.name().empty()) throw OsError("Could not write " + path + ": it names no file.");
+  create_directories(folder.str());
+
+  const std::filesystem::path target_host = to_host(target.str());
+  std::string temp_win;
+  std::filesystem::path temp_host;
+  int fd = -1;
+  // Exclusive creation never takes over an existing name; a clash with another writer's
+  // random part only means drawing again.
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp_win = folder.join(target.name() + "." + random_hex(8) + ".tmp").str();
+    temp_host = to_host(temp_win);
+    fd = open_exclusive(temp_host);
+    if (fd < 0 && errno != EEXIST) throw_errno("Could not create a temporary file for", path, errno);
+  }
+  if (fd < 0) throw_errno("Could not create a temporary file for", path, EEXIST);
+
+  const std::string_view bom = encoding == TextEncoding::Utf8Sig ? "\xEF\xBB\xBF" : "";
+  try {
+    write_and_replace(fd, temp_win, temp_host, path, target_host, bom, text);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temp_host, ignored);
+    throw;
+  }
+  sync_folder(target_host.parent_path().empty() ? std::filesystem::path(".")
+                                                : target_host.parent_path());
+}
+
+std::string format_json(const nlohmann::ordered_json& data) {
+  try {
+    return data.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict) + "\n";
+  } catch (const nlohmann::ordered_json::exception& e) {
+    throw ConversionError(std::string("Could not write JSON: ") + e.what());
+  }
+}
+
+void atomic_write_json(const std::string& path, const nlohmann::ordered_json& data) {
+  atomic_write_text(path, format_json(data));
+}
+
+nlohmann::ordered_json read_json(const std::string& path,
+                                 const std::optional<nlohmann::ordered_json>& default_value) {
+  if (!path_exists(path)) return default_value ? *default_value : nlohmann::ordered_json::object();
+  const std::string bytes = read_file_bytes(path);
+  if (!is_valid_utf8(bytes)) throw ConversionError(path + " is not valid UTF-8 text.");
+  // The parser would skip a byte-order mark; the file format has none, so it is refused.
+  if (starts_with(bytes, "\xEF\xBB\xBF"))
+    throw ConversionError(path + " is not valid JSON: it starts with a byte-order mark.");
+
+  struct TooDeep {};
+  nlohmann::ordered_json data;
+  try {
+    // The parser itself is iterative; the limit protects the recursive writers and copies
+    // that later walk the value.
+    data = nlohmann::ordered_json::parse(
+        bytes, [](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
+          if (depth > MAX_JSON_DEPTH) throw TooDeep{};
+          return true;
+        });
+  } catch (const TooDeep&) {
+    throw ConversionError(path + " is not valid JSON: it is nested deeper than " +
+                          std::to_string(MAX_JSON_DEPTH) + " levels.");
+  } catch (const nlohmann::ordered_json::exception& e) {
+    throw ConversionError(path + " is not valid JSON: " + e.what());
+  }
+  if (!data.is_object())
+    throw InvalidValueError(normalize_win_path(path) + " does not contain a JSON object.");
+  return data;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,41 @@
+#pragma once
+// The program's file writes and JSON reads: every file it owns is replaced in one step, so a
+// reader sees either the old or the new content, never half of it.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellumark {
+
+/// How `atomic_write_text` encodes: plain UTF-8, or UTF-8 after the byte-order mark EF BB BF.
+enum class TextEncoding { Utf8, Utf8Sig };
+
+/// Replaces the file at Windows path `path` with `text` (valid UTF-8; "\n" is written as the
+/// single byte 0A, "\r\n" unchanged). Creates missing parent folders, writes and syncs a
+/// temporary file "<name>.<random>.tmp" beside the target, renames it over the target and
+/// removes it on every failure. Throws OsError (the target is then unchanged) or
+/// ConversionError for text that is not UTF-8.
+void atomic_write_text(const std::string& path, std::string_view text,
+                       TextEncoding encoding = TextEncoding::Utf8);
+
+/// `data` in the file layout: two blanks of indent, ": " after keys, keys in the mapping's own
+/// order, non-ASCII written as itself, "{}" and "[]" in place, one final line feed.
+std::string format_json(const nlohmann::ordered_json& data);
+
+/// `atomic_write_text` of `format_json(data)`.
+void atomic_write_json(const std::string& path, const nlohmann::ordered_json& data);
+
+/// The JSON object in the file at Windows path `path`. When nothing exists there, a copy of
+/// `default_value` (an empty object when none is given); nothing is created. Throws OsError
+/// when the file cannot be read, ConversionError when it is not UTF-8 (a byte-order mark
+/// included), not JSON, or nested deeper than MAX_JSON_DEPTH, and InvalidValueError
+/// "<path> does not contain a JSON object." when its top level is something else.
+nlohmann::ordered_json read_json(const std::string& path,
+                                 const std::optional<nlohmann::ordered_json>& default_value =
+                                     std::nullopt);
+
+/// Deepest nesting of objects and lists that `read_json` accepts.
+inline constexpr int MAX_JSON_DEPTH = 512;
+
+}  // namespace vellumark

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "model/model.h"
+#include "model/project_integrity.h"
+#include "model/storage.h"
+#include "platform/errors.h"
+#include "support/test_support.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using testing::TempDir;
+
+// ---- Integrity record ----
+
+TEST(ProjectIntegrity, DigestMatchesAnIndependentlyComputedValue) {
+  // Canonical text and digest computed outside this program: keys sorted by code point at
+  // every level, a nested "_integrity" kept, no white space, non-ASCII as itself.
+  const Json data = Json::parse(R"({
+    "b": "é\n\"\\\t/",
+    "a": {"z": [1, true, null, {"_integrity": "kept", "y": "\u0001"}], "_integrity": {"nested": 1}},
+    "_integrity": {"algorithm": "sha256", "digest": "x"},
+    "Z": -3, "é": false, "ä": [], "a1": {}
+  })");
+  EXPECT_EQ(canonical_payload(data),
+            "{\"Z\":-3,\"a\":{\"_integrity\":{\"nested\":1},\"z\":[1,true,null,{\"_integrity\":"
+            "\"kept\",\"y\":\"\\u0001\"}]},\"a1\":{},\"b\":\"\xC3\xA9\\n\\\"\\\\\\t/\","
+            "\"\xC3\xA4\":[],\"\xC3\xA9\":false}");
+  EXPECT_EQ(calculate_digest(data),
+            "65770ca4f5961b462cb36a97d826191c6b45ce48e2c968fae60f6e7ac26613b4");
+}
+
+TEST(ProjectIntegrity, DigestDependsOnContentOnly) {
+  const Json data = {{"schema_version", 11}, {"app_name", "A"}, {"extra", {{"k", 1}}}};
+  const std::string digest = calculate_digest(data);
+
+  const Json reordered = {{"extra", {{"k", 1}}}, {"app_name", "A"}, {"schema_version", 11}};
+  EXPECT_EQ(calculate_digest(reordered), digest);
+  EXPECT_EQ(calculate_digest(attach_integrity(data)), digest);
+  EXPECT_EQ(calculate_digest(Json::parse(format_json(data))), digest);
+
+  Json changed = data;
+  changed["extra"]["k"] = 2;
+  EXPECT_NE(calculate_digest(changed), digest);
+  changed = data;
+  changed["app_name"] = "a";
+  EXPECT_NE(calculate_digest(changed), digest);
+}
+
+TEST(ProjectIntegrity, AttachKeepsThePlaceOfAnExistingRecordAndLeavesTheInputAlone) {
+  const Json plain = {{"a", 1}, {"b", 2}};
+  const Json attached = attach_integrity(plain);
+  EXPECT_EQ(plain.size(), 2u);
+  EXPECT_EQ(attached.dump(), "{\"a\":1,\"b\":2,\"_integrity\":{\"algorithm\":\"sha256\",\"digest\":\"" +
+                                 calculate_digest(plain) + "\"}}");
+
+  const Json early = {{"a", 1}, {"_integrity", "old"}, {"b", 2}};
+  const Json replaced = attach_integrity(early);
+  EXPECT_EQ(early["_integrity"], "old");
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : replaced.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "_integrity", "b"}));
+  EXPECT_EQ(replaced["_integrity"]["digest"], calculate_digest(plain));
+}
+
+TEST(ProjectIntegrity, VerifyFollowsItsRulesInOrder) {
+  const Json body = {{"app_name", "A"}};
+  const std::string digest = calculate_digest(body);
+  std::string upper = digest;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  const std::string absent = "No integrity record is present.";
+  const std::string unsupported = "The project uses an unsupported integrity algorithm.";
+  const std::string changed = "The project file changed unexpectedly or may be incomplete.";
+  struct Case {
+    Json record;  // the value of "_integrity"; discarded when null and `present` is false
+    bool present;
+    bool valid;
+    std::string message;
+  } cases[] = {
+      {nullptr, false, true, absent},
+      {nullptr, true, true, absent},
+      {Json::object(), true, true, absent},
+      {false, true, true, absent},
+      {0, true, true, absent},
+      {"", true, true, absent},
+      {Json::array(), true, true, absent},
+      {{{"algorithm", "SHA256"}, {"digest", digest}}, true, false, unsupported},
+      {{{"digest", digest}}, true, false, unsupported},
+      {{{"algorithm", "sha256"}, {"digest", upper}}, true, false, changed},
+      {{{"algorithm", "sha256"}}, true, false, changed},
+      {{{"algorithm", "sha256"}, {"digest", 7}}, true, false, changed},
+      {{{"algorithm", "sha256"}, {"digest", digest}}, true, true, "Project integrity verified."},
+  };
+  for (const auto& c : cases) {
+    Json data = body;
+    if (c.present) data["_integrity"] = c.record;
+    EXPECT_EQ(verify_integrity(data), (IntegrityResult{c.valid, c.message})) << data.dump();
+  }
+  for (const Json& odd : {Json(true), Json("x"), Json(5), Json::array({1})}) {
+    Json data = body;
+    data["_integrity"] = odd;
+    EXPECT_THROW(verify_integrity(data), InvalidValueError) << odd.dump();
+  }
+}
+
+// ---- Project file ----
+
+fs::path fixture(const char* name) { return fs::path(__FILE__).parent_path() / "data" / name; }
+
+Project sample_project() {
+  Project p;
+  p.app_name = "Sample \xE2\x9C\x93";
+  p.files.push_back(FileEntry{.source = "C:\\Dev\\bin\\*", .recursive = true});
+  p.run.push_back(RunEntry{.filename = "{app}\\x.exe", .flags = "nowait"});
+  p.preserved_section_lines["Dirs"] = {"Name: \"{app}\\data\""};
+  p.preserved_section_lines["Abc"] = {};
+  p.slices_per_disk = 3;
+  return p;
+}
+
+TEST(ProjectFile, AFileWrittenByAnotherImplementationLoadsAndIsWrittenBackByteForByte) {
+  const std::string original = testing::read_file(fixture("written_elsewhere.json"));
+  TempDir tmp;
+  testing::write_file(tmp.host() / "in.json", original);
+  const Project p = Project::load(tmp.win("in.json"));
+  EXPECT_EQ(p.app_name, "\xC3\x89" "crivain \xC3\x9Cn\xC3\xAF" "code \xE2\x9C\x93");
+  EXPECT_EQ(p.app_id, "{{0F8E2A6C-1B3D-4E5F-9A7B-C2D4E6F80123}}");
+  ASSERT_EQ(p.languages.size(), 2u);
+  EXPECT_EQ(p.languages[1].messages_file, "compiler:Languages\\French.isl");
+  EXPECT_TRUE(p.files.at(0).recursive);
+  EXPECT_EQ(p.sign_retry_delay, 1500);
+  std::vector<std::string> sections;
+  for (const auto& [section, lines] : p.preserved_section_lines) sections.push_back(section);
+  EXPECT_EQ(sections, (std::vector<std::string>{"Dirs", "CustomMessages", "Abc"}));
+
+  p.save(tmp.win("out.json"));
+  EXPECT_EQ(testing::read_file(tmp.host() / "out.json"), original);
+}
+
+TEST(ProjectFile, SavedFileHasFieldOrderAndIntegrityLastAndLoadsBackEqual) {
+  TempDir tmp;
+  const Project p = sample_project();
+  p.save(tmp.win("sub\\project.json"));
+  const std::string text = testing::read_file(tmp.host() / "sub/project.json");
+  EXPECT_EQ(text.rfind("{\n  \"schema_version\": 11,\n  \"app_name\": ", 0), 0u);
+  EXPECT_NE(text.find("  \"paths_relative_to_project\": false,\n  \"_integrity\": {\n"
+                      "    \"algorithm\": \"sha256\",\n    \"digest\": \""),
+            std::string::npos);
+  EXPECT_TRUE(text.ends_with("\"\n  }\n}\n"));
+
+  const Json read = read_json(tmp.win("sub\\project.json"));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : read.items()) keys.push_back(key);
+  std::vector<std::string> expected;
+  for (const auto name : field_names<Project>()) expected.emplace_back(name);
+  expected.push_back("_integrity");
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(verify_integrity(read).message, "Project integrity verified.");
+
+  EXPECT_EQ(Project::load(tmp.win("sub\\project.json")), p);
+}
+
+TEST(ProjectFile, MigrationFillsKeysOlderVersionsLackedAndVersionBecomesCurrent) {
+  struct Case {
+    const char* file;
+    std::string build_profile;
+  } cases[] = {
+      {R"({"app_name": "Old"})", "Release"},
+      {R"({"schema_version": 1, "build_profile": "Debug"})", "Debug"},
+      {R"({"schema_version": 42})", "Release"},
+      {R"({"schema_version": " -7 ", "build_profile": "Debug"})", "Debug"},
+      {R"({"schema_version": 3.9})", "Release"},
+      {R"({"schema_version": true})", "Release"},
+      {R"({"schema_version": "+99999999999999999999999"})", "Release"},
+      {R"({"schema_version": 1e300})", "Release"},
+  };
+  for (const auto& c : cases) {
+    const Project p = Project::from_dict(Json::parse(c.file));
+    EXPECT_EQ(p.schema_version, 11) << c.file;
+    EXPECT_EQ(p.build_profile, c.build_profile) << c.file;
+    EXPECT_TRUE(p.languages.empty()) << c.file;
+    EXPECT_TRUE(p.preserved_section_lines.empty()) << c.file;
+  }
+  for (const char* bad : {R"({"schema_version": null})", R"({"schema_version": []})",
+                          R"({"schema_version": {}})", R"({"schema_version": "abc"})",
+                          R"({"schema_version": "1.5"})", R"({"schema_version": ""})"}) {
+    EXPECT_THROW(Project::from_dict(Json::parse(bad)), ConversionError) << bad;
+  }
+
+  TempDir tmp;
+  testing::write_file(tmp.host() / "future.json", R"({"schema_version": 42, "app_name": "F"})");
+  const Project future = Project::load(tmp.win("future.json"));
+  future.save(tmp.win("future.json"));
+  EXPECT_EQ(read_json(tmp.win("future.json"))["schema_version"], 11);
+}
+
+TEST(ProjectFile, ListsAndUnknownKeys) {
+  // An absent or empty language list stays empty.
+  EXPECT_TRUE(Project::from_dict(Json::parse(R"({"languages": []})")).languages.empty());
+
+  // An entry lacking fields takes their defaults.
+  const Project partial = Project::from_dict(Json::parse(R"({"files": [{"source": "a.exe"}]})"));
+  EXPECT_EQ(partial.files.at(0), FileEntry{.source = "a.exe"});
+
+  // A top-level key that is no field is dropped and gone after the next save.
+  TempDir tmp;
+  Json data = attach_integrity(Json{{"schema_version", 11}, {"app_name", "K"}, {"colour", "red"}});
+  atomic_write_json(tmp.win("p.json"), data);
+  Project::load(tmp.win("p.json")).save(tmp.win("p.json"));
+  EXPECT_FALSE(read_json(tmp.win("p.json")).contains("colour"));
+
+  // Such a key counts in the digest: changing it by hand makes the file refused.
+  data["colour"] = "blue";
+  atomic_write_json(tmp.win("edited.json"), data);
+  EXPECT_THROW(Project::load(tmp.win("edited.json")), InvalidValueError);
+}
+
+TEST(ProjectFile, ValuesOfTheWrongTypeAreRefusedNamingTheKey) {
+  struct Case {
+    const char* file;
+    const char* key;
+  } cases[] = {
+      {R"({"files": [{"source": "a", "colour": "red"}]})", "colour"},
+      {R"({"files": [{"recursive": "false"}]})", "files[0].recursive"},
+      {R"({"files": [{}, 1]})", "files[1]"},
+      {R"({"files": {"source": "a"}})", "files"},
+      {R"({"shortcuts": null})", "shortcuts"},
+      {R"({"app_name": null})", "app_name"},
+      {R"({"app_name": 5})", "app_name"},
+      {R"({"uninstallable": 1})", "uninstallable"},
+      {R"({"slices_per_disk": "2"})", "slices_per_disk"},
+      {R"({"slices_per_disk": 2.5})", "slices_per_disk"},
+      {R"({"slices_per_disk": 18446744073709551615})", "slices_per_disk"},
+      {R"({"sign_retry_delay": 123456789012345678901234567890})", "sign_retry_delay"},
+      {R"({"preserved_section_lines": []})", "preserved_section_lines"},
+      {R"({"preserved_section_lines": {"Dirs": "x"}})", "preserved_section_lines.Dirs"},
+      {R"({"preserved_section_lines": {"Dirs": ["x", 1]}})", "preserved_section_lines.Dirs"},
+      {R"({"languages": [{"name": ["english"]}]})", "languages[0].name"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Project::from_dict(Json::parse(c.file));
+      ADD_FAILURE() << c.file;
+    } catch (const BadArgumentError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.key + "\""), std::string::npos)
+          << e.what();
+    }
+  }
+  // The largest whole number that fits still loads.
+  EXPECT_EQ(Project::from_dict(Json::parse(R"({"slices_per_disk": 9223372036854775807})"))
+                .slices_per_disk,
+            9223372036854775807);
+}
+
+TEST(ProjectFile, LoadFailuresGiveTheirErrorsAndWriteNothing) {
+  TempDir tmp;
+  const Json good = attach_integrity(Json{{"schema_version", 11}, {"app_name", "G"}});
+  Json unsupported = good;
+  unsupported["_integrity"]["algorithm"] = "SHA256";
+  Json changed = good;
+  changed["app_name"] = "H";
+  Json odd_record = good;
+  odd_record["_integrity"] = "sha256";
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;  // empty: any message
+  } cases[] = {
+      {"empty.json", "", ""},
+      {"latin1.json", "{\"app_name\": \"\xE9\"}", ""},
+      {"list.json", "[]", tmp.win("list.json") + " does not contain a JSON object."},
+      {"odd.json", odd_record.dump(), ""},
+      {"unsupported.json", unsupported.dump(),
+       "The project uses an unsupported integrity algorithm."},
+      {"changed.json", changed.dump(),
+       "The project file changed unexpectedly or may be incomplete."},
+      {"version.json", R"({"schema_version": "eleven"})", ""},
+      {"entry.json", R"({"files": ["a.exe"]})", ""},
+      {"deep.json", std::string(20000, '[') + std::string(20000, ']'), ""},
+  };
+  for (const auto& c : cases) testing::write_file(tmp.host() / c.name, c.bytes);
+  const auto before = std::distance(fs::directory_iterator(tmp.host()), fs::directory_iterator());
+  for (const auto& c : cases) {
+    try {
+      Project::load(tmp.win(c.name));
+      ADD_FAILURE() << c.name;
+    } catch (const Error& e) {
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+      }
+    }
+  }
+  EXPECT_THROW(Project::load(tmp.win("list.json")), InvalidValueError);
+  EXPECT_THROW(Project::load(tmp.win("odd.json")), InvalidValueError);
+  EXPECT_THROW(Project::load(tmp.win("changed.json")), InvalidValueError);
+  EXPECT_THROW(Project::load(tmp.win("version.json")), ConversionError);
+  EXPECT_THROW(Project::load(tmp.win("entry.json")), BadArgumentError);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.host()), fs::directory_iterator()), before);
+
+  // Empty or absent records load unchecked.
+  Json unchecked = changed;
+  unchecked["_integrity"] = Json::object();
+  atomic_write_json(tmp.win("unchecked.json"), unchecked);
+  EXPECT_EQ(Project::load(tmp.win("unchecked.json")).app_name, "H");
+  unchecked["_integrity"] = nullptr;
+  atomic_write_json(tmp.win("unchecked.json"), unchecked);
+  EXPECT_EQ(Project::load(tmp.win("unchecked.json")).app_name, "H");
+}
+
+TEST(ProjectFile, MissingFileLoadsAsADefaultProjectWithoutLanguages) {
+  TempDir tmp;
+  const Project a = Project::load(tmp.win("nothing.json"));
+  const Project b = Project::load(tmp.win("nothing.json"));
+  EXPECT_TRUE(a.languages.empty());
+  EXPECT_NE(a.app_id, b.app_id);
+  Project expected;
+  expected.app_id = a.app_id;
+  expected.languages.clear();
+  EXPECT_EQ(a, expected);
+  EXPECT_FALSE(fs::exists(tmp.host() / "nothing.json"));
+}
+
+TEST(ProjectFile, SaveBacksUpTheOldFileExceptForEmptyFilesAndAutosaves) {
+  TempDir tmp;
+  const Project p = sample_project();
+
+  p.save(tmp.win("project.json"));
+  EXPECT_FALSE(fs::exists(tmp.host() / "project.json.bak"));
+  const std::string first = testing::read_file(tmp.host() / "project.json");
+  const auto first_time = fs::last_write_time(tmp.host() / "project.json") - std::chrono::hours(1);
+  fs::last_write_time(tmp.host() / "project.json", first_time);
+
+  Project second = p;
+  second.app_name = "Second";
+  second.save(tmp.win("project.json"));
+  EXPECT_EQ(testing::read_file(tmp.host() / "project.json.bak"), first);
+  EXPECT_EQ(fs::last_write_time(tmp.host() / "project.json.bak"), first_time);
+  EXPECT_EQ(Project::load(tmp.win("project.json")).app_name, "Second");
+
+  for (const char* name : {"empty.json", "untitled.autosave.json",
+                           "project-9f1c29d6cb4c3b67.autosave.json", "noext"}) {
+    testing::write_file(tmp.host() / name, std::string(name) == "empty.json" ? "" : "{}");
+    p.save(tmp.win(name));
+    const bool backed_up = fs::exists(tmp.host() / (std::string(name) + ".bak"));
+    EXPECT_EQ(backed_up, std::string(name) == "noext") << name;
+  }
+}
+
+TEST(ProjectFile, AFailedBackupLeavesTheProjectFileUntouched) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "p.json", "old bytes");
+  fs::create_directories(tmp.host() / "p.json.bak" / "in-the-way");
+  EXPECT_THROW(sample_project().save(tmp.win("p.json")), OsError);
+  EXPECT_EQ(testing::read_file(tmp.host() / "p.json"), "old bytes");
+}
+
+// A process that is killed while saving never leaves a project file that fails to load: the
+// file is always the old or the new project.
+TEST(ProjectFile, KillingASaveMidwayLeavesTheOldOrTheNewProject) {
+  TempDir tmp;
+  const std::string path = tmp.win("crash.json");
+  std::vector<Project> versions(3);
+  for (std::size_t v = 0; v < versions.size(); ++v) {
+    versions[v].app_name = "Version " + std::to_string(v);
+    for (int i = 0; i < 3000; ++i)
+      versions[v].files.push_back(FileEntry{.source = "C:\\Dev\\file-" + std::to_string(i) +
+                                                      "-" + std::to_string(v) + ".dll"});
+  }
+  versions[0].save(path);
+
+  std::mt19937 random(12345);
+  for (int round = 0; round < 40; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        for (std::size_t i = 1;; i = i % 2 + 1) versions[i].save(path);
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(0, 40000)(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
+
+    const Project loaded = Project::load(path);
+    EXPECT_TRUE(loaded == versions[0] || loaded == versions[1] || loaded == versions[2])
+        << "round " << round << ": " << loaded.app_name;
+  }
+}
+
+}  // namespace
+}  // namespace vellumark

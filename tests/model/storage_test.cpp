@@ -1,0 +1,207 @@
+#include "model/storage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/errors.h"
+#include "support/test_support.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using testing::TempDir;
+
+// Names in the folder that a write could have left behind.
+std::vector<std::string> leftovers(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder))
+    if (item.path().extension() == ".tmp") names.push_back(item.path().filename().string());
+  return names;
+}
+
+TEST(AtomicWrite, CreatesMissingFoldersAndReplacesWholeContent) {
+  TempDir tmp;
+  const std::string target = tmp.win("one\\two\\three\\out.txt");
+  atomic_write_text(target, "a much longer first content\n");
+  atomic_write_text(target, "short\n");
+  const fs::path host = tmp.host() / "one/two/three/out.txt";
+  EXPECT_EQ(testing::read_file(host), "short\n");
+  EXPECT_TRUE(leftovers(host.parent_path()).empty());
+}
+
+TEST(AtomicWrite, WritesLineEndsAsGivenAndTheByteOrderMarkOnlyWhenAsked) {
+  TempDir tmp;
+  struct Case {
+    std::string text;
+    TextEncoding encoding;
+    std::string bytes;
+  } cases[] = {
+      {"a\r\nb\n", TextEncoding::Utf8, "a\r\nb\n"},
+      {"a\nb\n", TextEncoding::Utf8, "a\nb\n"},
+      {"; s\xC3\xA9t\n", TextEncoding::Utf8Sig, "\xEF\xBB\xBF; s\xC3\xA9t\n"},
+      {"", TextEncoding::Utf8Sig, "\xEF\xBB\xBF"},
+  };
+  for (const auto& c : cases) {
+    atomic_write_text(tmp.win("f.iss"), c.text, c.encoding);
+    EXPECT_EQ(testing::read_file(tmp.host() / "f.iss"), c.bytes);
+  }
+}
+
+TEST(AtomicWrite, JsonLayoutIsExact) {
+  EXPECT_EQ(format_json(Json::object()), "{}\n");
+  Json data = Json::object();
+  data["name"] = "caf\xC3\xA9 \"q\" back\\slash a/b";
+  data["controls"] = std::string("t\tn\nr\rb\bf\f") + '\x01' + '\x1f' + "\x7f";
+  data["list"] = Json::array();
+  data["map"] = Json::object();
+  data["nested"] = {{"z", true}, {"a", nullptr}, {"n", {1, -2}}};
+  data["count"] = 500;
+  const std::string expected =
+      "{\n"
+      "  \"name\": \"caf\xC3\xA9 \\\"q\\\" back\\\\slash a/b\",\n"
+      "  \"controls\": \"t\\tn\\nr\\rb\\bf\\f\\u0001\\u001f\x7f\",\n"
+      "  \"list\": [],\n"
+      "  \"map\": {},\n"
+      "  \"nested\": {\n"
+      "    \"z\": true,\n"
+      "    \"a\": null,\n"
+      "    \"n\": [\n"
+      "      1,\n"
+      "      -2\n"
+      "    ]\n"
+      "  },\n"
+      "  \"count\": 500\n"
+      "}\n";
+  EXPECT_EQ(format_json(data), expected);
+
+  TempDir tmp;
+  atomic_write_json(tmp.win("settings.json"), data);
+  EXPECT_EQ(testing::read_file(tmp.host() / "settings.json"), expected);
+}
+
+TEST(AtomicWrite, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
+  TempDir tmp;
+  // Rename onto a folder.
+  fs::create_directories(tmp.host() / "target.json" / "inside");
+  EXPECT_THROW(atomic_write_text(tmp.win("target.json"), "new"), OsError);
+  EXPECT_TRUE(fs::is_directory(tmp.host() / "target.json" / "inside"));
+  EXPECT_TRUE(leftovers(tmp.host()).empty());
+
+  // A file stands where a folder is needed.
+  testing::write_file(tmp.host() / "blocker", "x");
+  EXPECT_THROW(atomic_write_text(tmp.win("blocker\\sub\\f.txt"), "new"), OsError);
+  EXPECT_EQ(testing::read_file(tmp.host() / "blocker"), "x");
+
+  // Text that is not UTF-8 is refused before anything is written.
+  EXPECT_THROW(atomic_write_text(tmp.win("bad.txt"), "\xC3("), ConversionError);
+  EXPECT_FALSE(fs::exists(tmp.host() / "bad.txt"));
+  EXPECT_TRUE(leftovers(tmp.host()).empty());
+}
+
+TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
+  TempDir tmp;
+  const fs::path folder = tmp.host() / "locked";
+  testing::write_file(folder / "settings.json", "old");
+  fs::permissions(tmp.host(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string target = tmp.win("locked\\settings.json");
+
+  // The superuser writes anywhere, so the write is tried by a child that has given that up.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    try {
+      atomic_write_text(target, "new");
+    } catch (const OsError&) {
+      _exit(0);
+    } catch (...) {
+      _exit(3);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded; 2: no unprivileged user";
+  EXPECT_EQ(testing::read_file(folder / "settings.json"), "old");
+  EXPECT_TRUE(leftovers(folder).empty());
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+}
+
+TEST(ReadJson, MissingFileGivesACopyOfTheDefaultAndCreatesNothing) {
+  TempDir tmp;
+  const Json defaults = {{"mode", "Basic"}, {"recent_projects", Json::array()}};
+  Json read = read_json(tmp.win("none\\settings.json"), defaults);
+  EXPECT_EQ(read, defaults);
+  read["recent_projects"].push_back("x");
+  EXPECT_TRUE(defaults["recent_projects"].empty());
+  EXPECT_EQ(read_json(tmp.win("settings.json")), Json::object());
+  EXPECT_FALSE(fs::exists(tmp.host() / "none"));
+}
+
+TEST(ReadJson, KeepsFileOrderAndTheLastOfRepeatedKeys) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "a.json", R"({"b": 1, "a": 2, "b": 3, "t": "\u00e9"})");
+  const Json read = read_json(tmp.win("a.json"));
+  EXPECT_EQ(read.dump(), "{\"b\":3,\"a\":2,\"t\":\"\xC3\xA9\"}");
+}
+
+TEST(ReadJson, RefusesWhatIsNotAJsonObject) {
+  TempDir tmp;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } conversion_cases[] = {
+      {"empty", ""},
+      {"bom", "\xEF\xBB\xBF{}"},
+      {"latin1", "{\"a\": \"caf\xE9\"}"},
+      {"broken", "{\"a\": }"},
+      {"deep", std::string(100000, '[') + std::string(100000, ']')},
+      {"deep-object", [] {
+         std::string s;
+         for (int i = 0; i < 5000; ++i) s += "{\"k\":";
+         return s + "1" + std::string(5000, '}');
+       }()},
+  };
+  for (const auto& c : conversion_cases) {
+    testing::write_file(tmp.host() / c.name, c.bytes);
+    EXPECT_THROW(read_json(tmp.win(c.name)), ConversionError) << c.name;
+  }
+
+  // The message names the path in its normal form, whatever separators it was given with.
+  std::string forward = tmp.win("top.json");
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  for (const char* top : {"[]", "\"text\"", "3", "null", "true"}) {
+    testing::write_file(tmp.host() / "top.json", top);
+    try {
+      read_json(forward);
+      ADD_FAILURE() << top;
+    } catch (const InvalidValueError& e) {
+      EXPECT_EQ(std::string(e.what()), tmp.win("top.json") + " does not contain a JSON object.");
+    }
+  }
+
+  fs::create_directories(tmp.host() / "folder.json");
+  EXPECT_THROW(read_json(tmp.win("folder.json")), OsError);
+}
+
+TEST(ReadJson, AcceptsNestingUpToTheLimit) {
+  TempDir tmp;
+  std::string text = "{\"k\":";
+  for (int i = 1; i < MAX_JSON_DEPTH; ++i) text += "[";
+  text += std::string(MAX_JSON_DEPTH - 1, ']') + "}";
+  testing::write_file(tmp.host() / "deep.json", text);
+  EXPECT_NO_THROW(read_json(tmp.win("deep.json")));
+}
+
+}  // namespace
+}  // namespace vellumark
