@@ -2,6 +2,8 @@
 
 #ifdef __WXGTK__
 
+#include <gtk/gtk.h>
+
 namespace vellumark {
 
 namespace {
@@ -33,6 +35,10 @@ ReportList::ReportList(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &ReportList::on_activated, this);
   Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, &ReportList::on_value_changed, this);
   Bind(wxEVT_KEY_DOWN, &ReportList::on_key_down, this);
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    ensure_cursor();
+    event.Skip();
+  });
 }
 
 bool ReportList::valid_row(long index) const { return index >= 0 && index < GetItemCount(); }
@@ -91,7 +97,8 @@ long ReportList::InsertItem(long index, const wxString& label) {
   if (!text_columns_.empty()) values[text_columns_[0]] = wxVariant(label);
   wxDataViewListCtrl::InsertItem(static_cast<unsigned>(index), values);
   // Rows below an insertion move down; the selection moves with them without an event.
-  selected_ = GetSelectedRow();
+  selected_ = GetFirstSelected();
+  ensure_cursor();
   return index;
 }
 
@@ -111,7 +118,8 @@ wxString ReportList::GetItemText(long index, int col) const {
 bool ReportList::DeleteItem(long index) {
   if (!valid_row(index)) return false;
   wxDataViewListCtrl::DeleteItem(static_cast<unsigned>(index));
-  selected_ = GetSelectedRow();
+  selected_ = GetFirstSelected();
+  ensure_cursor();
   return true;
 }
 
@@ -132,11 +140,43 @@ void ReportList::Select(long index, bool on) {
 }
 
 void ReportList::Focus(long index) {
-  if (!valid_row(index)) return;
-  SetCurrentItem(RowToItem(static_cast<int>(index)));
+  if (valid_row(index)) set_cursor_row(index);
 }
 
-long ReportList::GetFocusedItem() const { return ItemToRow(GetCurrentItem()); }
+long ReportList::GetFocusedItem() const {
+  GtkTreePath* path = nullptr;
+  gtk_tree_view_get_cursor(GTK_TREE_VIEW(const_cast<ReportList*>(this)->GtkGetTreeView()), &path,
+                           nullptr);
+  if (!path) return -1;
+  const long row = gtk_tree_path_get_depth(path) > 0 ? gtk_tree_path_get_indices(path)[0] : -1;
+  gtk_tree_path_free(path);
+  return valid_row(row) ? row : -1;
+}
+
+void ReportList::set_cursor_row(long index) {
+  // Moving GTK's cursor selects the row as well; the selection is put back as it was, quietly.
+  std::vector<long> selected;
+  for (long row = GetFirstSelected(); row >= 0; row = GetNextSelected(row)) selected.push_back(row);
+  quiet_ = true;
+  GtkTreeView* tree = GTK_TREE_VIEW(GtkGetTreeView());
+  GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(index), -1);
+  gtk_tree_view_set_cursor(tree, path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
+  gtk_tree_selection_unselect_all(selection);
+  for (long row : selected) {
+    GtkTreePath* row_path = gtk_tree_path_new_from_indices(static_cast<int>(row), -1);
+    gtk_tree_selection_select_path(selection, row_path);
+    gtk_tree_path_free(row_path);
+  }
+  quiet_ = false;
+}
+
+void ReportList::ensure_cursor() {
+  // A GtkTreeView without a cursor selects its first row when it gets the focus; a list control
+  // only shows where the focus is. A cursor on row 0 keeps the selection the program's.
+  if (GetItemCount() > 0 && GetFocusedItem() < 0) set_cursor_row(0);
+}
 
 long ReportList::GetFirstSelected() const { return GetNextSelected(-1); }
 
@@ -220,7 +260,7 @@ void ReportList::sync_selection() {
 }
 
 void ReportList::on_selection_changed(wxDataViewEvent& event) {
-  sync_selection();
+  if (!quiet_) sync_selection();
   event.Skip();
 }
 

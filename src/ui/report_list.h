@@ -84,6 +84,8 @@ class ReportList : public wxDataViewListCtrl {
   unsigned add_store_column(const wxString& variant_type, const wxVariant& initial);
   void send_list_event(wxEventType type, long index, int key_code = 0);
   void sync_selection();
+  void set_cursor_row(long index);
+  void ensure_cursor();
   void on_selection_changed(wxDataViewEvent& event);
   void on_activated(wxDataViewEvent& event);
   void on_value_changed(wxDataViewEvent& event);
@@ -95,6 +97,7 @@ class ReportList : public wxDataViewListCtrl {
   wxDataViewColumn* check_view_ = nullptr;
   long selected_ = -1;                  // the row the last selection event reported
   bool checking_ = false;               // inside CheckItem: the store's change is ours
+  bool quiet_ = false;                  // moving the cursor: selection changes are not news
 };
 
 #else

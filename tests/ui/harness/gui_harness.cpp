@@ -145,6 +145,20 @@ void pump_events(int rounds) {
   }
 }
 
+void show_active(wxWindow* top_level) {
+  top_level->Show();
+  top_level->Raise();
+#ifdef __WXGTK__
+  GtkWindow* window = GTK_WINDOW(top_level->GetHandle());
+  gtk_window_present(window);
+  for (int i = 0; i < 100 && !gtk_window_has_toplevel_focus(window); ++i) {
+    pump_events(1);
+    g_usleep(2000);
+  }
+#endif
+  pump_events();
+}
+
 AllowModalDialogs::AllowModalDialogs() { ++allowed_modal; }
 AllowModalDialogs::~AllowModalDialogs() { --allowed_modal; }
 

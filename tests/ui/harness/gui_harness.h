@@ -17,6 +17,10 @@ namespace vellumark::testing {
 /// events, idle handlers. Runs a few rounds so that events posted by handlers are seen too.
 void pump_events(int rounds = 5);
 
+/// Shows a top-level window and makes it the active one. Xvfb runs no window manager, so
+/// nothing else would: only in the active window do focus events and typed keys reach controls.
+void show_active(wxWindow* top_level);
+
 /// While an object of this class lives, modal dialogs may open (the test ends them itself,
 /// usually from a CallAfter queued before ShowModal). A watchdog ends any dialog still open
 /// after a long while with wxID_CANCEL and fails the test, so a broken test cannot hang.

@@ -1,0 +1,203 @@
+#include "ui/report_list.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "gui_harness.h"
+#include "ui/accessibility.h"
+
+namespace vellumark {
+namespace {
+
+using testing::pump_events;
+
+// Every list event the list sends, in order: (type, row).
+struct EventLog {
+  std::vector<std::pair<wxEventType, long>> events;
+  std::vector<int> keys;
+  void attach(ReportList* list) {
+    auto record = [this](wxListEvent& event) {
+      events.emplace_back(event.GetEventType(), event.GetIndex());
+    };
+    list->Bind(wxEVT_LIST_ITEM_SELECTED, record);
+    list->Bind(wxEVT_LIST_ITEM_DESELECTED, record);
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, record);
+    list->Bind(wxEVT_LIST_ITEM_CHECKED, record);
+    list->Bind(wxEVT_LIST_ITEM_UNCHECKED, record);
+    list->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
+      keys.push_back(event.GetKeyCode());
+    });
+  }
+};
+
+class ReportListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "Report list test");
+    field = set_name(new wxTextCtrl(frame, wxID_ANY), "Field");
+    list = new ReportList(frame, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
+                          wxLC_REPORT | wxLC_SINGLE_SEL);
+    set_name(list, "Files entries");
+    list->InsertColumn(0, "Source", wxLIST_FORMAT_LEFT, 200);
+    list->InsertColumn(1, "Destination", wxLIST_FORMAT_LEFT, 200);
+    for (const char* row : {"a.exe", "b.dll", "c.txt"}) {
+      const long index = list->InsertItem(list->GetItemCount(), row);
+      list->SetItem(index, 1, wxString("{app}\\") + row);
+    }
+    log.attach(list);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(field, 0, wxEXPAND);
+    sizer->Add(list, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetSize(500, 400);
+    testing::show_active(frame);
+  }
+  void TearDown() override {
+    frame->Destroy();
+    pump_events();
+  }
+  wxFrame* frame = nullptr;
+  wxTextCtrl* field = nullptr;
+  ReportList* list = nullptr;
+  EventLog log;
+};
+
+TEST_F(ReportListTest, RowsAndCellsByRowAndColumn) {
+  EXPECT_EQ(list->GetItemCount(), 3);
+  EXPECT_EQ(list->column_count(), 2);
+  EXPECT_EQ(list->GetItemText(1), "b.dll");
+  EXPECT_EQ(list->GetItemText(1, 1), "{app}\\b.dll");
+  // Inserting in the middle moves the rows below; cells out of range read as empty.
+  list->InsertItem(1, "new");
+  EXPECT_EQ(list->GetItemText(1), "new");
+  EXPECT_EQ(list->GetItemText(1, 1), "");
+  EXPECT_EQ(list->GetItemText(2), "b.dll");
+  EXPECT_EQ(list->GetItemText(9), "");
+  EXPECT_EQ(list->GetItemText(0, 5), "");
+  EXPECT_FALSE(list->SetItem(7, 0, "x"));
+  EXPECT_TRUE(list->DeleteItem(0));
+  EXPECT_FALSE(list->DeleteItem(3));
+  EXPECT_EQ(list->GetItemText(0), "new");
+  EXPECT_TRUE(list->DeleteAllItems());
+  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_EQ(list->GetFirstSelected(), -1);
+}
+
+TEST_F(ReportListTest, ColumnAddedAfterRowsGivesEveryRowACell) {
+  list->AppendColumn("Flags");
+  EXPECT_EQ(list->column_count(), 3);
+  EXPECT_EQ(list->GetItemText(2, 2), "");
+  EXPECT_TRUE(list->SetItem(2, 2, "ignoreversion"));
+  EXPECT_EQ(list->GetItemText(2, 2), "ignoreversion");
+  EXPECT_EQ(list->GetItemText(2, 1), "{app}\\c.txt");
+}
+
+TEST_F(ReportListTest, SelectingSendsTheEventsOfAListControl) {
+  EXPECT_EQ(list->GetFirstSelected(), -1);
+  list->Select(1);
+  EXPECT_EQ(list->GetFirstSelected(), 1);
+  EXPECT_TRUE(list->IsSelected(1));
+  list->Select(2);
+  EXPECT_EQ(list->GetFirstSelected(), 2);
+  EXPECT_EQ(list->GetSelectedItemCount(), 1);
+  list->Select(2, false);
+  EXPECT_EQ(list->GetFirstSelected(), -1);
+  list->Select(5);  // out of range: nothing happens
+  const std::vector<std::pair<wxEventType, long>> expected = {
+      {wxEVT_LIST_ITEM_SELECTED, 1L},
+      {wxEVT_LIST_ITEM_DESELECTED, 1L},
+      {wxEVT_LIST_ITEM_SELECTED, 2L},
+      {wxEVT_LIST_ITEM_DESELECTED, 2L}};
+  EXPECT_EQ(log.events, expected);
+}
+
+TEST_F(ReportListTest, FocusedRowAndScrolling) {
+  for (int i = 0; i < 60; ++i) list->InsertItem(list->GetItemCount(), wxString::Format("%d", i));
+  list->Focus(40);
+  EXPECT_EQ(list->GetFocusedItem(), 40);
+  EXPECT_TRUE(list->EnsureVisible(62));
+  EXPECT_FALSE(list->EnsureVisible(63));
+  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 40);
+}
+
+TEST_F(ReportListTest, CheckBoxesAreNotAColumnAndReportChanges) {
+  EXPECT_FALSE(list->HasCheckBoxes());
+  EXPECT_FALSE(list->IsItemChecked(0));
+  ASSERT_TRUE(list->EnableCheckBoxes(true));
+  EXPECT_TRUE(list->HasCheckBoxes());
+  EXPECT_EQ(list->column_count(), 2);
+  EXPECT_EQ(list->GetItemText(0), "a.exe");
+  EXPECT_FALSE(list->IsItemChecked(0));
+
+  list->CheckItem(0, true);
+  list->CheckItem(0, true);  // no change, no event
+  list->CheckItem(2, true);
+  list->CheckItem(0, false);
+  EXPECT_FALSE(list->IsItemChecked(0));
+  EXPECT_TRUE(list->IsItemChecked(2));
+  const std::vector<std::pair<wxEventType, long>> expected = {
+      {wxEVT_LIST_ITEM_CHECKED, 0L}, {wxEVT_LIST_ITEM_CHECKED, 2L},
+      {wxEVT_LIST_ITEM_UNCHECKED, 0L}};
+  EXPECT_EQ(log.events, expected);
+
+  // Rows added later start unchecked and keep their text in column 0.
+  const long row = list->InsertItem(3, "d.ini");
+  EXPECT_FALSE(list->IsItemChecked(row));
+  EXPECT_EQ(list->GetItemText(row), "d.ini");
+}
+
+TEST_F(ReportListTest, KeysReachTheListAsKeyAndListEvents) {
+  std::vector<int> key_down;
+  list->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) {
+    key_down.push_back(event.GetKeyCode());
+    // Space is consumed, as an editor that toggles rows does; the rest goes on.
+    if (event.GetKeyCode() != WXK_SPACE) event.Skip();
+  });
+  bool focused = false;
+  list->Bind(wxEVT_SET_FOCUS, [&](wxFocusEvent& event) {
+    focused = true;
+    event.Skip();
+  });
+  field->SetFocus();
+  pump_events();
+  list->SetFocus();
+  pump_events();
+  EXPECT_TRUE(focused);
+  // A list control shows where the focus is without selecting a row.
+  EXPECT_EQ(list->GetFirstSelected(), -1);
+  list->Select(0);
+  list->Focus(0);
+  pump_events();
+
+  wxUIActionSimulator simulator;
+  simulator.Char(WXK_SPACE);
+  simulator.Char(WXK_DOWN);
+  pump_events(20);
+  EXPECT_EQ(key_down, (std::vector<int>{WXK_SPACE, WXK_DOWN}));
+  EXPECT_EQ(log.keys, std::vector<int>{WXK_DOWN});
+  // The Down key went on to the list, which moved the selection.
+  EXPECT_EQ(list->GetFirstSelected(), 1);
+}
+
+TEST_F(ReportListTest, EnterActivatesTheRow) {
+  list->SetFocus();
+  list->Select(2);
+  list->Focus(2);
+  pump_events();
+  wxUIActionSimulator simulator;
+  simulator.Char(WXK_RETURN);
+  pump_events(20);
+  EXPECT_NE(std::find(log.events.begin(), log.events.end(),
+                      std::make_pair(wxEventType(wxEVT_LIST_ITEM_ACTIVATED), 2L)),
+            log.events.end());
+}
+
+}  // namespace
+}  // namespace vellumark
