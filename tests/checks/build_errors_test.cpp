@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+#include "support/iss_compile.h"
+#include "support/test_support.h"
+
 namespace vellumark {
 namespace {
 
@@ -158,6 +162,27 @@ TEST(ParseBuildErrors, RealCompilerLogs) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(summary(parse_build_errors(kBanner + c.log)), c.expected);
   }
+}
+
+TEST(ParseBuildErrors, PointsAtTheFailingLineOfARealCompile) {
+  VELLUMARK_REQUIRE_ISCC();
+  testing::TempDir dir;
+  const std::string script =
+      "[Setup]\nAppName=X\nAppVersion=1\nDefaultDirName={autopf}\\X\nNoSuchDirective=1\n";
+  const auto result = testing::compile_script_text(dir, script);
+  ASSERT_NE(result.exit_code, 0);
+  auto errors = parse_build_errors(result.output);
+  ASSERT_EQ(errors.size(), 1u) << result.output;
+  EXPECT_EQ(errors[0].line(), 5);
+  EXPECT_EQ(errors[0].message(), "Unrecognized [Setup] section directive \"NoSuchDirective\"");
+
+  const auto no_name = testing::compile_script_text(dir, "[Setup]\nAppVersion=1\n");
+  ASSERT_NE(no_name.exit_code, 0);
+  errors = parse_build_errors(no_name.output);
+  ASSERT_EQ(errors.size(), 1u) << no_name.output;
+  EXPECT_EQ(errors[0].line(), std::nullopt);
+  EXPECT_TRUE(starts_with(errors[0].message(), "Required [Setup] section directive"))
+      << errors[0].message();
 }
 
 TEST(ParseBuildErrors, EmptyAndBlankLogsGiveNothing) {
