@@ -14,6 +14,7 @@
 
 #include "platform/host_fs.h"
 #include "platform/text.h"
+#include "script/iss_generator.h"
 
 namespace vellumark {
 
@@ -81,8 +82,6 @@ const NumberDirective NUMBER_DIRECTIVES[] = {
     {"signtoolretrydelay", &Project::sign_retry_delay, "Invalid SignToolRetryDelay preserved."},
 };
 
-constexpr std::string_view SOUND_BEGIN = "{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }";
-constexpr std::string_view SOUND_END = "{ VMK_GENERATED_SOUND_SUPPORT_END }";
 constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
     "Unknown sections were preserved under Advanced.";
 
@@ -492,16 +491,11 @@ std::string unpascal_string(std::string_view value) {
   return out;
 }
 
-std::string sound_basename(std::string_view value) {
-  const auto slash = value.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? value : value.substr(slash + 1));
-}
-
 std::string lift_generated_sound_support(Project& project, std::string_view code) {
-  const auto begin = code.find(SOUND_BEGIN);
+  const auto begin = code.find(SOUND_BLOCK_BEGIN);
   if (begin == std::string_view::npos) return std::string(code);
-  const auto block_start = begin + SOUND_BEGIN.size();
-  const auto end = code.find(SOUND_END, block_start);
+  const auto block_start = begin + SOUND_BLOCK_BEGIN.size();
+  const auto end = code.find(SOUND_BLOCK_END, block_start);
   if (end == std::string_view::npos) return std::string(code);
   const std::string_view block = code.substr(block_start, end - block_start);
 
@@ -516,7 +510,7 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
     std::vector<std::string> flags = split_tokens(entry.flags);
     for (auto& flag : flags) flag = to_lower(flag);
     if (!has_token(flags, "dontcopy") || !has_token(flags, "noencryption")) continue;
-    const std::string base = to_lower(sound_basename(entry.source));
+    const std::string base = to_lower(_sound_basename(entry.source));
     if (!launch.empty() && base == launch) {
       project.installer_launch_sound = entry.source;
       marked[i] = true;
@@ -532,7 +526,7 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
   project.files = std::move(kept);
 
   std::string rest(code.substr(0, begin));
-  rest += code.substr(end + SOUND_END.size());
+  rest += code.substr(end + SOUND_BLOCK_END.size());
   return trim(rest);
 }
 

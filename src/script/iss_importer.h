@@ -54,9 +54,6 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
 /// A Pascal string body with every "''" made "'".
 std::string unpascal_string(std::string_view value);
 
-/// The part of `value` after its last "/" or "\"; the whole value when it has neither.
-std::string sound_basename(std::string_view value);
-
 }  // namespace importer_detail
 
 }  // namespace vellumark

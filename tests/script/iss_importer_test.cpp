@@ -393,13 +393,8 @@ TEST(ImportIssSounds, ProcedureMatchingIgnoresCaseAndLayout) {
   EXPECT_EQ(project.files[0].source, "s\\end.wav");
 }
 
-TEST(ImportIssSounds, BaseNameAndPascalStringHelpers) {
-  using importer_detail::sound_basename;
-  using importer_detail::unpascal_string;
-  EXPECT_EQ(sound_basename("C:\\a/b\\c.wav"), "c.wav");
-  EXPECT_EQ(sound_basename("C:launch.wav"), "C:launch.wav");
-  EXPECT_EQ(sound_basename("dir\\"), "");
-  EXPECT_EQ(unpascal_string("Bob''s ''''x'"), "Bob's ''x'");
+TEST(ImportIssSounds, PascalStringBody) {
+  EXPECT_EQ(importer_detail::unpascal_string("Bob''s ''''x'"), "Bob's ''x'");
 }
 
 // ---- Real scripts ----
