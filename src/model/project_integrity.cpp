@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "model/storage.h"
 #include "platform/errors.h"
 
 namespace vellumark {
@@ -36,27 +37,6 @@ nlohmann::json sorted_copy(const nlohmann::ordered_json& value) {
       return value.get<double>();
     default:
       return nullptr;
-  }
-}
-
-// Python-like truth of a JSON value: null, false, zero and empty containers or texts are empty.
-bool is_empty_value(const nlohmann::ordered_json& value) {
-  switch (value.type()) {
-    case nlohmann::ordered_json::value_t::null:
-      return true;
-    case nlohmann::ordered_json::value_t::boolean:
-      return !value.get<bool>();
-    case nlohmann::ordered_json::value_t::number_integer:
-    case nlohmann::ordered_json::value_t::number_unsigned:
-    case nlohmann::ordered_json::value_t::number_float:
-      return value.get<double>() == 0.0;
-    case nlohmann::ordered_json::value_t::string:
-      return value.get_ref<const std::string&>().empty();
-    case nlohmann::ordered_json::value_t::object:
-    case nlohmann::ordered_json::value_t::array:
-      return value.empty();
-    default:
-      return false;
   }
 }
 
@@ -101,7 +81,7 @@ nlohmann::ordered_json attach_integrity(const nlohmann::ordered_json& data) {
 IntegrityResult verify_integrity(const nlohmann::ordered_json& data) {
   if (!data.is_object()) throw BadArgumentError("The integrity check needs a JSON object.");
   const auto it = data.find(INTEGRITY_KEY);
-  if (it == data.end() || is_empty_value(*it)) return {true, "No integrity record is present."};
+  if (it == data.end() || is_blank_json(*it)) return {true, "No integrity record is present."};
   if (!it->is_object())
     throw InvalidValueError("The project's integrity record is not an object.");
   const auto algorithm = it->find("algorithm");

@@ -207,4 +207,24 @@ nlohmann::ordered_json read_json(const std::string& path,
   return data;
 }
 
+bool is_blank_json(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::null:
+      return true;
+    case nlohmann::ordered_json::value_t::boolean:
+      return !value.get<bool>();
+    case nlohmann::ordered_json::value_t::number_integer:
+    case nlohmann::ordered_json::value_t::number_unsigned:
+    case nlohmann::ordered_json::value_t::number_float:
+      return value.get<double>() == 0.0;
+    case nlohmann::ordered_json::value_t::string:
+      return value.get_ref<const std::string&>().empty();
+    case nlohmann::ordered_json::value_t::object:
+    case nlohmann::ordered_json::value_t::array:
+      return value.empty();
+    default:
+      return false;
+  }
+}
+
 }  // namespace vellumark

@@ -35,6 +35,9 @@ nlohmann::ordered_json read_json(const std::string& path,
                                  const std::optional<nlohmann::ordered_json>& default_value =
                                      std::nullopt);
 
+/// True for the values a hand-edited file may use for "nothing": null, false, zero, "", [], {}.
+bool is_blank_json(const nlohmann::ordered_json& value);
+
 /// Deepest nesting of objects and lists that `read_json` accepts.
 inline constexpr int MAX_JSON_DEPTH = 512;
 
