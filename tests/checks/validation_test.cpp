@@ -416,6 +416,37 @@ TEST_F(ValidateRules, DefineLines) {
   });
 }
 
+template <class R>
+void fill_texts(R& record, const std::string& text) {
+  for (const auto& field : R::fields()) {
+    visit_field(record, field, [&](auto& value) {
+      using T = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<T, std::string>) value = text;
+    });
+  }
+}
+
+TEST(ValidateProject, AnyTextIsReportedNotThrown) {
+  for (const std::string& text :
+       std::vector<std::string>{"\xff\xfe\xc3", "\u2028\x0b;\"", std::string("a\0b*", 4)}) {
+    Project p;
+    fill_texts(p, text);
+    p.files.resize(2);
+    p.shortcuts.resize(1);
+    p.run.resize(1);
+    p.tasks.resize(1);
+    for (auto& e : p.files) fill_texts(e, text);
+    for (auto& e : p.shortcuts) fill_texts(e, text);
+    for (auto& e : p.run) fill_texts(e, text);
+    for (auto& e : p.tasks) fill_texts(e, text);
+    p.sign_enabled = true;
+    p.disk_spanning = true;
+    p.slices_per_disk = -1;
+    EXPECT_NO_THROW(validate_project(p));
+    EXPECT_FALSE(validate_project(p).empty());
+  }
+}
+
 TEST(ValidateProject, NeverChangesTheProject) {
   Project p;
   p.files = {FileEntry{.source = "Q:\\missing", .tasks = "x"}, FileEntry{}};
