@@ -324,17 +324,24 @@ const char* const SOUND_HEAD[] = {
     "end;",
 };
 
+// Appends `value` in double quotes with inner double quotes doubled.
+void append_quoted(std::string& out, std::string_view value) {
+  out += '"';
+  for (size_t at = value.find('"'); at != std::string_view::npos; at = value.find('"')) {
+    out.append(value.substr(0, at + 1));
+    out += '"';
+    value.remove_prefix(at + 1);
+  }
+  out.append(value);
+  out += '"';
+}
+
 }  // namespace
 
 std::string quote(std::string_view value) {
   std::string out;
   out.reserve(value.size() + 2);
-  out += '"';
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  append_quoted(out, value);
   return out;
 }
 
@@ -342,6 +349,9 @@ std::string yes_no(bool value) { return value ? "yes" : "no"; }
 
 std::string entry_fields(std::span<const EntryPart> parts) {
   std::string line;
+  size_t size = 0;
+  for (const EntryPart& part : parts) size += part.key.size() + part.value.size() + 6;
+  line.reserve(size);
   for (const EntryPart& part : parts) {
     if (part.value.empty()) continue;
     if (!line.empty()) line += "; ";
@@ -350,7 +360,7 @@ std::string entry_fields(std::span<const EntryPart> parts) {
     if (is_raw_field(part.key)) {
       line += part.value;
     } else {
-      line += quote(part.value);
+      append_quoted(line, part.value);
     }
   }
   return line;
@@ -448,7 +458,15 @@ std::string generate(const Project& p) {
   }
   write_code(out, p);
 
-  std::string text = trim_right(join(out, "\n"));
+  // The document ends without trailing white space. Items are joined by line breaks, so
+  // trimming the last items until one keeps some text is the same as trimming the joined text,
+  // without reading the whole script once more.
+  while (!out.empty()) {
+    out.back() = trim_right(out.back());
+    if (!out.back().empty()) break;
+    out.pop_back();
+  }
+  std::string text = join(out, "\n");
   text += '\n';
   return text;
 }
