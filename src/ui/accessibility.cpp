@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/cshelp.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
@@ -91,6 +92,8 @@ void apply_accessible_name(wxWindow* control, const wxString& name) {
 }
 
 void apply_help(wxWindow* control, const wxString& help_text) {
+  // Without a help provider wxWidgets drops help texts silently.
+  if (!wxHelpProvider::Get()) wxHelpProvider::Set(new wxSimpleHelpProvider);
   control->SetHelpText(help_text);
   if (control->GetToolTipText().empty()) control->SetToolTip(help_text);
 }

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <string>
+#include <vector>
 
 #include "gui_harness.h"
 #include "ui/report_list.h"
@@ -17,6 +24,7 @@ namespace vellumark {
 namespace {
 
 using testing::accessible_name;
+using testing::pump_events;
 
 class AccessibilityTest : public ::testing::Test {
  protected:
@@ -26,22 +34,241 @@ class AccessibilityTest : public ::testing::Test {
   }
   void TearDown() override {
     frame->Destroy();
-    testing::pump_events();
+    pump_events();
+  }
+  ReportList* three_column_list() {
+    auto* list = new ReportList(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxLC_REPORT | wxLC_SINGLE_SEL);
+    for (const char* title : {"Name", "Value", "Visibility"}) list->AppendColumn(title);
+    return list;
   }
   wxFrame* frame = nullptr;
   wxPanel* panel = nullptr;
 };
 
-TEST_F(AccessibilityTest, Smoke) {
-  auto* text = set_name(new wxTextCtrl(panel, wxID_ANY), "Application name");
-  EXPECT_EQ(text->GetName(), "Application name");
-  EXPECT_EQ(accessible_name(text), "Application name");
-  auto* list = new ReportList(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                              wxLC_REPORT | wxLC_SINGLE_SEL);
-  list->InsertColumn(0, "A");
-  list->InsertItem(0, "x");
+// The names a screen reader hears, for every control kind whose focus sits on an inner widget.
+TEST_F(AccessibilityTest, SetNameReachesTheWidgetThatTakesTheFocus) {
+  std::vector<wxWindow*> controls = {
+      new wxTextCtrl(panel, wxID_ANY),
+      new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE),
+      new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                   std::vector<wxString>{"a", "b"}.size(),
+                   std::vector<wxString>{"a", "b"}.data()),
+      new wxComboBox(panel, wxID_ANY),
+      new wxListBox(panel, wxID_ANY),
+      new wxCheckListBox(panel, wxID_ANY),
+      new wxSpinCtrl(panel, wxID_ANY),
+      new wxCheckBox(panel, wxID_ANY, "Box"),
+      new wxButton(panel, wxID_ANY, "Press"),
+      three_column_list(),
+  };
+  auto name_of = [](size_t i) { return wxString::FromUTF8("Control " + std::to_string(i) + " é"); };
+  for (size_t i = 0; i < controls.size(); ++i) {
+    wxWindow* returned = set_name(controls[i], name_of(i));
+    EXPECT_EQ(returned, controls[i]);
+    EXPECT_EQ(controls[i]->GetName(), name_of(i));
+  }
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  for (wxWindow* control : controls) sizer->Add(control);
+  panel->SetSizer(sizer);
+  testing::show_active(frame);
+  EXPECT_TRUE(testing::all_focusable_widgets_named(panel));
+  EXPECT_EQ(accessible_name(controls[1]), name_of(1));
+
+  // A later label change or selection leaves the name as it was set.
+  static_cast<wxChoice*>(controls[2])->SetSelection(1);
+  static_cast<wxButton*>(controls[8])->SetLabel("Other");
+  EXPECT_TRUE(testing::all_focusable_widgets_named(panel));
+  EXPECT_EQ(accessible_name(controls[8]), name_of(8));
+}
+
+TEST_F(AccessibilityTest, NamingAContainerLeavesItsChildrenTheirNames) {
+  auto* inner = new wxPanel(panel);
+  auto* field = set_name(new wxTextCtrl(inner, wxID_ANY), "Inner field");
+  set_name(inner, "Group");
+  EXPECT_EQ(accessible_name(field), "Inner field");
+  EXPECT_EQ(field->GetName(), "Inner field");
+}
+
+TEST_F(AccessibilityTest, TheCheckerFindsAnUnnamedFocusableWidget) {
+  set_name(new wxTextCtrl(panel, wxID_ANY), "Named");
+  new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+  const auto unnamed = testing::unnamed_focusable_widgets(panel);
+  ASSERT_EQ(unnamed.size(), 1u);
+  EXPECT_NE(unnamed[0].find("wxTextCtrl"), std::string::npos) << unnamed[0];
+}
+
+TEST_F(AccessibilityTest, AnnounceSelectionDescribesTheSelectedRow) {
+  ReportList* list = three_column_list();
+  EXPECT_EQ(announce_selection(list), "No item selected.");
+  struct Row {
+    const char* cells[3];
+    const char* sentence;
+  };
+  const Row rows[] = {
+      {{"alpha", "", "beta"}, "alpha. beta."},
+      {{"", "", ""}, "Item selected."},
+      {{"Done.", " x ", ""}, "Done..  x ."},  // no trimming, a full stop is added anyway
+  };
+  for (const Row& row : rows) {
+    const long index = list->InsertItem(list->GetItemCount(), row.cells[0]);
+    for (int column = 1; column < 3; ++column) list->SetItem(index, column, row.cells[column]);
+  }
+  EXPECT_EQ(announce_selection(list), "No item selected.");
+  for (long index = 0; index < 3; ++index) {
+    list->Select(index);
+    EXPECT_EQ(announce_selection(list), wxString::FromUTF8(rows[index].sentence)) << index;
+  }
+}
+
+TEST_F(AccessibilityTest, SetHelpKeepsAnExistingToolTip) {
+  auto* plain = new wxTextCtrl(panel, wxID_ANY);
+  auto* tipped = new wxTextCtrl(panel, wxID_ANY);
+  tipped->SetToolTip("Existing tip");
+  EXPECT_EQ(set_help(plain, "Help one"), plain);
+  set_help(tipped, "Help two");
+  EXPECT_EQ(plain->GetHelpText(), "Help one");
+  EXPECT_EQ(plain->GetToolTipText(), "Help one");
+  EXPECT_EQ(tipped->GetHelpText(), "Help two");
+  EXPECT_EQ(tipped->GetToolTipText(), "Existing tip");
+}
+
+TEST_F(AccessibilityTest, FocusFirstChildTakesTheFirstUsableDirectChild) {
+  auto* page = new wxPanel(panel);
+  auto* disabled = new wxTextCtrl(page, wxID_ANY);
+  disabled->Disable();
+  auto* hidden = new wxTextCtrl(page, wxID_ANY);
+  hidden->Hide();
+  auto* holder = new wxPanel(page);
+  auto* grandchild = new wxTextCtrl(holder, wxID_ANY);
+  holder->Disable();
+  auto* other = set_name(new wxTextCtrl(panel, wxID_ANY), "Elsewhere");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(page);
+  sizer->Add(other);
+  panel->SetSizer(sizer);
+  testing::show_active(frame);
+  other->SetFocus();
+  pump_events();
+
+  // Every direct child is disabled or hidden: nothing moves, though a grandchild could.
+  focus_first_child(page);
+  pump_events();
+  EXPECT_EQ(wxWindow::FindFocus(), other);
+  EXPECT_NE(wxWindow::FindFocus(), grandchild);
+
+  // A hidden child that accepts the focus is passed over for a later usable one.
+  auto* usable = new wxTextCtrl(page, wxID_ANY);
+  page->Layout();
+  focus_first_child(page);
+  pump_events();
+  EXPECT_EQ(wxWindow::FindFocus(), usable);
+}
+
+TEST_F(AccessibilityTest, EnsureAccessibleNamesNamesByLabelOrKind) {
+  auto* button = new wxButton(panel, wxID_ANY, " &Browse ");
+  auto* field = new wxTextCtrl(panel, wxID_ANY);
+  auto* combo = new wxComboBox(panel, wxID_ANY);
+  auto* choice = new wxChoice(panel, wxID_ANY);
+  auto* listbox = new wxListBox(panel, wxID_ANY);
+  auto* checklist = new wxCheckListBox(panel, wxID_ANY);
+  auto* list = new ReportList(panel, wxID_ANY);
+  auto* bare_button = new wxButton(panel, wxID_ANY, "  ");
+  auto* checkbox = new wxCheckBox(panel, wxID_ANY, "");
+  auto* named = set_name(new wxTextCtrl(panel, wxID_ANY), "Kept");
+  auto* defaulted = new wxTextCtrl(panel, wxID_ANY);  // carries the toolkit's default name
+  auto* nested_holder = new wxPanel(panel);
+  auto* nested = new wxTextCtrl(nested_holder, wxID_ANY);
+  set_name(nested_holder, "Holder");
+  for (wxWindow* window : std::vector<wxWindow*>{button, field, combo, choice, listbox, checklist,
+                                                 list, bare_button, checkbox, nested_holder, nested})
+    if (window != nested_holder) window->SetName("");
+  const wxString default_name = defaulted->GetName();
+  ASSERT_FALSE(default_name.empty());
+
+  ensure_accessible_names(frame);
+
+  const std::vector<std::pair<wxWindow*, wxString>> expected = {
+      {button, "Browse"},     {field, "Text field"}, {combo, "Options"},
+      {choice, "Options"},    {listbox, "List"},     {checklist, "List"},
+      {list, "List"},         {bare_button, "Button"}, {checkbox, ""},
+      {named, "Kept"},        {defaulted, default_name}, {nested_holder, "Holder"},
+      {nested, "Text field"}, {panel, "panel"}};
+  for (const auto& [window, name] : expected) {
+    EXPECT_EQ(window->GetName(), name) << window->GetClassInfo()->GetClassName();
+    if (!name.empty() && name != default_name && window != panel) {
+      EXPECT_EQ(accessible_name(window), name) << window->GetClassInfo()->GetClassName();
+    }
+  }
+  EXPECT_EQ(frame->GetName(), wxString(wxFrameNameStr));  // the window passed in is left alone
+}
+
+// A control whose label cannot be read: its subtree is skipped, its siblings are still named.
+class BrokenLabel : public wxPanel {
+ public:
+  using wxPanel::wxPanel;
+  wxString GetLabel() const override { throw std::runtime_error("no label"); }
+};
+
+TEST_F(AccessibilityTest, EnsureAccessibleNamesSkipsOnlyTheFailingSubtree) {
+  auto* broken = new BrokenLabel(panel);
+  broken->SetName("");
+  auto* below = new wxTextCtrl(broken, wxID_ANY);
+  below->SetName("");
+  auto* after = new wxTextCtrl(panel, wxID_ANY);
+  after->SetName("");
+  ensure_accessible_names(frame);
+  EXPECT_EQ(broken->GetName(), "");
+  EXPECT_EQ(below->GetName(), "");
+  EXPECT_EQ(after->GetName(), "Text field");
+}
+
+// What a screen reader meets: names, roles, the rows of a list with their cell texts and the
+// check boxes with their states.
+VELLUMARK_ATSPI_WINDOW(named_controls) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Named controls");
+  auto* panel = new wxPanel(frame);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(set_name(new wxTextCtrl(panel, wxID_ANY), "Application name"));
+  sizer->Add(set_name(new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                     wxTE_MULTILINE),
+                      "Description"));
+  sizer->Add(set_name(new wxChoice(panel, wxID_ANY), "Compression"));
+  auto* list = set_name(new ReportList(panel, wxID_ANY, wxDefaultPosition, wxSize(400, 150),
+                                       wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER),
+                        "Flags available choices");
+  list->InsertColumn(0, "Choice", wxLIST_FORMAT_LEFT, 300);
+  list->EnableCheckBoxes(true);
+  list->InsertItem(0, "Ignore file version information (ignoreversion)");
+  list->InsertItem(1, "Include files in subfolders (recursesubdirs)");
+  list->CheckItem(1, true);
   list->Select(0);
-  EXPECT_EQ(announce_selection(list), "x.");
+  sizer->Add(list, 1, wxEXPAND);
+  panel->SetSizer(sizer);
+  frame->SetSize(600, 500);
+  return frame;
+}
+
+TEST(AtspiTest, AScreenReaderHearsNamesRowsAndCheckStates) {
+  const testing::AtspiDump dump = testing::atspi_dump("named_controls", "Named controls");
+  VELLUMARK_REQUIRE_ATSPI(dump);
+  ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
+  const std::string& tree = dump.tree;
+  auto has = [&](const std::string& part) { return tree.find(part) != std::string::npos; };
+  EXPECT_TRUE(has("[text] 'Application name'")) << tree;
+  EXPECT_TRUE(has("'Description'")) << tree;
+  EXPECT_TRUE(has("'Compression'")) << tree;
+  EXPECT_TRUE(has("[table] 'Flags available choices'")) << tree;
+  EXPECT_TRUE(has("[table cell] 'Ignore file version information (ignoreversion)'")) << tree;
+  EXPECT_TRUE(has("[table cell] 'Include files in subfolders (recursesubdirs)'")) << tree;
+  // Each row has a check-box cell before its text; only the second row's is checked.
+  const size_t first = tree.find("'Ignore file version");
+  const size_t second = tree.find("'Include files");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  const std::string between = tree.substr(first, second - first);
+  EXPECT_NE(between.find("[table cell] '' FOCUSABLE CHECKED"), std::string::npos) << tree;
+  EXPECT_EQ(tree.substr(0, first).find("CHECKED"), std::string::npos) << tree;
 }
 
 }  // namespace
