@@ -70,11 +70,16 @@ namespace {
 
 template <class T>
 constexpr FieldKind kind_of() {
-  if constexpr (std::is_same_v<T, std::string>) return FieldKind::Text;
-  else if constexpr (std::is_same_v<T, bool>) return FieldKind::Boolean;
-  else if constexpr (std::is_same_v<T, std::int64_t>) return FieldKind::WholeNumber;
-  else if constexpr (std::is_same_v<T, LinesMapping>) return FieldKind::LinesMapping;
-  else return FieldKind::EntryList;
+  if constexpr (std::is_same_v<T, std::string>)
+    return FieldKind::Text;
+  else if constexpr (std::is_same_v<T, bool>)
+    return FieldKind::Boolean;
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    return FieldKind::WholeNumber;
+  else if constexpr (std::is_same_v<T, LinesMapping>)
+    return FieldKind::LinesMapping;
+  else
+    return FieldKind::EntryList;
 }
 
 template <class R, class T>
@@ -90,20 +95,19 @@ FieldInfo<R> field(std::string_view name, T R::*member) {
 const FieldTable<FileEntry>& FileEntry::fields() {
   using R = FileEntry;
   static const FieldTable<R> table = {
-      VELLUMARK_FIELD(R, source),     VELLUMARK_FIELD(R, destination),
-      VELLUMARK_FIELD(R, flags),      VELLUMARK_FIELD(R, tasks),
-      VELLUMARK_FIELD(R, components), VELLUMARK_FIELD(R, check),
-      VELLUMARK_FIELD(R, recursive),  VELLUMARK_FIELD(R, sign_mode)};
+      VELLUMARK_FIELD(R, source),    VELLUMARK_FIELD(R, destination), VELLUMARK_FIELD(R, flags),
+      VELLUMARK_FIELD(R, tasks),     VELLUMARK_FIELD(R, components),  VELLUMARK_FIELD(R, check),
+      VELLUMARK_FIELD(R, recursive), VELLUMARK_FIELD(R, sign_mode)};
   return table;
 }
 
 const FieldTable<ShortcutEntry>& ShortcutEntry::fields() {
   using R = ShortcutEntry;
   static const FieldTable<R> table = {
-      VELLUMARK_FIELD(R, name),          VELLUMARK_FIELD(R, filename),
-      VELLUMARK_FIELD(R, location),      VELLUMARK_FIELD(R, parameters),
-      VELLUMARK_FIELD(R, working_dir),   VELLUMARK_FIELD(R, icon_filename),
-      VELLUMARK_FIELD(R, tasks),         VELLUMARK_FIELD(R, components)};
+      VELLUMARK_FIELD(R, name),        VELLUMARK_FIELD(R, filename),
+      VELLUMARK_FIELD(R, location),    VELLUMARK_FIELD(R, parameters),
+      VELLUMARK_FIELD(R, working_dir), VELLUMARK_FIELD(R, icon_filename),
+      VELLUMARK_FIELD(R, tasks),       VELLUMARK_FIELD(R, components)};
   return table;
 }
 
@@ -135,14 +139,13 @@ const FieldTable<DeleteEntry>& DeleteEntry::fields() {
 
 const FieldTable<LanguageEntry>& LanguageEntry::fields() {
   using R = LanguageEntry;
-  static const FieldTable<R> table = {
-      VELLUMARK_FIELD(R, name),
-      VELLUMARK_FIELD(R, messages_file),
-      VELLUMARK_FIELD(R, license_file),
-      VELLUMARK_FIELD(R, info_before_file),
-      VELLUMARK_FIELD(R, info_after_file),
-      VELLUMARK_FIELD(R, installer_launch_sound),
-      VELLUMARK_FIELD(R, installer_complete_sound)};
+  static const FieldTable<R> table = {VELLUMARK_FIELD(R, name),
+                                      VELLUMARK_FIELD(R, messages_file),
+                                      VELLUMARK_FIELD(R, license_file),
+                                      VELLUMARK_FIELD(R, info_before_file),
+                                      VELLUMARK_FIELD(R, info_after_file),
+                                      VELLUMARK_FIELD(R, installer_launch_sound),
+                                      VELLUMARK_FIELD(R, installer_complete_sound)};
   return table;
 }
 
@@ -156,87 +159,88 @@ const FieldTable<NameDescriptionEntry>& NameDescriptionEntry::fields() {
 
 const FieldTable<TaskEntry>& TaskEntry::fields() {
   using R = TaskEntry;
-  static const FieldTable<R> table = {
-      VELLUMARK_FIELD(R, name),       VELLUMARK_FIELD(R, description),
-      VELLUMARK_FIELD(R, group_description), VELLUMARK_FIELD(R, flags),
-      VELLUMARK_FIELD(R, types),      VELLUMARK_FIELD(R, components),
-      VELLUMARK_FIELD(R, tasks)};
+  static const FieldTable<R> table = {VELLUMARK_FIELD(R, name),
+                                      VELLUMARK_FIELD(R, description),
+                                      VELLUMARK_FIELD(R, group_description),
+                                      VELLUMARK_FIELD(R, flags),
+                                      VELLUMARK_FIELD(R, types),
+                                      VELLUMARK_FIELD(R, components),
+                                      VELLUMARK_FIELD(R, tasks)};
   return table;
 }
 
 const FieldTable<Project>& Project::fields() {
   using R = Project;
-  static const FieldTable<R> table = {
-      VELLUMARK_FIELD(R, schema_version),
-      VELLUMARK_FIELD(R, app_name),
-      VELLUMARK_FIELD(R, app_version),
-      VELLUMARK_FIELD(R, app_id),
-      VELLUMARK_FIELD(R, publisher),
-      VELLUMARK_FIELD(R, publisher_url),
-      VELLUMARK_FIELD(R, support_url),
-      VELLUMARK_FIELD(R, updates_url),
-      VELLUMARK_FIELD(R, default_dir),
-      VELLUMARK_FIELD(R, default_group),
-      VELLUMARK_FIELD(R, group_description),
-      VELLUMARK_FIELD(R, main_executable),
-      VELLUMARK_FIELD(R, privileges),
-      VELLUMARK_FIELD(R, privileges_overrides_allowed),
-      VELLUMARK_FIELD(R, architectures_allowed),
-      VELLUMARK_FIELD(R, architectures_install_mode),
-      VELLUMARK_FIELD(R, min_version),
-      VELLUMARK_FIELD(R, uninstallable),
-      VELLUMARK_FIELD(R, close_applications),
-      VELLUMARK_FIELD(R, restart_applications),
-      VELLUMARK_FIELD(R, wizard_style),
-      VELLUMARK_FIELD(R, disable_program_group_page),
-      VELLUMARK_FIELD(R, disable_ready_page),
-      VELLUMARK_FIELD(R, allow_no_icons),
-      VELLUMARK_FIELD(R, setup_icon_file),
-      VELLUMARK_FIELD(R, wizard_image_file),
-      VELLUMARK_FIELD(R, wizard_small_image_file),
-      VELLUMARK_FIELD(R, license_file),
-      VELLUMARK_FIELD(R, info_before_file),
-      VELLUMARK_FIELD(R, info_after_file),
-      VELLUMARK_FIELD(R, installer_launch_sound),
-      VELLUMARK_FIELD(R, installer_complete_sound),
-      VELLUMARK_FIELD(R, output_dir),
-      VELLUMARK_FIELD(R, output_base_filename),
-      VELLUMARK_FIELD(R, compression),
-      VELLUMARK_FIELD(R, compression_threads),
-      VELLUMARK_FIELD(R, solid_compression),
-      VELLUMARK_FIELD(R, disk_spanning),
-      VELLUMARK_FIELD(R, slices_per_disk),
-      VELLUMARK_FIELD(R, use_setup_ldr),
-      VELLUMARK_FIELD(R, create_desktop_shortcut),
-      VELLUMARK_FIELD(R, launch_after_install),
-      VELLUMARK_FIELD(R, iscc_path),
-      VELLUMARK_FIELD(R, build_profile),
-      VELLUMARK_FIELD(R, verbose_build),
-      VELLUMARK_FIELD(R, preprocessor_defines),
-      VELLUMARK_FIELD(R, script_defines),
-      VELLUMARK_FIELD(R, sign_enabled),
-      VELLUMARK_FIELD(R, sign_tool_name),
-      VELLUMARK_FIELD(R, sign_command),
-      VELLUMARK_FIELD(R, signed_uninstaller),
-      VELLUMARK_FIELD(R, sign_retry_count),
-      VELLUMARK_FIELD(R, sign_retry_delay),
-      VELLUMARK_FIELD(R, files),
-      VELLUMARK_FIELD(R, shortcuts),
-      VELLUMARK_FIELD(R, registry),
-      VELLUMARK_FIELD(R, run),
-      VELLUMARK_FIELD(R, uninstall_run),
-      VELLUMARK_FIELD(R, install_delete),
-      VELLUMARK_FIELD(R, uninstall_delete),
-      VELLUMARK_FIELD(R, languages),
-      VELLUMARK_FIELD(R, types),
-      VELLUMARK_FIELD(R, components),
-      VELLUMARK_FIELD(R, tasks),
-      VELLUMARK_FIELD(R, custom_setup_directives),
-      VELLUMARK_FIELD(R, custom_iss_sections),
-      VELLUMARK_FIELD(R, code_section),
-      VELLUMARK_FIELD(R, preserved_section_lines),
-      VELLUMARK_FIELD(R, project_notes),
-      VELLUMARK_FIELD(R, paths_relative_to_project)};
+  static const FieldTable<R> table = {VELLUMARK_FIELD(R, schema_version),
+                                      VELLUMARK_FIELD(R, app_name),
+                                      VELLUMARK_FIELD(R, app_version),
+                                      VELLUMARK_FIELD(R, app_id),
+                                      VELLUMARK_FIELD(R, publisher),
+                                      VELLUMARK_FIELD(R, publisher_url),
+                                      VELLUMARK_FIELD(R, support_url),
+                                      VELLUMARK_FIELD(R, updates_url),
+                                      VELLUMARK_FIELD(R, default_dir),
+                                      VELLUMARK_FIELD(R, default_group),
+                                      VELLUMARK_FIELD(R, group_description),
+                                      VELLUMARK_FIELD(R, main_executable),
+                                      VELLUMARK_FIELD(R, privileges),
+                                      VELLUMARK_FIELD(R, privileges_overrides_allowed),
+                                      VELLUMARK_FIELD(R, architectures_allowed),
+                                      VELLUMARK_FIELD(R, architectures_install_mode),
+                                      VELLUMARK_FIELD(R, min_version),
+                                      VELLUMARK_FIELD(R, uninstallable),
+                                      VELLUMARK_FIELD(R, close_applications),
+                                      VELLUMARK_FIELD(R, restart_applications),
+                                      VELLUMARK_FIELD(R, wizard_style),
+                                      VELLUMARK_FIELD(R, disable_program_group_page),
+                                      VELLUMARK_FIELD(R, disable_ready_page),
+                                      VELLUMARK_FIELD(R, allow_no_icons),
+                                      VELLUMARK_FIELD(R, setup_icon_file),
+                                      VELLUMARK_FIELD(R, wizard_image_file),
+                                      VELLUMARK_FIELD(R, wizard_small_image_file),
+                                      VELLUMARK_FIELD(R, license_file),
+                                      VELLUMARK_FIELD(R, info_before_file),
+                                      VELLUMARK_FIELD(R, info_after_file),
+                                      VELLUMARK_FIELD(R, installer_launch_sound),
+                                      VELLUMARK_FIELD(R, installer_complete_sound),
+                                      VELLUMARK_FIELD(R, output_dir),
+                                      VELLUMARK_FIELD(R, output_base_filename),
+                                      VELLUMARK_FIELD(R, compression),
+                                      VELLUMARK_FIELD(R, compression_threads),
+                                      VELLUMARK_FIELD(R, solid_compression),
+                                      VELLUMARK_FIELD(R, disk_spanning),
+                                      VELLUMARK_FIELD(R, slices_per_disk),
+                                      VELLUMARK_FIELD(R, use_setup_ldr),
+                                      VELLUMARK_FIELD(R, create_desktop_shortcut),
+                                      VELLUMARK_FIELD(R, launch_after_install),
+                                      VELLUMARK_FIELD(R, iscc_path),
+                                      VELLUMARK_FIELD(R, build_profile),
+                                      VELLUMARK_FIELD(R, verbose_build),
+                                      VELLUMARK_FIELD(R, preprocessor_defines),
+                                      VELLUMARK_FIELD(R, script_defines),
+                                      VELLUMARK_FIELD(R, sign_enabled),
+                                      VELLUMARK_FIELD(R, sign_tool_name),
+                                      VELLUMARK_FIELD(R, sign_command),
+                                      VELLUMARK_FIELD(R, signed_uninstaller),
+                                      VELLUMARK_FIELD(R, sign_retry_count),
+                                      VELLUMARK_FIELD(R, sign_retry_delay),
+                                      VELLUMARK_FIELD(R, files),
+                                      VELLUMARK_FIELD(R, shortcuts),
+                                      VELLUMARK_FIELD(R, registry),
+                                      VELLUMARK_FIELD(R, run),
+                                      VELLUMARK_FIELD(R, uninstall_run),
+                                      VELLUMARK_FIELD(R, install_delete),
+                                      VELLUMARK_FIELD(R, uninstall_delete),
+                                      VELLUMARK_FIELD(R, languages),
+                                      VELLUMARK_FIELD(R, types),
+                                      VELLUMARK_FIELD(R, components),
+                                      VELLUMARK_FIELD(R, tasks),
+                                      VELLUMARK_FIELD(R, custom_setup_directives),
+                                      VELLUMARK_FIELD(R, custom_iss_sections),
+                                      VELLUMARK_FIELD(R, code_section),
+                                      VELLUMARK_FIELD(R, preserved_section_lines),
+                                      VELLUMARK_FIELD(R, project_notes),
+                                      VELLUMARK_FIELD(R, paths_relative_to_project)};
   return table;
 }
 
@@ -244,17 +248,22 @@ const FieldTable<Project>& Project::fields() {
 
 // ---- Errors of the by-name access ----
 
+namespace detail {
+
 void throw_unknown_field(std::string_view record, std::string_view name) {
   throw MissingKeyError(std::string(record) + " has no field " + std::string(name) + ".");
 }
 
 void throw_not_scalar(std::string_view name) {
-  throw BadArgumentError("Field " + std::string(name) + " holds a list or mapping, not a single value.");
+  throw BadArgumentError("Field " + std::string(name) +
+                         " holds a list or mapping, not a single value.");
 }
 
 void throw_wrong_kind(std::string_view name) {
   throw BadArgumentError("Field " + std::string(name) + " was given a value of another kind.");
 }
+
+}  // namespace detail
 
 // ---- Application id and templates ----
 
@@ -268,11 +277,10 @@ std::string new_app_id() {
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
   char text[41];
-  std::snprintf(text, sizeof text,
-                "{{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}}",
-                bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7],
-                bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14],
-                bytes[15]);
+  std::snprintf(
+      text, sizeof text, "{{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}}",
+      bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+      bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
   return text;
 }
 
@@ -349,7 +357,8 @@ void value_from_json(const Json& value, bool& out, const std::string& where) {
 void value_from_json(const Json& value, std::int64_t& out, const std::string& where) {
   if (!value.is_number_integer()) throw_bad_value(where, "a whole number");
   if (value.is_number_unsigned() &&
-      value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      value.get<std::uint64_t>() >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     throw_bad_value(where, "a whole number within 64 bits");
   out = value.get<std::int64_t>();
 }
@@ -417,11 +426,14 @@ std::int64_t read_schema_version(const Json& data) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) throw ConversionError("The schema version \"" + value.get<std::string>() + "\" is not a whole number.");
+    if (i == text.size())
+      throw ConversionError("The schema version \"" + value.get<std::string>() +
+                            "\" is not a whole number.");
     std::int64_t version = 0;
     for (; i < text.size(); ++i) {
       if (text[i] < '0' || text[i] > '9')
-        throw ConversionError("The schema version \"" + value.get<std::string>() + "\" is not a whole number.");
+        throw ConversionError("The schema version \"" + value.get<std::string>() +
+                              "\" is not a whole number.");
       const int digit = text[i] - '0';
       version = version > (INT64_LIMIT - digit) / 10 ? INT64_LIMIT : version * 10 + digit;
     }

@@ -339,23 +339,25 @@ decltype(auto) visit_field(R& record, const FieldInfo<std::remove_const_t<R>>& f
                     field.member);
 }
 
+namespace detail {
 [[noreturn]] void throw_unknown_field(std::string_view record, std::string_view name);
 [[noreturn]] void throw_not_scalar(std::string_view name);
 [[noreturn]] void throw_wrong_kind(std::string_view name);
+}  // namespace detail
 
 /// Reads scalar field `name`. Throws MissingKeyError for an unknown name and
 /// BadArgumentError for a list or mapping field.
 template <class R>
 FieldValue get_field(const R& record, std::string_view name) {
   const auto* f = find_field<R>(name);
-  if (!f) throw_unknown_field(R::record_name, name);
+  if (!f) detail::throw_unknown_field(R::record_name, name);
   return visit_field(record, *f, [&](const auto& value) -> FieldValue {
     using T = std::decay_t<decltype(value)>;
     if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
                   std::is_same_v<T, std::int64_t>)
       return value;
     else
-      throw_not_scalar(name);
+      detail::throw_not_scalar(name);
   });
 }
 
@@ -364,15 +366,15 @@ FieldValue get_field(const R& record, std::string_view name) {
 template <class R>
 void set_field(R& record, std::string_view name, const FieldValue& value) {
   const auto* f = find_field<R>(name);
-  if (!f) throw_unknown_field(R::record_name, name);
+  if (!f) detail::throw_unknown_field(R::record_name, name);
   visit_field(record, *f, [&](auto& member) {
     using T = std::decay_t<decltype(member)>;
     if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
                   std::is_same_v<T, std::int64_t>) {
-      if (!std::holds_alternative<T>(value)) throw_wrong_kind(name);
+      if (!std::holds_alternative<T>(value)) detail::throw_wrong_kind(name);
       member = std::get<T>(value);
     } else {
-      throw_not_scalar(name);
+      detail::throw_not_scalar(name);
     }
   });
 }

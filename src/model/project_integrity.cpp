@@ -82,8 +82,7 @@ IntegrityResult verify_integrity(const nlohmann::ordered_json& data) {
   if (!data.is_object()) throw BadArgumentError("The integrity check needs a JSON object.");
   const auto it = data.find(INTEGRITY_KEY);
   if (it == data.end() || is_blank_json(*it)) return {true, "No integrity record is present."};
-  if (!it->is_object())
-    throw InvalidValueError("The project's integrity record is not an object.");
+  if (!it->is_object()) throw InvalidValueError("The project's integrity record is not an object.");
   const auto algorithm = it->find("algorithm");
   if (algorithm == it->end() || !algorithm->is_string() || *algorithm != "sha256")
     return {false, "The project uses an unsupported integrity algorithm."};
@@ -92,8 +91,7 @@ IntegrityResult verify_integrity(const nlohmann::ordered_json& data) {
   // neither equals a computed digest.
   const bool matches = digest != it->end() && digest->is_string() &&
                        digest->get_ref<const std::string&>() == calculate_digest(data);
-  if (!matches)
-    return {false, "The project file changed unexpectedly or may be incomplete."};
+  if (!matches) return {false, "The project file changed unexpectedly or may be incomplete."};
   return {true, "Project integrity verified."};
 }
 

@@ -111,7 +111,8 @@ Project resolve_project_paths(const Project& project, const std::string& base_di
 
 Project normalize_installed_run_targets(const Project& project) {
   Project copy = project;
-  for (auto& entry : copy.run) entry.filename = _installed_target_for_source(entry.filename, copy.files);
+  for (auto& entry : copy.run)
+    entry.filename = _installed_target_for_source(entry.filename, copy.files);
   return copy;
 }
 

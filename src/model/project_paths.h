@@ -15,9 +15,10 @@ namespace vellumark {
 /// them: FileEntry.source, ShortcutEntry.icon_filename and the licence and information files
 /// of each LanguageEntry.
 inline constexpr std::array<std::string_view, 10> PATH_FIELDS = {
-    "main_executable",   "setup_icon_file",  "wizard_image_file",      "wizard_small_image_file",
-    "license_file",      "info_before_file", "info_after_file",        "output_dir",
-    "installer_launch_sound", "installer_complete_sound"};
+    "main_executable",         "setup_icon_file", "wizard_image_file",
+    "wizard_small_image_file", "license_file",    "info_before_file",
+    "info_after_file",         "output_dir",      "installer_launch_sound",
+    "installer_complete_sound"};
 
 /// A copy whose absolute paths below `base_dir` (resolved) are relative to it, with
 /// `paths_relative_to_project` set. Paths elsewhere and Inno Setup constants stay as they are.

@@ -17,7 +17,8 @@ std::string roaming_appdata() {
   return WinPath::parse(home_directory()).join("AppData").join("Roaming").str();
 #else
   // XDG_CONFIG_HOME is a host path; a relative one is to be ignored.
-  if (const auto config = get_env("XDG_CONFIG_HOME"); config && !config->empty() && config->front() == '/')
+  if (const auto config = get_env("XDG_CONFIG_HOME");
+      config && !config->empty() && config->front() == '/')
     return from_host(*config);
   return WinPath::parse(home_directory()).join(".config").str();
 #endif
@@ -29,8 +30,9 @@ RuntimePaths get_runtime_paths(const std::optional<std::string>& application_dir
                               : application_directory();
   const WinPath app_path = WinPath::parse(app);
   const bool portable = is_regular_file(app_path.join("portable.ini").str());
-  const WinPath data = portable ? app_path.join("data")
-                                : WinPath::parse(roaming_appdata()).join("Orrisby").join("Tallowmere");
+  const WinPath data = portable
+                           ? app_path.join("data")
+                           : WinPath::parse(roaming_appdata()).join("Orrisby").join("Tallowmere");
   const std::string temporary = data.join("temp").str();
   const std::string logs = data.join("logs").str();
   create_directories(data.str());

@@ -132,8 +132,7 @@ void write_and_replace(int fd, const std::string& temp_win, const std::filesyste
 }  // namespace
 
 void atomic_write_text(const std::string& path, std::string_view text, TextEncoding encoding) {
-  if (!is_valid_utf8(text))
-    throw ConversionError("The text for " + path + " is not valid UTF-8.");
+  if (!is_valid_utf8(text)) throw ConversionError("The text for " + path + " is not valid UTF-8.");
   const WinPath target = WinPath::parse(path);
   const WinPath folder = target.parent();
   if (target.name().empty()) throw OsError("Could not write " + path + ": it names no file.");
@@ -149,7 +148,8 @@ void atomic_write_text(const std::string& path, std::string_view text, TextEncod
     temp_win = folder.join(target.name() + "." + random_hex(8) + ".tmp").str();
     temp_host = to_host(temp_win);
     fd = open_exclusive(temp_host);
-    if (fd < 0 && errno != EEXIST) throw_errno("Could not create a temporary file for", path, errno);
+    if (fd < 0 && errno != EEXIST)
+      throw_errno("Could not create a temporary file for", path, errno);
   }
   if (fd < 0) throw_errno("Could not create a temporary file for", path, EEXIST);
 

@@ -31,9 +31,9 @@ void atomic_write_json(const std::string& path, const nlohmann::ordered_json& da
 /// when the file cannot be read, ConversionError when it is not UTF-8 (a byte-order mark
 /// included), not JSON, or nested deeper than MAX_JSON_DEPTH, and InvalidValueError
 /// "<path> does not contain a JSON object." when its top level is something else.
-nlohmann::ordered_json read_json(const std::string& path,
-                                 const std::optional<nlohmann::ordered_json>& default_value =
-                                     std::nullopt);
+nlohmann::ordered_json read_json(
+    const std::string& path,
+    const std::optional<nlohmann::ordered_json>& default_value = std::nullopt);
 
 /// True for the values a hand-edited file may use for "nothing": null, false, zero, "", [], {}.
 bool is_blank_json(const nlohmann::ordered_json& value);

@@ -72,8 +72,8 @@ TEST(ProjectRecord, FieldTableHasSeventyFieldsInFileOrderWithKinds) {
   EXPECT_EQ(kinds[FieldKind::Text], 40);
 
   EXPECT_EQ(field_names<FileEntry>(),
-            (std::vector<std::string_view>{"source", "destination", "flags", "tasks",
-                                           "components", "check", "recursive", "sign_mode"}));
+            (std::vector<std::string_view>{"source", "destination", "flags", "tasks", "components",
+                                           "check", "recursive", "sign_mode"}));
   EXPECT_EQ(find_field<FileEntry>("recursive")->kind, FieldKind::Boolean);
   EXPECT_EQ(field_names<DeleteEntry>(), (std::vector<std::string_view>{"entry_type", "name"}));
   EXPECT_EQ(TaskEntry::fields().size(), 7u);

@@ -59,8 +59,9 @@ TEST(ProjectIntegrity, AttachKeepsThePlaceOfAnExistingRecordAndLeavesTheInputAlo
   const Json plain = {{"a", 1}, {"b", 2}};
   const Json attached = attach_integrity(plain);
   EXPECT_EQ(plain.size(), 2u);
-  EXPECT_EQ(attached.dump(), "{\"a\":1,\"b\":2,\"_integrity\":{\"algorithm\":\"sha256\",\"digest\":\"" +
-                                 calculate_digest(plain) + "\"}}");
+  EXPECT_EQ(attached.dump(),
+            "{\"a\":1,\"b\":2,\"_integrity\":{\"algorithm\":\"sha256\",\"digest\":\"" +
+                calculate_digest(plain) + "\"}}");
 
   const Json early = {{"a", 1}, {"_integrity", "old"}, {"b", 2}};
   const Json replaced = attach_integrity(early);
@@ -132,7 +133,10 @@ TEST(ProjectFile, AFileWrittenByAnotherImplementationLoadsAndIsWrittenBackByteFo
   TempDir tmp;
   testing::write_file(tmp.host() / "in.json", original);
   const Project p = Project::load(tmp.win("in.json"));
-  EXPECT_EQ(p.app_name, "\xC3\x89" "crivain \xC3\x9Cn\xC3\xAF" "code \xE2\x9C\x93");
+  EXPECT_EQ(p.app_name,
+            "\xC3\x89"
+            "crivain \xC3\x9Cn\xC3\xAF"
+            "code \xE2\x9C\x93");
   EXPECT_EQ(p.app_id, "{{0F8E2A6C-1B3D-4E5F-9A7B-C2D4E6F80123}}");
   ASSERT_EQ(p.languages.size(), 2u);
   EXPECT_EQ(p.languages[1].messages_file, "compiler:Languages\\French.isl");
@@ -373,8 +377,8 @@ TEST(ProjectFile, KillingASaveMidwayLeavesTheOldOrTheNewProject) {
   for (std::size_t v = 0; v < versions.size(); ++v) {
     versions[v].app_name = "Version " + std::to_string(v);
     for (int i = 0; i < 3000; ++i)
-      versions[v].files.push_back(FileEntry{.source = "C:\\Dev\\file-" + std::to_string(i) +
-                                                      "-" + std::to_string(v) + ".dll"});
+      versions[v].files.push_back(FileEntry{.source = "C:\\Dev\\file-" + std::to_string(i) + "-" +
+                                                      std::to_string(v) + ".dll"});
   }
   versions[0].save(path);
 

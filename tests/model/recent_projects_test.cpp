@@ -24,20 +24,20 @@ TEST(RecentProjects, DropsBlanksMissingFilesAndRepeatsKeepingFirstAppearance) {
 
   const std::vector<std::string> paths = {
       "",
-      forward,                                  // kept in normal form
-      tmp.win("gone.json"),                     // deleted: dropped
+      forward,               // kept in normal form
+      tmp.win("gone.json"),  // deleted: dropped
       tmp.win("c.json"),
       upper,                                    // repeat of the first, other case
       tmp.win("Work\\App\\..\\App\\app.json"),  // ".." is not collapsed: another key
       tmp.win("b.json") + "\\",
-      tmp.win("Work"),                          // a folder exists too
+      tmp.win("Work"),  // a folder exists too
       tmp.win("c.json"),
   };
   const std::vector<std::string> before = paths;
   EXPECT_EQ(normalize_recent_projects(paths),
             (std::vector<std::string>{tmp.win("Work\\App\\app.json"), tmp.win("c.json"),
-                                      tmp.win("Work\\App\\..\\App\\app.json"),
-                                      tmp.win("b.json"), tmp.win("Work")}));
+                                      tmp.win("Work\\App\\..\\App\\app.json"), tmp.win("b.json"),
+                                      tmp.win("Work")}));
   EXPECT_EQ(paths, before);
   EXPECT_TRUE(normalize_recent_projects(std::vector<std::string>{}).empty());
 }

@@ -21,10 +21,16 @@ class EnvGuard {
  public:
   EnvGuard(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~EnvGuard() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -102,7 +108,8 @@ TEST(RuntimePaths, RoamingFolderFallsBackWhenAppDataIsUnsetOrEmpty) {
 }
 
 TEST(RuntimePaths, ApplicationDirectoryIsTheFolderOfThisProgram) {
-  EXPECT_EQ(application_directory(), resolve_path(from_host(fs::canonical("/proc/self/exe").parent_path())));
+  EXPECT_EQ(application_directory(),
+            resolve_path(from_host(fs::canonical("/proc/self/exe").parent_path())));
 }
 
 TEST(AutosavePath, NameComesFromTheLowerCasedResolvedProjectPath) {

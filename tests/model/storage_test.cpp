@@ -109,9 +109,11 @@ TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   TempDir tmp;
   const fs::path folder = tmp.host() / "locked";
   testing::write_file(folder / "settings.json", "old");
-  fs::permissions(tmp.host(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  fs::permissions(tmp.host(),
+                  fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
   const std::string target = tmp.win("locked\\settings.json");
 
   // The superuser writes anywhere, so the write is tried by a child that has given that up.
@@ -166,7 +168,8 @@ TEST(ReadJson, RefusesWhatIsNotAJsonObject) {
       {"latin1", "{\"a\": \"caf\xE9\"}"},
       {"broken", "{\"a\": }"},
       {"deep", std::string(100000, '[') + std::string(100000, ']')},
-      {"deep-object", [] {
+      {"deep-object",
+       [] {
          std::string s;
          for (int i = 0; i < 5000; ++i) s += "{\"k\":";
          return s + "1" + std::string(5000, '}');
