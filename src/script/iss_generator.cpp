@@ -244,7 +244,10 @@ void write_entry_sections(std::vector<std::string>& out, const Project& p) {
     return to_lower(t.name) == "desktopicon";
   });
   if (p.create_desktop_shortcut && !has_desktop_task) {
-    if (std::find(out.begin(), out.end(), "[Tasks]") == out.end()) open_section(out, "Tasks");
+    // Only a [Tasks] section written just above may take the line: a "[Tasks]" line inside the
+    // custom [Setup] text or the define block would leave it in whatever section came last.
+    const bool tasks_written = !p.tasks.empty() || has_preserved(p, "Tasks");
+    if (!tasks_written) open_section(out, "Tasks");
     out.push_back(entry_fields({{"Name", "desktopicon"},
                                 {"Description", "Create a desktop shortcut"},
                                 {"GroupDescription", "Additional shortcuts:"}}));

@@ -237,6 +237,16 @@ TEST(DesktopIconTask, AddedUnlessATaskHasItsName) {
   p = bare_project();
   p.tasks = {TaskEntry{.name = "t"}};
   EXPECT_EQ(after_setup(p), "\n[Tasks]\nName: \"t\"\n");
+
+  // Custom [Setup] text that is only "[Tasks]" does not stand for the section: the line would
+  // otherwise land among the [Languages] entries.
+  p = bare_project();
+  p.create_desktop_shortcut = true;
+  p.languages = {LanguageEntry{}};
+  p.custom_setup_directives = "[Tasks]";
+  EXPECT_EQ(after_setup(p).substr(after_setup(p).find("[Languages]")),
+            "[Languages]\nName: \"english\"; MessagesFile: \"compiler:Default.isl\"\n"
+            "\n[Tasks]\n" + fixed + "\n");
 }
 
 TEST(ProgramShortcutsAndLaunch, FollowTheMainExecutable) {
