@@ -238,35 +238,24 @@ const SectionRule* find_rule(std::string_view lower_section) {
 }
 
 // ---- Line tests ----
+// Each takes the line with the white space at both of its ends removed.
 
-bool is_blank_or_comment(std::string_view line) {
-  const std::string t = trim(line);
-  return t.empty() || t.front() == ';';
-}
-
-// Length in bytes of the leading white space of `text`.
-std::size_t leading_space(std::string_view text) {
-  return text.size() - trim_left(text).size();
-}
-
-// A whole line "[name]" with optional white space around; gives the name, trimmed. The line
-// has no trailing white space when it gets here.
-std::optional<std::string> section_header(std::string_view line) {
-  const std::string_view rest = line.substr(leading_space(line));
-  if (rest.size() < 3 || rest.front() != '[' || rest.back() != ']') return std::nullopt;
-  const std::string_view inner = rest.substr(1, rest.size() - 2);
+// A whole line "[name]" (white space around it allowed); gives the name, trimmed.
+std::optional<std::string> section_header(std::string_view stripped) {
+  if (stripped.size() < 3 || stripped.front() != '[' || stripped.back() != ']')
+    return std::nullopt;
+  const std::string_view inner = stripped.substr(1, stripped.size() - 2);
   if (inner.find(']') != std::string_view::npos) return std::nullopt;
   return trim(inner);
 }
 
-// Optional white space, "#define" in any case, then the end of the line or a non-word character.
-bool is_define_line(std::string_view line) {
+// "#define" in any case, then the end of the line or a character that is not a word character.
+bool is_define_line(std::string_view stripped) {
   constexpr std::string_view word = "#define";
-  const std::string_view rest = line.substr(leading_space(line));
-  if (rest.size() < word.size()) return false;
+  if (stripped.size() < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(rest[i])) != word[i]) return false;
-  const std::string_view after = rest.substr(word.size());
+    if (std::tolower(static_cast<unsigned char>(stripped[i])) != word[i]) return false;
+  const std::string_view after = stripped.substr(word.size());
   if (after.empty()) return true;
   const std::u32string next = decode_utf8(after.substr(0, std::min<std::size_t>(4, after.size())),
                                           /*replace=*/true);
@@ -405,35 +394,33 @@ std::string decode_script(std::string_view bytes) {
 // ---- Entry-line functions ----
 
 EntryFields split_fields(std::string_view line) {
-  std::vector<std::string> parts;
-  std::string current;
+  // Every character, quotes included, stays in its part, so a part is the stretch of the line
+  // between two ";" outside double quotes. A doubled quote inside quotes leaves them open.
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '"') {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-        current += "\"\"";
+    if (line[i] == '"') {
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"')
         ++i;
-      } else {
+      else
         quoted = !quoted;
-        current += c;
-      }
-    } else if (c == ';' && !quoted) {
-      parts.push_back(trim(current));
-      current.clear();
-    } else {
-      current += c;
+    } else if (line[i] == ';' && !quoted) {
+      parts.push_back(line.substr(start, i - start));
+      start = i + 1;
     }
   }
-  if (std::string last = trim(current); !last.empty()) parts.push_back(std::move(last));
+  parts.push_back(line.substr(start));
 
+  // Parts are not trimmed themselves: names and values are, and a part without ":" (the
+  // empty ones included) is ignored.
   EntryFields fields;
   std::unordered_map<std::string, std::size_t> index;
   for (const auto& part : parts) {
     const auto colon = part.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = to_lower(trim(std::string_view(part).substr(0, colon)));
-    std::string value = unquote(std::string_view(part).substr(colon + 1));
+    if (colon == std::string_view::npos) continue;
+    std::string name = to_lower(trim(part.substr(0, colon)));
+    std::string value = unquote(part.substr(colon + 1));
     if (const auto it = index.find(name); it != index.end()) {
       fields[it->second].second = std::move(value);
     } else {
@@ -549,9 +536,13 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   bool section_known = false;
 
   for (const std::string& raw : split_lines(decode_script(bytes))) {
-    const std::string line = trim_right(raw);
+    // Most lines end in a plain ASCII character; only the others need the full trim.
+    const bool plain_end = !raw.empty() && static_cast<unsigned char>(raw.back()) < 0x80 &&
+                           !is_space(static_cast<unsigned char>(raw.back()));
+    const std::string line = plain_end ? raw : trim_right(raw);
+    const std::string stripped = trim_left(line);
 
-    if (auto name = section_header(line)) {
+    if (auto name = section_header(stripped)) {
       section = std::move(*name);
       sl = to_lower(section);
       section_known = KNOWN_SECTIONS.contains(sl);
@@ -562,7 +553,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
       continue;
     }
 
-    if (is_blank_or_comment(line)) {
+    if (stripped.empty() || stripped.front() == ';') {
       if (!unknown_sections.empty() && !section_known)
         unknown_sections.push_back(line);
       else if (sl == "code")
@@ -570,7 +561,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
       continue;
     }
 
-    if (sl != "code" && is_define_line(line)) {
+    if (sl != "code" && is_define_line(stripped)) {
       project.script_defines += line + "\n";
       continue;
     }
