@@ -322,5 +322,29 @@ TEST(Generate, LeavesTheProjectUnchangedAndRepeats) {
   EXPECT_EQ(generate(p), first);
 }
 
+TEST(Generate, IllFormedTextIsWrittenAsItStands) {
+  // Scripts imported from odd encodings may carry stray bytes; generation neither fails nor
+  // changes them.
+  const std::string odd = "a\xff\xc3 b\xe2\x80";
+  Project p = bare_project();
+  p.app_name = odd;
+  p.script_defines = odd + "\n#define X " + odd;
+  p.custom_iss_sections = odd;
+  p.code_section = odd;
+  p.installer_launch_sound = odd;
+  p.main_executable = odd;
+  p.files = {FileEntry{.source = odd, .flags = odd + " sign", .recursive = true}};
+  p.shortcuts = {ShortcutEntry{.name = odd, .location = odd}};
+  p.tasks = {TaskEntry{.name = odd}};
+  p.preserved_section_lines[odd] = {odd};
+  std::string text;
+  ASSERT_NO_THROW(text = generate(p));
+  EXPECT_NE(text.find("\nAppName=" + odd + "\n"), std::string::npos);
+  EXPECT_NE(text.find("\n#define X " + odd + "\n" + odd + "\n"), std::string::npos);
+  EXPECT_NE(text.find("Source: \"" + odd + "\\*\"; DestDir: \"{app}\"; Flags: " + odd +
+                      " recursesubdirs createallsubdirs\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace vellumark
