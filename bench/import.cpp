@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "large_project.h"
 #include "model/storage.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
@@ -16,38 +17,6 @@
 namespace {
 
 using namespace vellumark;
-
-Project large_project() {
-  Project p;
-  p.main_executable = "C:\\Build\\App\\App.exe";
-  p.installer_launch_sound = "C:\\Media\\start.wav";
-  p.installer_complete_sound = "C:\\Media\\done.wav";
-  p.script_defines = "#define MyVersion \"1.2.3\"\n#define Publisher \"Example\"\n";
-  p.custom_setup_directives = "ShowLanguageDialog=no\n";
-  p.code_section = "function InitializeSetup(): Boolean;\nbegin\n  Result := True;\nend;";
-  for (int i = 0; i < 10000; ++i) {
-    const std::string n = std::to_string(i);
-    p.files.push_back(FileEntry{.source = "C:\\Build\\App\\dir" + n + "\\file" + n + ".dat",
-                                .destination = "{app}\\dir" + n, .components = "main",
-                                .recursive = i % 10 == 0,
-                                .sign_mode = i % 2 ? "Sign file" : "Do not sign"});
-  }
-  for (int i = 0; i < 1000; ++i) {
-    const std::string n = std::to_string(i);
-    p.shortcuts.push_back({.name = "Shortcut " + n, .location = "{group}"});
-    p.registry.push_back({.subkey = "Software\\Example\\" + n, .value_name = "V" + n,
-                          .value_data = "{app}", .flags = "uninsdeletevalue"});
-    p.run.push_back({.filename = "{app}\\tool" + n + ".exe", .flags = "runhidden"});
-    p.uninstall_run.push_back({.filename = "{app}\\undo" + n + ".exe", .flags = "runhidden"});
-    p.install_delete.push_back({.name = "{app}\\old" + n + ".log"});
-    p.uninstall_delete.push_back({.name = "{app}\\cache" + n});
-    p.languages.push_back({.name = "lang" + n, .messages_file = "compiler:Default.isl"});
-    p.types.push_back({.name = "type" + n, .description = "Type " + n});
-    p.components.push_back({.name = "comp" + n, .description = "Component " + n});
-    p.tasks.push_back({.name = "task" + n, .description = "Task " + n, .flags = "unchecked"});
-  }
-  return p;
-}
 
 // A script file in the temporary folder for the life of one benchmark, written as the program
 // writes scripts (UTF-8 with a byte-order mark).
@@ -82,11 +51,11 @@ void run_read_and_split(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_ImportLargeScript(benchmark::State& state) { run_import(state, generate(large_project())); }
+void BM_ImportLargeScript(benchmark::State& state) { run_import(state, generate(bench::large_project())); }
 BENCHMARK(BM_ImportLargeScript)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndSplitLargeScript(benchmark::State& state) {
-  run_read_and_split(state, generate(large_project()));
+  run_read_and_split(state, generate(bench::large_project()));
 }
 BENCHMARK(BM_ReadAndSplitLargeScript)->Unit(benchmark::kMillisecond);
 
