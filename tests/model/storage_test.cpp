@@ -123,8 +123,8 @@ TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     try {
       atomic_write_text(target, "new");
-    } catch (const OsError&) {
-      _exit(0);
+    } catch (const OsError& e) {
+      _exit(std::string(e.what()).find("Permission denied") != std::string::npos ? 0 : 4);
     } catch (...) {
       _exit(3);
     }
@@ -132,11 +132,12 @@ TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded; 2: no unprivileged user";
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to write as";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded; 3, 4: another error";
   EXPECT_EQ(testing::read_file(folder / "settings.json"), "old");
   EXPECT_TRUE(leftovers(folder).empty());
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 }
 
 TEST(ReadJson, MissingFileGivesACopyOfTheDefaultAndCreatesNothing) {
