@@ -201,13 +201,21 @@ size_t first_non_space(std::string_view text) {
   return i;
 }
 
-// Byte offset just past the last non-space code point (0 when none).
+// Byte offset just past the last non-space code point (0 when none). Scans from the end, so
+// trimming a long text with a short tail costs only the tail.
 size_t end_of_non_space(std::string_view text) {
-  size_t end = 0;
-  for_each_code_point(text, [&](char32_t c, size_t at, size_t len) {
-    if (!is_space(c)) end = at + len;
-  });
-  return end;
+  size_t end = text.size();
+  while (end > 0) {
+    size_t begin = end - 1;
+    // Step back to the lead byte of the code point that ends at `end` (at most 3 continuation bytes).
+    while (begin > 0 && end - begin < 4 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+    char32_t c;
+    size_t len;
+    if (!next_code_point(text, begin, c, len) || begin + len != end) return end;  // invalid bytes are no space
+    if (!is_space(c)) return end;
+    end = begin;
+  }
+  return 0;
 }
 
 }  // namespace

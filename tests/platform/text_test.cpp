@@ -42,6 +42,8 @@ TEST(WhiteSpace, UnicodeSenseForTrimCollapseAndTokens) {
   EXPECT_EQ(trim_left("  x "), "x ");
   EXPECT_EQ(trim_right("  x \u00a0"), "  x");
   EXPECT_EQ(trim(" \u00a0 "), "");
+  EXPECT_EQ(trim_right("é\xff \u3000\u2028"), "é\xff");  // stray bytes are no space
+  EXPECT_EQ(trim_right("Å\u0085"), "Å");
   EXPECT_EQ(collapse_whitespace("  a \t\n b\u00a0\u00a0c  "), "a b c");
   EXPECT_EQ(split_tokens("  ignoreversion\trecursesubdirs\n\ncreateallsubdirs "),
             (Lines{"ignoreversion", "recursesubdirs", "createallsubdirs"}));
