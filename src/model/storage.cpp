@@ -2,10 +2,12 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "platform/errors.h"
 #include "platform/host_fs.h"
@@ -15,6 +17,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
@@ -65,10 +68,10 @@ bool write_all(int fd, std::string_view bytes) {
 }
 bool sync_file(int fd) { return _commit(fd) == 0; }
 bool close_file(int fd) { return _close(fd) == 0; }
-int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return 0;
-  return EACCES;
+    return {};
+  return std::error_code(static_cast<int>(GetLastError()), std::system_category());
 }
 void sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH covers it
 
@@ -94,8 +97,9 @@ bool write_all(int fd, std::string_view bytes) {
 }
 bool sync_file(int fd) { return ::fsync(fd) == 0; }
 bool close_file(int fd) { return ::close(fd) == 0; }
-int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return std::error_code(errno, std::generic_category());
 }
 // Makes the rename itself durable. The file's content is already on disk, so a failure here
 // does not undo the write and is not reported.
@@ -125,8 +129,8 @@ void write_and_replace(int fd, const std::string& temp_win, const std::filesyste
     throw_errno("Could not flush", temp_win, sync_error);
   }
   if (!close_file(fd)) throw_errno("Could not close", temp_win, errno);
-  if (const int error = replace_file(temp_host, target_host))
-    throw_errno("Could not replace", target_win, error);
+  if (const std::error_code error = replace_file(temp_host, target_host))
+    throw OsError("Could not replace " + target_win + ": " + error.message());
 }
 
 }  // namespace
