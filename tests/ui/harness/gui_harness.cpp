@@ -5,6 +5,7 @@
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <cstdlib>
@@ -24,6 +25,7 @@ namespace vellumark::testing {
 namespace {
 
 int allowed_modal = 0;
+std::vector<wxDialog*> open_dialogs;
 std::vector<wxString> dialog_titles;
 
 // Ends a dialog that an allowing test left open, so a mistake fails instead of hanging.
@@ -47,6 +49,7 @@ class TestDialogHook : public wxModalDialogHook {
   int Enter(wxDialog* dialog) override {
     dialog_titles.push_back(dialog->GetTitle());
     if (allowed_modal > 0) {
+      open_dialogs.push_back(dialog);
       auto watchdog = std::make_unique<ModalWatchdog>(dialog);
       watchdog->StartOnce(30000);
       watchdogs_[dialog] = std::move(watchdog);
@@ -56,7 +59,11 @@ class TestDialogHook : public wxModalDialogHook {
                   << "\"; answered with wxID_CANCEL";
     return wxID_CANCEL;
   }
-  void Exit(wxDialog* dialog) override { watchdogs_.erase(dialog); }
+  void Exit(wxDialog* dialog) override {
+    watchdogs_.erase(dialog);
+    open_dialogs.erase(std::remove(open_dialogs.begin(), open_dialogs.end(), dialog),
+                       open_dialogs.end());
+  }
 
  private:
   std::map<wxDialog*, std::unique_ptr<ModalWatchdog>> watchdogs_;
@@ -161,6 +168,8 @@ void show_active(wxWindow* top_level) {
 
 AllowModalDialogs::AllowModalDialogs() { ++allowed_modal; }
 AllowModalDialogs::~AllowModalDialogs() { --allowed_modal; }
+
+wxDialog* current_modal_dialog() { return open_dialogs.empty() ? nullptr : open_dialogs.back(); }
 
 const std::vector<wxString>& modal_dialog_titles() { return dialog_titles; }
 

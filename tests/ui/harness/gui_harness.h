@@ -32,6 +32,9 @@ class AllowModalDialogs {
   AllowModalDialogs& operator=(const AllowModalDialogs&) = delete;
 };
 
+/// The modal dialog shown at the moment (the innermost one), or nullptr.
+wxDialog* current_modal_dialog();
+
 /// The modal dialogs opened (and closed) since the program started, newest last: their titles.
 const std::vector<wxString>& modal_dialog_titles();
 
