@@ -1,0 +1,377 @@
+#include "ui/wizard.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/text.h"
+#include "platform/win_path.h"
+#include "ui/accessibility.h"
+#include "ui/constants.h"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace vellumark {
+namespace {
+
+// The installation folder of a new project; a wizard run that leaves it alone gets a folder
+// named after the application instead.
+const std::string UNCHANGED_DEFAULT_DIR = "{autopf}\\My Application";
+
+wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
+std::string utf8(const wxString& text) { return text.utf8_string(); }
+std::string trimmed(const wxTextCtrl* field) { return trim(utf8(field->GetValue())); }
+
+// A path from a file chooser, which speaks the host's language, as the program's own path.
+std::string chosen_path(const wxString& host_path) {
+  return from_host(std::filesystem::path(utf8(host_path)));
+}
+
+// Full path of the first program directly inside `folder`, by name without regard to letter
+// case; empty when there is none. Folders that happen to be named *.exe are not programs.
+// A folder that cannot be listed simply offers no program.
+std::string first_program_in(const std::string& folder) {
+  std::vector<std::string> names;
+  try {
+    names = list_directory(folder);
+  } catch (const OsError&) {
+    return {};
+  }
+  std::vector<std::string> programs;
+  for (const std::string& name : names) {
+    if (ends_with(to_lower(name), ".exe") &&
+        is_regular_file(WinPath::parse(folder).join(name).str()))
+      programs.push_back(name);
+  }
+  if (programs.empty()) return {};
+  const auto by_folded_name = [](const std::string& a, const std::string& b) {
+    const std::string fa = to_lower(a), fb = to_lower(b);
+    return fa != fb ? fa < fb : a < b;
+  };
+  return WinPath::parse(folder)
+      .join(*std::min_element(programs.begin(), programs.end(), by_folded_name))
+      .str();
+}
+
+std::string yes_no(const wxCheckBox* box) { return box->GetValue() ? "Yes" : "No"; }
+
+#ifdef __WXGTK__
+void name_radio_buttons_by_label(GtkWidget* widget, gpointer) {
+  if (GTK_IS_RADIO_BUTTON(widget)) {
+    if (const char* label = gtk_button_get_label(GTK_BUTTON(widget)))
+      atk_object_set_name(gtk_widget_get_accessible(widget), label);
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), name_radio_buttons_by_label, nullptr);
+  }
+}
+#endif
+
+// Naming a radio box names its focusable inner widgets too, which on GTK are the option
+// buttons: a screen reader would then announce every option by the box's name. Each option
+// takes back its own text; the box keeps the name.
+void name_options_by_their_texts([[maybe_unused]] wxRadioBox* box) {
+#ifdef __WXGTK__
+  name_radio_buttons_by_label(box->GetHandle(), nullptr);
+#endif
+}
+
+void show_required(const wxString& message) {
+  wxMessageBox(message, "Required information", wxOK | wxICON_WARNING, nullptr);
+}
+
+}  // namespace
+
+ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
+    : wxWizard(parent, wxID_ANY, "Guided project setup"),
+      project(given ? std::move(given) : std::make_shared<Project>()) {
+  named(this, "Guided project setup wizard");
+
+  static const char* const PAGE_NAMES[] = {"Application details", "Application files",
+                                           "Installation choices", "Shortcuts and launch",
+                                           "Review project"};
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    pages[i] = named(new wxWizardPageSimple(this), wx(std::string(PAGE_NAMES[i]) + " wizard page"));
+  }
+  for (std::size_t i = 0; i + 1 < pages.size(); ++i)
+    wxWizardPageSimple::Chain(pages[i], pages[i + 1]);
+
+  _application_page(pages[0]);
+  _files_page(pages[1]);
+  _installation_page(pages[2]);
+  _shortcuts_page(pages[3]);
+  _review_page(pages[4]);
+  // Without this the page area keeps the toolkit's small default size and cuts off the longer
+  // texts and the second scope option; with it the area fits the largest page of the chain.
+  GetPageAreaSizer()->Add(pages[0]);
+
+  Bind(wxEVT_WIZARD_PAGE_CHANGING, &ProjectWizard::_changing, this);
+  Bind(wxEVT_WIZARD_PAGE_CHANGED, &ProjectWizard::_changed, this);
+  Bind(wxEVT_WIZARD_FINISHED, &ProjectWizard::_finished, this);
+
+  ensure_accessible_names(this);
+  CallAfter(&ProjectWizard::_remove_button_mnemonics);
+}
+
+wxTextCtrl* ProjectWizard::_text(wxWindow* page, wxSizer* sizer, const std::string& label,
+                                 const std::string& value, bool constants) {
+  sizer->Add(new wxStaticText(page, wxID_ANY, wx(label + ":")), 0, wxALL, 5);
+  auto* field = named(new wxTextCtrl(page, wxID_ANY, wx(value)), wx(label));
+  if (constants) bind_constant_menu(field);
+  sizer->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+  return field;
+}
+
+namespace {
+void add_step(wxWindow* page, wxSizer* sizer, const char* text) {
+  sizer->Add(new wxStaticText(page, wxID_ANY, text), 0, wxALL, 8);
+}
+}  // namespace
+
+void ProjectWizard::_application_page(wxWizardPageSimple* page) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  add_step(page, sizer, "Step 1 of 5. Tell us about the application.");
+  app_name = _text(page, sizer, "Application name", project->app_name, false);
+  version = _text(page, sizer, "Application version", project->app_version, false);
+  publisher = _text(page, sizer, "Publisher", project->publisher, false);
+  website = _text(page, sizer, "Publisher website", project->publisher_url, false);
+  page->SetSizer(sizer);
+}
+
+void ProjectWizard::_files_page(wxWizardPageSimple* page) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  add_step(page, sizer, "Step 2 of 5. Choose the application folder.");
+  source_folder = _text(page, sizer, "Application folder", "", false);
+  auto* browse_folder =
+      named(new wxButton(page, wxID_ANY, "Browse..."), "Browse for application folder");
+  browse_folder->Bind(wxEVT_BUTTON, &ProjectWizard::_browse_folder, this);
+  sizer->Add(browse_folder, 0, wxALL, 5);
+  main_exe = _text(page, sizer, "Main executable", project->main_executable, false);
+  auto* browse_exe =
+      named(new wxButton(page, wxID_ANY, "Browse for executable..."), "Browse for main executable");
+  browse_exe->Bind(wxEVT_BUTTON, &ProjectWizard::_browse_exe, this);
+  sizer->Add(browse_exe, 0, wxALL, 5);
+  include_subfolders = named(new wxCheckBox(page, wxID_ANY, "Include all subfolders"),
+                             "Include all application subfolders");
+  include_subfolders->SetValue(true);
+  sizer->Add(include_subfolders, 0, wxALL, 5);
+  page->SetSizer(sizer);
+}
+
+void ProjectWizard::_installation_page(wxWizardPageSimple* page) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  add_step(page, sizer, "Step 3 of 5. Choose installation behaviour.");
+  const std::vector<wxString> scopes = {"Everyone on this computer", "Only the current user"};
+  scope = named(new wxRadioBox(page, wxID_ANY, "Who may use the application?", wxDefaultPosition,
+                               wxDefaultSize, static_cast<int>(scopes.size()), scopes.data(), 1,
+                               wxRA_SPECIFY_ROWS),
+                "Installation scope");
+  name_options_by_their_texts(scope);
+  scope->SetSelection(0);
+  sizer->Add(scope, 0, wxEXPAND | wxALL, 5);
+  sizer->Add(new wxStaticText(page, wxID_ANY, "Supported architecture:"), 0, wxALL, 5);
+  const std::vector<wxString> architectures = {"64-bit Windows", "32-bit and 64-bit Windows",
+                                               "32-bit Windows"};
+  architecture = named(new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    static_cast<int>(architectures.size()), architectures.data()),
+                       "Supported Windows architecture");
+  architecture->SetSelection(0);
+  sizer->Add(architecture, 0, wxEXPAND | wxALL, 5);
+  install_folder = _text(page, sizer, "Installation folder", project->default_dir, true);
+  page->SetSizer(sizer);
+}
+
+void ProjectWizard::_shortcuts_page(wxWizardPageSimple* page) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  add_step(page, sizer, "Step 4 of 5. Choose common extras.");
+  const auto check = [&](const char* label, const char* name, bool value) {
+    auto* box = named(new wxCheckBox(page, wxID_ANY, label), name);
+    box->SetValue(value);
+    sizer->Add(box, 0, wxALL, 6);
+    return box;
+  };
+  start_menu = check("Create a Start menu shortcut", "Create Start menu shortcut", true);
+  desktop =
+      check("Offer a desktop shortcut", "Offer desktop shortcut", project->create_desktop_shortcut);
+  launch = check("Offer to launch after installation", "Offer launch after installation",
+                 project->launch_after_install);
+  page->SetSizer(sizer);
+}
+
+void ProjectWizard::_review_page(wxWizardPageSimple* page) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  add_step(page, sizer, "Step 5 of 5. Review the project.");
+  summary = named(new wxTextCtrl(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY),
+                  "Project wizard summary");
+  sizer->Add(summary, 1, wxEXPAND | wxALL, 8);
+  page->SetSizer(sizer);
+}
+
+void ProjectWizard::_browse_folder(wxCommandEvent&) {
+  wxDirDialog dialog(this, "Choose application folder");
+  named(&dialog, "Choose application folder dialog");
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::string folder = chosen_path(dialog.GetPath());
+  source_folder->SetValue(wx(folder));
+  if (!main_exe->GetValue().empty()) return;
+  const std::string program = first_program_in(folder);
+  if (!program.empty()) main_exe->SetValue(wx(program));
+}
+
+void ProjectWizard::_browse_exe(wxCommandEvent&) {
+  wxFileDialog dialog(this, "Choose main executable", "", "",
+                      "Programs (*.exe)|*.exe|All files|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  named(&dialog, "Choose main executable dialog");
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::string program = chosen_path(dialog.GetPath());
+  main_exe->SetValue(wx(program));
+  if (source_folder->GetValue().empty())
+    source_folder->SetValue(wx(WinPath::parse(program).parent().str()));
+}
+
+void ProjectWizard::_changing(wxWizardEvent& event) {
+  if (event.GetDirection()) {
+    if (event.GetPage() == pages[0] && trimmed(app_name).empty()) {
+      show_required("Enter an application name.");
+      event.Veto();
+      app_name->SetFocus();
+      return;
+    }
+    if (event.GetPage() == pages[1] && trimmed(source_folder).empty()) {
+      show_required("Choose the application folder.");
+      event.Veto();
+      source_folder->SetFocus();
+      return;
+    }
+  }
+  event.Skip();
+}
+
+std::string ProjectWizard::_review_text() const {
+  const auto or_else = [](const wxTextCtrl* field, const char* fallback) {
+    const std::string text = utf8(field->GetValue());
+    return text.empty() ? std::string(fallback) : text;
+  };
+  return join(
+      {
+          "Application: " + utf8(app_name->GetValue()),
+          "Version: " + utf8(version->GetValue()),
+          "Publisher: " + or_else(publisher, "Not specified"),
+          "Application folder: " + utf8(source_folder->GetValue()),
+          "Main executable: " + or_else(main_exe, "Not selected"),
+          "Installation scope: " + utf8(scope->GetString(scope->GetSelection())),
+          "Architecture: " + utf8(architecture->GetString(architecture->GetSelection())),
+          "Installation folder: " + utf8(install_folder->GetValue()),
+          "Start menu shortcut: " + yes_no(start_menu),
+          "Desktop shortcut option: " + yes_no(desktop),
+          "Launch option: " + yes_no(launch),
+      },
+      "\n");
+}
+
+void ProjectWizard::_changed(wxWizardEvent& event) {
+  if (event.GetPage() == pages.back()) {
+    summary->ChangeValue(wx(_review_text()));
+    summary->SetFocus();
+  }
+  event.Skip();
+}
+
+void ProjectWizard::_finished(wxWizardEvent& event) {
+  wxMessageBox(
+      "Setup is complete. After this message closes, the wizard will close and focus will move "
+      "to the Categories list in the main window. Use the Up and Down Arrow keys to choose a "
+      "category; focus will remain in that list until you press Tab.",
+      "Wizard complete", wxOK | wxICON_INFORMATION, this);
+  event.Skip();
+}
+
+void ProjectWizard::_remove_button_mnemonics() {
+  std::vector<wxWindow*> work(GetChildren().begin(), GetChildren().end());
+  while (!work.empty()) {
+    wxWindow* window = work.back();
+    work.pop_back();
+    for (wxWindow* child : window->GetChildren()) work.push_back(child);
+    if (auto* button = dynamic_cast<wxButton*>(window)) {
+      wxString label = button->GetLabel();
+      if (label.Contains("&")) {
+        label.Replace("&", "");
+        button->SetLabel(label);
+      }
+    }
+  }
+}
+
+std::shared_ptr<Project> ProjectWizard::build_project() {
+  Project& p = *project;
+  p.app_name = trimmed(app_name);
+  p.app_version = trimmed(version);
+  if (p.app_version.empty()) p.app_version = "1.0.0";
+  p.publisher = trimmed(publisher);
+  p.publisher_url = trimmed(website);
+  p.main_executable = trimmed(main_exe);
+  p.default_group = p.app_name;
+  p.default_dir = trimmed(install_folder);
+
+  const bool current_user_only = scope->GetSelection() == 1;
+  p.privileges = current_user_only ? "lowest" : "admin";
+  if (p.default_dir == UNCHANGED_DEFAULT_DIR) {
+    p.default_dir = (current_user_only ? "{localappdata}\\Programs\\" : "{autopf}\\") + p.app_name;
+  }
+
+  switch (architecture->GetSelection()) {
+    case 0:
+      p.architectures_allowed = "x64compatible";
+      p.architectures_install_mode = "x64compatible";
+      break;
+    case 1:
+      p.architectures_allowed = "x86compatible x64compatible";
+      p.architectures_install_mode = "";
+      break;
+    default:
+      p.architectures_allowed = "x86compatible";
+      p.architectures_install_mode = "";
+      break;
+  }
+
+  FileEntry files;
+  const std::string folder = trimmed(source_folder);
+  files.source = folder.empty() ? "" : WinPath::parse(folder).join("*").str();
+  files.destination = "{app}";
+  files.flags = "ignoreversion";
+  files.recursive = include_subfolders->GetValue();
+  p.files = {files};
+
+  p.create_desktop_shortcut = desktop->GetValue();
+  p.launch_after_install = launch->GetValue();
+
+  p.shortcuts.clear();
+  const std::string program =
+      p.main_executable.empty() ? "" : WinPath::parse(p.main_executable).name();
+  if (start_menu->GetValue() && !program.empty()) {
+    ShortcutEntry shortcut;
+    shortcut.name = p.app_name;
+    shortcut.filename = "{app}\\" + program;
+    shortcut.location = "{autoprograms}";
+    shortcut.working_dir = "{app}";
+    p.shortcuts.push_back(shortcut);
+  }
+  return project;
+}
+
+}  // namespace vellumark
