@@ -368,6 +368,41 @@ TEST(ProjectFile, AFailedBackupLeavesTheProjectFileUntouched) {
   EXPECT_EQ(testing::read_file(tmp.host() / "p.json"), "old bytes");
 }
 
+// Whatever a damaged or hand-edited file holds, loading it ends in a project or in one of the
+// program's own errors, never in a library's exception or a crash.
+TEST(ProjectFile, DamagedFilesFailWithTheProgramsOwnErrors) {
+  Json body = Json::parse(testing::read_file(fixture("written_elsewhere.json")));
+  body.erase("_integrity");  // so that the damage reaches the conversion, not only the digest
+  const std::string text = format_json(body);
+  const std::string alphabet = "{}[]\",:0123456789tfn \\-e.\x80\xC3";
+  TempDir tmp;
+  std::mt19937 random(2026);
+  for (int round = 0; round < 400; ++round) {
+    std::string damaged = text;
+    for (int k = 0; k < 3 && !damaged.empty(); ++k) {
+      const std::size_t at = random() % damaged.size();
+      switch (random() % 3) {
+        case 0:
+          damaged[at] = alphabet[random() % alphabet.size()];
+          break;
+        case 1:
+          damaged.erase(at, random() % 20);
+          break;
+        default:
+          damaged.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
+      }
+    }
+    testing::write_file(tmp.host() / "damaged.json", damaged);
+    try {
+      Project::load(tmp.win("damaged.json"));
+    } catch (const Error&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "round " << round << ": " << e.what();
+    }
+  }
+}
+
 // A process that is killed while saving never leaves a project file that fails to load: the
 // file is always the old or the new project.
 TEST(ProjectFile, KillingASaveMidwayLeavesTheOldOrTheNewProject) {
