@@ -390,7 +390,9 @@ template <class R>
 R entry_from_json(const Json& element, const std::string& where) {
   if (!element.is_object()) throw_bad_value(where, "an object");
   R record;
-  for (const auto& [key, value] : element.items()) {
+  for (const auto& item : element.items()) {
+    const std::string& key = item.key();
+    const Json& value = item.value();
     const auto* field = find_field<R>(key);
     if (!field)
       throw BadArgumentError("The entry \"" + where + "\" has the unknown key \"" + key + "\".");
