@@ -262,6 +262,12 @@ bool is_define_line(std::string_view stripped) {
   return next.empty() || !is_word_char(next.front());
 }
 
+// A blank or tab, then the preprocessor's line-spanning "\" at the very end.
+bool continues_on_next_line(std::string_view line) {
+  return line.size() >= 2 && line.back() == '\\' &&
+         (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
+}
+
 bool truth_value(std::string_view value) {
   const std::string lower = to_lower(value);
   return lower == "1" || lower == "yes" || lower == "true";
@@ -535,11 +541,29 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   std::vector<std::string> code_lines;
   bool section_known = false;
 
-  for (const std::string& raw : split_lines(decode_script(bytes))) {
+  std::string spanned;  // the first pieces of a line that goes on in the next one
+  const std::vector<std::string> lines = split_lines(decode_script(bytes));
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& raw = lines[n];
     // Most lines end in a plain ASCII character; only the others need the full trim.
     const bool plain_end = !raw.empty() && static_cast<unsigned char>(raw.back()) < 0x80 &&
                            !is_space(static_cast<unsigned char>(raw.back()));
-    const std::string line = plain_end ? raw : trim_right(raw);
+    std::string line = plain_end ? raw : trim_right(raw);
+
+    // The preprocessor joins a line ending in a blank or tab and "\" with the next one, and
+    // scripts use this to spread an entry or a #define over several lines. Taken line by line,
+    // the pieces would become broken entries and directives, so they are joined first. [Code]
+    // is kept as written.
+    if (sl != "code") {
+      if (!spanned.empty()) {
+        line = trim_right(spanned + trim_left(line));
+        spanned.clear();
+      }
+      if (continues_on_next_line(line) && n + 1 < lines.size()) {
+        spanned = trim_right(std::string_view(line).substr(0, line.size() - 1)) + " ";
+        continue;
+      }
+    }
     const std::string stripped = trim_left(line);
 
     if (auto name = section_header(stripped)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "script/iss_generator.h"
 #include "support/test_support.h"
 
 namespace vellumark {
@@ -164,6 +165,37 @@ TEST(ImportIssSections, EveryCodeSectionIsKeptInOrder) {
       "[Code]\nprocedure A;\nbegin end;\n[Setup]\nAppName=N\n[code]\nprocedure B;\nbegin end;\n");
   EXPECT_EQ(project.code_section, "procedure A;\nbegin end;\nprocedure B;\nbegin end;");
   EXPECT_THAT(report.mapped_sections, ElementsAre("Code", "Setup", "code"));
+}
+
+TEST(ImportIssSections, LinesSpannedWithABackslashAreJoinedOutsideCode) {
+  auto [project, report] = import_text(
+      "#define AppTitle \\\n  \"Spanned\"\n"
+      "[Setup]\n"
+      "AppName=My \\\n\tApp\n"
+      "OutputDir=C:\\Out\\\n"
+      "DefaultDirName={autopf}\\X\t\\\n"
+      "\n"
+      "[Icons]\n"
+      "Name: \"{group}\\Tool\"; \\\n  Filename: \"{app}\\tool.exe\"; \\\n  Tasks: icons\n"
+      "Name: \"{group}\\Web\"; \\\n  Filename: w; \\\n  Comment: \"Site\"\n"
+      "[Code]\n"
+      "S := 'a' + \\\n  'b';\n"
+      "[Run]\n"
+      "Filename: a.exe; \\");
+  EXPECT_EQ(project.script_defines, "#define AppTitle \"Spanned\"\n");
+  EXPECT_EQ(project.app_name, "My App");
+  EXPECT_EQ(project.output_dir, "C:\\Out\\");  // no blank before the backslash
+  EXPECT_EQ(project.default_dir, "{autopf}\\X");
+  ASSERT_EQ(project.shortcuts.size(), 1u);
+  EXPECT_EQ(project.shortcuts[0].name, "Tool");
+  EXPECT_EQ(project.shortcuts[0].filename, "{app}\\tool.exe");
+  EXPECT_EQ(project.shortcuts[0].tasks, "icons");
+  EXPECT_THAT(project.preserved_section_lines.at("Icons"),
+              ElementsAre("Name: \"{group}\\Web\"; Filename: w; Comment: \"Site\""));
+  EXPECT_EQ(project.code_section, "S := 'a' + \\\n  'b';");
+  // A backslash on the last line has nothing to join.
+  ASSERT_EQ(project.run.size(), 1u);
+  EXPECT_EQ(project.run[0].filename, "a.exe");
 }
 
 // ---- [Setup] ----
@@ -413,6 +445,11 @@ TEST(ImportIssCorpus, EveryRealScriptImports) {
     ASSERT_NO_THROW(result = import_iss_bytes(bytes));
     EXPECT_TRUE(result.second.summary().starts_with("Import completed.\n"));
     EXPECT_FALSE(result.first.languages.empty());
+    // The first generation settles what the import could not map (lines without a header
+    // join the section before them, the program's own entries appear); from then on the
+    // generator and the importer must agree on every line.
+    const std::string settled = generate(import_iss_bytes(generate(result.first)).first);
+    EXPECT_EQ(generate(import_iss_bytes(settled).first), settled);
   }
   EXPECT_GT(count, 0);
 }
