@@ -31,6 +31,15 @@ ReportList::ReportList(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
                        long style, const wxString& name)
     : wxDataViewListCtrl(parent, id, pos, size, data_view_style(style)) {
   SetName(name);
+  // The check boxes live in model column 0, shown at position 0 and hidden until asked for.
+  // wxGTK reports value changes with the view column at the model column's index, so the two
+  // must agree for the check-box column.
+  check_column_ = static_cast<int>(add_store_column("bool", wxVariant(false)));
+  check_view_ = new wxDataViewColumn(
+      wxString(), new wxDataViewToggleRenderer("bool", wxDATAVIEW_CELL_ACTIVATABLE),
+      static_cast<unsigned>(check_column_), wxDVC_TOGGLE_DEFAULT_WIDTH, wxALIGN_CENTER, 0);
+  wxDataViewCtrl::AppendColumn(check_view_);
+  check_view_->SetHidden(true);
   Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &ReportList::on_selection_changed, this);
   Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &ReportList::on_activated, this);
   Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, &ReportList::on_value_changed, this);
@@ -62,7 +71,7 @@ long ReportList::InsertColumn(long col, const wxString& heading, int format, int
   auto* view = new wxDataViewColumn(heading, new wxDataViewTextRenderer("string"), model_column,
                                     column_width(width), alignment(format),
                                     wxDATAVIEW_COL_RESIZABLE);
-  const unsigned position = static_cast<unsigned>(col) + (check_view_ ? 1 : 0);
+  const unsigned position = static_cast<unsigned>(col) + 1;  // after the check boxes
   wxDataViewCtrl::InsertColumn(position, view);
   text_columns_.insert(text_columns_.begin() + col, model_column);
   text_views_.insert(text_views_.begin() + col, view);
@@ -208,23 +217,11 @@ bool ReportList::EnsureVisible(long index) {
 }
 
 bool ReportList::EnableCheckBoxes(bool enable) {
-  if (!enable) {
-    if (check_view_) check_view_->SetHidden(true);
-    return true;
-  }
-  if (!check_view_) {
-    check_column_ = static_cast<int>(add_store_column("bool", wxVariant(false)));
-    check_view_ = new wxDataViewColumn(wxString(), new wxDataViewToggleRenderer(
-                                                       "bool", wxDATAVIEW_CELL_ACTIVATABLE),
-                                       static_cast<unsigned>(check_column_), wxCOL_WIDTH_AUTOSIZE,
-                                       wxALIGN_CENTER, 0);
-    wxDataViewCtrl::InsertColumn(0, check_view_);
-  }
-  check_view_->SetHidden(false);
+  check_view_->SetHidden(!enable);
   return true;
 }
 
-bool ReportList::HasCheckBoxes() const { return check_view_ && !check_view_->IsHidden(); }
+bool ReportList::HasCheckBoxes() const { return !check_view_->IsHidden(); }
 
 bool ReportList::IsItemChecked(long index) const {
   if (!HasCheckBoxes() || !valid_row(index)) return false;
@@ -272,7 +269,7 @@ void ReportList::on_activated(wxDataViewEvent& event) {
 
 void ReportList::on_value_changed(wxDataViewEvent& event) {
   event.Skip();
-  if (checking_ || !check_view_ || event.GetColumn() != check_column_) return;
+  if (checking_ || event.GetDataViewColumn() != check_view_) return;
   const int row = ItemToRow(event.GetItem());
   if (row < 0) return;
   send_list_event(IsItemChecked(row) ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED, row);

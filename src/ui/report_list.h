@@ -93,8 +93,8 @@ class ReportList : public wxDataViewListCtrl {
 
   std::vector<unsigned> text_columns_;  // text column index -> model column
   std::vector<wxDataViewColumn*> text_views_;
-  int check_column_ = -1;               // model column of the check boxes, -1 without them
-  wxDataViewColumn* check_view_ = nullptr;
+  int check_column_ = 0;                // model column of the check boxes
+  wxDataViewColumn* check_view_ = nullptr;  // hidden while the list has no check boxes
   long selected_ = -1;                  // the row the last selection event reported
   bool checking_ = false;               // inside CheckItem: the store's change is ours
   bool quiet_ = false;                  // moving the cursor: selection changes are not news

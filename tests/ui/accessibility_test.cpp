@@ -244,6 +244,14 @@ VELLUMARK_ATSPI_WINDOW(named_controls) {
   list->CheckItem(1, true);
   list->Select(0);
   sizer->Add(list, 1, wxEXPAND);
+  auto* entries = set_name(new ReportList(panel, wxID_ANY, wxDefaultPosition, wxSize(400, 100),
+                                          wxLC_REPORT | wxLC_SINGLE_SEL),
+                           "Files entries");
+  entries->InsertColumn(0, "Source", wxLIST_FORMAT_LEFT, 200);
+  entries->InsertColumn(1, "Destination", wxLIST_FORMAT_LEFT, 200);
+  entries->InsertItem(0, "app.exe");
+  entries->SetItem(0, 1, "{app}");
+  sizer->Add(entries, 1, wxEXPAND);
   panel->SetSizer(sizer);
   frame->SetSize(600, 500);
   return frame;
@@ -269,6 +277,14 @@ TEST(AtspiTest, AScreenReaderHearsNamesRowsAndCheckStates) {
   const std::string between = tree.substr(first, second - first);
   EXPECT_NE(between.find("[table cell] '' FOCUSABLE CHECKED"), std::string::npos) << tree;
   EXPECT_EQ(tree.substr(0, first).find("CHECKED"), std::string::npos) << tree;
+  // A list without check boxes shows its column headers and cells only.
+  const size_t entries = tree.find("[table] 'Files entries'");
+  ASSERT_NE(entries, std::string::npos) << tree;
+  const std::string rest = tree.substr(entries);
+  EXPECT_NE(rest.find("[table column header] 'Source'"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("[table cell] 'app.exe'"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("[table cell] '{app}'"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("[table cell] ''"), std::string::npos) << rest;
 }
 
 }  // namespace

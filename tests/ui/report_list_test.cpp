@@ -182,8 +182,28 @@ TEST_F(ReportListTest, KeysReachTheListAsKeyAndListEvents) {
   pump_events(20);
   EXPECT_EQ(key_down, (std::vector<int>{WXK_SPACE, WXK_DOWN}));
   EXPECT_EQ(log.keys, std::vector<int>{WXK_DOWN});
-  // The Down key went on to the list, which moved the selection.
+  // The Down key went on to the list, which moved the selection and said so.
   EXPECT_EQ(list->GetFirstSelected(), 1);
+  ASSERT_FALSE(log.events.empty());
+  EXPECT_EQ(log.events.back(), std::make_pair(wxEventType(wxEVT_LIST_ITEM_SELECTED), 1L));
+}
+
+TEST_F(ReportListTest, SpaceTogglesTheCheckBoxOfTheFocusedRowAndReportsIt) {
+  ASSERT_TRUE(list->EnableCheckBoxes(true));
+  list->SetFocus();
+  list->Select(1);
+  list->Focus(1);
+  pump_events();
+  log.events.clear();
+  wxUIActionSimulator simulator;
+  simulator.Char(WXK_SPACE);
+  for (int i = 0; i < 20 && log.events.empty(); ++i) {
+    pump_events(1);
+    wxMilliSleep(10);
+  }
+  EXPECT_TRUE(list->IsItemChecked(1));
+  EXPECT_EQ(log.events,
+            (std::vector<std::pair<wxEventType, long>>{{wxEVT_LIST_ITEM_CHECKED, 1L}}));
 }
 
 TEST_F(ReportListTest, EnterActivatesTheRow) {
