@@ -545,13 +545,25 @@ TEST(ProjectWizard, FinishedRunBuildsACompilableProject) {
 // ---------------------------------------------------------------------------------------------
 // Keyboard only, as a screen-reader user goes through it.
 
+/// True when the keyboard focus is in `window`. A choice takes the focus on a button inside
+/// it, which the toolkit's FindFocus does not report, so on GTK ask GTK.
+bool focus_in(wxWindow* window) {
+#ifdef __WXGTK__
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(wxGetTopLevelParent(window)->GetHandle()));
+  return focus &&
+         (focus == window->GetHandle() || gtk_widget_is_ancestor(focus, window->GetHandle()));
+#else
+  return wxWindow::FindFocus() == window;
+#endif
+}
+
 /// Presses Tab until `target` has the focus; false when it never gets it.
 bool tab_to(wxUIActionSimulator& keys, wxWindow* target) {
-  for (int i = 0; i < 12 && wxWindow::FindFocus() != target; ++i) {
+  for (int i = 0; i < 12 && !focus_in(target); ++i) {
     keys.Char(WXK_TAB);
-    wait_until([&] { return false; }, std::chrono::milliseconds(100));
+    wait_until([&] { return focus_in(target); }, std::chrono::milliseconds(300));
   }
-  return wxWindow::FindFocus() == target;
+  return focus_in(target);
 }
 
 TEST(ProjectWizardKeyboard, FromTheFirstPageToFinishWithKeysOnly) {
@@ -582,10 +594,11 @@ TEST(ProjectWizardKeyboard, FromTheFirstPageToFinishWithKeysOnly) {
     ASSERT_TRUE(wait_until([&] { return page_index(wizard) == 2; }));
 
     // Page 3 opens on the scope options.
-    ASSERT_EQ(wxWindow::FindFocus(), wizard.scope);
+    ASSERT_TRUE(wait_until([&] { return wxWindow::FindFocus() == wizard.scope; }));
     keys.Char(WXK_RIGHT);  // moves to the second option
     keys.Char(WXK_SPACE);  // and chooses it
     ASSERT_TRUE(wait_until([&] { return wizard.scope->GetSelection() == 1; }));
+    ASSERT_TRUE(tab_to(keys, wizard.architecture));
     ASSERT_TRUE(tab_to(keys, wizard.install_folder));
     keys.Char(WXK_RETURN);
     ASSERT_TRUE(wait_until([&] { return page_index(wizard) == 3; }));
