@@ -19,7 +19,9 @@
 //   wxEVT_LIST_KEY_DOWN                                    a key went down (GetKeyCode()),
 //                                                          after the list's own wxEVT_KEY_DOWN
 //                                                          handlers, when they skip the event.
-// Column indexes count text columns only; the check boxes are not a column.
+// Column indexes count text columns only; the check boxes are not a column. On GTK the check
+// boxes can be switched on at any time (EnableCheckBoxes always succeeds); Space or a click
+// toggles the focused row's box unless a wxEVT_KEY_DOWN handler consumes the key.
 #include <wx/listctrl.h>
 
 #ifdef __WXGTK__

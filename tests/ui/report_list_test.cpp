@@ -11,12 +11,22 @@
 #include <vector>
 
 #include "gui_harness.h"
+
+#include <gtk/gtk.h>
 #include "ui/accessibility.h"
 
 namespace vellumark {
 namespace {
 
 using testing::pump_events;
+
+// Lets the display server and GTK's frame clock catch up with what the test did.
+void settle() {
+  for (int i = 0; i < 30; ++i) {
+    pump_events(1);
+    wxMilliSleep(10);
+  }
+}
 
 // Every list event the list sends, in order: (type, row).
 struct EventLog {
@@ -216,6 +226,33 @@ TEST_F(ReportListTest, EnterActivatesTheRow) {
   pump_events(20);
   EXPECT_NE(std::find(log.events.begin(), log.events.end(),
                       std::make_pair(wxEventType(wxEVT_LIST_ITEM_ACTIVATED), 2L)),
+            log.events.end());
+}
+
+TEST_F(ReportListTest, ClickingACheckBoxTogglesIt) {
+  ASSERT_TRUE(list->EnableCheckBoxes(true));
+  frame->SendSizeEvent();
+  settle();  // GTK lays the new column out on its frame clock
+  // Where the check box of row 1 is on the screen, asked of GTK's tree view.
+  GtkTreeView* tree = GTK_TREE_VIEW(list->GtkGetTreeView());
+  GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+  GdkRectangle cell;
+  gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+  gtk_tree_path_free(path);
+  int x = 0, y = 0, origin_x = 0, origin_y = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + cell.width / 2,
+                                                    cell.y + cell.height / 2, &x, &y);
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(tree)), &origin_x, &origin_y);
+  wxUIActionSimulator simulator;
+  simulator.MouseMove(origin_x + x, origin_y + y);
+  settle();
+  simulator.MouseDown();
+  settle();
+  simulator.MouseUp();
+  settle();
+  EXPECT_TRUE(list->IsItemChecked(1));
+  EXPECT_NE(std::find(log.events.begin(), log.events.end(),
+                      std::make_pair(wxEventType(wxEVT_LIST_ITEM_CHECKED), 1L)),
             log.events.end());
 }
 
