@@ -91,7 +91,12 @@ bool ReportList::SetColumnWidth(int col, int width) {
 }
 
 int ReportList::GetColumnWidth(int col) const {
-  return valid_column(col) ? text_views_[col]->GetWidth() : 0;
+  if (!valid_column(col)) return 0;
+  // The width set by the program or by the user's drag; GTK's laid-out width is 0 before the
+  // first layout and stretches the last column to the list's edge.
+  const int fixed = gtk_tree_view_column_get_fixed_width(
+      GTK_TREE_VIEW_COLUMN(text_views_[col]->GetGtkHandle()));
+  return fixed > 0 ? fixed : text_views_[col]->GetWidth();
 }
 
 int ReportList::GetItemCount() const { return wxDataViewListCtrl::GetItemCount(); }

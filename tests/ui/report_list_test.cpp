@@ -100,6 +100,19 @@ TEST_F(ReportListTest, RowsAndCellsByRowAndColumn) {
   EXPECT_EQ(list->GetFirstSelected(), -1);
 }
 
+TEST_F(ReportListTest, ColumnWidthsReadBackAsSet) {
+  EXPECT_EQ(list->GetColumnWidth(0), 200);
+  EXPECT_EQ(list->GetColumnWidth(1), 200);  // the last column, though GTK stretches it
+  EXPECT_TRUE(list->SetColumnWidth(0, 120));
+  EXPECT_EQ(list->GetColumnWidth(0), 120);
+  EXPECT_FALSE(list->SetColumnWidth(2, 50));
+  EXPECT_EQ(list->GetColumnWidth(2), 0);
+  // A column made before the list is shown reads its width back at once.
+  ReportList fresh(frame);
+  fresh.InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 220);
+  EXPECT_EQ(fresh.GetColumnWidth(0), 220);
+}
+
 TEST_F(ReportListTest, ColumnAddedAfterRowsGivesEveryRowACell) {
   list->AppendColumn("Flags");
   EXPECT_EQ(list->column_count(), 3);
