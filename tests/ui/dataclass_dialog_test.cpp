@@ -478,7 +478,7 @@ TEST_F(DataclassDialogTest, BrowseButtonsPutTheChosenPathIntoTheField) {
 // The entry dialog as a screen reader meets it.
 VELLUMARK_ATSPI_WINDOW(file_entry_dialog) {
   auto* dialog = new DataclassDialog(
-      nullptr, "Add File", FileEntry{.flags = "touch nocompression", .tasks = "quicklaunch"},
+      nullptr, "Add File", FileEntry{.flags = "ignoreversion touch", .tasks = "quicklaunch"},
       {{"source", "Source file or folder"}}, SIGN_MODES,
       std::map<std::string, std::string>{{"source", "file_or_dir"}}, {{"tasks", PROJECT_TASKS}});
   return dialog;
@@ -501,9 +501,7 @@ TEST(DataclassDialogAtspiTest, AScreenReaderHearsEveryFieldRowAndCheckState) {
         "[table cell] 'Quick launch icon (quicklaunch)'", "[check box] 'Recursive'",
         "'Sign Mode choices'", "[push button] 'OK'", "[push button] 'Cancel'"})
     EXPECT_TRUE(has(part)) << part << "\n" << tree;
-  // Three rows are checked: nocompression and touch among the flags, quicklaunch in the tasks.
-  // (None of them is a first row: GTK 3.24 reports the check box of a list's first row as
-  // unchecked to AT-SPI whatever its state, a fault of the toolkit's list accessible.)
+  // Three rows are checked: ignoreversion and touch among the flags, quicklaunch in the tasks.
   std::size_t checked = 0;
   for (std::size_t at = tree.find(" CHECKED"); at != std::string::npos;
        at = tree.find(" CHECKED", at + 1))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui_harness.h"
+#include "list_cells.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
 
@@ -197,6 +198,31 @@ TEST_P(MultiValueEditorTest, KeysMoveAndToggleWithOneChangeEventPerToggle) {
   EXPECT_EQ(wxWindow::FindFocus(), fixture.editor->checks);
   EXPECT_EQ(fixture.editor->custom->GetValue(), "");
 }
+
+#ifdef __WXGTK__
+
+TEST_P(MultiValueEditorTest, AToggleReachesTheScreenReader) {
+  EditorFixture fixture(GetParam(), FILE_CHOICES, "ignoreversion");
+  fixture.focus_list();
+  const bool native = GetParam() == Mode::Native;
+  auto expected = [&](int row, bool checked) {
+    const std::string& readable = fixture.editor->readable[row];
+    if (native) return std::make_pair(readable, checked);
+    return std::make_pair((checked ? "Checked: " : "Not checked: ") + readable, false);
+  };
+  EXPECT_EQ(testing::read_row(fixture.editor->checks, 0), expected(0, true));
+  EXPECT_EQ(testing::read_row(fixture.editor->checks, 1), expected(1, false));
+  fixture.press(WXK_SPACE);
+  fixture.press(WXK_DOWN);
+  fixture.press(WXK_SPACE);
+  EXPECT_EQ(testing::read_row(fixture.editor->checks, 0), expected(0, false));
+  EXPECT_EQ(testing::read_row(fixture.editor->checks, 1), expected(1, true));
+  fixture.editor->SetValue("touch");
+  EXPECT_EQ(testing::read_row(fixture.editor->checks, 1), expected(1, false));
+  EXPECT_EQ(testing::read_row(fixture.editor->checks, 2), expected(2, true));
+}
+
+#endif
 
 TEST_P(MultiValueEditorTest, FillingPostsNoChangeEvent) {
   EditorFixture fixture(GetParam());
