@@ -1,15 +1,10 @@
 #include "script/iss_importer.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
 #include <cctype>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/host_fs.h"
@@ -348,39 +343,82 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
 
 // ---- Sound-support block ----
 
-struct PcreCodeDeleter {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct PcreMatchDeleter {
-  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-using PcreCode = std::unique_ptr<pcre2_code, PcreCodeDeleter>;
+// Plain code rather than a pattern with a lazy gap: that pattern is retried from every
+// "procedure" in the block and takes quadratic time on a large one; this is one pass.
 
-PcreCode compile_pattern(const std::string& pattern, std::uint32_t options) {
-  int error = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                   options | PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
-  if (!code) throw std::logic_error("bad built-in pattern: " + pattern);
-  return PcreCode(code);
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `word` (lower case) at `at` in `text`, ASCII letters compared without regard to case.
+bool word_at(std::string_view text, std::size_t at, std::string_view word) {
+  if (at > text.size() || text.size() - at < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k)
+    if (ascii_lower(text[at + k]) != word[k]) return false;
+  return true;
 }
 
-// The generated procedure `name` and the file its ExtractTemporaryFile call unpacks.
-PcreCode event_pattern(std::string_view name) {
-  return compile_pattern("procedure\\s+" + std::string(name) +
-                             "(?:\\([^;]*\\))?;.*?ExtractTemporaryFile\\('((?:''|[^'])+)'\\);",
-                         PCRE2_CASELESS | PCRE2_DOTALL);
+std::size_t find_word(std::string_view text, std::string_view word, std::size_t from) {
+  for (std::size_t at = from; at + word.size() <= text.size(); ++at)
+    if (word_at(text, at, word)) return at;
+  return std::string_view::npos;
 }
 
-// The Pascal string that the generated procedure's ExtractTemporaryFile call names, or "".
-std::string event_filename(const pcre2_code* pattern, std::string_view block) {
-  std::unique_ptr<pcre2_match_data, PcreMatchDeleter> data(
-      pcre2_match_data_create_from_pattern(pattern, nullptr));
-  const int rc = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(block.data()), block.size(), 0,
-                             0, data.get(), nullptr);
-  if (rc < 2) return {};
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-  return importer_detail::unpascal_string(block.substr(ovector[2], ovector[3] - ovector[2]));
+// The index after the run of white space (Unicode) that starts at `at`.
+std::size_t skip_white_space(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::u32string c = decode_utf8(text.substr(at, len), /*replace=*/true);
+    if (c.empty() || !is_space(c.front())) break;
+    at += len;
+  }
+  return at;
+}
+
+// The file that the generated procedure `name` (lower case) unpacks: after the first
+// "procedure", white space, the name, an optional parameter list without ";" and a ";", the
+// first call ExtractTemporaryFile('...'); with a Pascal string of at least one character.
+// Letter case is ignored. Empty when there is none.
+std::string event_filename(std::string_view block, std::string_view name) {
+  constexpr std::string_view procedure = "procedure";
+  constexpr std::string_view extract = "extracttemporaryfile('";
+  std::size_t body_from = std::string_view::npos;
+  std::size_t next_semicolon = 0;  // reused while it lies ahead, so the search stays linear
+  for (std::size_t at = find_word(block, procedure, 0); at != std::string_view::npos;
+       at = find_word(block, procedure, at + 1)) {
+    const std::size_t name_at = skip_white_space(block, at + procedure.size());
+    if (name_at == at + procedure.size() || !word_at(block, name_at, name)) continue;
+    const std::size_t after = name_at + name.size();
+    if (after < block.size() && block[after] == ';') {
+      body_from = after + 1;
+    } else if (after < block.size() && block[after] == '(') {
+      if (next_semicolon <= after) next_semicolon = block.find(';', after);
+      if (next_semicolon == std::string_view::npos) break;
+      if (block[next_semicolon - 1] == ')' && next_semicolon - 1 > after)
+        body_from = next_semicolon + 1;
+    }
+    if (body_from != std::string_view::npos) break;
+  }
+  if (body_from == std::string_view::npos) return {};
+
+  for (std::size_t at = find_word(block, extract, body_from); at != std::string_view::npos;
+       at = find_word(block, extract, at + 1)) {
+    // The string runs to the first single quote that is not doubled; only there can "');"
+    // close the call.
+    const std::size_t start = at + extract.size();
+    std::size_t end = start;
+    while (end < block.size()) {
+      if (block[end] != '\'') {
+        ++end;
+      } else if (end + 1 < block.size() && block[end + 1] == '\'') {
+        end += 2;
+      } else {
+        break;
+      }
+    }
+    if (end > start && block.substr(end, 3) == "');")
+      return importer_detail::unpascal_string(block.substr(start, end - start));
+  }
+  return {};
 }
 
 bool has_token(const std::vector<std::string>& lower_tokens, std::string_view token) {
@@ -492,10 +530,8 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
   if (end == std::string_view::npos) return std::string(code);
   const std::string_view block = code.substr(block_start, end - block_start);
 
-  static const PcreCode launch_pattern = event_pattern("VMKInstallerLaunchSound");
-  static const PcreCode complete_pattern = event_pattern("VMKInstallerCompleteSound");
-  const std::string launch = to_lower(event_filename(launch_pattern.get(), block));
-  const std::string complete = to_lower(event_filename(complete_pattern.get(), block));
+  const std::string launch = to_lower(event_filename(block, "vmkinstallerlaunchsound"));
+  const std::string complete = to_lower(event_filename(block, "vmkinstallercompletesound"));
 
   std::vector<bool> marked(project.files.size(), false);
   for (std::size_t i = 0; i < project.files.size(); ++i) {

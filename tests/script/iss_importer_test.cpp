@@ -425,6 +425,36 @@ TEST(ImportIssSounds, ProcedureMatchingIgnoresCaseAndLayout) {
   EXPECT_EQ(project.files[0].source, "s\\end.wav");
 }
 
+// Blocks of a few megabytes made of near misses; searching each from every "procedure"
+// again would not finish.
+TEST(ImportIssSounds, LargeBlocksOfNearMisses) {
+  auto repeated = [](const std::string& piece) {
+    std::string s;
+    while (s.size() < (4u << 20)) s += piece;
+    return s;
+  };
+  struct Case {
+    std::string body;
+    std::string sound;
+  };
+  const Case cases[] = {
+      {repeated("procedure VMKInstallerLaunchSound;\n") + "ExtractTemporaryFile('go.wav');",
+       "C:\\go.wav"},
+      {repeated("procedure VMKInstallerLaunchSound(") + ";ExtractTemporaryFile('go.wav');", ""},
+      {"procedure VMKInstallerLaunchSound;" + repeated("ExtractTemporaryFile('go.wav''") + "x",
+       ""},
+      {"procedure VMKInstallerLaunchSound;" + repeated("ExtractTemporaryFile('g") + "o.wav');",
+       "C:\\go.wav"},
+  };
+  for (const auto& c : cases) {
+    Project project;
+    project.files = {FileEntry{.source = "C:\\go.wav", .flags = "dontcopy noencryption"}};
+    const std::string code = std::string(SOUND_BLOCK_BEGIN) + c.body + std::string(SOUND_BLOCK_END);
+    EXPECT_EQ(importer_detail::lift_generated_sound_support(project, code), "");
+    EXPECT_EQ(project.installer_launch_sound, c.sound);
+  }
+}
+
 TEST(ImportIssSounds, PascalStringBody) {
   EXPECT_EQ(importer_detail::unpascal_string("Bob''s ''''x'"), "Bob's ''x'");
 }
