@@ -4,6 +4,11 @@
 // the generated sound-support block); everything else is kept as text in the project's
 // advanced content so that generating the script writes it back. Reads one file, writes
 // nothing, shows nothing.
+//
+// Beyond the line-by-line rules: every [Code] section is kept (in order), a line of an entry
+// section without any "name: value" part (#ifdef, #endif, #include ...) is kept verbatim under
+// its section with a warning instead of becoming an entry of defaults, and outside [Code] a
+// line ending in a blank or tab and "\" is joined with the next, as the preprocessor does.
 #include <string>
 #include <string_view>
 #include <utility>
