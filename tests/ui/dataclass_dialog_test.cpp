@@ -4,6 +4,8 @@
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/checklst.h>
+#include <wx/choicdlg.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/scrolwin.h>
@@ -349,6 +351,55 @@ TEST_F(DataclassDialogTest, TypingAndEnterOnTheKeyboardAlone) {
   });
   ASSERT_EQ(dialog.ShowModal(), wxID_OK);
   EXPECT_EQ(dialog.get_value(), (LanguageEntry{.name = "dutch"}));
+}
+
+TEST_F(DataclassDialogTest, EscapeCancels) {
+  testing::AllowModalDialogs allow;
+  DataclassDialog dialog(frame, "Add Language", LanguageEntry{});
+  dialog.CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+  EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+}
+
+// Answers the flag picker inside its modal loop: notes the ticked rows, ticks the given ones
+// instead and presses OK.
+class FlagPickerAnswer : public wxModalDialogHook {
+ public:
+  explicit FlagPickerAnswer(std::vector<int> rows) : rows_(std::move(rows)) { Register(); }
+  ~FlagPickerAnswer() override { Unregister(); }
+  int Enter(wxDialog* dialog) override {
+    auto* picker = dynamic_cast<wxMultiChoiceDialog*>(dialog);
+    if (!picker) return wxID_NONE;
+    title = picker->GetTitle();
+    picker->CallAfter([this, picker] {
+      for (wxWindow* child : picker->GetChildren()) {
+        auto* list = dynamic_cast<wxCheckListBox*>(child);
+        if (!list) continue;
+        for (unsigned row = 0; row < list->GetCount(); ++row) {
+          if (list->IsChecked(row)) ticked_at_start.push_back(static_cast<int>(row));
+          list->Check(row, std::count(rows_.begin(), rows_.end(), static_cast<int>(row)) > 0);
+        }
+      }
+      click(picker->FindWindow(wxID_OK));
+    });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+  std::vector<int> ticked_at_start;
+  wxString title;
+
+ private:
+  std::vector<int> rows_;
+  testing::AllowModalDialogs allow_;
+};
+
+TEST_F(DataclassDialogTest, TheFlagPickerFillsAFieldWithTheRecordsFlags) {
+  DataclassDialog dialog(frame, "Edit Run entry", RunEntry{.flags = "nowait extra"});
+  wxWindow* flags = dialog.control("flags");
+  FlagPickerAnswer answer({3, 10});  // postinstall, unchecked
+  dialog._choose_flags(flags);
+  EXPECT_EQ(answer.title, "Choose flags");
+  EXPECT_EQ(answer.ticked_at_start, std::vector<int>{0});  // nowait
+  EXPECT_EQ(text_of(flags), "postinstall unchecked");
 }
 
 TEST_F(DataclassDialogTest, FirstFieldThatIsATokenListGetsTheFocusInItsCheckList) {

@@ -224,6 +224,35 @@ TEST_P(MultiValueEditorTest, AToggleReachesTheScreenReader) {
 
 #endif
 
+#ifdef __WXGTK__
+
+TEST(MultiValueEditorMouseTest, ClickingACheckBoxTogglesItAndPostsOneChange) {
+  EditorFixture fixture(Mode::Native);
+  testing::show_active(fixture.frame);
+  ReportList* checks = fixture.editor->checks;
+  // The check boxes are the list's first view column.
+  const wxRect cell = checks->GetItemRect(checks->RowToItem(1), checks->GetColumn(0));
+  ASSERT_FALSE(cell.IsEmpty());
+  wxUIActionSimulator simulator;
+  simulator.MouseMove(checks->GetMainWindow()->ClientToScreen(cell.GetPosition() +
+                                                              wxPoint(cell.width / 2, cell.height / 2)));
+  pump_events(10);
+  simulator.MouseClick();
+  pump_events(20);
+  EXPECT_EQ(fixture.checked(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(fixture.changes, 1);
+  EXPECT_EQ(fixture.editor->GetValue(), "recursesubdirs");
+  // The clicked row is the one the list returns to.
+  checks->Select(checks->GetFirstSelected(), false);
+  fixture.after->SetFocus();
+  pump_events();
+  checks->SetFocus();
+  pump_events();
+  EXPECT_EQ(fixture.selected(), 1);
+}
+
+#endif
+
 TEST_P(MultiValueEditorTest, FillingPostsNoChangeEvent) {
   EditorFixture fixture(GetParam());
   fixture.editor->SetValue("ignoreversion touch");

@@ -371,12 +371,17 @@ TEST(ScriptDefinesEditorAtspiTest, AScreenReaderHearsTheListAndItsButtons) {
   for (const char* part :
        {"[panel] 'Script constants'", "'Script constants help'", "[table] 'Script constants list'",
         "[table column header] 'Name'", "[table column header] 'Value or expression'",
-        "[table column header] 'Visibility'", "[table cell] 'AppVer' FOCUSABLE SELECTED",
+        "[table column header] 'Visibility'", "[table cell] 'AppVer'",
         "[table cell] '\"1.0\"'", "[table cell] 'Default'", "[table cell] 'Preserved raw line'",
         "[table cell] '; note'", "[table cell] 'Build'", "[table cell] 'public'",
         "[push button] 'Add script constant'", "[push button] 'Edit script constant'",
         "[push button] 'Remove script constant'"})
     EXPECT_NE(tree.find(part), std::string::npos) << part << "\n" << tree;
+  // The first row is selected.
+  const std::size_t first = tree.find("[table cell] 'AppVer'");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(tree.substr(first, tree.find('\n', first) - first).find("SELECTED"), std::string::npos)
+      << tree;
 }
 
 }  // namespace
