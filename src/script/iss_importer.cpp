@@ -1,7 +1,6 @@
 #include "script/iss_importer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <optional>
 #include <set>
@@ -232,6 +231,42 @@ const SectionRule* find_rule(std::string_view lower_section) {
   return it == rules.end() ? nullptr : &it->second;
 }
 
+// ---- Text helpers ----
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `word` (lower case) at `at` in `text`, ASCII letters compared without regard to case.
+bool word_at(std::string_view text, std::size_t at, std::string_view word) {
+  if (at > text.size() || text.size() - at < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k)
+    if (ascii_lower(text[at + k]) != word[k]) return false;
+  return true;
+}
+
+std::size_t find_word(std::string_view text, std::string_view word, std::size_t from) {
+  for (std::size_t at = from; at + word.size() <= text.size(); ++at)
+    if (word_at(text, at, word)) return at;
+  return std::string_view::npos;
+}
+
+// The code point that starts at `at` of valid UTF-8 text, and its length in bytes.
+std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  const std::u32string c = decode_utf8(text.substr(at, len), /*replace=*/true);
+  return {c.empty() ? U'\uFFFD' : c.front(), len};
+}
+
+// The index after the run of white space that starts at `at`.
+std::size_t skip_white_space(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    const auto [c, len] = code_point_at(text, at);
+    if (!is_space(c)) break;
+    at += len;
+  }
+  return at;
+}
+
 // ---- Line tests ----
 // Each takes the line with the white space at both of its ends removed.
 
@@ -247,14 +282,8 @@ std::optional<std::string> section_header(std::string_view stripped) {
 // "#define" in any case, then the end of the line or a character that is not a word character.
 bool is_define_line(std::string_view stripped) {
   constexpr std::string_view word = "#define";
-  if (stripped.size() < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(stripped[i])) != word[i]) return false;
-  const std::string_view after = stripped.substr(word.size());
-  if (after.empty()) return true;
-  const std::u32string next = decode_utf8(after.substr(0, std::min<std::size_t>(4, after.size())),
-                                          /*replace=*/true);
-  return next.empty() || !is_word_char(next.front());
+  if (!word_at(stripped, 0, word)) return false;
+  return stripped.size() == word.size() || !is_word_char(code_point_at(stripped, word.size()).first);
 }
 
 // A blank or tab, then the preprocessor's line-spanning "\" at the very end.
@@ -343,41 +372,12 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
 
 // ---- Sound-support block ----
 
-// Plain code rather than a pattern with a lazy gap: that pattern is retried from every
-// "procedure" in the block and takes quadratic time on a large one; this is one pass.
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// `word` (lower case) at `at` in `text`, ASCII letters compared without regard to case.
-bool word_at(std::string_view text, std::size_t at, std::string_view word) {
-  if (at > text.size() || text.size() - at < word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k)
-    if (ascii_lower(text[at + k]) != word[k]) return false;
-  return true;
-}
-
-std::size_t find_word(std::string_view text, std::string_view word, std::size_t from) {
-  for (std::size_t at = from; at + word.size() <= text.size(); ++at)
-    if (word_at(text, at, word)) return at;
-  return std::string_view::npos;
-}
-
-// The index after the run of white space (Unicode) that starts at `at`.
-std::size_t skip_white_space(std::string_view text, std::size_t at) {
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::u32string c = decode_utf8(text.substr(at, len), /*replace=*/true);
-    if (c.empty() || !is_space(c.front())) break;
-    at += len;
-  }
-  return at;
-}
-
 // The file that the generated procedure `name` (lower case) unpacks: after the first
 // "procedure", white space, the name, an optional parameter list without ";" and a ";", the
 // first call ExtractTemporaryFile('...'); with a Pascal string of at least one character.
-// Letter case is ignored. Empty when there is none.
+// Letter case is ignored. Empty when there is none. Plain code rather than a pattern with a
+// lazy gap: such a pattern is retried from every "procedure" and takes quadratic time on a
+// large block; this is one pass.
 std::string event_filename(std::string_view block, std::string_view name) {
   constexpr std::string_view procedure = "procedure";
   constexpr std::string_view extract = "extracttemporaryfile('";
