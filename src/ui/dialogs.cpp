@@ -103,17 +103,6 @@ void set_control_text(wxWindow* control, const std::string& text) {
     entry->SetValue(wx(text));
 }
 
-// wxGTK repaints a cell whose value changed but does not tell the list's accessible, which
-// goes on announcing the old text or check state; a row-changed notification refreshes it.
-void tell_screen_readers_row_changed(ReportList* list, long row) {
-#ifdef __WXGTK__
-  list->GetStore()->ItemChanged(list->RowToItem(static_cast<int>(row)));
-#else
-  (void)list;
-  (void)row;
-#endif
-}
-
 std::string field_text(const FieldValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
   if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
@@ -213,7 +202,6 @@ void MultiValueEditor::_set_checked(long index, bool checked) {
     checks->CheckItem(index, checked);
   else
     checks->SetItem(index, 0, _display_text(index, checked));
-  tell_screen_readers_row_changed(checks, index);
 }
 
 void MultiValueEditor::_select_index(long index) {
@@ -692,7 +680,6 @@ void ScriptDefinesEditor::_refresh(long select) {
       list->SetItem(row, 1, wx(define.value));
       list->SetItem(row, 2, define.scope.empty() ? wxString("Default") : wx(define.scope));
     }
-    tell_screen_readers_row_changed(list, row);
   }
   const long count = list->GetItemCount();
   if (count == 0) return;

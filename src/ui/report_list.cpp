@@ -119,6 +119,7 @@ long ReportList::InsertItem(long index, const wxString& label) {
 bool ReportList::SetItem(long index, int col, const wxString& label, int) {
   if (!valid_row(index) || !valid_column(col)) return false;
   SetTextValue(label, static_cast<unsigned>(index), text_columns_[col]);
+  row_changed(index);
   return true;
 }
 
@@ -237,8 +238,16 @@ void ReportList::CheckItem(long index, bool check) {
   if (!HasCheckBoxes() || !valid_row(index) || IsItemChecked(index) == check) return;
   checking_ = true;
   SetToggleValue(check, static_cast<unsigned>(index), static_cast<unsigned>(check_column_));
+  row_changed(index);
   checking_ = false;
   send_list_event(check ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED, index);
+}
+
+void ReportList::row_changed(long index) {
+  // A changed cell value is repainted, but GTK's accessible of the tree view keeps the texts and
+  // check states it read before, and a screen reader would go on announcing them. A row-changed
+  // notification makes it read the row again.
+  GetStore()->ItemChanged(RowToItem(static_cast<int>(index)));
 }
 
 void ReportList::send_list_event(wxEventType type, long index, int key_code) {
@@ -277,6 +286,7 @@ void ReportList::on_value_changed(wxDataViewEvent& event) {
   if (checking_ || event.GetDataViewColumn() != check_view_) return;
   const int row = ItemToRow(event.GetItem());
   if (row < 0) return;
+  row_changed(row);  // the user's click or key toggled it
   send_list_event(IsItemChecked(row) ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED, row);
 }
 

@@ -84,6 +84,7 @@ class ReportList : public wxDataViewListCtrl {
   bool valid_row(long index) const;
   bool valid_column(int col) const;
   unsigned add_store_column(const wxString& variant_type, const wxVariant& initial);
+  void row_changed(long index);
   void send_list_event(wxEventType type, long index, int key_code = 0);
   void sync_selection();
   void set_cursor_row(long index);

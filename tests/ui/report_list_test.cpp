@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui_harness.h"
+#include "list_cells.h"
 
 #include <gtk/gtk.h>
 #include "ui/accessibility.h"
@@ -26,6 +27,12 @@ void settle() {
     pump_events(1);
     wxMilliSleep(10);
   }
+}
+
+// Has the list's accessible read every row, as a screen reader walking the list does, so that
+// it holds the rows as they are now.
+void read_every_row(ReportList* list) {
+  for (int row = 0; row < list->GetItemCount(); ++row) testing::read_row(list, row);
 }
 
 // Every list event the list sends, in order: (type, row).
@@ -176,6 +183,32 @@ TEST_F(ReportListTest, CheckBoxesAreNotAColumnAndReportChanges) {
   EXPECT_EQ(list->GetItemText(row), "d.ini");
 }
 
+// What a screen reader reads from rows the program changed after the list's accessible had
+// read them: the new texts and check states, never the old ones (nor an empty first cell for a
+// row filled in after it was added).
+TEST_F(ReportListTest, TheAccessibleReportsChangedTextsAndCheckStates) {
+  ASSERT_TRUE(list->EnableCheckBoxes(true));
+  list->CheckItem(1, true);  // b.dll, row 2 once the blank row is in
+  const long blank = list->InsertItem(0, "");
+  pump_events();
+  read_every_row(list);
+
+  list->SetItem(blank, 0, "setup.ini");
+  list->SetItem(blank, 1, "{app}");
+  list->SetItemText(1, "a64.exe");
+  list->CheckItem(1, true);
+  list->CheckItem(2, false);
+  list->CheckItem(3, true);
+  pump_events();
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"setup.ini|{app}", false},
+      {"a64.exe|{app}\\a.exe", true},
+      {"b.dll|{app}\\b.dll", false},
+      {"c.txt|{app}\\c.txt", true}};
+  for (int row = 0; row < list->GetItemCount(); ++row)
+    EXPECT_EQ(testing::read_row(list, row), expected[row]) << "row " << row;
+}
+
 TEST_F(ReportListTest, KeysReachTheListAsKeyAndListEvents) {
   std::vector<int> key_down;
   list->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) {
@@ -217,6 +250,7 @@ TEST_F(ReportListTest, SpaceTogglesTheCheckBoxOfTheFocusedRowAndReportsIt) {
   list->Select(1);
   list->Focus(1);
   pump_events();
+  read_every_row(list);
   log.events.clear();
   wxUIActionSimulator simulator;
   simulator.Char(WXK_SPACE);
@@ -225,6 +259,7 @@ TEST_F(ReportListTest, SpaceTogglesTheCheckBoxOfTheFocusedRowAndReportsIt) {
     wxMilliSleep(10);
   }
   EXPECT_TRUE(list->IsItemChecked(1));
+  EXPECT_TRUE(testing::read_row(list, 1).second);
   EXPECT_EQ(log.events,
             (std::vector<std::pair<wxEventType, long>>{{wxEVT_LIST_ITEM_CHECKED, 1L}}));
 }
@@ -259,11 +294,13 @@ TEST_F(ReportListTest, ClickingACheckBoxTogglesIt) {
   wxUIActionSimulator simulator;
   simulator.MouseMove(origin_x + x, origin_y + y);
   settle();
+  read_every_row(list);
   simulator.MouseDown();
   settle();
   simulator.MouseUp();
   settle();
   EXPECT_TRUE(list->IsItemChecked(1));
+  EXPECT_TRUE(testing::read_row(list, 1).second);
   EXPECT_NE(std::find(log.events.begin(), log.events.end(),
                       std::make_pair(wxEventType(wxEVT_LIST_ITEM_CHECKED), 1L)),
             log.events.end());
