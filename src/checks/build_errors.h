@@ -35,7 +35,8 @@ class BuildError {
 inline constexpr std::array<std::string_view, 5> PATTERNS = {
     // The compiler names the script with a drive letter; its colon must not end the path.
     R"(Error on line (?P<line>[0-9]+)(?: in (?:[A-Za-z]:)?.*?)?:\s*(?P<message>.*))",
-    R"(Line (?P<line>[0-9]+):\s*(?P<message>.*))",
+    // The preprocessor reports each #include as "Line N: Including file: path": progress.
+    R"(Line (?P<line>[0-9]+):(?!\s*Including file:)\s*(?P<message>.*))",
     R"(\((?P<line>[0-9]+)\)\s*:\s*(?P<message>.*))",
     R"(^Error:\s*(?P<message>.*))",
     // Errors about the whole script ("Required [Setup] section directive ...") have no line.

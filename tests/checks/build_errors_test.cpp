@@ -63,6 +63,10 @@ TEST(ParseBuildErrors, SingleLines) {
       // "Error:" only counts at the start of the line.
       {"Build Error: failed", std::nullopt},
       {"Compile aborted.", std::nullopt},
+      // The preprocessor's #include progress line is not an error, however it is spaced.
+      {R"(Line 5: Including file: Z:\t\inc.iss)", std::nullopt},
+      {R"(line 5:   INCLUDING FILE: inc.iss)", std::nullopt},
+      {"Line 5: Including files: a", Expected{5, "Including files: a"}},
       {"Parsing [Setup] section, line 2", std::nullopt},
       {"Warning: Line 11, Column 3: [Hint] Variable 'UNUSED' never used", std::nullopt},
       {"", std::nullopt},
@@ -135,14 +139,22 @@ TEST(ParseBuildErrors, RealCompilerLogs) {
        "Unknown identifier 'NoSuchFunction'\r\n"
        "Compile aborted.\r\n",
        {{10, "Column 13:"}}},
-      // The preprocessor's progress line "Line N: Including file" has the error-line form
-      // too and is listed before the error of the included file.
+      // The preprocessor reports each #include as "Line N: Including file: ..."; that is
+      // progress, not an error, and only the included file's own error is listed.
       {"error in an included file",
        "   Line 5: Including file: Z:\\t\\inc.iss\r\n"
+       "   Reading file: Z:\\t\\inc.iss\r\n"
+       "Parsing [Setup] section, line 2\r\n"
+       "Parsing [Setup] section, line 1 of Z:\\t\\inc.iss\r\n"
        "Error on line 1 in Z:\\t\\inc.iss: Unrecognized [Setup] section directive \"Bogus\"\r\n"
        "Compile aborted.\r\n",
-       {{5, "Including file: Z:\\t\\inc.iss"},
-        {1, "Unrecognized [Setup] section directive \"Bogus\""}}},
+       {{1, "Unrecognized [Setup] section directive \"Bogus\""}}},
+      {"missing include file",
+       "   Line 8: Including file: Z:\\t\\inc2.iss\r\n"
+       "   Reading file: Z:\\t\\inc2.iss\r\n"
+       "Error on line 9 in Z:\\t\\a.iss: File not found: missing.iss.\r\n"
+       "Compile aborted.\r\n",
+       {{9, "File not found: missing.iss."}}},
       {"success with a warning",
        "Compiling [Code] section\r\n"
        "Creating setup files\r\n"
