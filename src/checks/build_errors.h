@@ -40,7 +40,9 @@ inline constexpr std::array<std::string_view, 5> PATTERNS = {
     R"(\((?P<line>[0-9]+)\)\s*:\s*(?P<message>.*))",
     R"(^Error:\s*(?P<message>.*))",
     // Errors about the whole script ("Required [Setup] section directive ...") have no line.
-    R"(^Error in (?:[A-Za-z]:)?.*?:\s*(?P<message>.*))",
+    // Searched anywhere: with /Qp the error follows the progress text on the same line
+    // ("PreprocessingError in Z:\a.iss: ...").
+    R"(Error in (?:[A-Za-z]:)?.*?:\s*(?P<message>.*))",
 };
 
 /// Every error line of a build log, in log order. Lines are independent (a message continued

@@ -176,6 +176,37 @@ TEST(ParseBuildErrors, RealCompilerLogs) {
   }
 }
 
+// With /Qp the compiler rewrites a progress text after a lone CR and writes no line end before
+// the error, which arrives on the other stream: the error line starts with that text.
+TEST(ParseBuildErrors, QuietWithProgressLogs) {
+  struct LogCase {
+    const char* name;
+    std::string log;
+    std::vector<Expected> expected;
+  };
+  const LogCase cases[] = {
+      {"no line number",
+       "\r\n\rPreprocessingError in Z:\\t\\d.iss: Required [Setup] section directive "
+       "\"AppName\" not specified.\r\n"
+       "Compile aborted.\r\n",
+       {{std::nullopt, "Required [Setup] section directive \"AppName\" not specified."}}},
+      {"directive error",
+       "\r\n\rPreprocessingError on line 1 in Z:\\t\\inc.iss: Unrecognized [Setup] section "
+       "directive \"Bogus\"\r\n"
+       "Compile aborted.\r\n",
+       {{1, "Unrecognized [Setup] section directive \"Bogus\""}}},
+      {"code error on two lines",
+       "\r\n\rPreprocessingError on line 11 in Z:\\t\\e.iss: Column 3:\r\n"
+       "Unknown identifier 'NoSuch'\r\n"
+       "Compile aborted.\r\n",
+       {{11, "Column 3:"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(summary(parse_build_errors(c.log)), c.expected);
+  }
+}
+
 TEST(ParseBuildErrors, PointsAtTheFailingLineOfARealCompile) {
   VELLUMARK_REQUIRE_ISCC();
   testing::TempDir dir;
