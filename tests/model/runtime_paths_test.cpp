@@ -118,7 +118,7 @@ TEST(AutosavePath, NameComesFromTheLowerCasedResolvedProjectPath) {
   const std::string expected = tmp.win("data\\autosaves\\project-9f1c29d6cb4c3b67.autosave.json");
   EXPECT_EQ(autosave_path(data, "C:\\Work\\App\\app.json"), expected);
   EXPECT_EQ(autosave_path(data, "C:\\WORK\\APP\\APP.JSON"), expected);
-  EXPECT_EQ(autosave_path(data, "c:/work/./app/../app/app.json"), expected);
+  EXPECT_EQ(autosave_path(data, "c:/WORK/./app/../App/app.json"), expected);
 
   fs::create_directories(tmp.host() / "proj" / "sub");
   CwdGuard cwd(tmp.host() / "proj");
