@@ -1,2 +1,0 @@
-// Placeholder until the first script module lands.
-namespace vellumark {}
