@@ -32,6 +32,18 @@ bool is_host_drive(const WinPath& p) { return p.drive().empty() || iequals(p.dri
   throw OsError(what + " " + std::string(path) + ": " + ec.message());
 }
 
+// The system ends a path at a NUL character, so a path holding one would quietly name a
+// shorter path. It names no file at all.
+bool holds_nul(std::string_view win_path) { return win_path.find('\0') != std::string_view::npos; }
+
+void refuse_nul(std::string_view win_path) {
+  if (holds_nul(win_path)) {
+    std::string shown(win_path);
+    std::replace(shown.begin(), shown.end(), '\0', '?');
+    throw InvalidValueError("The path " + shown + " holds a NUL character.");
+  }
+}
+
 }  // namespace
 
 bool on_host(std::string_view win_path) {
@@ -44,6 +56,7 @@ bool on_host(std::string_view win_path) {
 }
 
 fs::path to_host(std::string_view win_path) {
+  refuse_nul(win_path);
 #ifdef _WIN32
   return fs::u8path(std::string(win_path));
 #else
@@ -75,19 +88,19 @@ std::string from_host(const fs::path& host_path) {
 }
 
 bool path_exists(std::string_view win_path) {
-  if (!on_host(win_path)) return false;
+  if (holds_nul(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::exists(to_host(win_path), ec);
 }
 
 bool is_regular_file(std::string_view win_path) {
-  if (!on_host(win_path)) return false;
+  if (holds_nul(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::is_regular_file(to_host(win_path), ec);
 }
 
 bool is_directory(std::string_view win_path) {
-  if (!on_host(win_path)) return false;
+  if (holds_nul(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::is_directory(to_host(win_path), ec);
 }
@@ -110,6 +123,7 @@ std::string current_directory() {
 }
 
 std::string resolve_path(std::string_view win_path) {
+  refuse_nul(win_path);
   WinPath p = WinPath::parse(win_path);
   if (!p.is_absolute()) p = WinPath::parse(current_directory()).join(p);
 #ifndef _WIN32

@@ -13,14 +13,16 @@
 namespace vellumark {
 
 /// Host path of a Windows path. A relative path stays relative. Throws OsError for a drive or
-/// share that the host does not have.
+/// share that the host does not have, and InvalidValueError for a path holding a NUL character
+/// (which names no file; every function below that takes a path refuses it through here).
 std::filesystem::path to_host(std::string_view win_path);
 /// True when the Windows path lies on a drive the host has (a relative path does).
 bool on_host(std::string_view win_path);
 /// Windows path of a host path (absolute ones on drive Z:, relative ones stay relative).
 std::string from_host(const std::filesystem::path& host_path);
 
-/// File-system queries; a path on a drive the host lacks simply does not exist.
+/// File-system queries; a path on a drive the host lacks, or holding a NUL character, simply
+/// does not exist.
 bool path_exists(std::string_view win_path);
 bool is_regular_file(std::string_view win_path);
 bool is_directory(std::string_view win_path);
@@ -32,6 +34,7 @@ void create_directories(std::string_view win_path);
 std::string current_directory();
 /// Absolute against the current folder, links followed for the leading part that exists (which
 /// then takes the case the file system reports), the rest kept as written, "." and ".." collapsed.
+/// Throws OsError, or InvalidValueError for a path holding a NUL character.
 std::string resolve_path(std::string_view win_path);
 
 /// Whole file as bytes; throws OsError.

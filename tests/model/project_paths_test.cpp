@@ -174,6 +174,15 @@ TEST(ProjectPaths, RunTargetsMapToTheFirstFilesEntryThatInstallsThem) {
        "C:\\Dev\\x.exe",
        "{app}\\c\\x.exe"},
       {"run file that is a constant", {{.source = "C:\\Dev\\*"}}, "{app}\\x.exe", "{app}\\x.exe"},
+      {"run file that cannot be resolved",
+       {{.source = "C:\\Dev\\*"}},
+       std::string("C:\\Dev\\x.exe") + '\0' + "y",
+       std::string("C:\\Dev\\x.exe") + '\0' + "y"},
+      {"source that cannot be resolved is skipped",
+       {{.source = std::string("C:\\Dev\\") + '\0' + "\\..\\*", .destination = "{app}\\a"},
+        {.source = "C:\\Dev\\*", .destination = "{app}\\b"}},
+       "C:\\Dev\\x.exe",
+       "{app}\\b\\x.exe"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_installed_target_for_source(c.run_file, c.files), c.expected) << c.what;

@@ -31,6 +31,7 @@ TEST(RecentProjects, DropsBlanksMissingFilesAndRepeatsKeepingFirstAppearance) {
       tmp.win("Work\\App\\..\\App\\app.json"),  // ".." is not collapsed: another key
       tmp.win("b.json") + "\\",
       tmp.win("Work"),  // a folder exists too
+      tmp.win("c.json") + std::string(1, '\0') + "x",  // no file has such a name
       tmp.win("c.json"),
   };
   const std::vector<std::string> before = paths;

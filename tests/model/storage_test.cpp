@@ -102,6 +102,11 @@ TEST(AtomicWrite, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
   // Text that is not UTF-8 is refused before anything is written.
   EXPECT_THROW(atomic_write_text(tmp.win("bad.txt"), "\xC3("), ConversionError);
   EXPECT_FALSE(fs::exists(tmp.host() / "bad.txt"));
+
+  // A name holding a NUL character would reach the system cut short, as another file.
+  EXPECT_THROW(atomic_write_text(tmp.win("bad.txt") + std::string(1, '\0') + "x", "new"),
+               InvalidValueError);
+  EXPECT_FALSE(fs::exists(tmp.host() / "bad.txt"));
   EXPECT_TRUE(leftovers(tmp.host()).empty());
 }
 
@@ -196,6 +201,10 @@ TEST(ReadJson, RefusesWhatIsNotAJsonObject) {
 
   fs::create_directories(tmp.host() / "folder.json");
   EXPECT_THROW(read_json(tmp.win("folder.json")), OsError);
+
+  // Nothing exists at a path holding a NUL character, though the part before it does.
+  testing::write_file(tmp.host() / "cut.json", "[]");
+  EXPECT_EQ(read_json(tmp.win("cut.json") + std::string(1, '\0') + "x"), Json::object());
 }
 
 TEST(ReadJson, AcceptsNestingUpToTheLimit) {

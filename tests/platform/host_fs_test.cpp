@@ -83,6 +83,26 @@ TEST(HostFs, ResolveFollowsLinksOfTheExistingPartAndKeepsTheRest) {
   fs::current_path(old);
 }
 
+// A NUL character ends a path for the operating system, so a path holding one would silently
+// name a shorter path: it names no file at all.
+TEST(HostFs, APathHoldingANulCharacterNamesNoFile) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "f.txt", "hello");
+  using namespace std::string_literals;
+  const std::string file_then_more = tmp.win("f.txt") + "\0more"s;
+  const std::string folder_then_more = tmp.win() + "\0more"s;
+  EXPECT_FALSE(path_exists(file_then_more));
+  EXPECT_FALSE(is_regular_file(file_then_more));
+  EXPECT_FALSE(path_exists(folder_then_more));
+  EXPECT_FALSE(is_directory(folder_then_more));
+  EXPECT_THROW(to_host(file_then_more), InvalidValueError);
+  EXPECT_THROW(read_file_bytes(file_then_more), InvalidValueError);
+  EXPECT_THROW(resolve_path(file_then_more), InvalidValueError);
+  EXPECT_THROW(resolve_path("C:\\Work\0x\\a.txt"s), InvalidValueError);
+  EXPECT_THROW(create_directories(folder_then_more), InvalidValueError);
+  EXPECT_EQ(list_directory(tmp.win()), std::vector<std::string>{"f.txt"});
+}
+
 TEST(HostFs, ExecutableHomeAndEnvironment) {
   EXPECT_TRUE(is_regular_file(executable_path()));
   EXPECT_TRUE(WinPath::parse(home_directory()).is_absolute());
