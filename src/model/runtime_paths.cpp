@@ -8,7 +8,9 @@
 namespace vellumark {
 
 std::string application_directory() {
-  return resolve_path(WinPath::parse(executable_path()).parent().str());
+  // The program itself may be a link (Windows reports the path it was started by): its folder
+  // is the one that holds the real file.
+  return WinPath::parse(resolve_path(executable_path())).parent().str();
 }
 
 std::string roaming_appdata() {
