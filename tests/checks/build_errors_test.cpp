@@ -108,13 +108,21 @@ constexpr const char* kBanner =
     "Preprocessing\r\n"
     "   Reading file: Z:\\iscc\\bin\\ISPPBuiltins.iss\r\n";
 
+struct LogCase {
+  const char* name;
+  std::string log;
+  std::vector<Expected> expected;
+};
+
+void expect_records(const std::string& prefix, const std::vector<LogCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(summary(parse_build_errors(prefix + c.log)), c.expected);
+  }
+}
+
 TEST(ParseBuildErrors, RealCompilerLogs) {
-  struct LogCase {
-    const char* name;
-    std::string log;
-    std::vector<Expected> expected;
-  };
-  const LogCase cases[] = {
+  expect_records(kBanner, {
       {"directive error",
        "Parsing [Setup] section, line 2\r\n"
        "Parsing [Setup] section, line 4\r\n"
@@ -155,7 +163,13 @@ TEST(ParseBuildErrors, RealCompilerLogs) {
        "Error on line 9 in Z:\\t\\a.iss: File not found: missing.iss.\r\n"
        "Compile aborted.\r\n",
        {{9, "File not found: missing.iss."}}},
-      {"success with a warning",
+      {"success with an include and a warning",
+       "   Line 6: Including file: Z:\\t\\inc2.iss\r\n"
+       "   Reading file: Z:\\t\\inc2.iss\r\n"
+       "Parsing [Setup] section, line 2\r\n"
+       "Reading file (WizardImageFile)\r\n"
+       "Parsing [Files] section, line 8\r\n"
+       "   Reading version info: Z:\\t\\a.iss\r\n"
        "Compiling [Code] section\r\n"
        "Creating setup files\r\n"
        "   Compressing Setup program executable\r\n"
@@ -169,22 +183,13 @@ TEST(ParseBuildErrors, RealCompilerLogs) {
       {"process failure",
        "Error: Could not start Z:\\nowhere\\ISCC.exe: file not found\n",
        {{std::nullopt, "Could not start Z:\\nowhere\\ISCC.exe: file not found"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(summary(parse_build_errors(kBanner + c.log)), c.expected);
-  }
+  });
 }
 
 // With /Qp the compiler rewrites a progress text after a lone CR and writes no line end before
 // the error, which arrives on the other stream: the error line starts with that text.
 TEST(ParseBuildErrors, QuietWithProgressLogs) {
-  struct LogCase {
-    const char* name;
-    std::string log;
-    std::vector<Expected> expected;
-  };
-  const LogCase cases[] = {
+  expect_records("", {
       {"no line number",
        "\r\n\rPreprocessingError in Z:\\t\\d.iss: Required [Setup] section directive "
        "\"AppName\" not specified.\r\n"
@@ -200,11 +205,7 @@ TEST(ParseBuildErrors, QuietWithProgressLogs) {
        "Unknown identifier 'NoSuch'\r\n"
        "Compile aborted.\r\n",
        {{11, "Column 3:"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(summary(parse_build_errors(c.log)), c.expected);
-  }
+  });
 }
 
 TEST(ParseBuildErrors, PointsAtTheFailingLineOfARealCompile) {
