@@ -286,7 +286,8 @@ bool is_define_line(std::string_view stripped) {
   return stripped.size() == word.size() || !is_word_char(code_point_at(stripped, word.size()).first);
 }
 
-// A blank or tab, then the preprocessor's line-spanning "\" at the very end.
+// A blank or tab, then the preprocessor's line-spanning "\" as the very last character (a
+// blank after it ends the line).
 bool continues_on_next_line(std::string_view line) {
   return line.size() >= 2 && line.back() == '\\' &&
          (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
@@ -577,28 +578,30 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   std::vector<std::string> code_lines;
   bool section_known = false;
 
-  std::string spanned;  // the first pieces of a line that goes on in the next one
+  std::string spanned;  // the pieces so far of a line that goes on in the next one
   const std::vector<std::string> lines = split_lines(decode_script(bytes));
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string& raw = lines[n];
-    // Most lines end in a plain ASCII character; only the others need the full trim.
-    const bool plain_end = !raw.empty() && static_cast<unsigned char>(raw.back()) < 0x80 &&
-                           !is_space(static_cast<unsigned char>(raw.back()));
-    std::string line = plain_end ? raw : trim_right(raw);
-
-    // The preprocessor joins a line ending in a blank or tab and "\" with the next one, and
-    // scripts use this to spread an entry or a #define over several lines. Taken line by line,
-    // the pieces would become broken entries and directives, so they are joined first. [Code]
-    // is kept as written.
-    if (sl != "code") {
-      if (!spanned.empty()) {
-        line = trim_right(spanned + trim_left(line));
-        spanned.clear();
-      }
-      if (continues_on_next_line(line) && n + 1 < lines.size()) {
-        spanned = trim_right(std::string_view(line).substr(0, line.size() - 1)) + " ";
+    // The preprocessor joins a line whose last character is "\" after a blank or tab with the
+    // next one: the "\" goes, the white space before it stays, and so does the next line
+    // without its leading white space. Scripts use this to spread an entry or a #define over
+    // several lines; taken line by line, the pieces would become broken entries and
+    // directives. [Code] is kept as written. The pieces are appended in place, so a line
+    // spanned over many costs no more than its length.
+    std::string line;
+    if (sl != "code" && (!spanned.empty() || continues_on_next_line(raw))) {
+      spanned += spanned.empty() ? raw : trim_left(raw);
+      if (continues_on_next_line(raw) && n + 1 < lines.size()) {
+        spanned.pop_back();
         continue;
       }
+      line = trim_right(spanned);
+      spanned.clear();
+    } else {
+      // Most lines end in a plain ASCII character; only the others need the full trim.
+      const bool plain_end = !raw.empty() && static_cast<unsigned char>(raw.back()) < 0x80 &&
+                             !is_space(static_cast<unsigned char>(raw.back()));
+      line = plain_end ? raw : trim_right(raw);
     }
     const std::string stripped = trim_left(line);
 

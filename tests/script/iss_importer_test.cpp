@@ -198,6 +198,50 @@ TEST(ImportIssSections, LinesSpannedWithABackslashAreJoinedOutsideCode) {
   EXPECT_EQ(project.run[0].filename, "a.exe");
 }
 
+// Joined as the compiler's preprocessor joins them: only a "\" that is the very last character
+// after a blank or tab spans a line; the white space before it stays, the next line's leading
+// white space goes. A value that merely ends in a backslash ends its line.
+TEST(ImportIssSections, SpanningIsExactlyThePreprocessorsRule) {
+  struct Case {
+    std::string setup_lines;
+    std::string app_name;
+    std::string custom;
+  };
+  const Case cases[] = {
+      {"AppName=Test \\ \nSetupLogging=yes", "Test \\", "SetupLogging=yes\n"},
+      {"AppName={app}\\\nSetupLogging=yes", "{app}\\", "SetupLogging=yes\n"},
+      {"AppName=\"{app}\\\"\nSetupLogging=yes", "\"{app}\\\"", "SetupLogging=yes\n"},
+      {"AppName=a   \\\n   b", "a   b", ""},
+      {"AppName=a\t\\\n\tb \\\n c", "a\tb c", ""},
+      {"AppName=a \\\n\nSetupLogging=yes", "a", "SetupLogging=yes\n"},
+      {"SetupLogging=yes\t\\\n  \\\n; comment", "", "SetupLogging=yes\t; comment\n"},
+  };
+  for (const auto& c : cases) {
+    auto [project, report] = import_text("[Setup]\nAppName=\n" + c.setup_lines + "\n");
+    EXPECT_EQ(project.app_name, c.app_name) << c.setup_lines;
+    EXPECT_EQ(project.custom_setup_directives, c.custom) << c.setup_lines;
+  }
+
+  auto [project, report] = import_text(
+      "[Files]\nSource: a; DestDir: {app}\\\nSource: b; DestDir: \"{app}\\\"\n"
+      "Source: c; DestDir: {app}\\ \nSource: d\n");
+  ASSERT_EQ(project.files.size(), 4u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(project.files[k].destination.back(), '\\');
+  EXPECT_EQ(project.files[3].source, "d");
+}
+
+// A directive spanned over a million lines; joining it again for every piece would not finish.
+TEST(ImportIssSections, LongSpannedLineIsJoinedInOnePass) {
+  std::string script = "[Setup]\nAppName=";
+  std::string expected;
+  for (int i = 0; i < (1 << 20); ++i) {
+    script += "x \\\n";
+    expected += "x ";
+  }
+  auto [project, report] = import_text(script + "  end\n");
+  EXPECT_EQ(project.app_name, expected + "end");
+}
+
 // ---- [Setup] ----
 
 TEST(ImportIssSetup, DirectivesMapToFieldsAndTheRestIsKept) {
