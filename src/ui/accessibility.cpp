@@ -6,6 +6,7 @@
 #include <wx/cshelp.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
 #include <exception>
@@ -29,6 +30,9 @@ struct AtkNaming {
   const char* name;
   // Widgets of child windows: they belong to other controls, which carry their own names.
   std::unordered_set<GtkWidget*> foreign;
+  // The option buttons of a radio box are heard by their own texts; under the box's name a
+  // screen-reader user could not tell them apart.
+  bool keep_option_names = false;
 };
 
 void name_inner_widgets(GtkWidget* widget, gpointer data);
@@ -46,6 +50,7 @@ void name_widget(GtkWidget* widget, const AtkNaming& naming, bool always) {
 void name_inner_widgets(GtkWidget* widget, gpointer data) {
   const auto& naming = *static_cast<const AtkNaming*>(data);
   if (naming.foreign.count(widget)) return;
+  if (naming.keep_option_names && GTK_IS_RADIO_BUTTON(widget)) return;
   name_widget(widget, naming, false);
 }
 
@@ -53,7 +58,7 @@ void name_atk_objects(wxWindow* control, const wxString& name) {
   GtkWidget* top = control->GetHandle();
   if (!top) return;
   const wxScopedCharBuffer utf8 = name.utf8_str();
-  AtkNaming naming{utf8.data(), {}};
+  AtkNaming naming{utf8.data(), {}, wxDynamicCast(control, wxRadioBox) != nullptr};
   for (wxWindow* child : control->GetChildren())
     if (child->GetHandle()) naming.foreign.insert(child->GetHandle());
   name_widget(top, naming, true);

@@ -6,6 +6,8 @@
 // On GTK the toolkit window name (SetName/GetName) is not what a screen reader hears: set_name
 // also names the ATK objects of the control's widget and of every focusable widget inside it
 // (the text view of a multi-line field, the tree view of a list, the button inside a choice).
+// The option buttons of a radio box are the exception: each keeps its own text, and the box's
+// frame carries the name.
 // On Windows the window name is what the native control exposes.
 #include <wx/string.h>
 #include <wx/window.h>

@@ -22,10 +22,6 @@
 #include "ui/accessibility.h"
 #include "ui/constants.h"
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
 namespace vellumark {
 namespace {
 
@@ -69,26 +65,6 @@ std::string first_program_in(const std::string& folder) {
 }
 
 std::string yes_no(const wxCheckBox* box) { return box->GetValue() ? "Yes" : "No"; }
-
-#ifdef __WXGTK__
-void name_radio_buttons_by_label(GtkWidget* widget, gpointer) {
-  if (GTK_IS_RADIO_BUTTON(widget)) {
-    if (const char* label = gtk_button_get_label(GTK_BUTTON(widget)))
-      atk_object_set_name(gtk_widget_get_accessible(widget), label);
-  } else if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(GTK_CONTAINER(widget), name_radio_buttons_by_label, nullptr);
-  }
-}
-#endif
-
-// Naming a radio box names its focusable inner widgets too, which on GTK are the option
-// buttons: a screen reader would then announce every option by the box's name. Each option
-// takes back its own text; the box keeps the name.
-void name_options_by_their_texts([[maybe_unused]] wxRadioBox* box) {
-#ifdef __WXGTK__
-  name_radio_buttons_by_label(box->GetHandle(), nullptr);
-#endif
-}
 
 void show_required(const wxString& message) {
   wxMessageBox(message, "Required information", wxOK | wxICON_WARNING, nullptr);
@@ -180,7 +156,6 @@ void ProjectWizard::_installation_page(wxWizardPageSimple* page) {
                                wxDefaultSize, static_cast<int>(scopes.size()), scopes.data(), 1,
                                wxRA_SPECIFY_ROWS),
                 "Installation scope");
-  name_options_by_their_texts(scope);
   scope->SetSelection(0);
   sizer->Add(scope, 0, wxEXPAND | wxALL, 5);
   sizer->Add(new wxStaticText(page, wxID_ANY, "Supported architecture:"), 0, wxALL, 5);

@@ -9,16 +9,22 @@
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
+#include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gui_harness.h"
 #include "ui/report_list.h"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 namespace vellumark {
 namespace {
@@ -89,6 +95,61 @@ TEST_F(AccessibilityTest, NamingAContainerLeavesItsChildrenTheirNames) {
   EXPECT_EQ(accessible_name(field), "Inner field");
   EXPECT_EQ(field->GetName(), "Inner field");
 }
+
+#ifdef __WXGTK__
+
+void collect_option_names(GtkWidget* widget, gpointer data) {
+  auto& names = *static_cast<std::vector<std::string>*>(data);
+  if (GTK_IS_RADIO_BUTTON(widget)) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
+    names.emplace_back(name ? name : "");
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), collect_option_names, data);
+  }
+}
+
+// What a screen reader hears for the option buttons of a radio box, sorted (GTK's layout
+// lists them in its own order).
+std::vector<std::string> option_names(wxRadioBox* box) {
+  std::vector<std::string> names;
+  collect_option_names(box->GetHandle(), &names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The box is heard by its name and each option by its own text (without its mnemonic marker),
+// however the box got its name; naming the box again (a later set_name) changes only the box.
+TEST_F(AccessibilityTest, RadioBoxOptionsKeepTheirOwnTexts) {
+  const std::vector<wxString> options = {"Everyone on this computer", "Only the current &user"};
+  auto radio_box = [&] {
+    return new wxRadioBox(panel, wxID_ANY, "Who may use it?", wxDefaultPosition, wxDefaultSize,
+                          static_cast<int>(options.size()), options.data(), 1, wxRA_SPECIFY_ROWS);
+  };
+  auto* by_set_name = set_name(radio_box(), "Scope");
+  set_name(by_set_name, "Installation scope");
+  auto* by_label = radio_box();
+  by_label->SetName("");
+  ensure_accessible_names(frame);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(by_set_name);
+  sizer->Add(by_label);
+  panel->SetSizer(sizer);
+  testing::show_active(frame);
+
+  const std::vector<std::pair<wxRadioBox*, wxString>> boxes = {
+      {by_set_name, "Installation scope"}, {by_label, "Who may use it?"}};
+  for (const auto& [box, name] : boxes) {
+    EXPECT_EQ(box->GetName(), name);
+    EXPECT_EQ(wxString::FromUTF8(atk_object_get_name(gtk_widget_get_accessible(box->GetHandle()))),
+              name);
+    EXPECT_EQ(option_names(box),
+              (std::vector<std::string>{"Everyone on this computer", "Only the current user"}))
+        << name;
+  }
+  EXPECT_TRUE(testing::all_focusable_widgets_named(panel));
+}
+
+#endif
 
 TEST_F(AccessibilityTest, TheCheckerFindsAnUnnamedFocusableWidget) {
   set_name(new wxTextCtrl(panel, wxID_ANY), "Named");
