@@ -153,11 +153,14 @@ std::string delete_line(const DeleteEntry& e) {
 }
 
 // The Source of a file entry. A recursive entry names a folder, whose whole content is taken
-// with "\*"; a source whose last component is already a pattern (bin\*.dll with
-// recursesubdirs) is kept, since appending "\*" to it would match no file at all.
+// with "\*"; a source that ends in a pattern character, or whose last component is already a
+// pattern (bin\*.dll with recursesubdirs), is kept, since appending "\*" to it would match no
+// file at all.
 std::string file_source(const FileEntry& e) {
   if (!e.recursive) return e.source;
-  const std::string last = WinPath::parse(trim_right(e.source)).name();
+  const std::string trimmed = trim_right(e.source);
+  if (!trimmed.empty() && (trimmed.back() == '*' || trimmed.back() == '?')) return e.source;
+  const std::string last = WinPath::parse(trimmed).name();
   if (last.find_first_of("*?") != std::string::npos) return e.source;
   return WinPath::parse(e.source).join(WinPath::from_parts("", false, {"*"})).str();
 }

@@ -122,6 +122,10 @@ TEST(FileEntries, SourceText) {
       {"bin\\lib?.dll ", true, "bin\\lib?.dll "},
       // A pattern in an earlier component names no folder of its own to take.
       {"C:\\*\\App", true, "C:\\*\\App\\*"},
+      // A source ending in a pattern character stays as typed, also where that character
+      // belongs to a share name rather than a component.
+      {"\\\\server\\share*", true, "\\\\server\\share*"},
+      {"//server/sh? ", true, "//server/sh? "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
