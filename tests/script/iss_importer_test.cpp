@@ -19,33 +19,13 @@ std::pair<Project, ImportReport> import_text(const std::string& text) {
   return import_iss_bytes(text);
 }
 
-// The sound-support block as the generator writes it, for the launch and/or completion file.
+// The sound-support block as the generator writes it for these sound files: the importer must
+// find the block in exactly that form.
 std::string sound_block(const std::string& launch, const std::string& complete) {
-  std::string s =
-      "{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }\n"
-      "const\n"
-      "  VMK_SND_ASYNC = $0001;\n"
-      "  VMK_SND_NODEFAULT = $0002;\n"
-      "  VMK_SND_FILENAME = $00020000;\n"
-      "\n"
-      "function VMKPlaySound(pszSound: string; hmod: THandle; fdwSound: DWORD): BOOL;\n"
-      "  external 'PlaySoundW@winmm.dll stdcall';\n"
-      "\n"
-      "procedure VMKPlayWave(const FileName: string);\n"
-      "begin\n"
-      "  if FileExists(ExpandConstant('{tmp}\\' + FileName)) then\n"
-      "    VMKPlaySound(ExpandConstant('{tmp}\\' + FileName), 0,\n"
-      "      VMK_SND_FILENAME or VMK_SND_ASYNC or VMK_SND_NODEFAULT);\n"
-      "end;\n";
-  if (!launch.empty())
-    s += "\n<event('InitializeWizard')>\nprocedure VMKInstallerLaunchSound;\nbegin\n"
-         "  ExtractTemporaryFile(" + launch + ");\n  VMKPlayWave(" + launch + ");\nend;\n";
-  if (!complete.empty())
-    s += "\n<event('CurPageChanged')>\nprocedure VMKInstallerCompleteSound(CurPageID: Integer);\n"
-         "begin\n  if CurPageID = wpFinished then\n  begin\n"
-         "    ExtractTemporaryFile(" + complete + ");\n    VMKPlayWave(" + complete + ");\n"
-         "  end;\nend;\n";
-  return s + "\n{ VMK_GENERATED_SOUND_SUPPORT_END }";
+  Project p;
+  p.installer_launch_sound = launch;
+  p.installer_complete_sound = complete;
+  return _generated_sound_code(p);
 }
 
 // ---- Reading ----
@@ -215,6 +195,7 @@ TEST(ImportIssSections, SpanningIsExactlyThePreprocessorsRule) {
       {"AppName=a\t\\\n\tb \\\n c", "a\tb c", ""},
       {"AppName=a \\\n\nSetupLogging=yes", "a", "SetupLogging=yes\n"},
       {"SetupLogging=yes\t\\\n  \\\n; comment", "", "SetupLogging=yes\t; comment\n"},
+      {"; a comment \\\nSetupLogging=yes", "", ""},
   };
   for (const auto& c : cases) {
     auto [project, report] = import_text("[Setup]\nAppName=\n" + c.setup_lines + "\n");
@@ -390,7 +371,7 @@ TEST(ImportIssSounds, GeneratedBlockGivesBackTheSoundsAndLeavesTheUserCode) {
       "Source: \"D:/snd/done.wav\"; Flags: NoEncryption DontCopy\n"
       "Source: \"app.exe\"; DestDir: \"{app}\"\n"
       "[Code]\n" +
-      sound_block("'launch.wav'", "'done.wav'") +
+      sound_block("launch.wav", "done.wav") +
       "\n\nprocedure Mine;\nbegin\nend;\n";
   auto [project, report] = import_text(script);
   EXPECT_EQ(project.installer_launch_sound, "C:\\Media\\Launch.WAV");
@@ -403,7 +384,7 @@ TEST(ImportIssSounds, GeneratedBlockGivesBackTheSoundsAndLeavesTheUserCode) {
 TEST(ImportIssSounds, EntryWithoutNoEncryptionIsNotASoundButTheBlockIsCut) {
   auto [project, report] = import_text(
       "[Files]\nSource: \"C:\\Media\\launch.wav\"; Flags: dontcopy\n[Code]\n" +
-      sound_block("'launch.wav'", ""));
+      sound_block("launch.wav", ""));
   EXPECT_EQ(project.installer_launch_sound, "");
   ASSERT_EQ(project.files.size(), 1u);
   EXPECT_EQ(project.files[0].source, "C:\\Media\\launch.wav");
@@ -417,7 +398,7 @@ TEST(ImportIssSounds, OneEntryMaySetBothSoundsAndTheLastMatchWins) {
       FileEntry{.source = "b/X.WAV", .flags = "noencryption dontcopy"},
       FileEntry{.source = "keep.wav", .flags = "ignoreversion"},
   };
-  const std::string code = "before\n" + sound_block("'x.wav'", "'x.wav'") + "\nafter";
+  const std::string code = "before\n" + sound_block("x.wav", "x.wav") + "\nafter";
   EXPECT_EQ(importer_detail::lift_generated_sound_support(project, code), "before\n\nafter");
   EXPECT_EQ(project.installer_launch_sound, "b/X.WAV");
   EXPECT_EQ(project.installer_complete_sound, "b/X.WAV");
@@ -429,7 +410,7 @@ TEST(ImportIssSounds, PascalQuotesInTheFileNameAreRead) {
   Project project;
   project.files = {FileEntry{.source = "C:\\Media\\Bob's start.wav",
                              .flags = "dontcopy noencryption"}};
-  importer_detail::lift_generated_sound_support(project, sound_block("'Bob''s start.wav'", ""));
+  importer_detail::lift_generated_sound_support(project, sound_block("Bob's start.wav", ""));
   EXPECT_EQ(project.installer_launch_sound, "C:\\Media\\Bob's start.wav");
   EXPECT_THAT(project.files, IsEmpty());
 }
