@@ -588,11 +588,13 @@ ParsedDefine ScriptDefineDialog::get_value() const {
 
 namespace {
 
-// A name that reads back as itself: a letter or underscore, then word characters. Anything
-// else ("My App") would be read back from "#define My App 1" as another constant.
+// A name that reads back as itself whatever value follows: a letter or underscore, then word
+// characters, and not one of the visibility words. Anything else would be read back as another
+// constant: "#define My App 1" as "My", "#define private Build 2" as "Build" (and the compiler
+// refuses "#define public 1").
 bool is_constant_name(const std::string& name) {
-  const auto parsed = parse_define("#define " + name);
-  return parsed && parsed->name == name && parsed->value.empty();
+  const auto parsed = parse_define("#define " + name + " x");
+  return parsed && parsed->scope.empty() && parsed->name == name && parsed->value == "x";
 }
 
 }  // namespace
@@ -702,7 +704,7 @@ bool ScriptDefinesEditor::_ask(ParsedDefine& define) {
   if (!is_constant_name(chosen.name)) {
     wxMessageBox(
         "A constant name starts with a letter or an underscore, followed by letters, digits "
-        "or underscores.",
+        "or underscores, and is not public, protected or private.",
         "Script constant", wxOK | wxICON_WARNING, this);
     return false;
   }

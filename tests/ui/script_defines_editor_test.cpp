@@ -285,7 +285,10 @@ TEST_F(ScriptDefinesEditorTest, AddAppendsATrimmedConstantAndSelectsIt) {
 TEST_F(ScriptDefinesEditorTest, NamesThatWouldNotReadBackAreRefused) {
   DialogAnswers answers;
   editor->SetValue("#define A 1");
-  const std::string refused[] = {"", "   ", "My App", "1abc", "X(a)", "App-Name", "#define"};
+  // The visibility words cannot name a constant: "#define public 1" does not compile, and
+  // "#define private Build 2" would define Build.
+  const std::string refused[] = {"",         "   ",     "My App", "1abc",   "X(a)",
+                                 "App-Name", "#define", "public", "Private", "PROTECTED"};
   for (const std::string& name : refused) {
     answers.on_define_dialog = enter(name, "1");
     run("Add script constant");
@@ -303,7 +306,7 @@ TEST_F(ScriptDefinesEditorTest, NamesThatWouldNotReadBackAreRefused) {
     else
       EXPECT_EQ(box.message,
                 "A constant name starts with a letter or an underscore, followed by letters, "
-                "digits or underscores.");
+                "digits or underscores, and is not public, protected or private.");
   }
   EXPECT_EQ(editor->GetValue(), "#define A 1");
   EXPECT_EQ(changes, 0);
