@@ -9,7 +9,6 @@
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
-#include <exception>
 #include <unordered_set>
 #include <vector>
 
@@ -143,8 +142,8 @@ void ensure_accessible_names(wxWindow* window) {
         if (!name.empty()) apply_accessible_name(child, name);
       }
       ensure_accessible_names(child);
-    } catch (const std::exception&) {
-      // One broken control must not leave the rest of the dialog unnamed.
+    } catch (...) {
+      // One broken control, whatever it throws, must not leave the rest of the dialog unnamed.
     }
   }
 }

@@ -264,24 +264,63 @@ TEST_F(AccessibilityTest, EnsureAccessibleNamesNamesByLabelOrKind) {
   EXPECT_EQ(frame->GetName(), wxString(wxFrameNameStr));  // the window passed in is left alone
 }
 
-// A control whose label cannot be read: its subtree is skipped, its siblings are still named.
-class BrokenLabel : public wxPanel {
+// A control that fails while its name or label is read or its name is set, with an exception
+// of the program's kind or of any other kind.
+class Failing : public wxPanel {
  public:
-  using wxPanel::wxPanel;
-  wxString GetLabel() const override { throw std::runtime_error("no label"); }
+  enum class Step { read_name, read_label, set_name };
+  struct NotAStandardException {};
+  Failing(wxWindow* parent, Step step, bool standard)
+      : wxPanel(parent), step_(step), standard_(standard) {
+    SetName("");
+    armed_ = true;
+  }
+  void disarm() { armed_ = false; }
+  wxString GetName() const override {
+    if (step_ == Step::read_name) fail();
+    return wxPanel::GetName();
+  }
+  wxString GetLabel() const override {
+    if (step_ == Step::read_label) fail();
+    return "Group";
+  }
+  void SetName(const wxString& name) override {
+    if (step_ == Step::set_name) fail();
+    wxPanel::SetName(name);
+  }
+
+ private:
+  void fail() const {
+    if (!armed_) return;
+    if (standard_) throw std::runtime_error("toolkit failure");
+    throw NotAStandardException{};
+  }
+  Step step_;
+  bool standard_;
+  bool armed_ = false;
 };
 
+// The failing control keeps its name and its subtree is skipped; its siblings are still named,
+// and nothing reaches the caller.
 TEST_F(AccessibilityTest, EnsureAccessibleNamesSkipsOnlyTheFailingSubtree) {
-  auto* broken = new BrokenLabel(panel);
-  broken->SetName("");
-  auto* below = new wxTextCtrl(broken, wxID_ANY);
-  below->SetName("");
-  auto* after = new wxTextCtrl(panel, wxID_ANY);
-  after->SetName("");
-  ensure_accessible_names(frame);
-  EXPECT_EQ(broken->GetName(), "");
-  EXPECT_EQ(below->GetName(), "");
-  EXPECT_EQ(after->GetName(), "Text field");
+  for (const Failing::Step step :
+       {Failing::Step::read_name, Failing::Step::read_label, Failing::Step::set_name}) {
+    for (const bool standard : {true, false}) {
+      auto* holder = new wxPanel(panel);
+      auto* broken = new Failing(holder, step, standard);
+      auto* below = new wxTextCtrl(broken, wxID_ANY);
+      below->SetName("");
+      auto* after = new wxTextCtrl(holder, wxID_ANY);
+      after->SetName("");
+      EXPECT_NO_THROW(ensure_accessible_names(holder));
+      broken->disarm();
+      const std::string label = "step " + std::to_string(static_cast<int>(step)) +
+                                (standard ? ", standard exception" : ", other exception");
+      EXPECT_EQ(broken->GetName(), "") << label;
+      EXPECT_EQ(below->GetName(), "") << label;
+      EXPECT_EQ(after->GetName(), "Text field") << label;
+    }
+  }
 }
 
 // What a screen reader meets: names, roles, the rows of a list with their cell texts and the
