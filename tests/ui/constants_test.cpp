@@ -262,39 +262,51 @@ TEST_F(ConstantsWindowTest, OnlyTextFieldsAndComboBoxesGetTheMenu) {
 }
 
 // The whole road with the keyboard: Shift+F10 opens the menu, the arrows walk to
-// "Application folder", Enter chooses it.
+// "Application folder", Enter chooses it. The focus sits on an inner widget of a multi-line
+// field and of a combo box; the menu must open from there too.
 TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
-  bind_constant_menu(field);
+  auto* multi_line = set_name(new wxTextCtrl(frame, wxID_ANY, "", wxDefaultPosition,
+                                             wxDefaultSize, wxTE_MULTILINE),
+                              "Comments");
+  auto* combo = set_name(new wxComboBox(frame, wxID_ANY), "Group");
+  frame->GetSizer()->Add(multi_line, 0, wxEXPAND);
+  frame->GetSizer()->Add(combo, 0, wxEXPAND);
   testing::show_active(frame);
-  field->SetFocus();
-  field->ChangeValue("C:\\Old\\Path");
-  field->SetSelection(3, 6);
-  pump_events();
-  text_events.clear();
-  bool menu_opened = false;
-  field->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-    if (!menu_opened) {
-      menu_opened = true;
-      wxTheApp->CallAfter([] {
-        wxUIActionSimulator simulator;
-        simulator.Char(WXK_DOWN);
-        simulator.Char(WXK_RIGHT);
-        simulator.Char(WXK_RETURN);
-      });
+  const std::vector<std::pair<wxWindow*, const char*>> controls = {
+      {field, "field"}, {multi_line, "multi-line field"}, {combo, "combo box"}};
+  for (const auto& [control, kind] : controls) {
+    auto* entry = dynamic_cast<wxTextEntry*>(control);
+    bind_constant_menu(control);
+    control->SetFocus();
+    entry->ChangeValue("C:\\Old\\Path");
+    entry->SetSelection(3, 6);
+    pump_events();
+    text_events.clear();
+    bool menu_opened = false;
+    control->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+      if (!menu_opened) {
+        menu_opened = true;
+        wxTheApp->CallAfter([] {
+          wxUIActionSimulator simulator;
+          simulator.Char(WXK_DOWN);
+          simulator.Char(WXK_RIGHT);
+          simulator.Char(WXK_RETURN);
+        });
+      }
+      event.Skip();
+    });
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_F10, wxMOD_SHIFT);
+    for (int i = 0; i < 200 && text_events.empty(); ++i) {
+      pump_events(1);
+      wxMilliSleep(10);
     }
-    event.Skip();
-  });
-  wxUIActionSimulator simulator;
-  simulator.Char(WXK_F10, wxMOD_SHIFT);
-  for (int i = 0; i < 200 && text_events.empty(); ++i) {
-    pump_events(1);
-    wxMilliSleep(10);
+    EXPECT_TRUE(menu_opened) << kind;
+    EXPECT_EQ(entry->GetValue(), "C:\\{app}\\Path") << kind;
+    EXPECT_EQ(entry->GetInsertionPoint(), 8) << kind;
+    pump_events();
+    EXPECT_EQ(text_events, std::vector<wxObject*>{control}) << kind;
   }
-  EXPECT_TRUE(menu_opened);
-  EXPECT_EQ(field->GetValue(), "C:\\{app}\\Path");
-  EXPECT_EQ(field->GetInsertionPoint(), 8);
-  pump_events();
-  EXPECT_EQ(text_events, std::vector<wxObject*>{field});
 }
 
 // Checks what the dialog shows ticked, ticks items as a test asks, then presses `answer`.
