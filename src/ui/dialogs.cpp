@@ -27,7 +27,12 @@ namespace vellumark {
 
 namespace {
 
-wxString wx(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+// The toolkit turns a text that is not valid UTF-8 into an empty one; a stray byte is shown
+// (and read back) as U+FFFD instead, so the rest of the value survives.
+wxString wx(std::string_view text) {
+  const std::string valid = utf8_lossy(text);
+  return wxString::FromUTF8(valid.data(), valid.size());
+}
 std::string utf8(const wxString& text) { return text.utf8_string(); }
 
 // A static text that shows `text` as written: an "&" is not a mnemonic prefix.

@@ -433,6 +433,10 @@ TEST_F(DataclassDialogTest, ValuesComeBackTrimmedAndInNormalForm) {
   auto* combo = dynamic_cast<wxComboBox*>(with_choices.control("sign_mode"));
   EXPECT_EQ(combo->GetValue(), "  Custom mode ");  // shown even though it is no choice
   EXPECT_EQ(with_choices.get_value().sign_mode, "Custom mode");
+
+  // A stray byte that is no UTF-8 stands as U+FFFD instead of emptying the field.
+  DataclassDialog stray(frame, "Edit Language", LanguageEntry{.name = "d\xffutch"});
+  EXPECT_EQ(stray.get_value().name, "d\uFFFDutch");
 }
 
 TEST_F(DataclassDialogTest, ASourceNamingAFolderBecomesAPatternForAllOfIt) {

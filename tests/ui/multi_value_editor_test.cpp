@@ -116,6 +116,8 @@ TEST_P(MultiValueEditorTest, ValuesComeBackInNormalForm) {
       {" \t\n ", {false, false, false}, "", ""},
       {"TOUCH touch", {false, false, true}, "", "touch"},
       {"extra", {false, false, false}, "extra", "extra"},
+      // A stray byte that is no UTF-8 stands as U+FFFD; the tokens around it stay.
+      {"a \xff b touch", {false, false, true}, "a \uFFFD b", "touch a \uFFFD b"},
   };
   EditorFixture fixture(GetParam(), FILE_CHOICES, "ignoreversion other");
   for (const Case& c : cases) {
