@@ -12,6 +12,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include <set>
 #include <string>
 #include <vector>
@@ -261,9 +265,23 @@ TEST_F(ConstantsWindowTest, OnlyTextFieldsAndComboBoxesGetTheMenu) {
   }
 }
 
+// Counts the native context menus (undo, cut, copy, paste) the toolkit builds for a field.
+void count_native_menus(wxWindow* control, int* count) {
+#ifdef __WXGTK__
+  g_signal_connect(control->GetConnectWidget(), "populate-popup",
+                   G_CALLBACK(+[](GtkWidget*, GtkWidget*, gpointer data) {
+                     ++*static_cast<int*>(data);
+                   }),
+                   count);
+#else
+  (void)control;
+  (void)count;
+#endif
+}
+
 // The whole road with the keyboard: Shift+F10 opens the menu, the arrows walk to
 // "Application folder", Enter chooses it. The focus sits on an inner widget of a multi-line
-// field and of a combo box; the menu must open from there too.
+// field and of a combo box; the menu must open from there too, and the field's own menu never.
 TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
   auto* multi_line = set_name(new wxTextCtrl(frame, wxID_ANY, "", wxDefaultPosition,
                                              wxDefaultSize, wxTE_MULTILINE),
@@ -276,6 +294,8 @@ TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
       {field, "field"}, {multi_line, "multi-line field"}, {combo, "combo box"}};
   for (const auto& [control, kind] : controls) {
     auto* entry = dynamic_cast<wxTextEntry*>(control);
+    int native_menus = 0;
+    count_native_menus(control, &native_menus);
     bind_constant_menu(control);
     control->SetFocus();
     entry->ChangeValue("C:\\Old\\Path");
@@ -306,6 +326,46 @@ TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
     EXPECT_EQ(entry->GetInsertionPoint(), 8) << kind;
     pump_events();
     EXPECT_EQ(text_events, std::vector<wxObject*>{control}) << kind;
+    EXPECT_EQ(native_menus, 0) << kind;
+  }
+}
+
+// The right mouse button opens the constants menu in place of the field's own menu, which does
+// not follow when the constants menu closes.
+TEST_F(ConstantsWindowTest, TheRightButtonOpensTheMenuInPlaceOfTheNativeOne) {
+  auto* multi_line = set_name(new wxTextCtrl(frame, wxID_ANY, "", wxDefaultPosition,
+                                             wxSize(200, 60), wxTE_MULTILINE),
+                              "Comments");
+  auto* combo = set_name(new wxComboBox(frame, wxID_ANY), "Group");
+  frame->GetSizer()->Add(multi_line, 0, wxEXPAND);
+  frame->GetSizer()->Add(combo, 0, wxEXPAND);
+  frame->SetSize(400, 300);
+  testing::show_active(frame);
+  const std::vector<std::pair<wxWindow*, const char*>> controls = {
+      {field, "field"}, {multi_line, "multi-line field"}, {combo, "combo box"}};
+  for (const auto& [control, kind] : controls) {
+    int native_menus = 0;
+    count_native_menus(control, &native_menus);
+    bind_constant_menu(control);
+    bool menu_opened = false;
+    control->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+      if (!menu_opened) {
+        menu_opened = true;
+        wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+      }
+      event.Skip();
+    });
+    const wxRect area = control->GetScreenRect();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(area.GetLeft() + 10, area.GetTop() + area.GetHeight() / 2);
+    pump_events();
+    simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+    for (int i = 0; i < 60; ++i) {
+      pump_events(1);
+      wxMilliSleep(10);
+    }
+    EXPECT_TRUE(menu_opened) << kind;
+    EXPECT_EQ(native_menus, 0) << kind;
   }
 }
 
