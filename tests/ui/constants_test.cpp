@@ -130,6 +130,19 @@ class ConstantsWindowTest : public ::testing::Test {
       labels.push_back(item->IsSeparator() ? "---" : item->GetItemLabel().utf8_string());
     return labels;
   }
+  // The three kinds of field the menu serves, shown in the active frame: the fixture's field,
+  // a multi-line field and a combo box (the last two take the focus on an inner widget).
+  std::vector<std::pair<wxWindow*, const char*>> shown_fields() {
+    auto* multi_line = set_name(new wxTextCtrl(frame, wxID_ANY, "", wxDefaultPosition,
+                                               wxSize(200, 60), wxTE_MULTILINE),
+                                "Comments");
+    auto* combo = set_name(new wxComboBox(frame, wxID_ANY), "Group");
+    frame->GetSizer()->Add(multi_line, 0, wxEXPAND);
+    frame->GetSizer()->Add(combo, 0, wxEXPAND);
+    frame->SetSize(400, 300);
+    testing::show_active(frame);
+    return {{field, "field"}, {multi_line, "multi-line field"}, {combo, "combo box"}};
+  }
   static wxMenuItem* find_item(wxMenu& menu, const wxString& label) {
     for (wxMenuItem* item : menu.GetMenuItems()) {
       if (item->GetItemLabel() == label) return item;
@@ -283,16 +296,7 @@ void count_native_menus(wxWindow* control, int* count) {
 // "Application folder", Enter chooses it. The focus sits on an inner widget of a multi-line
 // field and of a combo box; the menu must open from there too, and the field's own menu never.
 TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
-  auto* multi_line = set_name(new wxTextCtrl(frame, wxID_ANY, "", wxDefaultPosition,
-                                             wxDefaultSize, wxTE_MULTILINE),
-                              "Comments");
-  auto* combo = set_name(new wxComboBox(frame, wxID_ANY), "Group");
-  frame->GetSizer()->Add(multi_line, 0, wxEXPAND);
-  frame->GetSizer()->Add(combo, 0, wxEXPAND);
-  testing::show_active(frame);
-  const std::vector<std::pair<wxWindow*, const char*>> controls = {
-      {field, "field"}, {multi_line, "multi-line field"}, {combo, "combo box"}};
-  for (const auto& [control, kind] : controls) {
+  for (const auto& [control, kind] : shown_fields()) {
     auto* entry = dynamic_cast<wxTextEntry*>(control);
     int native_menus = 0;
     count_native_menus(control, &native_menus);
@@ -333,17 +337,7 @@ TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
 // The right mouse button opens the constants menu in place of the field's own menu, which does
 // not follow when the constants menu closes.
 TEST_F(ConstantsWindowTest, TheRightButtonOpensTheMenuInPlaceOfTheNativeOne) {
-  auto* multi_line = set_name(new wxTextCtrl(frame, wxID_ANY, "", wxDefaultPosition,
-                                             wxSize(200, 60), wxTE_MULTILINE),
-                              "Comments");
-  auto* combo = set_name(new wxComboBox(frame, wxID_ANY), "Group");
-  frame->GetSizer()->Add(multi_line, 0, wxEXPAND);
-  frame->GetSizer()->Add(combo, 0, wxEXPAND);
-  frame->SetSize(400, 300);
-  testing::show_active(frame);
-  const std::vector<std::pair<wxWindow*, const char*>> controls = {
-      {field, "field"}, {multi_line, "multi-line field"}, {combo, "combo box"}};
-  for (const auto& [control, kind] : controls) {
+  for (const auto& [control, kind] : shown_fields()) {
     int native_menus = 0;
     count_native_menus(control, &native_menus);
     bind_constant_menu(control);
