@@ -402,19 +402,29 @@ TEST_F(DataclassDialogTest, TheFlagPickerFillsAFieldWithTheRecordsFlags) {
   EXPECT_EQ(text_of(flags), "postinstall unchecked");
 }
 
+// In the check list Enter toggles the row; it does not press the default button.
 TEST_F(DataclassDialogTest, FirstFieldThatIsATokenListGetsTheFocusInItsCheckList) {
   testing::AllowModalDialogs allow;
   DataclassDialog dialog(frame, "Add Task", TaskEntry{}, {}, {},
                          {}, {{"name", PROJECT_TASKS}});
   wxWindow* focused = nullptr;
+  bool open_after_keys = false;
   dialog.CallAfter([&] {
     focused = wxWindow::FindFocus();
-    dialog.EndModal(wxID_CANCEL);
+    wxUIActionSimulator keys;
+    for (int key : {WXK_RETURN, WXK_DOWN, WXK_NUMPAD_ENTER, WXK_SPACE}) {
+      keys.Char(key);
+      pump_events(10);
+    }
+    open_after_keys = dialog.IsModal();
+    if (open_after_keys) dialog.EndModal(wxID_OK);
   });
   dialog.ShowModal();
   auto* editor = dynamic_cast<MultiValueEditor*>(dialog.control("name"));
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(focused, editor->checks);
+  EXPECT_TRUE(open_after_keys);
+  EXPECT_EQ(dialog.get_value().name, "desktopicon");
 }
 
 TEST_F(DataclassDialogTest, ValuesComeBackTrimmedAndInNormalForm) {
