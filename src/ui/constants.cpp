@@ -222,13 +222,24 @@ std::unique_ptr<wxMenu> make_constant_menu(wxWindow* control,
   return menu;
 }
 
+namespace {
+
+// Builds the menu afresh, pops it up where the pointer is and waits: the chosen item's action
+// has run when this returns, and the menu is gone.
+void show_menu(wxWindow* control, const std::optional<std::vector<std::string>>& group_names,
+               const std::optional<FieldActions>& extra_items) {
+  std::unique_ptr<wxMenu> menu = make_constant_menu(control, group_names, extra_items);
+  control->PopupMenu(menu.get());
+}
+
+}  // namespace
+
 void bind_constant_menu(wxWindow* control, std::optional<std::vector<std::string>> group_names,
                         std::optional<FieldActions> extra_items) {
   if (!text_entry(control)) return;
   // The event is not skipped: the control's own menu (undo, cut, copy, paste) does not appear.
   control->Bind(wxEVT_CONTEXT_MENU, [control, group_names, extra_items](wxContextMenuEvent&) {
-    std::unique_ptr<wxMenu> menu = make_constant_menu(control, group_names, extra_items);
-    control->PopupMenu(menu.get());
+    show_menu(control, group_names, extra_items);
   });
 }
 
