@@ -312,8 +312,8 @@ void write_code(std::vector<std::string>& out, const Project& p) {
 
 // ---- Sound support ----
 
-const char* const SOUND_HEAD[] = {
-    "{ VMK_GENERATED_SOUND_SUPPORT_BEGIN }",
+const std::string_view SOUND_HEAD[] = {
+    SOUND_BLOCK_BEGIN,
     "const",
     "  VMK_SND_ASYNC = $0001;",
     "  VMK_SND_NODEFAULT = $0002;",
