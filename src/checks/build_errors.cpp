@@ -71,7 +71,7 @@ std::optional<int> to_line_number(std::string_view digits) {
 std::vector<BuildError> parse_build_errors(std::string_view output) {
   const std::vector<Code>& codes = compiled_patterns();
   // PCRE2 refuses ill-formed UTF-8 outright; log text from a foreign code page may hold some.
-  std::string text = is_valid_utf8(output) ? std::string(output) : utf8_lossy(output);
+  std::string text = utf8_lossy(output);
 
   std::vector<MatchData> match_data;
   for (const Code& code : codes) {
