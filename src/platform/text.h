@@ -2,6 +2,8 @@
 // Text rules of the program. Texts are UTF-8 std::string; every rule works on code points,
 // never on bytes (0x85 and 0xA0 are line break and blank as code points, but continuation
 // bytes inside other letters).
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +58,9 @@ std::string join_tokens(const std::vector<std::string>& tokens);
 /// True when `text` starts / ends with `part` (bytes).
 bool starts_with(std::string_view text, std::string_view part);
 bool ends_with(std::string_view text, std::string_view part);
+
+/// A decimal whole number: an optional "+" or "-", then ASCII digits and nothing else (no white
+/// space). Nothing when the text is not one or the number does not fit in 64 bits.
+std::optional<std::int64_t> parse_whole_number(std::string_view text);
 
 }  // namespace vellumark

@@ -298,25 +298,6 @@ bool truth_value(std::string_view value) {
   return lower == "1" || lower == "yes" || lower == "true";
 }
 
-// A whole decimal number with an optional sign; nothing when the text is not one or does not
-// fit the field.
-std::optional<std::int64_t> parse_whole_number(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return std::nullopt;
-  std::uint64_t magnitude = 0;
-  constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX) + 1;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-    if (magnitude > limit) return std::nullopt;
-  }
-  if (!negative && magnitude == limit) return std::nullopt;
-  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-}
-
 // ---- [Setup] ----
 
 void import_setup_line(Project& project, ImportReport& report, const std::string& line) {

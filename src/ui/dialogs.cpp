@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -73,24 +72,6 @@ std::string default_label(std::string_view field) {
     word_start = !letter;
   }
   return label;
-}
-
-// A decimal whole number with an optional sign and white space around it; nothing otherwise.
-std::optional<std::int64_t> read_whole_number(std::string_view text) {
-  const std::string trimmed = trim(text);
-  std::string_view digits = trimmed;
-  const bool negative = !digits.empty() && digits.front() == '-';
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  // Read with its sign, so that the most negative number fits.
-  const std::string number_text = (negative ? "-" : "") + std::string(digits);
-  std::int64_t number = 0;
-  const char* end = number_text.data() + number_text.size();
-  const auto result = std::from_chars(number_text.data(), end, number);
-  if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-  return number;
 }
 
 // The text of a field control: a token list, a combo box or a text field.
@@ -501,7 +482,7 @@ std::vector<DataclassDialogBase::Field> DataclassDialogBase::_read_fields() cons
     if (std::holds_alternative<bool>(previous.value)) {
       value = static_cast<const wxCheckBox*>(window)->GetValue();
     } else if (std::holds_alternative<std::int64_t>(previous.value)) {
-      value = read_whole_number(control_text(window)).value_or(
+      value = parse_whole_number(trim(control_text(window))).value_or(
           std::get<std::int64_t>(previous.value));
     } else {
       std::string text = trim(control_text(window));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/errors.h"
 
 namespace vellumark {
@@ -78,6 +80,32 @@ TEST(Utf8, DecodingStrictAndLossy) {
 TEST(WordChars, LettersDigitsAndUnderscoreOfAnyScript) {
   for (char32_t c : {U'a', U'Z', U'0', U'_', U'é', U'ж', U'٣'}) EXPECT_TRUE(is_word_char(c)) << static_cast<int>(c);
   for (char32_t c : {U' ', U'-', U'.', U'\u00a0'}) EXPECT_FALSE(is_word_char(c)) << static_cast<int>(c);
+}
+
+TEST(WholeNumber, SignedDecimalWithin64BitsAndNothingElse) {
+  const struct {
+    std::string_view text;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"0", 0},
+      {"+5", 5},
+      {"-0", 0},
+      {"007", 7},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"+-5", std::nullopt},
+      {"1e3", std::nullopt},
+      {"\xd9\xa3", std::nullopt},  // a digit of another script
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_whole_number(c.text), c.expected) << c.text;
 }
 
 }  // namespace
