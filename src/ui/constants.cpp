@@ -126,22 +126,6 @@ const std::map<std::string, std::string> FLAG_LABELS = {
 
 namespace {
 
-// "_" as blanks; a letter after a letter in lower case, every other letter in upper case.
-std::string title_case(const std::string& token) {
-  std::u32string out;
-  bool after_letter = false;
-  for (char32_t c : decode_utf8(token, true)) {
-    if (c == U'_') c = U' ';
-    const bool letter = u_isalpha(static_cast<UChar32>(c));
-    if (letter)
-      c = static_cast<char32_t>(after_letter ? u_tolower(static_cast<UChar32>(c))
-                                             : u_toupper(static_cast<UChar32>(c)));
-    after_letter = letter;
-    out.push_back(c);
-  }
-  return encode_utf8(out);
-}
-
 // The constant stands in the column where menus show key combinations ("name<TAB>{app}").
 // GTK menus read the text after a tab only as a key combination and drop anything else, which
 // would hide the constant from sight and from the screen reader: there it follows the name.
@@ -161,6 +145,21 @@ wxTextEntry* text_entry(wxWindow* control) {
 }
 
 }  // namespace
+
+std::string title_case(const std::string& text) {
+  std::u32string out;
+  bool after_letter = false;
+  for (char32_t c : decode_utf8(text, true)) {
+    if (c == U'_') c = U' ';
+    const bool letter = u_isalpha(static_cast<UChar32>(c));
+    if (letter)
+      c = static_cast<char32_t>(after_letter ? u_tolower(static_cast<UChar32>(c))
+                                             : u_toupper(static_cast<UChar32>(c)));
+    after_letter = letter;
+    out.push_back(c);
+  }
+  return encode_utf8(out);
+}
 
 std::vector<std::pair<std::string, std::string>> friendly_flag_choices(
     const std::vector<std::string>& tokens) {

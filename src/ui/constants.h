@@ -40,8 +40,12 @@ extern const std::vector<std::string> NAME_ENTRY_FLAGS;  // install types, compo
 /// A readable label for every token of the four lists (exact, case-sensitive keys).
 extern const std::map<std::string, std::string> FLAG_LABELS;
 
-/// (token, label) for each token, in order: the label from FLAG_LABELS, or else the token with
-/// "_" as blanks in title case ("my_task" gives "My Task", "x64compatible" "X64Compatible").
+/// `text` with "_" as blanks, a letter after a letter in lower case and every other letter in
+/// upper case ("working_dir" gives "Working Dir", "x64compatible" "X64Compatible").
+std::string title_case(const std::string& text);
+
+/// (token, label) for each token, in order: the label from FLAG_LABELS, or else the token in
+/// title case.
 std::vector<std::pair<std::string, std::string>> friendly_flag_choices(
     const std::vector<std::string>& tokens);
 

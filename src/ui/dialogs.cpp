@@ -10,7 +10,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -58,20 +57,6 @@ std::string folder_pattern(std::string_view folder) {
   std::string path = normalize_win_path(folder);
   if (!ends_with(path, "\\")) path += '\\';
   return path + "*";
-}
-
-// The default caption of a field: "working_dir" gives "Working Dir".
-std::string default_label(std::string_view field) {
-  std::string label;
-  bool word_start = true;
-  for (char c : field) {
-    if (c == '_') c = ' ';
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (letter) label += word_start ? char(std::toupper(c)) : char(std::tolower(c));
-    else label += c;
-    word_start = !letter;
-  }
-  return label;
 }
 
 // The text of a field control: a token list, a combo box or a text field.
@@ -373,7 +358,7 @@ DataclassDialogBase::DataclassDialogBase(
 void DataclassDialogBase::_add_field(const Field& field) {
   const std::string& key = field.name;
   const auto given_label = labels.find(key);
-  const std::string label = given_label != labels.end() ? given_label->second : default_label(key);
+  const std::string label = given_label != labels.end() ? given_label->second : title_case(key);
   const wxString label_text = wx(label);
 
   wxWindow* control = nullptr;
