@@ -8,6 +8,7 @@
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
+#include "script/iss_generator.h"
 #include "script/script_defines.h"
 
 namespace vellumark {
@@ -62,12 +63,6 @@ std::string extension(std::string_view path) {
   if (name.size() < 3) return {};
   if (name.substr(1, name.size() - 2).find('.') == std::string_view::npos) return {};
   return std::string(name.substr(name.rfind('.')));
-}
-
-// The text after the last separator (the whole value when there is none), lower-cased.
-std::string file_name_lower(std::string_view path) {
-  std::size_t cut = path.find_last_of("\\/");
-  return to_lower(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
 std::string number(std::size_t n) { return std::to_string(n); }
@@ -221,8 +216,10 @@ void check_sounds(const Project& p, bool check_exists, Collector& out) {
   }
   const std::string& launch = p.installer_launch_sound;
   const std::string& complete = p.installer_complete_sound;
-  // Setup extracts both sounds into one temporary folder, so their names must differ.
-  if (!launch.empty() && !complete.empty() && file_name_lower(launch) == file_name_lower(complete) &&
+  // Setup extracts both sounds into one temporary folder under the names the generated code
+  // gives them, so those names must differ.
+  if (!launch.empty() && !complete.empty() &&
+      to_lower(_sound_basename(launch)) == to_lower(_sound_basename(complete)) &&
       !WinPath::parse(launch).same_as(WinPath::parse(complete))) {
     out.error("Appearance", "installer_complete_sound",
               "Launch and completion sounds use different files with the same filename. Rename "
