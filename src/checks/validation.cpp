@@ -179,17 +179,19 @@ void check_files(const Project& p, bool check_exists, Collector& out) {
 
 void check_project_paths(const Project& p, bool check_exists, Collector& out) {
   if (!check_exists) return;
-  const std::pair<const std::string*, std::string_view> paths[] = {
-      {&p.main_executable, "main_executable"},
-      {&p.setup_icon_file, "setup_icon_file"},
-      {&p.license_file, "license_file"},
+  const struct {
+    const std::string& value;
+    std::string_view field;
+    std::string_view label;
+  } paths[] = {
+      {p.main_executable, "main_executable", "Main executable"},
+      {p.setup_icon_file, "setup_icon_file", "Setup icon"},
+      {p.license_file, "license_file", "Licence file"},
   };
-  const std::string_view labels[] = {"Main executable", "Setup icon", "Licence file"};
-  for (std::size_t i = 0; i < std::size(paths); ++i) {
-    const std::string& value = *paths[i].first;
-    if (!value.empty() && !contains(value, "{") && !exists(value)) {
-      out.warning("Project", std::string(paths[i].second),
-                  std::string(labels[i]) + " does not exist: " + value);
+  for (const auto& path : paths) {
+    if (!path.value.empty() && !contains(path.value, "{") && !exists(path.value)) {
+      out.warning("Project", std::string(path.field),
+                  std::string(path.label) + " does not exist: " + path.value);
     }
   }
 }
