@@ -17,6 +17,7 @@
 
 #include "platform/errors.h"
 #include "platform/host_fs.h"
+#include "platform/text.h"
 #include "platform/win_path.h"
 
 namespace vellumark {
@@ -176,12 +177,7 @@ std::string exception_trace(std::exception_ptr error) {
   if (!error) return "(no error)";
   std::vector<std::string> lines;
   describe(error, lines);
-  std::string text;
-  for (const auto& line : lines) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
-  return text;
+  return join(lines, "\n");
 }
 
 }  // namespace vellumark
