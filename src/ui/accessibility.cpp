@@ -105,18 +105,14 @@ void apply_help(wxWindow* control, const wxString& help_text) {
 wxString announce_selection(const ReportList* list_control) {
   const long row = list_control->GetFirstSelected();
   if (row < 0) return "No item selected.";
-  std::vector<wxString> kept;
-  for (int column = 0; column < list_control->column_count(); ++column) {
-    wxString text = list_control->GetItemText(row, column);
-    if (!text.empty()) kept.push_back(text);
-  }
-  if (kept.empty()) return "Item selected.";
   wxString sentence;
-  for (const wxString& text : kept) {
+  for (int column = 0; column < list_control->column_count(); ++column) {
+    const wxString text = list_control->GetItemText(row, column);
+    if (text.empty()) continue;
     if (!sentence.empty()) sentence += ". ";
     sentence += text;
   }
-  return sentence + ".";
+  return sentence.empty() ? wxString("Item selected.") : sentence + ".";
 }
 
 void focus_first_child(wxWindow* window) {
