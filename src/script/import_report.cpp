@@ -8,18 +8,19 @@ namespace vellumark {
 
 namespace {
 
-// std::set orders std::string by unsigned byte value, which for UTF-8 is code point order.
-void append_block(std::vector<std::string>& lines, const char* heading,
-                  const std::set<std::string>& names) {
-  if (names.empty()) return;
+// A heading and one "- " line per item, in the container's order; nothing when it is empty.
+template <class Items>
+void append_block(std::vector<std::string>& lines, const char* heading, const Items& items) {
+  if (items.empty()) return;
   lines.emplace_back();
   lines.emplace_back(heading);
-  for (const auto& name : names) lines.push_back("- " + name);
+  for (const auto& item : items) lines.push_back("- " + item);
 }
 
 }  // namespace
 
 std::string ImportReport::summary() const {
+  // std::set orders std::string by unsigned byte value, which for UTF-8 is code point order.
   const std::set<std::string> mapped(mapped_sections.begin(), mapped_sections.end());
   const std::set<std::string> preserved(preserved_sections.begin(), preserved_sections.end());
 
@@ -30,11 +31,7 @@ std::string ImportReport::summary() const {
   };
   append_block(lines, "Mapped sections:", mapped);
   append_block(lines, "Preserved as advanced content:", preserved);
-  if (!warnings.empty()) {
-    lines.emplace_back();
-    lines.emplace_back("Warnings:");
-    for (const auto& warning : warnings) lines.push_back("- " + warning);
-  }
+  append_block(lines, "Warnings:", warnings);
   return join(lines, "\n");
 }
 
