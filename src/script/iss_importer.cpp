@@ -331,17 +331,23 @@ void import_setup_line(Project& project, ImportReport& report, const std::string
 
 // ---- Entry sections ----
 
+// Keeps an entry line as written, lists its section as preserved and says why.
+void keep_line(Project& project, ImportReport& report, const std::string& section,
+               const std::string& line, std::string warning) {
+  project.preserved_section_lines[section].push_back(line);
+  report.preserved_sections.push_back(section);
+  report.warnings.push_back(std::move(warning));
+}
+
 void import_entry_line(Project& project, ImportReport& report, const std::string& section,
                        std::string_view lower_section, const std::string& line) {
   const EntryFields fields = split_fields(line);
   if (fields.empty()) {
     // A line with no parameter at all (#ifdef, #endif, #include ...) has nothing an entry could
     // hold; an entry of defaults would lose the line and write an entry the compiler rejects.
-    project.preserved_section_lines[section].push_back(line);
-    report.preserved_sections.push_back(section);
-    report.warnings.push_back("[" + section +
-                              "] line preserved unchanged because it has no parameters: " +
-                              trim(line));
+    keep_line(project, report, section, line,
+              "[" + section + "] line preserved unchanged because it has no parameters: " +
+                  trim(line));
     return;
   }
   const std::vector<std::string> extra = unsupported_fields(lower_section, fields);
@@ -482,12 +488,10 @@ std::vector<std::string> unsupported_fields(std::string_view section, const Entr
 
 void preserve_known_line(Project& project, ImportReport& report, const std::string& section,
                          const std::string& line, const std::vector<std::string>& extra_fields) {
-  project.preserved_section_lines[section].push_back(line);
-  report.preserved_sections.push_back(section);
-  report.warnings.push_back("[" + section +
-                            "] line preserved unchanged because these fields are not editable "
-                            "yet: " +
-                            join(extra_fields, ", ") + ".");
+  keep_line(project, report, section, line,
+            "[" + section +
+                "] line preserved unchanged because these fields are not editable yet: " +
+                join(extra_fields, ", ") + ".");
 }
 
 // ---- Sound-support block ----
