@@ -583,10 +583,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
       line = trim_right(spanned);
       spanned.clear();
     } else {
-      // Most lines end in a plain ASCII character; only the others need the full trim.
-      const bool plain_end = !raw.empty() && static_cast<unsigned char>(raw.back()) < 0x80 &&
-                             !is_space(static_cast<unsigned char>(raw.back()));
-      line = plain_end ? raw : trim_right(raw);
+      line = trim_right(raw);
     }
     const std::string stripped = trim_left(line);
 
