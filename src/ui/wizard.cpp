@@ -48,10 +48,10 @@ std::string first_program_in(const std::string& folder) {
   } catch (const OsError&) {
     return {};
   }
+  const WinPath base = WinPath::parse(folder);
   std::vector<std::string> programs;
   for (const std::string& name : names) {
-    if (ends_with(to_lower(name), ".exe") &&
-        is_regular_file(WinPath::parse(folder).join(name).str()))
+    if (ends_with(to_lower(name), ".exe") && is_regular_file(base.join(name).str()))
       programs.push_back(name);
   }
   if (programs.empty()) return {};
@@ -59,9 +59,7 @@ std::string first_program_in(const std::string& folder) {
     const std::string fa = to_lower(a), fb = to_lower(b);
     return fa != fb ? fa < fb : a < b;
   };
-  return WinPath::parse(folder)
-      .join(*std::min_element(programs.begin(), programs.end(), by_folded_name))
-      .str();
+  return base.join(*std::min_element(programs.begin(), programs.end(), by_folded_name)).str();
 }
 
 std::string yes_no(const wxCheckBox* box) { return box->GetValue() ? "Yes" : "No"; }
