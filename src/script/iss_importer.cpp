@@ -409,6 +409,17 @@ std::string event_filename(std::string_view block, std::string_view name) {
   return {};
 }
 
+// The inside of a quoted value with every doubled `quote` read as one.
+std::string undouble(std::string_view inner, char quote) {
+  std::string out;
+  out.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    out += inner[i];
+    if (inner[i] == quote && i + 1 < inner.size() && inner[i + 1] == quote) ++i;
+  }
+  return out;
+}
+
 bool has_token(const std::vector<std::string>& lower_tokens, std::string_view token) {
   return std::find(lower_tokens.begin(), lower_tokens.end(), token) != lower_tokens.end();
 }
@@ -466,14 +477,7 @@ EntryFields split_fields(std::string_view line) {
 std::string unquote(std::string_view value) {
   const std::string t = trim(value);
   if (t.size() < 2 || t.front() != '"' || t.back() != '"') return t;
-  std::string out;
-  out.reserve(t.size() - 2);
-  const std::string_view inner = std::string_view(t).substr(1, t.size() - 2);
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    out += inner[i];
-    if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
-  }
-  return out;
+  return undouble(std::string_view(t).substr(1, t.size() - 2), '"');
 }
 
 std::vector<std::string> unsupported_fields(std::string_view section, const EntryFields& fields) {
@@ -498,15 +502,7 @@ void preserve_known_line(Project& project, ImportReport& report, const std::stri
 
 namespace importer_detail {
 
-std::string unpascal_string(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    out += value[i];
-    if (value[i] == '\'' && i + 1 < value.size() && value[i + 1] == '\'') ++i;
-  }
-  return out;
-}
+std::string unpascal_string(std::string_view value) { return undouble(value, '\''); }
 
 std::string lift_generated_sound_support(Project& project, std::string_view code) {
   const auto begin = code.find(SOUND_BLOCK_BEGIN);
