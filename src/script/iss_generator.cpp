@@ -330,16 +330,16 @@ const std::string_view SOUND_HEAD[] = {
     "end;",
 };
 
-// Appends `value` in double quotes with inner double quotes doubled.
-void append_quoted(std::string& out, std::string_view value) {
-  out += '"';
-  for (size_t at = value.find('"'); at != std::string_view::npos; at = value.find('"')) {
+// Appends `value` between two `quote` characters, with every `quote` inside it doubled.
+void append_quoted(std::string& out, std::string_view value, char quote = '"') {
+  out += quote;
+  for (size_t at = value.find(quote); at != std::string_view::npos; at = value.find(quote)) {
     out.append(value.substr(0, at + 1));
-    out += '"';
+    out += quote;
     value.remove_prefix(at + 1);
   }
   out.append(value);
-  out += '"';
+  out += quote;
 }
 
 }  // namespace
@@ -392,12 +392,10 @@ void append_preserved(std::vector<std::string>& out, const Project& project,
 }
 
 std::string _pascal_quote(std::string_view value) {
-  std::string out = "'";
-  for (char c : value) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
+  std::string out;
+  out.reserve(value.size() + 2);
+  append_quoted(out, value, '\'');
+  return out;
 }
 
 std::string _sound_basename(std::string_view value) {
