@@ -173,6 +173,23 @@ void hook(std::exception_ptr error) noexcept {
   }
 }
 
+void log_error_with_trace(const std::string& message, std::exception_ptr error) noexcept {
+  try {
+    spdlog::error("{}\n{}", message, exception_trace(error));
+  } catch (...) {
+  }
+}
+
+std::string error_text(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "Unknown error.";
+}
+
 std::string exception_trace(std::exception_ptr error) {
   if (!error) return "(no error)";
   std::vector<std::string> lines;

@@ -33,6 +33,16 @@ void install_exception_hook(ShowError show_error = nullptr);
 /// handler.
 void hook(std::exception_ptr error) noexcept;
 
+/// Logs `message` at ERROR level followed, on the next lines, by the trace of `error` (by default
+/// the error being handled, so it is called inside a catch block). For the failures a command
+/// catches and reports itself ("Could not open project ..."). Never throws.
+void log_error_with_trace(const std::string& message,
+                          std::exception_ptr error = std::current_exception()) noexcept;
+
+/// The message of `error` as the user is shown it: what() of a standard exception (the outer
+/// one of a nested chain), otherwise "Unknown error.".
+std::string error_text(std::exception_ptr error = std::current_exception());
+
 /// The trace text of `error`: for each nested cause, innermost first, a line with the
 /// demangled type of the error, ": " and its message.
 std::string exception_trace(std::exception_ptr error);

@@ -80,6 +80,41 @@ TEST(DiagnosticLog, UnreachableFolderIsAnError) {
   EXPECT_THROW(configure_logging(tmp.win("file\\logs")), OsError);
 }
 
+TEST(DiagnosticLog, AReportedFailureIsLoggedAsAnErrorWithItsTrace) {
+  TempDir tmp;
+  configure_logging(tmp.win("logs"));
+  try {
+    throw OsError("Access is denied");
+  } catch (...) {
+    log_error_with_trace("Could not open project Z:\\a.json");
+  }
+  const std::string log = testing::read_file(tmp.host() / "logs" / "vellumark.log");
+  EXPECT_TRUE(log.ends_with(" ERROR root: Could not open project Z:\\a.json\n"
+                            "vellumark::OsError: Access is denied\n"))
+      << log;
+}
+
+TEST(DiagnosticLog, TheUserIsShownTheOuterMessageOfAnError) {
+  auto text_of = [](auto thrower) {
+    try {
+      thrower();
+    } catch (...) {
+      return error_text();
+    }
+    return std::string("nothing thrown");
+  };
+  EXPECT_EQ(text_of([] { throw OsError("Access is denied"); }), "Access is denied");
+  EXPECT_EQ(text_of([] {
+              try {
+                throw OsError("disk full");
+              } catch (...) {
+                std::throw_with_nested(std::runtime_error("save failed"));
+              }
+            }),
+            "save failed");
+  EXPECT_EQ(text_of([] { throw 7; }), "Unknown error.");
+}
+
 TEST(ExceptionHook, LogsTheTraceThenShowsTheMessageOnce) {
   TempDir tmp;
   configure_logging(tmp.win("logs"));

@@ -1,19 +1,14 @@
 #include "ui/speech.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/fake_speech_server.h"
 #include "support/test_support.h"
 
 namespace vellumark {
@@ -121,112 +116,11 @@ TEST(SpeakerTest, WithoutAFacilityTheSpeakerIsSilent) {
   }
 }
 
-// A speech server that understands just enough SSIP to take messages, on a unix socket.
-// It records "SPEAK <text>" and "CANCEL" in the order they arrive.
-class FakeSpeechServer {
- public:
-  explicit FakeSpeechServer(const std::string& socket_path) {
-    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 4) != 0)
-      throw std::runtime_error("fake speech server: cannot listen on " + socket_path);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FakeSpeechServer() {
-    shutdown(listener_, SHUT_RDWR);
-    close(listener_);
-    thread_.join();
-  }
-  std::vector<std::string> log() {
-    std::lock_guard lock(mutex_);
-    return log_;
-  }
-
- private:
-  void serve() {
-    for (;;) {
-      const int connection = accept(listener_, nullptr, nullptr);
-      if (connection < 0) return;
-      converse(connection);
-      close(connection);
-    }
-  }
-  void reply(int connection, const std::string& text) {
-    if (write(connection, text.data(), text.size()) < 0) return;
-  }
-  void converse(int connection) {
-    std::string buffer;
-    std::vector<std::string> message;
-    bool receiving = false;
-    int id = 0;
-    char chunk[1024];
-    for (ssize_t got; (got = read(connection, chunk, sizeof chunk)) > 0;) {
-      buffer.append(chunk, static_cast<size_t>(got));
-      for (size_t end; (end = buffer.find("\r\n")) != std::string::npos;) {
-        const std::string line = buffer.substr(0, end);
-        buffer.erase(0, end + 2);
-        if (receiving) {
-          if (line == ".") {
-            receiving = false;
-            std::string text;
-            for (const auto& part : message) text += (text.empty() ? "" : "\n") + part;
-            record("SPEAK " + text);
-            reply(connection, "225-" + std::to_string(++id) + "\r\n225 OK MESSAGE QUEUED\r\n");
-          } else {
-            message.push_back(line.rfind("..", 0) == 0 ? line.substr(1) : line);
-          }
-        } else if (line == "SPEAK" || line == "speak") {
-          receiving = true;
-          message.clear();
-          reply(connection, "230 OK RECEIVING DATA\r\n");
-        } else if (line.rfind("CANCEL", 0) == 0 || line.rfind("cancel", 0) == 0) {
-          record("CANCEL");
-          reply(connection, "210 OK CANCELED\r\n");
-        } else if (line == "QUIT" || line == "quit") {
-          reply(connection, "231 HAPPY HACKING\r\n");
-          return;
-        } else {
-          reply(connection, "208 OK\r\n");
-        }
-      }
-    }
-  }
-  void record(const std::string& entry) {
-    std::lock_guard lock(mutex_);
-    log_.push_back(entry);
-  }
-  int listener_ = -1;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::string> log_;
-};
-
-// Sets SPEECHD_ADDRESS for one test, putting the previous value back.
-class SpeechAddress {
- public:
-  explicit SpeechAddress(const std::string& value) {
-    if (const char* old = std::getenv("SPEECHD_ADDRESS")) old_ = old;
-    setenv("SPEECHD_ADDRESS", value.c_str(), 1);
-  }
-  ~SpeechAddress() {
-    if (old_.empty())
-      unsetenv("SPEECHD_ADDRESS");
-    else
-      setenv("SPEECHD_ADDRESS", old_.c_str(), 1);
-  }
-
- private:
-  std::string old_;
-};
-
 TEST(SpeechDispatcherTest, TheSystemFacilitySpeaksThroughTheServer) {
   testing::TempDir dir;
   const std::string socket_path = (dir.host() / "ssip.sock").string();
-  FakeSpeechServer server(socket_path);
-  SpeechAddress address("unix_socket:" + socket_path);
+  testing::FakeSpeechServer server(socket_path);
+  testing::ScopedEnv address("SPEECHD_ADDRESS", server.address());
   {
     Speaker speaker;
     ASSERT_NE(speaker.output(), nullptr);
@@ -239,7 +133,8 @@ TEST(SpeechDispatcherTest, TheSystemFacilitySpeaksThroughTheServer) {
 
 TEST(SpeechDispatcherTest, NoServerMeansSilence) {
   testing::TempDir dir;
-  SpeechAddress address("unix_socket:" + (dir.host() / "nobody-listens.sock").string());
+  testing::ScopedEnv address("SPEECHD_ADDRESS",
+                             "unix_socket:" + (dir.host() / "nobody-listens.sock").string());
   Speaker speaker;
   EXPECT_EQ(speaker.output(), nullptr);
   EXPECT_NO_THROW(speaker.say("Saved."));

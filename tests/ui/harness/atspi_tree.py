@@ -2,7 +2,9 @@
 """atspi_tree.py FRAME_TITLE
 Prints the accessible tree of the frame FRAME_TITLE as a screen reader meets it: one line per
 accessible object, indented by depth, "[role] 'name'" followed by the states FOCUSABLE,
-FOCUSED, SELECTED, CHECKABLE and CHECKED. Exits 1 when no such frame appears on the bus."""
+FOCUSED, SELECTED, CHECKABLE and CHECKED. Then one line "unnamed focusable: [role] 'name'" per
+focusable object a screen reader would meet without a name (see unnamed_focusable). Exits 1
+when no such frame appears on the bus. Also imported by the end-to-end tests."""
 import sys
 import time
 
@@ -11,6 +13,24 @@ import pyatspi
 STATES = [("FOCUSABLE", pyatspi.STATE_FOCUSABLE), ("FOCUSED", pyatspi.STATE_FOCUSED),
           ("SELECTED", pyatspi.STATE_SELECTED), ("CHECKABLE", pyatspi.STATE_CHECKABLE),
           ("CHECKED", pyatspi.STATE_CHECKED)]
+
+# The names wxWidgets gives a window nobody named (its wx...NameStr constants), compared
+# without regard to case: a control carrying one is heard as "text" or "button", not by a name.
+DEFAULT_WX_NAMES = {
+    "animationctrl", "bannerwindow", "bitmapcombobox", "button", "calendar", "check", "choice",
+    "collapsibleheader", "collapsiblepane", "colourpicker", "colourpickerwidget", "combobox",
+    "control", "datectrl", "dataviewctrl", "dialog", "dirpicker", "dirpickerwidget",
+    "editablelistbox", "filedlg", "filepicker", "filepickerwidget", "fontpicker",
+    "fontpickerwidget", "frame", "gauge", "grid", "groupbox", "hyperlink", "listbox", "listctrl",
+    "menubar", "notebook", "panel", "radiobox", "radiobutton", "scrollbar", "searchctrl",
+    "slider", "staticbitmap", "staticline", "statictext", "statusbar", "status_line", "text",
+    "timectrl", "toggle", "toolbar", "treectrl", "wxaddremovectrl", "wxdirctrl", "wxfilectrl",
+    "wxheaderctrl", "wxrearrangedlg", "wxrearrangelist", "wxspinbutton", "wxspinctrl",
+    "wxspinctrldouble", "wxtreelistctrl", "wxvlistbox"}
+
+# Roles read by their content rather than a name: the cells of a table (their text, or the
+# state of a check box) and texts (a message box's selectable text, for one).
+READ_BY_CONTENT = {"table cell", "label"}
 
 
 def find_frame(title):
@@ -24,6 +44,13 @@ def find_frame(title):
     return None
 
 
+def children(acc):
+    for i in range(min(acc.childCount, 500)):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            yield child
+
+
 def walk(acc, depth, out):
     try:
         role, name, states = acc.getRoleName(), acc.name, acc.getState()
@@ -32,10 +59,28 @@ def walk(acc, depth, out):
         return
     flags = "".join(" " + label for label, state in STATES if states.contains(state))
     out.append("%s[%s] %r%s" % ("  " * depth, role, name, flags))
-    for i in range(min(acc.childCount, 500)):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            walk(child, depth + 1, out)
+    for child in children(acc):
+        walk(child, depth + 1, out)
+
+
+def unnamed_focusable(acc):
+    """The focusable objects below acc (acc included) with no name or a wxWidgets default
+    name, as "[role] 'name'" texts."""
+    found = []
+
+    def visit(node):
+        try:
+            role, name, states = node.getRoleName(), node.name, node.getState()
+        except Exception:
+            return
+        if (states.contains(pyatspi.STATE_FOCUSABLE) and role not in READ_BY_CONTENT
+                and (not name or name.lower() in DEFAULT_WX_NAMES)):
+            found.append("[%s] %r" % (role, name))
+        for child in children(node):
+            visit(child)
+
+    visit(acc)
+    return found
 
 
 def main():
@@ -53,6 +98,7 @@ def main():
     time.sleep(0.5)  # let the first layout and focus settle
     out = []
     walk(frame, 0, out)
+    out.extend("unnamed focusable: " + text for text in unnamed_focusable(frame))
     print("\n".join(out))
     return 0
 

@@ -80,6 +80,11 @@ std::string class_name(wxWindow* window) {
   return wxString(window->GetClassInfo()->GetClassName()).utf8_string();
 }
 
+std::function<wxApp*()>& app_factory() {
+  static std::function<wxApp*()> factory;
+  return factory;
+}
+
 std::map<std::string, WindowBuilder>& builders() {
   static std::map<std::string, WindowBuilder> map;
   return map;
@@ -118,7 +123,7 @@ void visit_widget(GtkWidget* widget, WidgetWalk& walk, wxWindow* owner) {
   const bool passes_focus_on = owner && !owner->GetChildren().empty() && !owner->AcceptsFocus();
   if (gtk_widget_get_can_focus(widget) && !passes_focus_on) {
     const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
-    if (!name || !*name) {
+    if (!name || !*name || is_default_window_name(wxString::FromUTF8(name))) {
       std::string text = G_OBJECT_TYPE_NAME(widget);
       if (owner)
         text += std::string(" in ") + class_name(owner) +
@@ -193,13 +198,33 @@ std::vector<std::string> unnamed_focusable_widgets(wxWindow* window) {
 #else
   std::vector<std::string> unnamed;
   std::function<void(wxWindow*)> visit = [&](wxWindow* w) {
-    if (w->AcceptsFocus() && w->GetName().empty())
+    if (w->AcceptsFocus() && (w->GetName().empty() || is_default_window_name(w->GetName())))
       unnamed.push_back(class_name(w));
     for (wxWindow* child : w->GetChildren()) visit(child);
   };
   visit(window);
   return unnamed;
 #endif
+}
+
+bool is_default_window_name(const wxString& name) {
+  // The names of wx/*.h's wx...NameStr constants, compared without regard to case.
+  static const char* const defaults[] = {
+      "animationctrl", "bannerwindow", "bitmapcombobox", "button", "calendar", "check",
+      "choice", "collapsibleheader", "collapsiblepane", "colourpicker", "colourpickerwidget",
+      "combobox", "control", "datectrl", "dataviewctrl", "dialog", "dirpicker",
+      "dirpickerwidget", "editablelistbox", "filedlg", "filepicker", "filepickerwidget",
+      "fontpicker", "fontpickerwidget", "frame", "gauge", "grid", "groupbox", "hyperlink",
+      "listbox", "listctrl", "menubar", "notebook", "panel", "radiobox", "radiobutton",
+      "scrollbar", "searchctrl", "slider", "staticbitmap", "staticline", "statictext",
+      "statusbar", "status_line", "text", "timectrl", "toggle", "toolbar", "treectrl",
+      "wxaddremovectrl", "wxdirctrl", "wxfilectrl", "wxheaderctrl", "wxrearrangedlg",
+      "wxrearrangelist", "wxspinbutton", "wxspinctrl", "wxspinctrldouble", "wxtreelistctrl",
+      "wxvlistbox"};
+  const wxString lower = name.Lower();
+  for (const char* candidate : defaults)
+    if (lower == candidate) return true;
+  return false;
 }
 
 ::testing::AssertionResult all_focusable_widgets_named(wxWindow* window) {
@@ -233,6 +258,39 @@ int run_window_builder(const std::string& name) {
   return wxTheApp->MainLoop();
 }
 
+bool register_app_factory(std::function<wxApp*()> make_app) {
+  app_factory() = std::move(make_app);
+  return true;
+}
+
+wxApp* make_registered_app() { return app_factory() ? app_factory()() : nullptr; }
+
+ExpectMessageBox::ExpectMessageBox(wxString caption, int answer, std::optional<wxString> message,
+                                   std::optional<wxString> accessible_name)
+    : caption_(std::move(caption)),
+      answer_(answer),
+      message_(std::move(message)),
+      accessible_name_(std::move(accessible_name)) {}
+
+int ExpectMessageBox::OnInvoked(wxMessageDialog* dialog) const {
+  EXPECT_EQ(dialog->GetCaption(), caption_);
+  if (message_) {
+    EXPECT_EQ(dialog->GetMessage(), *message_) << "in the box " << caption_;
+  }
+  EXPECT_EQ(dialog->GetName(), accessible_name_.value_or(caption_)) << "of the box " << caption_;
+  switch (answer_) {
+    case wxYES: return wxID_YES;
+    case wxNO: return wxID_NO;
+    case wxCANCEL: return wxID_CANCEL;
+    case wxOK: return wxID_OK;
+    default: return answer_;
+  }
+}
+
+wxString ExpectMessageBox::GetDefaultDescription() const {
+  return "message box \"" + caption_ + "\"";
+}
+
 AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
   AtspiDump dump;
   const std::string script = std::string(VELLUMARK_HARNESS_DIR) + "/atspi-dump.sh";
@@ -260,6 +318,12 @@ AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
   size_t got;
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) dump.tree.append(buffer, got);
   const int status = pclose(pipe);
+  static const std::string unnamed_mark = "unnamed focusable: ";
+  for (size_t at = dump.tree.find(unnamed_mark); at != std::string::npos;
+       at = dump.tree.find(unnamed_mark, at + 1)) {
+    const size_t start = at + unnamed_mark.size();
+    dump.unnamed.push_back(dump.tree.substr(start, dump.tree.find('\n', start) - start));
+  }
   dump.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (FILE* errors = std::fopen(errors_file.c_str(), "r")) {
     while ((got = fread(buffer, 1, sizeof buffer, errors)) > 0) dump.errors.append(buffer, got);

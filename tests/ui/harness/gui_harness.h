@@ -3,11 +3,15 @@
 // gui_main.cpp) starts wxWidgets on the display (Xvfb in CI), turns wx asserts into test
 // failures and answers unexpected modal dialogs with wxID_CANCEL, failing the test.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
 #include <wx/string.h>
+#include <wx/testing.h>
 #include <wx/window.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,11 @@ wxString accessible_name(wxWindow* window);
 /// Each description names the widget type and the nearest wx window that holds it.
 std::vector<std::string> unnamed_focusable_widgets(wxWindow* window);
 
+/// True for the names wxWidgets gives a window nobody named ("text", "button", "panel",
+/// "listBox", ...): such a window looks named to a check of its window name, yet a screen
+/// reader hears nothing useful. The checks below count these names as no name.
+bool is_default_window_name(const wxString& name);
+
 /// Fails the test (with the list) when unnamed_focusable_widgets finds anything.
 ::testing::AssertionResult all_focusable_widgets_named(wxWindow* window);
 
@@ -57,6 +66,10 @@ struct AtspiDump {
   int exit_code = -1;
   std::string tree;    // one line per accessible: indentation, [role] 'name' and states
   std::string errors;
+  /// The focusable objects a screen reader would meet without a name ("[role] 'name'"): an
+  /// empty name or a toolkit default name. Table cells and labels are read by their content
+  /// and are not counted.
+  std::vector<std::string> unnamed;
 };
 
 /// Builds and shows the top-level window that an AT-SPI test reads. The harness runs the
@@ -77,6 +90,32 @@ bool register_window_builder(const std::string& name, WindowBuilder build);
 /// bus and dumps its accessible tree: roles, names, FOCUSABLE, CHECKED and SELECTED states;
 /// table cells are listed with their texts. The program is stopped afterwards.
 AtspiDump atspi_dump(const std::string& name, const std::string& frame_title);
+
+/// Makes the application object of this test program in place of the harness's plain one
+/// (for tests of an application class's own behaviour). Register before main runs, with a
+/// static initializer; its OnInit must return true without showing anything.
+bool register_app_factory(std::function<wxApp*()> make_app);
+
+/// Expects a message box captioned `caption` (and, when given, showing `message`) and answers
+/// it with `answer` (wxOK, wxYES, wxNO, wxCANCEL), for wxTEST_DIALOG:
+///   wxTEST_DIALOG(frame->on_about(event), ExpectMessageBox("About Vellumark", wxOK));
+/// The box's accessible name must be `accessible_name`, or the caption when none is given (as
+/// the program's message boxes have it).
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+ public:
+  ExpectMessageBox(wxString caption, int answer, std::optional<wxString> message = std::nullopt,
+                   std::optional<wxString> accessible_name = std::nullopt);
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override;
+  wxString GetDefaultDescription() const override;
+
+ private:
+  wxString caption_;
+  int answer_;
+  std::optional<wxString> message_;
+  std::optional<wxString> accessible_name_;
+};
 
 /// Runs the builder `name` and the event loop until the window closes (used by gui_main).
 int run_window_builder(const std::string& name);

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   const char* window = window_option(argc, argv);
   if (!window) ::testing::InitGoogleTest(&argc, argv);
 
-  wxApp::SetInstance(new TestApp);
+  wxApp* app = vellumark::testing::make_registered_app();
+  wxApp::SetInstance(app ? app : new TestApp);
   int wx_argc = 1;
   char* wx_argv[] = {argv[0], nullptr};
   if (!wxEntryStart(wx_argc, wx_argv)) {

@@ -1,0 +1,95 @@
+#include "ui/message_box.h"
+
+#include <string>
+#include <vector>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace vellumark {
+
+namespace {
+
+#ifdef __WXGTK__
+
+// wxMessageDialog creates its GtkMessageDialog inside ShowModal, after the modal hooks ran and
+// just before it is shown, and GTK names that dialog after its kind. The name is therefore set
+// when the dialog is shown: while a box of ours is being shown, an emission hook on "show"
+// renames the first message dialog that appears. Boxes can nest (a timer may open one while
+// another is up), so the names form a stack, innermost last.
+std::vector<std::string> pending_names;
+gulong show_hook = 0;
+constexpr const char* NAMED_KEY = "vellumark-accessible-name-set";
+
+gboolean on_widget_shown(GSignalInvocationHint*, guint n_params, const GValue* params,
+                         gpointer) {
+  if (n_params < 1 || pending_names.empty()) return TRUE;
+  GObject* object = G_OBJECT(g_value_get_object(&params[0]));
+  if (!GTK_IS_MESSAGE_DIALOG(object) || g_object_get_data(object, NAMED_KEY)) return TRUE;
+  atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(object)),
+                      pending_names.back().c_str());
+  g_object_set_data(object, NAMED_KEY, GINT_TO_POINTER(1));
+  return TRUE;  // stay installed until the last pending box is gone
+}
+
+class PendingName {
+ public:
+  explicit PendingName(const wxString& name) {
+    if (pending_names.empty())
+      show_hook = g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0,
+                                             on_widget_shown, nullptr, nullptr);
+    pending_names.push_back(name.utf8_string());
+  }
+  ~PendingName() {
+    pending_names.pop_back();
+    if (pending_names.empty() && show_hook) {
+      g_signal_remove_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), show_hook);
+      show_hook = 0;
+    }
+  }
+  PendingName(const PendingName&) = delete;
+  PendingName& operator=(const PendingName&) = delete;
+};
+
+#else
+
+// Elsewhere the native box is already announced by its caption.
+struct PendingName {
+  explicit PendingName(const wxString&) {}
+};
+
+#endif
+
+}  // namespace
+
+int message_box(const wxString& message, const wxString& caption, long style, wxWindow* parent,
+                int x, int y) {
+  // As wxMessageBox: an icon unless none is asked for, and the answer as wxOK, wxYES, ...
+  if (!(style & wxICON_NONE) && !(style & wxICON_MASK))
+    style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
+  wxMessageDialog dialog(parent, message, caption, style, wxPoint(x, y));
+  switch (show_message_dialog(dialog, caption)) {
+    case wxID_OK: return wxOK;
+    case wxID_YES: return wxYES;
+    case wxID_NO: return wxNO;
+    case wxID_HELP: return wxHELP;
+    default: return wxCANCEL;
+  }
+}
+
+int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name) {
+  dialog.SetName(accessible_name);
+  PendingName name(accessible_name);
+  return dialog.ShowModal();
+}
+
+void name_native_dialog(wxWindow* dialog, const wxString& name) {
+  dialog->SetName(name);
+#ifdef __WXGTK__
+  if (GtkWidget* widget = dialog->GetHandle())
+    atk_object_set_name(gtk_widget_get_accessible(widget), name.utf8_str());
+#endif
+}
+
+}  // namespace vellumark
