@@ -1,10 +1,11 @@
-// Program entry. The main window is not built yet: until it is, the program says so and exits.
-#include <cstdio>
+// The program: one application object, then its event loop. The program reads no arguments
+// (the toolkit gets the program name only).
+#include <wx/app.h>
 
-#include "model/app_info.h"
+#include "app/app.h"
 
-int main() {
-  std::fprintf(stderr, "%s: the main window is not built yet; nothing to show.\n",
-               vellumark::APP_TITLE.c_str());
-  return 1;
+int main(int, char** argv) {
+  wxApp::SetInstance(new vellumark::App);
+  int argc = 1;
+  return wxEntry(argc, argv);
 }

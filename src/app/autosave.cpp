@@ -1,0 +1,47 @@
+// The periodic autosave: while the project has unsaved changes, the window writes it once a
+// minute to its autosave file in the data folder, so that work survives a crash or a forced
+// close. The autosave never touches the project file, its path, the title, `dirty` or the
+// recent list; the start-up sequence offers the file for recovery.
+#include "app/main_frame.h"
+#include "model/diagnostics.h"
+#include "model/project_paths.h"
+#include "model/runtime_paths.h"
+#include "platform/host_fs.h"
+#include "platform/win_path.h"
+
+namespace vellumark {
+
+std::string MainFrame::_autosave_path() {
+  const std::string data_dir =
+      config_path ? WinPath::parse(*config_path).parent().str() : current_directory();
+  return autosave_path(data_dir, project_path);
+}
+
+void MainFrame::on_autosave(wxTimerEvent&) {
+  if (!dirty || build_running) return;
+  try {
+    _collect();
+    const std::string target = _autosave_path();
+    // Paths relative to the project stay relative, now to the autosave's own folder, so that
+    // opening the autosave resolves them to the same files.
+    if (project.paths_relative_to_project)
+      make_project_portable(project, WinPath::parse(target).parent().str()).save(target);
+    else
+      project.save(target);
+    set_status("Autosaved.");
+  } catch (...) {
+    log_error_with_trace("Autosave failed: " + error_text());
+    set_status("Autosave failed; see diagnostic log.");
+  }
+}
+
+void MainFrame::_clear_autosave() {
+  try {
+    remove_file(_autosave_path());
+  } catch (...) {
+    // Computing the path again may fail too; that error is the caller's.
+    log_error_with_trace("Could not remove autosave " + _autosave_path());
+  }
+}
+
+}  // namespace vellumark

@@ -1,0 +1,149 @@
+// The window's content: the category list beside the page book, the page builders in their
+// order, keeping list and book in step, Tab from the list into the shown page, and the
+// window-wide change marking.
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+#include "app/main_frame.h"
+#include "ui/accessibility.h"
+
+namespace vellumark {
+
+namespace {
+
+size_t page_index(std::string_view category) {
+  return static_cast<size_t>(
+      std::find(MainFrame::ALL_CATEGORIES.begin(), MainFrame::ALL_CATEGORIES.end(), category) -
+      MainFrame::ALL_CATEGORIES.begin());
+}
+
+}  // namespace
+
+void MainFrame::_build_ui() {
+  auto* main_panel = set_name(new wxPanel(this), "Main content");
+  auto* content = new wxBoxSizer(wxHORIZONTAL);
+
+  auto* categories_panel = set_name(new wxPanel(main_panel), "Categories panel");
+  auto* categories_sizer = new wxBoxSizer(wxVERTICAL);
+  categories_sizer->Add(new wxStaticText(categories_panel, wxID_ANY, "Categories"), 0, wxALL, 8);
+  category_list = set_name(new ReportList(categories_panel, wxID_ANY, wxDefaultPosition,
+                                          wxDefaultSize,
+                                          wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER),
+                           "Installer categories");
+  category_list->InsertColumn(0, "Category", wxLIST_FORMAT_LEFT, 220);
+  for (const auto category : ALL_CATEGORIES)
+    category_list->InsertItem(category_list->GetItemCount(),
+                              wxString::FromUTF8(std::string(category)));
+  category_list->Select(0);
+  category_list->Focus(0);
+  category_list->EnsureVisible(0);
+  categories_sizer->Add(category_list, 1, wxEXPAND | wxALL, 8);
+  categories_panel->SetSizer(categories_sizer);
+
+  book = set_name(new wxSimplebook(main_panel), "Category pages");
+  pages.clear();
+  _project_page();
+  _appearance_page();
+  _list_page("Files", files_list,
+             {{"Source", 330}, {"Destination", 160}, {"Code signing", 190}, {"Flags", 200}});
+  _list_page("Shortcuts", shortcuts_list, {{"Name", 250}, {"Location", 190}, {"Target", 320}});
+  _list_page("Types", types_list, {{"Name", 180}, {"Description", 380}, {"Flags", 200}});
+  _list_page("Components", components_list,
+             {{"Name", 180}, {"Description", 380}, {"Types", 200}});
+  _list_page("Tasks", tasks_list,
+             {{"Name", 180}, {"Description", 300}, {"Group description", 260}, {"Flags", 180}});
+  _list_page("Registry", registry_list,
+             {{"Root", 100}, {"Subkey", 330}, {"Name", 180}, {"Data", 260}});
+  const std::vector<ListColumn> run_columns = {
+      {"Program", 320}, {"Parameters", 260}, {"Flags", 220}};
+  _list_page("Run", run_list, run_columns);
+  _list_page("Uninstall Run", uninstall_run_list, run_columns);
+  _cleanup_page();
+  _list_page("Languages", languages_list,
+             {{"Name", 180}, {"Messages file", 360}, {"Licence", 250}});
+  _build_page();
+  _signing_page();
+  _advanced_page();
+
+  content->Add(categories_panel, 0, wxEXPAND);
+  content->Add(book, 1, wxEXPAND | wxALL, 8);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->Add(content, 1, wxEXPAND);
+  main_panel->SetSizer(outer);
+
+  category_list->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::on_category, this);
+  category_list->Bind(wxEVT_CHAR_HOOK, &MainFrame::on_category_key, this);
+  Bind(wxEVT_TEXT, &MainFrame::on_changed, this);
+  Bind(wxEVT_CHECKBOX, &MainFrame::on_changed, this);
+  Bind(wxEVT_CHOICE, &MainFrame::on_changed, this);
+  Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
+}
+
+int MainFrame::_selected_category_index() const {
+  return static_cast<int>(category_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
+bool MainFrame::_select_category(std::string_view category, bool focus_list) {
+  const auto visible = _visible_categories();
+  const auto found = std::find(visible.begin(), visible.end(), category);
+  if (found == visible.end()) return false;
+  const long row = found - visible.begin();
+  category_list->Select(row);
+  category_list->Focus(row);
+  category_list->EnsureVisible(row);
+  book->ChangeSelection(page_index(category));
+  if (focus_list) category_list->SetFocus();
+  return true;
+}
+
+void MainFrame::_show_selected_category() {
+  const int row = _selected_category_index();
+  const auto visible = _visible_categories();
+  if (row < 0 || static_cast<size_t>(row) >= visible.size()) return;
+  const size_t wanted = page_index(visible[static_cast<size_t>(row)]);
+  if (book->GetSelection() == static_cast<int>(wanted)) return;
+  book->ChangeSelection(wanted);
+  book->Layout();
+  Layout();
+}
+
+void MainFrame::on_category(wxListEvent& event) {
+  _show_selected_category();
+  event.Skip();
+}
+
+wxWindow* MainFrame::_first_focusable_descendant(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsShownOnScreen() && child->IsEnabled() && child->AcceptsFocusFromKeyboard())
+      return child;
+    if (wxWindow* inner = _first_focusable_descendant(child)) return inner;
+  }
+  return nullptr;
+}
+
+void MainFrame::on_category_key(wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_TAB) {
+    event.Skip();
+    return;
+  }
+  if (!event.ShiftDown()) {
+    if (wxWindow* page = book->GetCurrentPage()) {
+      if (wxWindow* target = _first_focusable_descendant(page)) {
+        target->SetFocus();
+        return;
+      }
+    }
+  }
+  category_list->GetParent()->Navigate(
+      wxNavigationKeyEvent::FromTab |
+      (event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward));
+}
+
+void MainFrame::on_changed(wxCommandEvent& event) {
+  dirty = true;
+  event.Skip();
+}
+
+}  // namespace vellumark

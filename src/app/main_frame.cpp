@@ -1,0 +1,102 @@
+// Construction of the main window, the start-up action that gives it its first project, the
+// shared loading of a project file, and the first step once the window is shown.
+#include "app/main_frame.h"
+
+#include <wx/wizard.h>
+
+#include "model/app_info.h"
+#include "model/diagnostics.h"
+#include "model/project_paths.h"
+#include "platform/win_path.h"
+#include "ui/accessibility.h"
+#include "ui/message_box.h"
+#include "ui/wizard.h"
+
+namespace vellumark {
+
+namespace {
+
+std::optional<std::string> optional_path(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+MainFrame::MainFrame(const MainFrameArgs& args)
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(APP_TITLE), wxDefaultPosition,
+              wxSize(1120, 760)),
+      interface_mode(args.startup_mode),
+      config_path(optional_path(args.config_path)) {
+  // The window name only: the window is heard by its title, which names the project.
+  SetName("Vellumark main window");
+  _build_menu();
+  _build_ui();
+  status = set_name(new StatusBar(this), "Application status");
+  SetStatusBar(status);
+  set_status("Ready.");
+  autosave_timer = std::make_unique<wxTimer>(this);
+  Bind(wxEVT_TIMER, &MainFrame::on_autosave, this, autosave_timer->GetId());
+  autosave_timer->Start(60000);
+  _apply_startup_action(args.startup_action, args.startup_path, args.startup_template);
+  _apply_interface_mode(args.startup_mode, false);
+  Centre();
+  CallAfter(&MainFrame::_ready);
+}
+
+MainFrame::~MainFrame() = default;
+
+void MainFrame::_apply_startup_action(const std::string& action, const std::string& path,
+                                      const std::optional<std::string>& template_name) {
+  if (action == "open" && !path.empty()) {
+    if (!_load_project_file(path)) {
+      project = Project();
+      project_path.reset();
+    }
+  } else if (action == "wizard") {
+    auto* wizard = new ProjectWizard(this, std::make_shared<Project>());
+    project = wizard->RunWizard(wizard->first_page()) ? *wizard->build_project() : Project();
+    wizard->Destroy();
+    project_path.reset();
+  } else if (action == "template" && template_name && !template_name->empty()) {
+    project = Project::from_template(*template_name);
+    project_path.reset();
+  } else {
+    project = Project();
+    project_path.reset();
+  }
+  _load();
+}
+
+bool MainFrame::_load_project_file(const std::string& path, bool remember, bool adopt_path) {
+  try {
+    Project loaded = Project::load(path);
+    if (loaded.paths_relative_to_project)
+      loaded = resolve_project_paths(loaded, WinPath::parse(path).parent().str());
+    project = std::move(loaded);
+    if (adopt_path) project_path = path;
+    generated_iss.reset();
+    last_installer.reset();
+    if (remember && adopt_path) _remember_recent(path);
+    _load();
+    dirty = false;
+    _title();
+    return true;
+  } catch (...) {
+    log_error_with_trace("Could not open project " + path);
+    message_box(wxString::FromUTF8(error_text()), "Open failed", wxOK | wxICON_ERROR);
+    speaker.say("Open failed.");
+    return false;
+  }
+}
+
+void MainFrame::_ready() {
+  category_list->SetFocus();
+  speaker.say("Ready.");
+}
+
+void MainFrame::set_status(const wxString& text) {
+  if (status) status->SetStatusText(text);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,275 @@
+#pragma once
+// The program's one main window.
+//
+// Its state lives here, in one place: the state attributes first, in the order the constructor
+// creates them, then the window parts, grouped by the builder that creates them. Its operations
+// live in the source files of their concern, so a behaviour is found from its name:
+//
+//   main_frame.cpp        construction, the start-up action, loading a project file, _ready
+//   settings.cpp          interface modes, the settings file, the recent projects
+//   autosave.cpp          the periodic autosave and its file
+//   closing.cpp           window title, unsaved-changes prompt, closing
+//   help.cpp              context help (F1), the diagnostic log, About
+//   menus.cpp             menu bar, command ids, accelerators, menu bindings
+//   layout.cpp            category list, page book, Tab into a page, change marking
+//   pages/factories.cpp   the control factories every page is built with
+//   pages/<page>.cpp      the page builders (one file per page or page group);
+//                         pages/transfer.cpp moves values between the controls and `project`
+//   commands/<group>.cpp  the commands, one file per command group
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/simplebook.h>
+#include <wx/timer.h>
+#include <wx/treebase.h>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "checks/build_errors.h"
+#include "checks/validation_navigator.h"
+#include "model/model.h"
+#include "ui/constants.h"
+#include "ui/dialogs.h"
+#include "ui/report_list.h"
+#include "ui/speech.h"
+#include "ui/status_bar.h"
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxComboBox;
+class wxGauge;
+class wxListEvent;
+class wxProgressDialog;
+class wxSizer;
+class wxStaticText;
+class wxTextCtrl;
+class wxTreeCtrl;
+
+namespace vellumark {
+
+/// The constructor's parameters, all optional: `MainFrame({.startup_action = "open",
+/// .startup_path = path})`.
+struct MainFrameArgs {
+  std::string startup_mode = "Basic";        ///< interface mode, applied after the action
+  std::string startup_action = "new";        ///< "new", "wizard", "template" or "open"
+  std::string startup_path;                  ///< the project file for "open"
+  std::optional<std::string> startup_template;  ///< a name of TEMPLATES for "template"
+  std::optional<std::string> config_path;    ///< the settings file; none or empty: none
+};
+
+/// Options of the text-field factory `_text`, named at the call:
+/// `_text(page, sizer, "Main executable", "Main executable", {.browse = true})`.
+struct TextFieldOptions {
+  bool browse = false;     ///< a "Browse..." button after a single-line field
+  bool multiline = false;  ///< a multi-line field below its label
+  /// Groups of the constants menu: none offers every group, an empty list none.
+  std::optional<std::vector<std::string>> constant_groups;
+  /// Field actions listed first in the constants menu.
+  std::optional<FieldActions> extra_menu_items;
+  /// Filter of the Browse button's file dialog ("description|pattern"); empty: none.
+  wxString browse_wildcard;
+};
+
+/// A column of an entry list: title and width in pixels.
+using ListColumn = std::pair<wxString, int>;
+
+class MainFrame : public wxFrame {
+ public:
+  /// The fifteen categories in page order: a page's index in `book` is its index here.
+  static constexpr std::array<std::string_view, 15> ALL_CATEGORIES = {
+      "Project",  "Appearance", "Files", "Shortcuts", "Types",     "Components", "Tasks",
+      "Registry", "Run",        "Uninstall Run",     "Cleanup",   "Languages",  "Build",
+      "Signing",  "Advanced"};
+  /// The categories listed in the "Basic" mode.
+  static constexpr std::array<std::string_view, 6> BASIC_CATEGORIES = {
+      "Project", "Appearance", "Files", "Shortcuts", "Build", "Signing"};
+  /// Context help texts keyed by accessible name (help.cpp).
+  static const std::vector<std::pair<std::string, std::string>> help_map;
+
+  /// Builds the window hidden, with the start-up action applied; the caller shows it.
+  explicit MainFrame(const MainFrameArgs& args = {});
+  ~MainFrame() override;
+
+  // ---- State, in the order the constructor creates it ----
+  Project project;                            ///< the edited project
+  std::optional<std::string> project_path;    ///< its file; none while untitled
+  std::optional<std::string> generated_iss;   ///< the last generated or imported script
+  std::optional<std::string> last_installer;  ///< setup program of the last good build
+  Speaker speaker;                            ///< status speech of every command
+  bool dirty = false;                         ///< the project has unsaved changes
+  std::string interface_mode;                 ///< "Basic" or "Advanced" once applied
+  std::optional<std::string> config_path;     ///< the settings file
+  std::vector<BuildError> build_errors;       ///< compiler errors of the build log
+  int build_error_index = -1;                 ///< the current compiler error; -1: none
+  std::vector<wxTreeItemId> build_error_tree_items;  ///< one tree item per error
+  std::string last_build_source;              ///< script text of the last build
+  ValidationNavigator validation_nav;         ///< the validation issue cursor
+  bool build_running = false;                 ///< a build is running (GUI thread only)
+  // build_process (the running compiler) joins here with the platform process module.
+  std::optional<Project> build_project;       ///< the project copy being built
+  wxProgressDialog* build_progress_dialog = nullptr;  ///< shown while a build runs
+  std::atomic<bool> build_cancel_event{false};  ///< set to cancel the build; the worker reads it
+  bool is_closing = false;                    ///< the window is closing, for good
+  /// The diagnostic log file; set by the start-up sequence on the windows it creates.
+  std::optional<std::string> log_path;
+
+  // ---- Window parts, by the builder that creates them ----
+  // _build_menu (menus.cpp): the reserved ids and the program's own command ids.
+  std::vector<wxWindowIDRef> _menu_id_refs;
+  int ID_WIZARD = wxID_NONE, ID_TEMPLATE = wxID_NONE, ID_CLOSE_PROJECT = wxID_NONE,
+      ID_IMPORT_ISS = wxID_NONE, ID_BULK_IMPORT = wxID_NONE, ID_DUPLICATE_PROJECT = wxID_NONE,
+      ID_RESTORE_BACKUP = wxID_NONE, ID_MAKE_PORTABLE = wxID_NONE, ID_RESOLVE_PATHS = wxID_NONE,
+      ID_VALIDATE = wxID_NONE, ID_PREVIEW = wxID_NONE, ID_GENERATE = wxID_NONE,
+      ID_COMPILE = wxID_NONE, ID_RUN = wxID_NONE, ID_FIRST_ERROR = wxID_NONE,
+      ID_NEXT_ERROR = wxID_NONE, ID_PREVIOUS_ERROR = wxID_NONE, ID_BASIC = wxID_NONE,
+      ID_ADVANCED = wxID_NONE, ID_PROJECT_REPORT = wxID_NONE, ID_SAVE_BUILD_LOG = wxID_NONE,
+      ID_CLEAN_OUTPUT = wxID_NONE, ID_FIRST_VALIDATION = wxID_NONE,
+      ID_NEXT_VALIDATION = wxID_NONE, ID_PREVIOUS_VALIDATION = wxID_NONE,
+      ID_OPEN_LOG = wxID_NONE, ID_ABOUT = wxID_NONE;
+
+  // _build_ui (layout.cpp).
+  ReportList* category_list = nullptr;  ///< "Installer categories"
+  wxSimplebook* book = nullptr;         ///< "Category pages", one page per category
+  std::map<std::string, wxPanel*> pages;  ///< category name -> page, filled by _new_page
+
+  // Project page (pages/project_page.cpp).
+  wxTextCtrl *app_name = nullptr, *app_version = nullptr, *app_id = nullptr,
+             *project_notes = nullptr, *publisher = nullptr, *publisher_url = nullptr,
+             *support_url = nullptr, *default_dir = nullptr, *default_group = nullptr,
+             *main_exe = nullptr;
+  wxChoice* privileges = nullptr;
+  MultiValueEditor *arch_allowed = nullptr, *arch_mode = nullptr;
+  wxComboBox* min_version = nullptr;
+  wxCheckBox *uninstallable = nullptr, *close_apps = nullptr, *restart_apps = nullptr;
+
+  // Appearance page (pages/appearance_page.cpp).
+  wxChoice *wizard_style = nullptr, *disable_group = nullptr;
+  wxCheckBox *disable_ready = nullptr, *allow_no_icons = nullptr;
+  wxTextCtrl *setup_icon = nullptr, *wizard_image = nullptr, *wizard_small = nullptr,
+             *license_file = nullptr, *info_before = nullptr, *info_after = nullptr,
+             *installer_launch_sound = nullptr, *installer_complete_sound = nullptr;
+
+  // Entry list pages and the Cleanup page (pages/list_pages.cpp).
+  ReportList *files_list = nullptr, *shortcuts_list = nullptr, *types_list = nullptr,
+             *components_list = nullptr, *tasks_list = nullptr, *registry_list = nullptr,
+             *run_list = nullptr, *uninstall_run_list = nullptr, *languages_list = nullptr,
+             *install_delete_list = nullptr, *uninstall_delete_list = nullptr;
+
+  // Build page (pages/build_page.cpp).
+  wxTextCtrl* iscc = nullptr;
+  wxChoice* profile = nullptr;
+  wxTextCtrl *output_dir = nullptr, *output_name = nullptr;
+  wxChoice* compression = nullptr;
+  wxTextCtrl* compression_threads = nullptr;
+  wxCheckBox *solid = nullptr, *disk_spanning = nullptr, *use_setup_ldr = nullptr;
+  wxTextCtrl* defines = nullptr;
+  wxCheckBox* verbose = nullptr;
+  std::map<wxString, wxButton*> build_action_buttons;  ///< button text -> button
+  wxStaticText* build_progress_label = nullptr;
+  wxGauge* build_progress = nullptr;
+  std::unique_ptr<wxTimer> build_progress_timer;
+  wxTextCtrl* build_log = nullptr;
+  wxTreeCtrl* build_error_tree = nullptr;
+  wxTreeItemId build_error_root;
+
+  // Signing page (pages/signing_advanced_pages.cpp).
+  wxCheckBox* sign_enabled = nullptr;
+  wxTextCtrl *sign_name = nullptr, *sign_command = nullptr;
+  wxCheckBox* sign_uninstaller = nullptr;
+  wxTextCtrl *sign_retries = nullptr, *sign_delay = nullptr;
+
+  // Advanced page (pages/signing_advanced_pages.cpp).
+  ScriptDefinesEditor* script_defines = nullptr;
+  wxTextCtrl *custom_setup = nullptr, *custom_sections = nullptr, *code_section = nullptr;
+  wxChoice* pascal_snippet = nullptr;
+
+  // The constructor.
+  StatusBar* status = nullptr;               ///< "Application status"
+  std::unique_ptr<wxTimer> autosave_timer;   ///< 60-second autosave tick
+
+  // ---- Construction and project loading (main_frame.cpp) ----
+  void _apply_startup_action(const std::string& action, const std::string& path,
+                             const std::optional<std::string>& template_name);
+  bool _load_project_file(const std::string& path, bool remember = true, bool adopt_path = true);
+  void _ready();
+  /// Shows `text` in the status bar, where a screen reader reads it too.
+  void set_status(const wxString& text);
+
+  // ---- Interface modes, settings file, recent projects (settings.cpp) ----
+  std::span<const std::string_view> _visible_categories() const;
+  void _apply_interface_mode(const std::string& mode, bool announce = true);
+  void _save_preferences();
+  void _remember_recent(const std::string& path);
+
+  // ---- Periodic autosave (autosave.cpp) ----
+  std::string _autosave_path();
+  void on_autosave(wxTimerEvent& event);
+  void _clear_autosave();
+
+  // ---- Title, unsaved-changes prompt, closing (closing.cpp) ----
+  bool _discard();
+  void _title();
+  void on_close(wxCloseEvent& event);
+
+  // ---- Context help, diagnostic log, About (help.cpp) ----
+  void on_char_hook(wxKeyEvent& event);
+  void show_context_help();
+  void on_about(wxCommandEvent& event);
+
+  // ---- Menus, accelerators, bindings (menus.cpp) ----
+  void _build_menu();
+
+  // ---- Layout and category navigation (layout.cpp) ----
+  void _build_ui();
+  int _selected_category_index() const;
+  bool _select_category(std::string_view category, bool focus_list = false);
+  void _show_selected_category();
+  void on_category(wxListEvent& event);
+  wxWindow* _first_focusable_descendant(wxWindow* window);
+  void on_category_key(wxKeyEvent& event);
+  void on_changed(wxCommandEvent& event);
+
+  // ---- Page control factories (pages/factories.cpp) ----
+  wxPanel* _new_page(const std::string& name);
+  wxTextCtrl* _text(wxWindow* page, wxSizer* sizer, const wxString& label, const wxString& name,
+                    const TextFieldOptions& options = {});
+  wxChoice* _choice(wxWindow* page, wxSizer* sizer, const wxString& label, const wxString& name,
+                    const std::vector<wxString>& values);
+  wxComboBox* _editable_choice(wxWindow* page, wxSizer* sizer, const wxString& label,
+                               const wxString& name, const std::vector<wxString>& values);
+  MultiValueEditor* _multi_value(wxWindow* page, wxSizer* sizer, const wxString& label,
+                                 const wxString& name, const std::vector<TokenChoice>& values);
+  wxCheckBox* _check(wxWindow* page, wxSizer* sizer, const wxString& label,
+                     const wxString& name = {});
+  void _set_text_value(wxWindow* control, const wxString& value);
+  void _browse(wxTextCtrl* ctrl, const wxString& label, const wxString& wildcard = {});
+
+  // ---- Page builders, called by _build_ui in ALL_CATEGORIES order (pages/) ----
+  void _project_page();     // pages/project_page.cpp
+  void _appearance_page();  // pages/appearance_page.cpp
+  /// An entry list page; `list` is the attribute that receives its list.
+  void _list_page(const std::string& name, ReportList*& list,
+                  const std::vector<ListColumn>& columns);  // pages/list_pages.cpp
+  void _cleanup_page();     // pages/list_pages.cpp
+  void _build_page();       // pages/build_page.cpp
+  void _signing_page();     // pages/signing_advanced_pages.cpp
+  void _advanced_page();    // pages/signing_advanced_pages.cpp
+
+  // ---- Transfer between the pages and the project (pages/transfer.cpp) ----
+  void _collect();
+  void _load();
+
+  // ---- Project file commands (commands/project_files.cpp) ----
+  void on_save(wxCommandEvent& event);
+};
+
+}  // namespace vellumark

@@ -1,0 +1,109 @@
+// The control factories every page is built with. Each makes one labelled control on a page,
+// names it, gives a free-text control the constants menu, places it in the page's vertical
+// sizer with fixed borders (so the tab order follows the visual order) and returns it.
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/main_frame.h"
+#include "ui/accessibility.h"
+#include "ui/message_box.h"
+
+namespace vellumark {
+
+wxPanel* MainFrame::_new_page(const std::string& name) {
+  auto* page = set_name(new wxPanel(book), wxString::FromUTF8(name + " settings"));
+  book->AddPage(page, wxString::FromUTF8(name));
+  pages[name] = page;
+  return page;
+}
+
+wxTextCtrl* MainFrame::_text(wxWindow* page, wxSizer* sizer, const wxString& label,
+                             const wxString& name, const TextFieldOptions& options) {
+  if (options.multiline) {
+    sizer->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxLEFT | wxTOP, 7);
+    auto* field = set_name(new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                          wxDefaultSize, wxTE_MULTILINE),
+                           name);
+    bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
+    sizer->Add(field, 1, wxEXPAND | wxALL, 7);
+    return field;
+  }
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+           8);
+  auto* field = set_name(new wxTextCtrl(page, wxID_ANY), name);
+  bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
+  row->Add(field, 1, wxEXPAND);
+  if (options.browse) {
+    auto* button = set_name(new wxButton(page, wxID_ANY, "Browse..."), "Browse for " + name.Lower());
+    button->Bind(wxEVT_BUTTON, [this, field, label, wildcard = options.browse_wildcard](
+                                   wxCommandEvent&) { _browse(field, label, wildcard); });
+    row->Add(button, 0, wxLEFT, 8);
+  }
+  sizer->Add(row, 0, wxEXPAND | wxALL, 7);
+  return field;
+}
+
+wxChoice* MainFrame::_choice(wxWindow* page, wxSizer* sizer, const wxString& label,
+                             const wxString& name, const std::vector<wxString>& values) {
+  sizer->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxLEFT | wxTOP, 7);
+  auto* choice = set_name(new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       static_cast<int>(values.size()), values.data()),
+                          name);
+  sizer->Add(choice, 0, wxEXPAND | wxALL, 7);
+  return choice;
+}
+
+wxComboBox* MainFrame::_editable_choice(wxWindow* page, wxSizer* sizer, const wxString& label,
+                                        const wxString& name,
+                                        const std::vector<wxString>& values) {
+  sizer->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxLEFT | wxTOP, 7);
+  auto* combo = set_name(new wxComboBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                        wxDefaultSize, static_cast<int>(values.size()),
+                                        values.data()),
+                         name);
+  bind_constant_menu(combo);
+  sizer->Add(combo, 0, wxEXPAND | wxALL, 7);
+  return combo;
+}
+
+MultiValueEditor* MainFrame::_multi_value(wxWindow* page, wxSizer* sizer, const wxString& label,
+                                          const wxString& name,
+                                          const std::vector<TokenChoice>& values) {
+  auto* editor = new MultiValueEditor(page, label.utf8_string(), "", values);
+  set_name(editor, name);
+  sizer->Add(editor, 0, wxEXPAND | wxALL, 7);
+  return editor;
+}
+
+wxCheckBox* MainFrame::_check(wxWindow* page, wxSizer* sizer, const wxString& label,
+                              const wxString& name) {
+  auto* box = set_name(new wxCheckBox(page, wxID_ANY, label), name.empty() ? label : name);
+  sizer->Add(box, 0, wxALL, 7);
+  return box;
+}
+
+void MainFrame::_set_text_value(wxWindow* control, const wxString& value) {
+  if (auto* entry = dynamic_cast<wxTextEntry*>(control)) entry->ChangeValue(value);
+  // Posted, not sent: the value counts as an edit once the menu that chose it has closed.
+  wxCommandEvent changed(wxEVT_TEXT, control->GetId());
+  changed.SetEventObject(control);
+  wxPostEvent(control, changed);
+  control->CallAfter([control] { control->SetFocus(); });
+}
+
+void MainFrame::_browse(wxTextCtrl* ctrl, const wxString& label, const wxString& wildcard) {
+  wxFileDialog dialog(this, "Choose " + label, wxEmptyString, wxEmptyString,
+                      wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard,
+                      wxFD_OPEN);
+  name_native_dialog(&dialog, "Choose " + label + " dialog");
+  if (dialog.ShowModal() == wxID_OK) ctrl->SetValue(dialog.GetPath());
+}
+
+}  // namespace vellumark

@@ -1,0 +1,74 @@
+#include "app/recovery_dialog.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "ui/accessibility.h"
+#include "ui/message_box.h"
+
+namespace vellumark {
+
+RecoveryDialog::RecoveryDialog(wxWindow* parent,
+                               const std::vector<std::pair<std::string, std::string>>& entries)
+    : wxDialog(parent, wxID_ANY, "Project recovery", wxDefaultPosition, wxSize(720, 430)) {
+  set_name(this, "Autosaved project recovery dialog");
+  auto* panel = set_name(new wxPanel(this), "Autosaved project recovery");
+  auto* instructions = new wxStaticText(
+      panel, wxID_ANY,
+      "Autosaved work was found. Choose a project to recover, or continue without recovery.");
+  instructions->SetName("Autosaved project recovery instructions");
+  projects = set_name(new ReportList(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxLC_REPORT | wxLC_SINGLE_SEL),
+                      "Autosaved projects available for recovery");
+  projects->InsertColumn(0, "Project", wxLIST_FORMAT_LEFT, 260);
+  projects->InsertColumn(1, "Autosave file", wxLIST_FORMAT_LEFT, 390);
+  auto* recover = set_name(new wxButton(panel, wxID_OK, "Recover selected project"),
+                           "Recover selected autosaved project");
+  auto* skip = set_name(new wxButton(panel, wxID_CANCEL, "Do not recover"),
+                        "Do not recover autosaved work");
+
+  for (const auto& [label, path] : entries) {
+    const long row = projects->InsertItem(projects->GetItemCount(), wxString::FromUTF8(label));
+    projects->SetItem(row, 1, wxString::FromUTF8(path));
+  }
+  if (!entries.empty()) {
+    projects->Select(0);
+    projects->Focus(0);
+  }
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(instructions, 0, wxEXPAND | wxALL, 10);
+  sizer->Add(projects, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(recover, 1, wxRIGHT, 8);
+  buttons->Add(skip, 1);
+  sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  panel->SetSizer(sizer);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->Add(panel, 1, wxEXPAND);
+  SetSizer(outer);
+
+  recover->Bind(wxEVT_BUTTON, &RecoveryDialog::_recover, this);
+  skip->Bind(wxEVT_BUTTON, &RecoveryDialog::_discard, this);
+  projects->Bind(wxEVT_LIST_ITEM_ACTIVATED, &RecoveryDialog::_recover, this);
+  CallAfter([this] { projects->SetFocus(); });
+}
+
+void RecoveryDialog::_recover(wxCommandEvent&) {
+  selected_index = static_cast<int>(projects->GetFirstSelected());
+  if (selected_index < 0) {
+    message_box("Choose an autosaved project first.", "Project recovery",
+                wxOK | wxICON_INFORMATION, this);
+    return;
+  }
+  EndModal(wxID_OK);
+}
+
+void RecoveryDialog::_discard(wxCommandEvent&) {
+  discard_requested = true;
+  EndModal(wxID_CANCEL);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,93 @@
+// Interface modes, the settings file the window writes, and the recent-projects rule.
+#include <spdlog/spdlog.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+
+#include "app/main_frame.h"
+#include "model/diagnostics.h"
+#include "model/storage.h"
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/win_path.h"
+
+namespace vellumark {
+
+namespace {
+
+constexpr size_t RECENT_LIMIT = 10;
+
+// The folder of the settings file, created with its parents.
+void create_settings_folder(const std::string& config_path) {
+  create_directories(WinPath::parse(config_path).parent().str());
+}
+
+}  // namespace
+
+std::span<const std::string_view> MainFrame::_visible_categories() const {
+  if (interface_mode == "Basic") return BASIC_CATEGORIES;
+  return ALL_CATEGORIES;
+}
+
+void MainFrame::_apply_interface_mode(const std::string& mode, bool announce) {
+  interface_mode = mode == "Basic" || mode == "Advanced" ? mode : "Basic";
+  const auto visible = _visible_categories();
+  category_list->DeleteAllItems();
+  for (const auto category : visible)
+    category_list->InsertItem(category_list->GetItemCount(),
+                              wxString::FromUTF8(std::string(category)));
+  if (!visible.empty()) {
+    category_list->Select(0);
+    category_list->Focus(0);
+    category_list->EnsureVisible(0);
+    const auto page = std::find(ALL_CATEGORIES.begin(), ALL_CATEGORIES.end(), visible.front());
+    book->ChangeSelection(static_cast<size_t>(page - ALL_CATEGORIES.begin()));
+  }
+  if (wxMenuBar* bar = GetMenuBar()) bar->Check(interface_mode == "Basic" ? ID_BASIC : ID_ADVANCED, true);
+  _save_preferences();
+  if (announce) speaker.say(interface_mode + " mode.");
+}
+
+void MainFrame::_save_preferences() {
+  if (!config_path) return;
+  nlohmann::ordered_json record = {{"mode", interface_mode},
+                                   {"recent_projects", nlohmann::json::array()}};
+  try {
+    if (path_exists(*config_path)) {
+      // Read as found: a file that is not a JSON object stops the write, so it is never lost.
+      const nlohmann::ordered_json found = read_json(*config_path);
+      if (found.contains("recent_projects")) record["recent_projects"] = found["recent_projects"];
+    }
+    create_settings_folder(*config_path);
+    atomic_write_json(*config_path, record);
+  } catch (...) {
+    log_error_with_trace("Could not save preferences to " + *config_path);
+  }
+}
+
+void MainFrame::_remember_recent(const std::string& path) {
+  if (!config_path) return;
+  try {
+    nlohmann::ordered_json record = {{"mode", interface_mode},
+                                     {"recent_projects", nlohmann::json::array()}};
+    if (path_exists(*config_path)) {
+      const nlohmann::ordered_json found = read_json(*config_path, record);
+      for (const auto& [key, value] : found.items()) record[key] = value;
+    }
+    if (!record["recent_projects"].is_array())
+      throw BadArgumentError("\"recent_projects\" is not a list");
+    nlohmann::ordered_json recent = nlohmann::json::array({path});
+    for (const auto& entry : record["recent_projects"]) {
+      if (recent.size() == RECENT_LIMIT) break;
+      if (!(entry.is_string() && entry.get<std::string>() == path)) recent.push_back(entry);
+    }
+    record["recent_projects"] = recent;
+    record["mode"] = interface_mode;
+    create_settings_folder(*config_path);
+    atomic_write_json(*config_path, record);
+  } catch (...) {
+    log_error_with_trace("Could not update recent projects in " + *config_path);
+  }
+}
+
+}  // namespace vellumark

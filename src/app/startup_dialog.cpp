@@ -1,0 +1,111 @@
+#include "app/startup_dialog.h"
+
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "model/model.h"
+#include "ui/accessibility.h"
+
+namespace vellumark {
+
+StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& recent_projects,
+                             const std::string& remembered_mode)
+    : wxDialog(parent, wxID_ANY, "Welcome to Vellumark", wxDefaultPosition, wxSize(650, 480)),
+      selected_template(TEMPLATES.front()) {
+  // The window name only: the dialog is heard by its title.
+  SetName("Vellumark startup");
+
+  auto* panel = set_name(new wxPanel(this), "Startup options");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(set_name(new wxStaticText(panel, wxID_ANY, "What would you like to do?"),
+                      "Startup question"),
+             0, wxALL, 10);
+  const wxString modes[] = {"Basic", "Advanced"};
+  mode = set_name(new wxRadioBox(panel, wxID_ANY, "Interface mode", wxDefaultPosition,
+                                 wxDefaultSize, 2, modes, 1, wxRA_SPECIFY_ROWS),
+                  "Interface mode");
+  sizer->Add(mode, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  auto add_button = [&](const wxString& label, const wxString& name) {
+    auto* button = set_name(new wxButton(panel, wxID_ANY, label), name);
+    sizer->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    return button;
+  };
+  wizard_button = add_button("Guided setup wizard...", "Start guided project setup wizard");
+  new_button = add_button("Blank project", "Create blank project");
+  template_button = add_button("New from template...", "New project from template");
+  open_button = add_button("Open project...", "Open project");
+  sizer->Add(new wxStaticText(panel, wxID_ANY, "Recent projects:"), 0,
+             wxLEFT | wxRIGHT | wxTOP, 10);
+  std::vector<wxString> items;
+  for (const auto& path : recent_projects) items.push_back(wxString::FromUTF8(path));
+  recent = set_name(new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  static_cast<int>(items.size()), items.data()),
+                    "Recent projects");
+  sizer->Add(recent, 1, wxEXPAND | wxALL, 10);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  open_recent = set_name(new wxButton(panel, wxID_ANY, "Open selected"),
+                         "Open selected recent project");
+  continue_button = set_name(new wxButton(panel, wxID_ANY, "Continue"), "Continue to main window");
+  row->Add(open_recent, 1, wxRIGHT, 8);
+  row->Add(continue_button, 1);
+  sizer->Add(row, 0, wxEXPAND | wxALL, 10);
+  panel->SetSizer(sizer);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->Add(panel, 1, wxEXPAND);
+  SetSizer(outer);
+
+  mode->SetSelection(remembered_mode == "Advanced" ? 1 : 0);
+
+  wizard_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _finish("wizard"); });
+  new_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _finish("new"); });
+  template_button->Bind(wxEVT_BUTTON, &StartupDialog::_template, this);
+  open_button->Bind(wxEVT_BUTTON, &StartupDialog::_open, this);
+  open_recent->Bind(wxEVT_BUTTON, &StartupDialog::_recent, this);
+  continue_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _finish("new"); });
+  recent->Bind(wxEVT_LISTBOX_DCLICK, &StartupDialog::_recent, this);
+}
+
+std::string StartupDialog::get_mode() const {
+  const std::string text = mode->GetStringSelection().utf8_string();
+  return text.empty() ? "Basic" : text;
+}
+
+void StartupDialog::_finish(const std::string& chosen_action, const std::string& path) {
+  action = chosen_action;
+  selected_path = path;
+  EndModal(wxID_OK);
+}
+
+void StartupDialog::_template(wxCommandEvent&) {
+  std::vector<wxString> names;
+  for (const auto name : TEMPLATES) names.emplace_back(wxString::FromUTF8(std::string(name)));
+  wxSingleChoiceDialog chooser(this, "Choose a template:", "Project template",
+                               static_cast<int>(names.size()), names.data());
+  set_name(&chooser, "Project template selection");
+  // The chooser's list would be heard without a name: give it the question's words.
+  for (wxWindow* child : chooser.GetChildren())
+    if (auto* list = dynamic_cast<wxListBox*>(child)) set_name(list, "Choose a template");
+  if (chooser.ShowModal() == wxID_OK) {
+    selected_template = chooser.GetStringSelection().utf8_string();
+    _finish("template");
+  }
+}
+
+void StartupDialog::_open(wxCommandEvent&) {
+  wxFileDialog chooser(this, "Open project", wxEmptyString, wxEmptyString,
+                       "Vellumark project (*.json)|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (chooser.ShowModal() == wxID_OK) _finish("open", chooser.GetPath().utf8_string());
+}
+
+void StartupDialog::_recent(wxCommandEvent&) {
+  const std::string path = recent->GetStringSelection().utf8_string();
+  if (!path.empty()) _finish("open", path);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,74 @@
+#include "app_fixture.h"
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <thread>
+
+#include "model/diagnostics.h"
+#include "platform/host_fs.h"
+
+namespace vellumark::testing {
+
+AppSandbox::AppSandbox()
+    : speech_((dir_.host() / "speech.sock").string()),
+      appdata_("APPDATA", std::nullopt),
+      config_home_("XDG_CONFIG_HOME", (dir_.host() / "config").string()),
+      speech_address_("SPEECHD_ADDRESS", speech_.address()),
+      runtime_(get_runtime_paths()) {
+  std::filesystem::create_directories(dir_.host() / "work");
+  log_path_ = configure_logging(runtime_.logs_dir);
+}
+
+std::string AppSandbox::log() const { return read_file(to_host(log_path_)); }
+
+MainFrame* open_main_frame(AppSandbox& sandbox, MainFrameArgs args) {
+  if (!args.config_path) args.config_path = sandbox.settings_path();
+  auto* frame = new MainFrame(args);
+  show_active(frame);
+  pump_events();
+  return frame;
+}
+
+void close_main_frame(MainFrame*& frame) {
+  if (!frame) return;
+  frame->Destroy();
+  frame = nullptr;
+  pump_events();
+}
+
+std::string write_project(const std::string& path, const Project& project) {
+  project.save(path);
+  return path;
+}
+
+void press(int key, int modifiers) {
+  wxUIActionSimulator keys;
+  keys.Char(key, modifiers);
+  pump_events(10);
+}
+
+bool wait_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    pump_events(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+AppSandbox* SharedMainFrameTest::sandbox = nullptr;
+MainFrame* SharedMainFrameTest::frame = nullptr;
+
+void SharedMainFrameTest::SetUpTestSuite() {
+  sandbox = new AppSandbox;
+  frame = open_main_frame(*sandbox);
+}
+
+void SharedMainFrameTest::TearDownTestSuite() {
+  close_main_frame(frame);
+  delete sandbox;
+  sandbox = nullptr;
+}
+
+}  // namespace vellumark::testing
