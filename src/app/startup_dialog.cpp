@@ -11,6 +11,7 @@
 
 #include "model/model.h"
 #include "ui/accessibility.h"
+#include "ui/message_box.h"
 
 namespace vellumark {
 
@@ -92,7 +93,7 @@ void StartupDialog::_template(wxCommandEvent&) {
   for (wxWindow* child : chooser.GetChildren())
     if (auto* list = dynamic_cast<wxListBox*>(child)) set_name(list, "Choose a template");
   if (chooser.ShowModal() == wxID_OK) {
-    selected_template = chooser.GetStringSelection().utf8_string();
+    selected_template = names.at(static_cast<size_t>(chooser.GetSelection())).utf8_string();
     _finish("template");
   }
 }
@@ -100,7 +101,7 @@ void StartupDialog::_template(wxCommandEvent&) {
 void StartupDialog::_open(wxCommandEvent&) {
   wxFileDialog chooser(this, "Open project", wxEmptyString, wxEmptyString,
                        "Vellumark project (*.json)|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (chooser.ShowModal() == wxID_OK) _finish("open", chooser.GetPath().utf8_string());
+  if (chooser.ShowModal() == wxID_OK) _finish("open", path_from_chooser(chooser.GetPath()));
 }
 
 void StartupDialog::_recent(wxCommandEvent&) {

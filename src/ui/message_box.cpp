@@ -1,7 +1,10 @@
 #include "ui/message_box.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/host_fs.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -82,6 +85,10 @@ int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name
   dialog.SetName(accessible_name);
   PendingName name(accessible_name);
   return dialog.ShowModal();
+}
+
+std::string path_from_chooser(const wxString& host_path) {
+  return from_host(std::filesystem::path(host_path.utf8_string()));
 }
 
 void name_native_dialog(wxWindow* dialog, const wxString& name) {

@@ -6,6 +6,8 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <map>
 #include <cstdlib>
@@ -174,6 +176,23 @@ void show_active(wxWindow* top_level) {
 AllowModalDialogs::AllowModalDialogs() { ++allowed_modal; }
 AllowModalDialogs::~AllowModalDialogs() { --allowed_modal; }
 
+int show_modal_and(wxDialog& dialog, const std::function<void()>& actions) {
+  AllowModalDialogs allow;
+  dialog.CallAfter([&dialog, actions] {
+    pump_events();
+    actions();
+    pump_events();
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  return dialog.ShowModal();
+}
+
+void click(wxWindow* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
 wxDialog* current_modal_dialog() { return open_dialogs.empty() ? nullptr : open_dialogs.back(); }
 
 const std::vector<wxString>& modal_dialog_titles() { return dialog_titles; }
@@ -289,6 +308,18 @@ int ExpectMessageBox::OnInvoked(wxMessageDialog* dialog) const {
 
 wxString ExpectMessageBox::GetDefaultDescription() const {
   return "message box \"" + caption_ + "\"";
+}
+
+int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
+  if (!host_path_) return wxID_CANCEL;
+  dialog->SetPath(wxString::FromUTF8(*host_path_));
+  // GTK's file chooser takes the new path in asynchronously.
+  for (int i = 0; i < 300 && dialog->GetPath().utf8_string() != *host_path_; ++i) {
+    pump_events(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(dialog->GetPath().utf8_string(), *host_path_);
+  return wxID_OK;
 }
 
 AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {

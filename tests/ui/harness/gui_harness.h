@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/string.h>
 #include <wx/testing.h>
@@ -35,6 +36,14 @@ class AllowModalDialogs {
   AllowModalDialogs(const AllowModalDialogs&) = delete;
   AllowModalDialogs& operator=(const AllowModalDialogs&) = delete;
 };
+
+/// Shows `dialog` modally and, once it is up, runs `actions` inside its modal loop (clicks,
+/// keys, checks). A dialog still open after them is ended with wxID_CANCEL, without a failure:
+/// the test checks what it expects. Returns what ShowModal returned.
+int show_modal_and(wxDialog& dialog, const std::function<void()>& actions);
+
+/// Clicks a button as the user does with Space or the mouse (sends its wxEVT_BUTTON).
+void click(wxWindow* button);
 
 /// The modal dialog shown at the moment (the innermost one), or nullptr.
 wxDialog* current_modal_dialog();
@@ -115,6 +124,19 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
   int answer_;
   std::optional<wxString> message_;
   std::optional<wxString> accessible_name_;
+};
+
+/// Expects a native file dialog (wxFileDialog) and answers it: chooses the file at the host path
+/// `host_path`, or cancels when there is none.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+ public:
+  explicit ExpectFileDialog(std::optional<std::string> host_path) : host_path_(std::move(host_path)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override;
+
+ private:
+  std::optional<std::string> host_path_;
 };
 
 /// Runs the builder `name` and the event loop until the window closes (used by gui_main).

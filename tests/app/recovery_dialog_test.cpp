@@ -1,0 +1,123 @@
+// The recovery dialog: its list of autosaves, recovering a row, and the ways to decline.
+#include "app/recovery_dialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/testing.h>
+
+#include "app_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::click;
+using testing::ExpectMessageBox;
+using testing::show_modal_and;
+
+const std::vector<std::pair<std::string, std::string>> ENTRIES = {
+    {"Untitled project", "Z:\\data\\autosaves\\untitled.autosave.json"},
+    {"app.json", "Z:\\data\\autosaves\\project-0123456789abcdef.autosave.json"},
+};
+
+wxButton* button(RecoveryDialog& dialog, int id) {
+  return dynamic_cast<wxButton*>(dialog.FindWindow(id));
+}
+
+TEST(RecoveryDialogTest, ListsTheAutosavesWithTheFirstSelectedAndFocused) {
+  RecoveryDialog dialog(nullptr, ENTRIES);
+  EXPECT_EQ(dialog.GetTitle(), "Project recovery");
+  EXPECT_EQ(dialog.GetName(), "Autosaved project recovery dialog");
+  EXPECT_EQ(dialog.GetSize(), wxSize(720, 430));
+  EXPECT_EQ(dialog.projects->GetName(), "Autosaved projects available for recovery");
+  ASSERT_EQ(dialog.projects->column_count(), 2);
+  EXPECT_EQ(dialog.projects->GetColumnWidth(0), 260);
+  EXPECT_EQ(dialog.projects->GetColumnWidth(1), 390);
+  ASSERT_EQ(dialog.projects->GetItemCount(), 2);
+  for (long row = 0; row < 2; ++row) {
+    EXPECT_EQ(dialog.projects->GetItemText(row, 0), ENTRIES[row].first);
+    EXPECT_EQ(dialog.projects->GetItemText(row, 1), ENTRIES[row].second);
+  }
+  EXPECT_EQ(dialog.projects->GetFirstSelected(), 0);
+  EXPECT_EQ(dialog.projects->GetFocusedItem(), 0);
+  EXPECT_EQ(button(dialog, wxID_OK)->GetLabel(), "Recover selected project");
+  EXPECT_EQ(button(dialog, wxID_OK)->GetName(), "Recover selected autosaved project");
+  EXPECT_EQ(button(dialog, wxID_CANCEL)->GetLabel(), "Do not recover");
+  EXPECT_EQ(button(dialog, wxID_CANCEL)->GetName(), "Do not recover autosaved work");
+  EXPECT_EQ(dialog.selected_index, -1);
+  EXPECT_FALSE(dialog.discard_requested);
+
+  show_modal_and(dialog, [&] {
+    EXPECT_EQ(wxWindow::FindFocus(), dialog.projects);
+    EXPECT_TRUE(testing::all_focusable_widgets_named(&dialog));
+  });
+}
+
+TEST(RecoveryDialogTest, EnterOnTheListRecoversTheSelectedRow) {
+  RecoveryDialog first(nullptr, ENTRIES);
+  EXPECT_EQ(show_modal_and(first, [] { testing::press(WXK_RETURN); }), wxID_OK);
+  EXPECT_EQ(first.selected_index, 0);
+
+  RecoveryDialog second(nullptr, ENTRIES);
+  EXPECT_EQ(show_modal_and(second,
+                           [&] {
+                             testing::press(WXK_DOWN);
+                             testing::press(WXK_RETURN);
+                           }),
+            wxID_OK);
+  EXPECT_EQ(second.selected_index, 1);
+  EXPECT_FALSE(second.discard_requested);
+}
+
+TEST(RecoveryDialogTest, RecoveringWithoutASelectedRowAsksForOneAndStaysOpen) {
+  RecoveryDialog cleared(nullptr, ENTRIES);
+  RecoveryDialog empty(nullptr, {});
+  EXPECT_EQ(empty.projects->GetItemCount(), 0);
+  EXPECT_EQ(empty.projects->GetFirstSelected(), -1);
+  for (RecoveryDialog* dialog : {&cleared, &empty}) {
+    EXPECT_EQ(show_modal_and(*dialog,
+                             [&] {
+                               dialog->projects->Select(0, false);
+                               wxTEST_DIALOG(click(button(*dialog, wxID_OK)),
+                                             ExpectMessageBox("Project recovery", wxOK,
+                                                              wxString("Choose an autosaved project first.")));
+                               EXPECT_TRUE(dialog->IsModal());
+                             }),
+              wxID_CANCEL);
+    EXPECT_EQ(dialog->selected_index, -1);
+  }
+}
+
+TEST(RecoveryDialogTest, EveryWayOfDecliningAsksToDiscard) {
+  const std::vector<std::pair<const char*, std::function<void(RecoveryDialog&)>>> ways = {
+      {"Do not recover", [](RecoveryDialog& d) { click(button(d, wxID_CANCEL)); }},
+      {"Escape", [](RecoveryDialog&) { testing::press(WXK_ESCAPE); }},
+      {"close box", [](RecoveryDialog& d) { d.Close(); }},
+  };
+  for (const auto& [way, decline] : ways) {
+    RecoveryDialog dialog(nullptr, ENTRIES);
+    EXPECT_EQ(show_modal_and(dialog, [&] { decline(dialog); }), wxID_CANCEL) << way;
+    EXPECT_TRUE(dialog.discard_requested) << way;
+  }
+}
+
+VELLUMARK_ATSPI_WINDOW(recovery_dialog) { return new RecoveryDialog(nullptr, ENTRIES); }
+
+TEST(RecoveryDialogAtspiTest, TheListIsATableAScreenReaderReadsRowByRow) {
+  const testing::AtspiDump dump =
+      testing::atspi_dump("recovery_dialog", "Autosaved project recovery dialog");
+  VELLUMARK_REQUIRE_ATSPI(dump);
+  ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
+  for (const char* part :
+       {"'Autosaved work was found. Choose a project to recover, or continue without recovery.'",
+        "[table] 'Autosaved projects available for recovery'", "[table column header] 'Project'",
+        "[table column header] 'Autosave file'", "[table cell] 'Untitled project' FOCUSABLE FOCUSED SELECTED",
+        "[table cell] 'app.json'",
+        "[table cell] 'Z:\\\\data\\\\autosaves\\\\project-0123456789abcdef.autosave.json'",
+        "[push button] 'Recover selected autosaved project'",
+        "[push button] 'Do not recover autosaved work'"})
+    EXPECT_NE(dump.tree.find(part), std::string::npos) << part << "\n" << dump.tree;
+  EXPECT_TRUE(dump.unnamed.empty()) << dump.tree;
+}
+
+}  // namespace
+}  // namespace vellumark

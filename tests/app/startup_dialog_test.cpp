@@ -1,0 +1,234 @@
+// The start-up dialog: its controls, the five ways to begin, the mode, and ending it without a
+// choice.
+#include "app/startup_dialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+
+#include "app_fixture.h"
+#include "model/model.h"
+
+namespace vellumark {
+namespace {
+
+using testing::click;
+using testing::show_modal_and;
+
+const std::vector<std::string> RECENT = {"Z:\\projects\\alpha.json", "Z:\\projects\\beta.json"};
+
+TEST(StartupDialogTest, ControlsComeInTheirOrderWithTheirTextsAndNames) {
+  StartupDialog dialog(nullptr, RECENT);
+  EXPECT_EQ(dialog.GetTitle(), "Welcome to Vellumark");
+  EXPECT_EQ(dialog.GetName(), "Vellumark startup");
+  EXPECT_EQ(dialog.GetSize(), wxSize(650, 480));
+  ASSERT_EQ(dialog.GetChildren().size(), 1u);
+  wxWindow* panel = dialog.GetChildren().front();
+  EXPECT_EQ(panel->GetName(), "Startup options");
+
+  // Creation order is the tab order.
+  const std::vector<std::pair<wxString, wxString>> expected = {
+      {"What would you like to do?", "Startup question"},
+      {"Interface mode", "Interface mode"},
+      {"Guided setup wizard...", "Start guided project setup wizard"},
+      {"Blank project", "Create blank project"},
+      {"New from template...", "New project from template"},
+      {"Open project...", "Open project"},
+      {"Recent projects:", ""},  // the list's label, no name of its own
+      {"", "Recent projects"},
+      {"Open selected", "Open selected recent project"},
+      {"Continue", "Continue to main window"},
+  };
+  const auto& children = panel->GetChildren();
+  ASSERT_EQ(children.size(), expected.size());
+  size_t i = 0;
+  for (wxWindow* child : children) {
+    if (!expected[i].first.empty()) {
+      EXPECT_EQ(child->GetLabel(), expected[i].first) << i;
+    }
+    if (!expected[i].second.empty()) {
+      EXPECT_EQ(child->GetName(), expected[i].second) << i;
+    }
+    ++i;
+  }
+  const std::vector<wxWindow*> attributes = {
+      dialog.mode,       dialog.wizard_button, dialog.new_button,  dialog.template_button,
+      dialog.open_button, dialog.recent,       dialog.open_recent, dialog.continue_button};
+  const std::vector<size_t> positions = {1, 2, 3, 4, 5, 7, 8, 9};
+  for (size_t k = 0; k < attributes.size(); ++k)
+    EXPECT_EQ(attributes[k], *std::next(children.begin(), positions[k])) << k;
+
+  EXPECT_EQ(dialog.mode->GetCount(), 2u);
+  EXPECT_EQ(dialog.mode->GetString(0), "Basic");
+  EXPECT_EQ(dialog.mode->GetString(1), "Advanced");
+  EXPECT_EQ(dialog.recent->GetCount(), 2u);
+  EXPECT_EQ(dialog.recent->GetString(1), "Z:\\projects\\beta.json");
+  EXPECT_EQ(dialog.recent->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(dialog.action, "new");
+  EXPECT_EQ(dialog.selected_path, "");
+  EXPECT_EQ(dialog.selected_template, "Standard desktop app");
+  testing::show_active(&dialog);
+  EXPECT_TRUE(testing::all_focusable_widgets_named(&dialog));
+}
+
+TEST(StartupDialogTest, TheRememberedModeIsPreselectedAndAnythingElseMeansBasic) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Basic", "Basic"}, {"Advanced", "Advanced"}, {"advanced", "Basic"}, {"", "Basic"}};
+  for (const auto& [remembered, shown] : cases) {
+    StartupDialog dialog(nullptr, {}, remembered);
+    EXPECT_EQ(dialog.get_mode(), shown) << remembered;
+  }
+}
+
+TEST(StartupDialogTest, EachButtonEndsTheDialogWithItsAction) {
+  const std::pair<wxButton* StartupDialog::*, const char*> cases[] = {
+      {&StartupDialog::wizard_button, "wizard"},
+      {&StartupDialog::new_button, "new"},
+      {&StartupDialog::continue_button, "new"},
+  };
+  for (const auto& [button, action] : cases) {
+    StartupDialog dialog(nullptr, RECENT, "Advanced");
+    dialog.action = "untouched";
+    EXPECT_EQ(show_modal_and(dialog, [&] { click(dialog.*button); }), wxID_OK) << action;
+    EXPECT_EQ(dialog.action, action);
+    EXPECT_EQ(dialog.selected_path, "");
+    EXPECT_EQ(dialog.get_mode(), "Advanced");
+  }
+}
+
+TEST(StartupDialogTest, ARecentProjectOpensByButtonOrDoubleClickAndNothingSelectedDoesNothing) {
+  StartupDialog nothing(nullptr, RECENT);
+  EXPECT_EQ(show_modal_and(nothing, [&] { click(nothing.open_recent); }), wxID_CANCEL);
+  StartupDialog empty(nullptr, {});
+  EXPECT_EQ(show_modal_and(empty, [&] { click(empty.open_recent); }), wxID_CANCEL);
+
+  StartupDialog by_button(nullptr, RECENT);
+  EXPECT_EQ(show_modal_and(by_button,
+                           [&] {
+                             by_button.recent->SetSelection(1);
+                             click(by_button.open_recent);
+                           }),
+            wxID_OK);
+  EXPECT_EQ(by_button.action, "open");
+  EXPECT_EQ(by_button.selected_path, RECENT[1]);
+
+  StartupDialog by_double_click(nullptr, RECENT);
+  EXPECT_EQ(show_modal_and(by_double_click,
+                           [&] {
+                             by_double_click.recent->SetSelection(0);
+                             wxCommandEvent event(wxEVT_LISTBOX_DCLICK,
+                                                  by_double_click.recent->GetId());
+                             event.SetEventObject(by_double_click.recent);
+                             event.SetInt(0);
+                             by_double_click.recent->ProcessWindowEvent(event);
+                           }),
+            wxID_OK);
+  EXPECT_EQ(by_double_click.action, "open");
+  EXPECT_EQ(by_double_click.selected_path, RECENT[0]);
+}
+
+// Answers the template chooser: picks `name`, or cancels when it is empty.
+class ExpectTemplateChooser
+    : public wxExpectModalBase<wxSingleChoiceDialog, ExpectTemplateChooser> {
+ public:
+  explicit ExpectTemplateChooser(wxString name) : name_(std::move(name)) {}
+
+ protected:
+  int OnInvoked(wxSingleChoiceDialog* chooser) const override {
+    EXPECT_EQ(chooser->GetTitle(), "Project template");
+    EXPECT_EQ(chooser->GetName(), "Project template selection");
+    EXPECT_TRUE(testing::all_focusable_widgets_named(chooser));
+    wxListBox* list = nullptr;
+    for (wxWindow* child : chooser->GetChildren())
+      if (auto* box = dynamic_cast<wxListBox*>(child)) list = box;
+    EXPECT_NE(list, nullptr);
+    if (list) {
+      std::vector<std::string> items;
+      for (unsigned i = 0; i < list->GetCount(); ++i) items.push_back(list->GetString(i).utf8_string());
+      EXPECT_EQ(items, std::vector<std::string>(TEMPLATES.begin(), TEMPLATES.end()));
+    }
+    if (name_.empty()) return wxID_CANCEL;
+    chooser->SetSelection(list ? list->FindString(name_) : 0);
+    return wxID_OK;
+  }
+
+ private:
+  wxString name_;
+};
+
+TEST(StartupDialogTest, AChosenTemplateEndsTheDialogAndACancelledChooserKeepsItOpen) {
+  StartupDialog cancelled(nullptr, {});
+  EXPECT_EQ(show_modal_and(cancelled,
+                           [&] {
+                             wxTEST_DIALOG(click(cancelled.template_button),
+                                           ExpectTemplateChooser(""));
+                             EXPECT_TRUE(cancelled.IsModal());
+                           }),
+            wxID_CANCEL);
+  EXPECT_EQ(cancelled.selected_template, "Standard desktop app");
+
+  StartupDialog chosen(nullptr, {});
+  EXPECT_EQ(show_modal_and(chosen,
+                           [&] {
+                             wxTEST_DIALOG(click(chosen.template_button),
+                                           ExpectTemplateChooser("Portable app"));
+                           }),
+            wxID_OK);
+  EXPECT_EQ(chosen.action, "template");
+  EXPECT_EQ(chosen.selected_template, "Portable app");
+  EXPECT_EQ(chosen.selected_path, "");
+}
+
+TEST(StartupDialogTest, OpenProjectAsksForAFileAndACancelledChoiceKeepsTheDialogOpen) {
+  StartupDialog cancelled(nullptr, {});
+  EXPECT_EQ(show_modal_and(cancelled,
+                           [&] {
+                             wxTEST_DIALOG(click(cancelled.open_button),
+                                           testing::ExpectFileDialog(std::nullopt));
+                           }),
+            wxID_CANCEL);
+
+  testing::TempDir dir;
+  testing::write_file(dir.host() / "app.json", "{}");
+  StartupDialog chosen(nullptr, {});
+  EXPECT_EQ(show_modal_and(chosen,
+                           [&] {
+                             wxTEST_DIALOG(click(chosen.open_button),
+                                           testing::ExpectFileDialog((dir.host() / "app.json").string()));
+                           }),
+            wxID_OK);
+  EXPECT_EQ(chosen.action, "open");
+  EXPECT_EQ(chosen.selected_path, dir.win("app.json"));  // the program's own form of the path
+}
+
+TEST(StartupDialogTest, EscapeOrTheCloseBoxEndsItWithoutAChoice) {
+  StartupDialog by_escape(nullptr, RECENT);
+  EXPECT_NE(show_modal_and(by_escape, [&] { testing::press(WXK_ESCAPE); }), wxID_OK);
+  StartupDialog by_close(nullptr, RECENT);
+  EXPECT_NE(show_modal_and(by_close, [&] { by_close.Close(); }), wxID_OK);
+}
+
+VELLUMARK_ATSPI_WINDOW(startup_dialog) { return new StartupDialog(nullptr, RECENT, "Advanced"); }
+
+TEST(StartupDialogAtspiTest, AScreenReaderHearsEveryControlByItsName) {
+  const testing::AtspiDump dump = testing::atspi_dump("startup_dialog", "Welcome to Vellumark");
+  VELLUMARK_REQUIRE_ATSPI(dump);
+  ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
+  for (const char* part :
+       {"'Startup question'", "[radio button] 'Advanced' FOCUSABLE CHECKED",
+        "[radio button] 'Basic' FOCUSABLE", "[push button] 'Start guided project setup wizard'",
+        "[push button] 'Create blank project'", "[push button] 'New project from template'",
+        "[push button] 'Open project'", "[table] 'Recent projects'",
+        "[table cell] 'Z:\\\\projects\\\\alpha.json'",
+        "[push button] 'Open selected recent project'",
+        "[push button] 'Continue to main window'"})
+    EXPECT_NE(dump.tree.find(part), std::string::npos) << part << "\n" << dump.tree;
+  EXPECT_TRUE(dump.unnamed.empty()) << dump.tree;
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,332 @@
+// The start-up sequence: settings, recovery of autosaved work, the start-up dialog and the main
+// window it leads to; errors that escape event handlers.
+#include <gtest/gtest.h>
+#include <wx/listbox.h>
+#include <wx/radiobox.h>
+#include <wx/testing.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/recovery_dialog.h"
+#include "app/startup_dialog.h"
+#include "app_fixture.h"
+#include "model/diagnostics.h"
+#include "model/runtime_paths.h"
+#include "model/storage.h"
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppSandbox;
+using testing::ExpectMessageBox;
+
+// The program's own application object, minus the start-up: the tests run start_up themselves.
+class TestedApp : public App {
+ public:
+  bool OnInit() override { return true; }
+};
+const bool app_registered = testing::register_app_factory([] { return new TestedApp; });
+
+// What the start-up dialog was shown with, and the answer the test gives.
+struct StartupAnswer {
+  bool close = false;  // ended without a choice
+  std::string mode = "Basic";
+  std::string action = "new";
+  std::string path;
+  std::vector<std::string> shown_recent;
+  std::string shown_mode;
+};
+
+class ExpectStartup : public wxExpectModalBase<StartupDialog, ExpectStartup> {
+ public:
+  explicit ExpectStartup(StartupAnswer& answer) : answer_(&answer) {}
+
+ protected:
+  int OnInvoked(StartupDialog* dialog) const override {
+    for (unsigned i = 0; i < dialog->recent->GetCount(); ++i)
+      answer_->shown_recent.push_back(dialog->recent->GetString(i).utf8_string());
+    answer_->shown_mode = dialog->get_mode();
+    if (answer_->close) return wxID_CANCEL;
+    dialog->mode->SetStringSelection(answer_->mode);
+    dialog->action = answer_->action;
+    dialog->selected_path = answer_->path;
+    return wxID_OK;
+  }
+
+ private:
+  StartupAnswer* answer_;
+};
+
+// What the recovery dialog listed, and the answer: a row to recover, or declining.
+struct RecoveryAnswer {
+  int recover = -1;  // -1: "Do not recover"
+  std::function<void()> while_shown;
+  std::vector<std::pair<std::string, std::string>> rows;
+};
+
+class ExpectRecovery : public wxExpectModalBase<RecoveryDialog, ExpectRecovery> {
+ public:
+  explicit ExpectRecovery(RecoveryAnswer& answer) : answer_(&answer) {}
+
+ protected:
+  int OnInvoked(RecoveryDialog* dialog) const override {
+    for (long row = 0; row < dialog->projects->GetItemCount(); ++row)
+      answer_->rows.emplace_back(dialog->projects->GetItemText(row, 0).utf8_string(),
+                                 dialog->projects->GetItemText(row, 1).utf8_string());
+    if (answer_->while_shown) answer_->while_shown();
+    if (answer_->recover < 0) {
+      dialog->discard_requested = true;
+      return wxID_CANCEL;
+    }
+    dialog->selected_index = answer_->recover;
+    return wxID_OK;
+  }
+
+ private:
+  RecoveryAnswer* answer_;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void TearDown() override { testing::close_main_frame(frame); }
+
+  std::string data(const std::string& name) const {
+    return sandbox.runtime().data_dir + "\\" + name;
+  }
+  // A project saved under `name` with `app_name`, and its autosave holding `autosaved_name`.
+  std::string project_with_autosave(const std::string& name, const std::string& app_name,
+                                    const std::string& autosaved_name) {
+    Project project;
+    project.app_name = app_name;
+    const std::string path = testing::write_project(sandbox.win(name), project);
+    project.app_name = autosaved_name;
+    project.save(autosave_path(sandbox.runtime().data_dir, path));
+    return path;
+  }
+  void write_settings(const nlohmann::ordered_json& settings) {
+    atomic_write_json(sandbox.settings_path(), settings);
+  }
+  MainFrame* start() {
+    frame = start_up(*wxTheApp);
+    testing::pump_events();
+    return frame;
+  }
+
+  AppSandbox sandbox;
+  MainFrame* frame = nullptr;
+};
+
+TEST_F(StartupTest, AFirstStartOffersNoRecoveryAndOpensTheChosenProjectWindow) {
+  StartupAnswer answer{.mode = "Advanced"};
+  wxTEST_DIALOG(start(), ExpectStartup(answer));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(answer.shown_recent.empty());
+  EXPECT_EQ(answer.shown_mode, "Basic");
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+  EXPECT_EQ(frame->interface_mode, "Advanced");
+  EXPECT_EQ(frame->config_path, sandbox.settings_path());
+  EXPECT_EQ(frame->log_path, sandbox.runtime().logs_dir + "\\vellumark.log");
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Vellumark 1.0");
+  EXPECT_NE(sandbox.log().find("INFO root: Storage mode: roaming; data directory: " +
+                               sandbox.runtime().data_dir + "\n"),
+            std::string::npos);
+}
+
+TEST_F(StartupTest, EndingTheStartupDialogEndsTheProgramWithoutWritingAnything) {
+  StartupAnswer answer{.close = true};
+  wxTEST_DIALOG(start(), ExpectStartup(answer));
+  EXPECT_EQ(frame, nullptr);
+  EXPECT_FALSE(path_exists(sandbox.settings_path()));
+  for (wxWindow* window : wxTopLevelWindows) EXPECT_TRUE(window->IsBeingDeleted());
+}
+
+TEST_F(StartupTest, TheSettingsGiveTheDialogItsCleanedRecentListAndMode) {
+  const std::string alpha = testing::write_project(sandbox.win("alpha.json"));
+  const std::string beta = testing::write_project(sandbox.win("beta.json"));
+  write_settings({{"mode", "Advanced"},
+                  {"recent_projects",
+                   {alpha, "", sandbox.win("gone.json"), beta, sandbox.win("ALPHA.json")}},
+                  {"window", "kept"}});
+  StartupAnswer answer{.mode = "Advanced", .action = "open", .path = beta};
+  wxTEST_DIALOG(start(), ExpectStartup(answer));
+  EXPECT_EQ(answer.shown_recent, (std::vector<std::string>{alpha, beta}));
+  EXPECT_EQ(answer.shown_mode, "Advanced");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->project_path, beta);
+}
+
+// A settings file the program cannot use never stops the start; what can be used is used.
+TEST_F(StartupTest, ASettingsFileOfTheWrongShapeIsLoggedAndTheStartGoesOn) {
+  const std::string alpha = testing::write_project(sandbox.win("alpha.json"));
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> recent;
+    const char* logged;
+  } cases[] = {
+      {"invalid JSON", "{\"mode\": ", {}, "ERROR root: Could not read settings from "},
+      {"an array", "[\"Advanced\"]", {}, "ERROR root: Could not read settings from "},
+      {"a number as the list", "{\"recent_projects\": 5}", {}, "WARNING root: Ignored"},
+      {"numbers in the list",
+       nlohmann::json{{"recent_projects", {1, alpha, nullptr}}}.dump(), {alpha},
+       "WARNING root: Ignored"},
+      {"a number as the mode", "{\"mode\": 5}", {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    testing::write_file(to_host(sandbox.settings_path()), c.text);
+    const size_t log_before = sandbox.log().size();
+    StartupAnswer answer;
+    wxTEST_DIALOG(start(), ExpectStartup(answer));
+    EXPECT_NE(frame, nullptr) << c.name;
+    EXPECT_EQ(answer.shown_recent, c.recent) << c.name;
+    EXPECT_EQ(answer.shown_mode, "Basic") << c.name;
+    if (c.logged) {
+      EXPECT_NE(sandbox.log().find(c.logged, log_before), std::string::npos) << c.name;
+    }
+    testing::close_main_frame(frame);
+  }
+}
+
+TEST_F(StartupTest, RecoveryOffersTheUntitledAutosaveFirstThenTheRecentProjectsInOrder) {
+  const std::string alpha = project_with_autosave("alpha.json", "Alpha", "Alpha edited");
+  const std::string beta = project_with_autosave("beta.json", "Beta", "Beta edited");
+  const std::string gamma = project_with_autosave("gamma.json", "Gamma", "Gamma edited");
+  const std::string gone = project_with_autosave("gone.json", "Gone", "Gone edited");
+  fs::remove(to_host(gone));  // its autosave belongs to no project in the cleaned list
+  testing::write_file(to_host(autosave_path(sandbox.runtime().data_dir, gamma)), "");  // empty
+  Project untitled;
+  untitled.save(autosave_path(sandbox.runtime().data_dir));
+  write_settings({{"recent_projects", {beta, gamma, alpha, gone}}});
+
+  RecoveryAnswer recovery;  // declined; the delete question is answered No
+  StartupAnswer startup;
+  wxTEST_DIALOG(start(), ExpectRecovery(recovery),
+                ExpectMessageBox("Delete autosave files", wxNO),
+                ExpectStartup(startup));
+  const std::string dir = sandbox.runtime().data_dir;
+  EXPECT_EQ(recovery.rows,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Untitled project", autosave_path(dir)},
+                {"beta.json", autosave_path(dir, beta)},
+                {"alpha.json", autosave_path(dir, alpha)}}));
+  // Nothing was deleted: the empty file and the orphan stay as well.
+  for (const auto& path : {autosave_path(dir), autosave_path(dir, beta), autosave_path(dir, alpha),
+                           autosave_path(dir, gamma), autosave_path(dir, gone)})
+    EXPECT_TRUE(path_exists(path)) << path;
+}
+
+TEST_F(StartupTest, RecoveringAProjectsAutosaveGivesTheProjectBackUnsaved) {
+  const std::string alpha = project_with_autosave("alpha.json", "Alpha", "Alpha edited");
+  write_settings({{"mode", "Advanced"}, {"recent_projects", {alpha}}});
+  RecoveryAnswer recovery{.recover = 0};
+  wxTEST_DIALOG(start(), ExpectRecovery(recovery));  // no start-up dialog follows
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->project.app_name, "Alpha edited");
+  EXPECT_EQ(frame->project_path, alpha);
+  EXPECT_TRUE(frame->dirty);
+  EXPECT_EQ(frame->GetTitle(), "alpha.json - Vellumark 1.0");
+  EXPECT_EQ(frame->interface_mode, "Advanced");
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_EQ(frame->log_path, sandbox.runtime().logs_dir + "\\vellumark.log");
+  // Recovery opens the autosave through the ordinary open, which remembers the file it opened.
+  EXPECT_EQ(read_json(sandbox.settings_path())["recent_projects"][0],
+            autosave_path(sandbox.runtime().data_dir, alpha));
+}
+
+TEST_F(StartupTest, RecoveringTheUntitledAutosaveGivesAnUntitledUnsavedProject) {
+  Project untitled;
+  untitled.app_name = "Never saved";
+  untitled.save(autosave_path(sandbox.runtime().data_dir));
+  RecoveryAnswer recovery{.recover = 0};
+  wxTEST_DIALOG(start(), ExpectRecovery(recovery));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->project.app_name, "Never saved");
+  EXPECT_FALSE(frame->project_path);
+  EXPECT_TRUE(frame->dirty);
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Vellumark 1.0");
+}
+
+// The autosave cannot be opened: the window holds a blank project, which must never take the
+// project's path or count as changed, or a later save would put it over the user's file.
+TEST_F(StartupTest, AFailedRecoveryLeavesTheProjectFileAlone) {
+  const std::string alpha = project_with_autosave("alpha.json", "Alpha", "Alpha edited");
+  const std::string autosave = autosave_path(sandbox.runtime().data_dir, alpha);
+  testing::write_file(to_host(autosave), "{ truncated");
+  write_settings({{"recent_projects", {alpha}}});
+  const std::string project_file = testing::read_file(to_host(alpha));
+
+  RecoveryAnswer recovery{.recover = 0};
+  wxTEST_DIALOG(start(), ExpectRecovery(recovery), ExpectMessageBox("Open failed", wxOK));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->project_path);
+  EXPECT_FALSE(frame->dirty);
+  EXPECT_EQ(frame->project.app_name, "My Application");
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Vellumark 1.0");
+  // Closing asks nothing and writes nothing.
+  frame->Close();
+  testing::pump_events();
+  frame = nullptr;
+  EXPECT_EQ(testing::read_file(to_host(alpha)), project_file);
+  EXPECT_TRUE(path_exists(autosave));
+}
+
+TEST_F(StartupTest, DecliningAndConfirmingDeletesTheListedAutosavesAndReportsFailures) {
+  const std::string alpha = project_with_autosave("alpha.json", "Alpha", "Alpha edited");
+  const std::string beta = project_with_autosave("beta.json", "Beta", "Beta edited");
+  write_settings({{"recent_projects", {alpha, beta}}});
+  const std::string dir = sandbox.runtime().data_dir;
+  const std::string stuck = autosave_path(dir, alpha);
+  RecoveryAnswer recovery{.while_shown = [&] {
+    // Something takes the file's place that cannot be removed like a file.
+    fs::remove(to_host(stuck));
+    fs::create_directories(to_host(stuck) / "inside");
+  }};
+  StartupAnswer startup;
+  wxTEST_DIALOG(start(), ExpectRecovery(recovery),
+                ExpectMessageBox("Delete autosave files", wxYES,
+                                 wxString("Delete all listed autosave files? This prevents the "
+                                          "recovery dialog from appearing again for this "
+                                          "autosaved work.")),
+                ExpectMessageBox("Autosave deletion incomplete", wxOK,
+                                 wxString::FromUTF8("Some autosave files could not be deleted:\n\n" +
+                                                    stuck)),
+                ExpectStartup(startup));
+  EXPECT_FALSE(path_exists(autosave_path(dir, beta)));
+  EXPECT_NE(sandbox.log().find("ERROR root: Could not delete autosave " + stuck + "\n"),
+            std::string::npos);
+  EXPECT_NE(frame, nullptr);  // the start goes on to the start-up dialog
+}
+
+TEST_F(StartupTest, AnErrorBeforeTheWindowExistsLeavesNoWindow) {
+  testing::write_file(sandbox.host("not-a-folder"), "x");
+  testing::ScopedEnv config_home("XDG_CONFIG_HOME", sandbox.host("not-a-folder").string());
+  EXPECT_THROW(start_up(*wxTheApp), OsError);
+  testing::pump_events();
+  for (wxWindow* window : wxTopLevelWindows) EXPECT_TRUE(window->IsBeingDeleted());
+}
+
+// An error thrown inside an event handler is logged, shown once, and the program goes on.
+TEST_F(StartupTest, AnErrorInAnEventHandlerIsReportedAndTheProgramKeepsRunning) {
+  StartupAnswer answer;
+  wxTEST_DIALOG(start(), ExpectStartup(answer));
+  ASSERT_NE(frame, nullptr);
+  const int id = wxWindow::NewControlId();
+  frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { throw std::runtime_error("handler broke"); }, id);
+  wxCommandEvent event(wxEVT_MENU, id);
+  wxTEST_DIALOG(frame->GetEventHandler()->SafelyProcessEvent(event),
+                ExpectMessageBox("Unexpected error", wxOK, wxString::FromUTF8(UNEXPECTED_ERROR_TEXT)));
+  EXPECT_NE(sandbox.log().find("CRITICAL root: Unhandled exception:\nstd::runtime_error: handler broke\n"),
+            std::string::npos);
+  // Still running: the window answers the next command.
+  wxCommandEvent about(wxEVT_MENU, frame->ID_ABOUT);
+  wxTEST_DIALOG(frame->GetEventHandler()->SafelyProcessEvent(about),
+                ExpectMessageBox("About Vellumark", wxOK));
+}
+
+}  // namespace
+}  // namespace vellumark
