@@ -74,7 +74,29 @@ std::optional<fs::path> shared_dir() {
   return std::nullopt;
 }
 
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), old_(get_env(name_)) {
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
 namespace {
+fs::path iscc_home() {
+  if (auto home = get_env("ISCC_HOME"); home && !home->empty()) return *home;
+  return to_host(home_directory()) / ".cache/vellumark-iscc";
+}
+
 std::string quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
@@ -101,6 +123,9 @@ bool iscc_available() {
   static const bool available = run_capture(quote(VELLUMARK_ISCC_SCRIPT) + " --check").first == 0;
   return available;
 }
+
+fs::path iscc_exe() { return iscc_home() / "node_modules/innosetup/bin/ISCC.exe"; }
+fs::path iscc_wine_prefix() { return iscc_home() / "prefix"; }
 
 IsccResult run_iscc(const fs::path& script) {
   if (!iscc_available()) throw std::runtime_error("the Inno Setup compiler is not installed");

@@ -46,6 +46,19 @@ std::string read_file(const std::filesystem::path& path);
 /// The shared folder beside the repository (corpus of real scripts), when it is there.
 std::optional<std::filesystem::path> shared_dir();
 
+/// Sets (or, given nothing, removes) an environment variable for the object's lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
 /// Result of one run of the real Inno Setup compiler.
 struct IsccResult {
   int exit_code = -1;
@@ -53,6 +66,10 @@ struct IsccResult {
 };
 /// True when the real compiler can run here (wine and ISCC.exe installed).
 bool iscc_available();
+/// Host path of the real compiler's ISCC.exe, and of the wine prefix the tests share for it
+/// (scripts/iscc.sh makes it; a test that starts a lasting wineserver copies it instead).
+std::filesystem::path iscc_exe();
+std::filesystem::path iscc_wine_prefix();
 /// Compiles the script at the host path with the real compiler (quiet, output into the
 /// script's folder). Throws when the compiler is not available.
 IsccResult run_iscc(const std::filesystem::path& script);

@@ -1,0 +1,115 @@
+#pragma once
+// Outside programs run as child processes: started from an argument list with no shell in
+// between, their standard output and standard error read together as decoded text lines, the
+// whole tree of processes they start ended on request, and their exit code.
+//
+// On Linux a Windows program (a name ending in ".exe") runs under wine. wine's helper processes
+// inherit the output pipe and may hold it open long after the program ended, so reading stops
+// once the program has ended and its pipe has stayed quiet for a moment, not at the pipe's end.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumark {
+
+/// Receives one decoded line of output: UTF-8, ending in "\n", except for a last piece that
+/// had no line break.
+using LineSink = std::function<void(const std::string& line)>;
+
+/// Turns the bytes of a program's output into text lines. LF, CR LF and a lone CR each end a
+/// line and become one "\n", also when a CR LF arrives split over two pieces. A line that is
+/// valid UTF-8 is taken as UTF-8 (the compiler under wine writes UTF-8), any other line is
+/// read in the system's ANSI code page (Windows-1252 on Linux), each byte that page does not
+/// define becoming U+FFFD.
+class OutputDecoder {
+ public:
+  /// Hands every line completed by `bytes` to `sink`, as soon as its break is seen.
+  void feed(std::string_view bytes, const LineSink& sink);
+  /// End of the output: hands over what is left after the last break, if anything.
+  void finish(const LineSink& sink);
+
+ private:
+  std::string pending_;
+  bool after_cr_ = false;
+};
+
+/// One line of output bytes, decoded as OutputDecoder does (without looking for breaks).
+std::string decode_output_line(std::string_view bytes);
+
+/// One argument as the standard Windows convention writes it into a command line: enclosed in
+/// double quotes when it is empty or holds a blank or a tab; a double quote written as a
+/// backslash and the quote, with the backslashes directly before it doubled; in a quoted
+/// argument the backslashes at its end doubled before the closing quote.
+std::string quote_windows_argument(std::string_view arg);
+/// The arguments quoted one by one and separated by one blank.
+std::string windows_command_line(const std::vector<std::string>& args);
+
+namespace process_os {
+struct Child;
+struct ChildDeleter {
+  void operator()(Child* child) const noexcept;
+};
+}  // namespace process_os
+
+/// A running (or ended) child process whose output is read through one pipe. Shared between
+/// the thread that reads it and a thread that may end it: read_until_exit runs on one thread
+/// at a time, while terminate and has_exited may be called from any thread at any moment.
+class Process {
+ public:
+  /// Starts `args[0]`, a full Windows path, with the rest of `args` as its arguments, in the
+  /// folder `working_dir` (a Windows path). Standard output and standard error go into one pipe
+  /// in the order written, standard input reads nothing, no window opens.
+  ///
+  /// Windows: the program is started directly, in a job object that takes its child processes
+  /// along. Linux: a Windows program runs as `wine <host path> <args...>`, any other program
+  /// (a stand-in script, for instance) itself, in a process group of its own, with WINEDEBUG=-all,
+  /// WINEDLLOVERRIDES=mscoree,mshtml= and no DISPLAY, so a new wine prefix neither opens a window
+  /// nor asks to install anything.
+  ///
+  /// Throws OsError when the program is not a regular file, the working folder does not exist,
+  /// wine or its 32-bit loader is missing, or the system refuses to start it; the message names
+  /// the program and never the other arguments, which may hold a password.
+  static std::shared_ptr<Process> start(const std::vector<std::string>& args, std::string_view working_dir);
+
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  /// Ends a child that is still running (and its tree) and collects it.
+  ~Process();
+
+  /// Reads the output while the program runs and hands each line to `sink` as soon as it is
+  /// complete; once the program has ended, reads what is left until the pipe is closed or has
+  /// been quiet for about 200 ms (2 s at most), hands over a last piece without line break, and
+  /// returns the exit code (-1 when the program was killed by a signal). Call it once; a later
+  /// call returns the same code at once. Exceptions from `sink` pass through. Throws OsError
+  /// when reading or waiting fails.
+  int read_until_exit(const LineSink& sink);
+
+  /// Ends the program and every process it started (Linux: its process group; Windows: its job
+  /// object). Does nothing once the program has ended and been collected; safe to call again and
+  /// from any thread while another reads.
+  void terminate();
+
+  /// True once the program has ended (its exit code is available).
+  bool has_exited();
+
+  /// The program path as given: the only part of the command line that messages may show.
+  const std::string& program() const { return program_; }
+
+ private:
+  Process(std::string program, std::unique_ptr<process_os::Child, process_os::ChildDeleter> child);
+  std::optional<int> poll_exit();
+
+  std::string program_;
+  std::unique_ptr<process_os::Child, process_os::ChildDeleter> child_;
+  // Guards the ended state against terminate(): once collected, the system may give the
+  // process's number to another process, which must never receive our signal.
+  std::mutex mutex_;
+  std::optional<int> exit_code_;
+  bool output_done_ = false;
+};
+
+}  // namespace vellumark

@@ -1,0 +1,309 @@
+// Child processes, the desktop's default action and setup programs on Linux and other POSIX
+// systems: posix_spawn with an explicit argument list, never a shell.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/process_os.h"
+#include "platform/program_lookup.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace vellumark {
+
+namespace process_os {
+
+struct Child {
+  std::string program;  // as given, for messages
+  pid_t pid = -1;
+  int out_fd = -1;
+  bool collected = false;
+};
+
+}  // namespace process_os
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_text(int err) { return std::generic_category().message(err); }
+
+[[noreturn]] void fail_start(const std::string& program, const std::string& reason) {
+  throw OsError("Could not start " + program + ": " + reason);
+}
+
+// The host path a child is given: absolute, since a relative one would be read against the
+// child's own working folder.
+std::string host_arg(std::string_view win_path) { return fs::absolute(to_host(win_path)).string(); }
+
+std::string wine_for(const std::string& program) {
+  try {
+    return host_arg(find_wine());
+  } catch (const OsError& e) {
+    fail_start(program, e.what());
+  }
+}
+
+// The compiler's environment: wine quiet, no window and no offer to install Mono or Gecko when
+// it makes a new prefix.
+std::vector<std::string> compiler_environment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "WINEDEBUG" || name == "WINEDLLOVERRIDES") continue;
+    env.emplace_back(text);
+  }
+  env.emplace_back("WINEDEBUG=-all");
+  env.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  return env;
+}
+
+std::vector<char*> c_strings(const std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (const auto& t : texts) out.push_back(const_cast<char*>(t.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+struct SpawnPlan {
+  std::vector<std::string> argv;  // argv[0]: absolute host path of what runs
+  std::string cwd;                // host path; empty keeps this program's folder
+  int output_fd = -1;             // standard output and error; -1: output to /dev/null, errors kept
+  bool detached = false;          // a session of its own; else a process group of its own
+  const std::vector<std::string>* env = nullptr;  // nullptr: this program's environment
+};
+
+pid_t spawn_plan(const SpawnPlan& plan, const std::string& shown) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  struct Cleanup {
+    posix_spawn_file_actions_t* a;
+    posix_spawnattr_t* b;
+    ~Cleanup() {
+      posix_spawn_file_actions_destroy(a);
+      posix_spawnattr_destroy(b);
+    }
+  } cleanup{&actions, &attr};
+
+  int rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (plan.output_fd >= 0) {
+    if (!rc) rc = posix_spawn_file_actions_adddup2(&actions, plan.output_fd, 1);
+    if (!rc) rc = posix_spawn_file_actions_adddup2(&actions, plan.output_fd, 2);
+  } else if (!rc) {
+    rc = posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  if (!rc && !plan.cwd.empty()) rc = posix_spawn_file_actions_addchdir_np(&actions, plan.cwd.c_str());
+
+  // The child starts with no blocked signals and default handlers for those this program
+  // may have changed.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD}) sigaddset(&defaults, sig);
+  const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                      (plan.detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP);
+  if (!rc) rc = posix_spawnattr_setflags(&attr, flags);
+  if (!rc) rc = posix_spawnattr_setpgroup(&attr, 0);
+  if (!rc) rc = posix_spawnattr_setsigmask(&attr, &none);
+  if (!rc) rc = posix_spawnattr_setsigdefault(&attr, &defaults);
+
+  pid_t pid = -1;
+  if (!rc) {
+    const auto argv = c_strings(plan.argv);
+    const auto env = plan.env ? c_strings(*plan.env) : std::vector<char*>{};
+    rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), plan.env ? env.data() : environ);
+  }
+  if (rc) fail_start(shown, error_text(rc));
+  return pid;
+}
+
+// Collects a detached child whenever it ends, so it never lingers as a zombie.
+void collect_in_background(pid_t pid) {
+  std::thread([pid] {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace
+
+namespace process_os {
+
+void ChildDeleter::operator()(Child* child) const noexcept {
+  if (!child->collected) {
+    ::kill(-child->pid, SIGKILL);
+    int status;
+    while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (child->out_fd >= 0) ::close(child->out_fd);
+  delete child;
+}
+
+ChildPtr spawn(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir) {
+  SpawnPlan plan;
+  if (is_windows_program(program)) plan.argv.push_back(wine_for(program));
+  plan.argv.push_back(host_arg(program));
+  plan.argv.insert(plan.argv.end(), args.begin(), args.end());
+  plan.cwd = host_arg(working_dir);
+  const auto env = compiler_environment();
+  plan.env = &env;
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) fail_start(program, error_text(errno));
+  plan.output_fd = fds[1];
+  pid_t pid;
+  try {
+    pid = spawn_plan(plan, program);
+  } catch (...) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw;
+  }
+  ::close(fds[1]);
+  return ChildPtr(new Child{program, pid, fds[0], false});
+}
+
+ReadResult read_some(Child& child, std::string& out, int wait_ms) {
+  pollfd watch{child.out_fd, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&watch, 1, wait_ms);
+    if (ready > 0) break;
+    if (ready == 0) return ReadResult::quiet;
+    if (errno != EINTR) throw OsError("Could not read the output of " + child.program + ": " + error_text(errno));
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(child.out_fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      return ReadResult::data;
+    }
+    if (n == 0) return ReadResult::closed;
+    if (errno != EINTR) throw OsError("Could not read the output of " + child.program + ": " + error_text(errno));
+  }
+}
+
+std::optional<int> try_collect(Child& child) {
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(child.pid, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return std::nullopt;
+  child.collected = true;  // also when the wait failed: the child is not ours to signal any more
+  if (done < 0) throw OsError("Could not wait for " + child.program + ": " + error_text(errno));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void kill_tree(Child& child) {
+  // The child leads its own process group; a group whose leader has ended but is not yet
+  // collected still exists and takes the signal.
+  if (::kill(-child.pid, SIGKILL) != 0 && errno != ESRCH) {
+    throw OsError("Could not end " + child.program + ": " + error_text(errno));
+  }
+}
+
+void close_output(Child& child) {
+  if (child.out_fd >= 0) ::close(child.out_fd);
+  child.out_fd = -1;
+}
+
+std::string ansi_to_utf8(std::string_view bytes) {
+  // Windows-1252, the ANSI code page wine uses for the compiler here. 0x81, 0x8D, 0x8F, 0x90
+  // and 0x9D are undefined.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    append_utf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b);
+  }
+  return out;
+}
+
+}  // namespace process_os
+
+// ---- The desktop's default action and setup programs ----------------------------------------
+
+namespace {
+
+// How long an opener may take to report that it could not open something.
+constexpr auto kOpenerVerdict = std::chrono::seconds(2);
+
+}  // namespace
+
+void shell_open(std::string_view win_path) {
+  const std::string shown(win_path);
+  if (!path_exists(win_path)) throw OsError("Could not open " + shown + ": nothing exists at that path.");
+  SpawnPlan plan;
+  plan.detached = true;
+  std::string opener;
+  if (const auto xdg = find_on_path("xdg-open")) {
+    plan.argv = {host_arg(*xdg), host_arg(win_path)};
+    opener = "xdg-open";
+  } else if (const auto gio = find_on_path("gio")) {
+    plan.argv = {host_arg(*gio), "open", host_arg(win_path)};
+    opener = "gio open";
+  } else {
+    throw OsError("Could not open " + shown +
+                  ": no program to open files with is installed (xdg-open or gio is needed).");
+  }
+  const pid_t pid = spawn_plan(plan, opener);
+
+  // The openers hand the file to its program and end at once, or run it in their place; an
+  // opener that is still there after a moment is that program and is left alone.
+  const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdict;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+      throw OsError("Could not open " + shown + ": " + opener +
+                    (WIFEXITED(status) ? " ended with exit code " + std::to_string(WEXITSTATUS(status)) + "."
+                                       : " was ended by a signal."));
+    }
+    if (done < 0 && errno != EINTR) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      collect_in_background(pid);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void start_setup_program(std::string_view win_path) {
+  const std::string program(win_path);
+  process_os::require_program_file(program);
+  SpawnPlan plan;
+  plan.detached = true;
+  plan.argv = {wine_for(program), host_arg(win_path)};
+  plan.cwd = fs::path(host_arg(win_path)).parent_path().string();
+  collect_in_background(spawn_plan(plan, program));
+}
+
+}  // namespace vellumark
+
+#endif  // !_WIN32

@@ -1,0 +1,345 @@
+#include "platform/process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/program_lookup.h"
+#include "support/test_support.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TempDir;
+using Lines = std::vector<std::string>;
+
+// ---- Output decoding ----------------------------------------------------------------------
+
+Lines decode(const std::vector<std::string>& pieces) {
+  Lines lines;
+  OutputDecoder decoder;
+  const LineSink sink = [&](const std::string& line) { lines.push_back(line); };
+  for (const auto& piece : pieces) decoder.feed(piece, sink);
+  decoder.finish(sink);
+  return lines;
+}
+
+TEST(OutputDecoder, SplitsAtEveryKindOfLineEnd) {
+  const struct {
+    std::vector<std::string> pieces;
+    Lines lines;
+  } cases[] = {
+      {{"a\nb\r\nc\rd"}, {"a\n", "b\n", "c\n", "d"}},
+      {{"a\r", "\nb\n"}, {"a\n", "b\n"}},           // CR LF split over two reads: one break
+      {{"a\r", "\rb"}, {"a\n", "\n", "b"}},         // two lone CRs: two breaks
+      {{"a\r", "", "\nb"}, {"a\n", "b"}},           // an empty read does not forget the CR
+      {{"\n\r\n\r"}, {"\n", "\n", "\n"}},
+      {{"no end"}, {"no end"}},
+      {{"par", "tial\n", "x"}, {"partial\n", "x"}},
+      {{"\r\n\rPreprocessing"}, {"\n", "\n", "Preprocessing"}},  // the compiler's /Qp progress
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.pieces), c.lines) << ::testing::PrintToString(c.pieces);
+}
+
+TEST(OutputDecoder, ReadsUtf8LinesAsUtf8AndOthersInTheAnsiCodePage) {
+  const struct {
+    std::vector<std::string> pieces;
+    Lines lines;
+  } cases[] = {
+      {{"caf\xC3\xA9\n"}, {"caf\xC3\xA9\n"}},
+      {{"caf\xC3", "\xA9\n"}, {"caf\xC3\xA9\n"}},  // a character split over two reads
+      {{"caf\xE9 \x80 \x9F\n"}, {"caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8\n"}},
+      // Bytes Windows-1252 leaves undefined.
+      {{"\x81\x8D\x8F\x90\x9D"}, {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}},
+      // Each line is judged on its own.
+      {{"\xC3\xA9\n\xE9\n"}, {"\xC3\xA9\n", "\xC3\xA9\n"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.pieces), c.lines) << ::testing::PrintToString(c.pieces);
+}
+
+TEST(OutputDecoder, HandsOverEachLineAsSoonAsItsBreakArrives) {
+  Lines lines;
+  OutputDecoder decoder;
+  const LineSink sink = [&](const std::string& line) { lines.push_back(line); };
+  decoder.feed("one\ntw", sink);
+  EXPECT_EQ(lines, Lines{"one\n"});
+  decoder.feed("o\r", sink);  // a CR is a break at once, whether an LF follows or not
+  EXPECT_EQ(lines, (Lines{"one\n", "two\n"}));
+  decoder.feed("\n", sink);
+  EXPECT_EQ(lines, (Lines{"one\n", "two\n"}));
+}
+
+// ---- Windows command lines ----------------------------------------------------------------
+
+TEST(WindowsCommandLine, QuotesByTheStandardConvention) {
+  const struct {
+    std::string arg;
+    std::string quoted;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"tab\there", "\"tab\there\""},
+      {"C:\\dir\\file", "C:\\dir\\file"},               // backslashes alone stay
+      {"C:\\dir\\", "C:\\dir\\"},                       // at the end of an unquoted argument too
+      {"C:\\Program Files\\", "\"C:\\Program Files\\\\\""},  // doubled before the closing quote
+      {"a\"b", "a\\\"b"},
+      {"a\\\"b", "a\\\\\\\"b"},                          // backslashes before a quote doubled
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"\\\\server\\share", "\\\\server\\share"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quote_windows_argument(c.arg), c.quoted) << c.arg;
+
+  EXPECT_EQ(windows_command_line({"C:\\Program Files (x86)\\Inno Setup 6\\ISCC.exe", "/Qp",
+                                  "/SMSSIGN=signtool.exe sign /a /fd SHA256 $f", "C:\\Work\\installer.iss"}),
+            "\"C:\\Program Files (x86)\\Inno Setup 6\\ISCC.exe\" /Qp "
+            "\"/SMSSIGN=signtool.exe sign /a /fd SHA256 $f\" C:\\Work\\installer.iss");
+}
+
+// ---- A stand-in compiler ------------------------------------------------------------------
+
+// Writes an executable shell script standing in for the compiler; its Windows path.
+std::string stand_in(const TempDir& dir, const std::string& body, const std::string& name = "compiler.sh") {
+  const fs::path path = dir.host() / name;
+  testing::write_file(path, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all);
+  return from_host(path);
+}
+
+struct Outcome {
+  Lines lines;
+  int code = -1;
+};
+
+Outcome run(const std::vector<std::string>& args, const std::string& working_dir) {
+  Outcome result;
+  const auto process = Process::start(args, working_dir);
+  result.code = process->read_until_exit([&](const std::string& line) { result.lines.push_back(line); });
+  return result;
+}
+
+// The process's state letter in /proc, or 0 once it is gone (a zombie counts as gone).
+bool process_alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// Waits (as a guard against hanging, not as a measure) until the process is gone.
+bool ends_within_a_minute(pid_t pid) {
+  for (int i = 0; i < 600 && process_alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return !process_alive(pid);
+}
+
+pid_t read_pid(const fs::path& file) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string text = fs::exists(file) ? testing::read_file(file) : "";
+    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  throw std::runtime_error("no pid in " + file.string());
+}
+
+TEST(Process, LineEndsAndInvalidBytesOfARealPipe) {
+  TempDir tmp;
+  const auto program = stand_in(tmp,
+                                "printf 'lf\\ncrlf\\r\\ncr\\rsplit\\r'\n"
+                                "sleep 0.3\n"
+                                "printf '\\nansi \\351 \\201\\n'\n"
+                                "printf 'utf8 \\303\\251\\nlast'\n");
+  const Outcome r = run({program}, tmp.win());
+  EXPECT_EQ(r.lines, (Lines{"lf\n", "crlf\n", "cr\n", "split\n", "ansi \xC3\xA9 \xEF\xBF\xBD\n",
+                            "utf8 \xC3\xA9\n", "last"}));
+  EXPECT_EQ(r.code, 0);
+}
+
+TEST(Process, ArgumentsFolderInputAndEnvironmentAsTheCompilerGetsThem) {
+  TempDir tmp;
+  fs::create_directories(tmp.host() / "script folder");
+  const auto program = stand_in(tmp,
+                                "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                                "pwd\n"
+                                "cat\n"  // standard input is empty: cat ends at once
+                                "echo \"debug=$WINEDEBUG dll=$WINEDLLOVERRIDES display=${DISPLAY-unset}\"\n");
+  ScopedEnv display("DISPLAY", ":42");
+  const std::vector<std::string> args = {program,   "/DName=two words", "",  "a\"b", "$(touch pwned)",
+                                         "x;y|z&", "\xC3\xA9t\xC3\xA9", "*"};
+  const Outcome r = run(args, tmp.win("script folder"));
+  Lines expected;
+  for (size_t i = 1; i < args.size(); ++i) expected.push_back("[" + args[i] + "]\n");
+  expected.push_back((tmp.host() / "script folder").string() + "\n");
+  expected.push_back("debug=-all dll=mscoree,mshtml= display=unset\n");
+  EXPECT_EQ(r.lines, expected);
+  EXPECT_FALSE(fs::exists(tmp.host() / "script folder" / "pwned"));
+}
+
+TEST(Process, StandardErrorJoinsStandardOutputInTheOrderWritten) {
+  TempDir tmp;
+  const auto program = stand_in(tmp, "echo out1; echo err1 >&2; echo out2; echo err2 >&2; exit 3\n");
+  const Outcome r = run({program}, tmp.win());
+  EXPECT_EQ(r.lines, (Lines{"out1\n", "err1\n", "out2\n", "err2\n"}));
+  EXPECT_EQ(r.code, 3);
+}
+
+TEST(Process, DeliversEachLineWhileTheProgramStillRuns) {
+  TempDir tmp;
+  const auto program = stand_in(tmp, "echo first\nsleep 1.5\necho second\n");
+  const auto process = Process::start({program}, tmp.win());
+  Lines lines;
+  std::vector<bool> running_at_line;
+  const int code = process->read_until_exit([&](const std::string& line) {
+    lines.push_back(line);
+    running_at_line.push_back(!process->has_exited());
+  });
+  EXPECT_EQ(lines, (Lines{"first\n", "second\n"}));
+  ASSERT_EQ(running_at_line.size(), 2u);
+  EXPECT_TRUE(running_at_line[0]);  // the first line came during the silence, not at the end
+  EXPECT_EQ(code, 0);
+}
+
+TEST(Process, EndsOnceTheProgramEndedWhileSomethingItLeftHoldsThePipe) {
+  // wine's helper processes inherit the output pipe and outlive the compiler; these stand-ins
+  // leave a process of a session of its own behind that keeps the pipe open, silent or talking.
+  TempDir tmp;
+  const fs::path pid_file = tmp.host() / "helper.pid";
+  for (const std::string helper : {"exec sleep 600", "while :; do echo noise; sleep 0.05; done"}) {
+    SCOPED_TRACE(helper);
+    fs::remove(pid_file);
+    const auto program =
+        stand_in(tmp, "setsid sh -c 'echo $$ > \"" + pid_file.string() + "\"; " + helper + "' &\n" +
+                          "echo compiled\nexit 2\n");
+    const auto process = Process::start({program}, tmp.win());
+    auto reading = std::async(std::launch::async, [&] {
+      Lines lines;
+      const int code = process->read_until_exit([&](const std::string& line) { lines.push_back(line); });
+      return std::make_pair(code, lines);
+    });
+    // A guard against hanging for good, not a measure: the helper is killed either way.
+    const bool ended = reading.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::kill(read_pid(pid_file), SIGKILL);
+    ASSERT_TRUE(ended) << "reading did not end after the program did";
+    const auto [code, lines] = reading.get();
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "compiled\n"), 1);
+  }
+}
+
+TEST(Process, TerminateEndsTheWholeTreeFromAnotherThread) {
+  TempDir tmp;
+  const fs::path pid_file = tmp.host() / "grandchild.pid";
+  const auto program = stand_in(tmp, "sleep 600 &\necho $! > \"" + pid_file.string() +
+                                         "\"\necho started\nwait\necho never\n");
+  // The window keeps the running process in one atomic value and ends it from the GUI thread.
+  std::atomic<std::shared_ptr<Process>> build_process = Process::start({program}, tmp.win());
+  const auto reader = build_process.load();
+  Lines lines;
+  std::thread closer;
+  const int code = reader->read_until_exit([&](const std::string& line) {
+    lines.push_back(line);
+    if (line == "started\n") closer = std::thread([&] { build_process.load()->terminate(); });
+  });
+  closer.join();
+  EXPECT_EQ(code, -1);  // ended by a signal: no exit code
+  EXPECT_EQ(lines, Lines{"started\n"});
+  EXPECT_TRUE(ends_within_a_minute(read_pid(pid_file)));
+  EXPECT_TRUE(reader->has_exited());
+  EXPECT_NO_THROW(reader->terminate());  // after the end, and again: nothing happens
+  EXPECT_NO_THROW(reader->terminate());
+  EXPECT_EQ(reader->read_until_exit([](const std::string&) { FAIL(); }), -1);
+}
+
+TEST(Process, TerminateAfterANormalEndDoesNothing) {
+  TempDir tmp;
+  const auto process = Process::start({stand_in(tmp, "exit 0\n")}, tmp.win());
+  EXPECT_EQ(process->read_until_exit([](const std::string&) {}), 0);
+  EXPECT_NO_THROW(process->terminate());
+  EXPECT_TRUE(process->has_exited());
+}
+
+TEST(Process, DroppingARunningProcessEndsIt) {
+  TempDir tmp;
+  const fs::path pid_file = tmp.host() / "child.pid";
+  const auto program = stand_in(tmp, "echo $$ > \"" + pid_file.string() + "\"\nexec sleep 600\n");
+  auto process = Process::start({program}, tmp.win());
+  const pid_t pid = read_pid(pid_file);
+  EXPECT_FALSE(process->has_exited());
+  process.reset();
+  EXPECT_FALSE(process_alive(pid));
+}
+
+TEST(Process, RefusesToStartWithATextThatNamesTheProgramOnly) {
+  TempDir tmp;
+  fs::create_directories(tmp.host() / "ISCC.exe folder");
+  const auto program = stand_in(tmp, "exit 0\n");
+  const std::string secret = "/SMSSIGN=signtool.exe sign /p hunter2 $f";
+  const struct {
+    std::string program;
+    std::string working_dir;
+    std::string says;
+  } cases[] = {
+      {tmp.win("ISCC.exe folder"), tmp.win(), "it is a folder"},
+      {tmp.win("missing\\ISCC.exe"), tmp.win(), "does not exist"},
+      {tmp.win("missing.sh"), tmp.win(), "does not exist"},
+      {"C:\\Program Files\\Inno Setup 6\\ISCC.exe", tmp.win(), "does not exist"},
+      {program, tmp.win("no such folder"), "working folder"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Process::start({c.program, secret, tmp.win("a.iss")}, c.working_dir);
+      ADD_FAILURE() << c.program << " started";
+    } catch (const OsError& e) {
+      const std::string text = e.what();
+      EXPECT_THAT(text, ::testing::HasSubstr(c.program));
+      EXPECT_THAT(text, ::testing::HasSubstr(c.says));
+      EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("hunter2")));
+    }
+  }
+}
+
+TEST(Process, AWindowsProgramWithoutWineIsRefusedBeforeAnythingRuns) {
+  TempDir tmp;
+  fs::create_directories(tmp.host() / "empty");
+  testing::write_file(tmp.host() / "ISCC.exe", "MZ");
+  ScopedEnv path("PATH", tmp.host().string() + "/empty");
+  try {
+    Process::start({tmp.win("ISCC.exe"), "/SMSSIGN=sign /p hunter2 $f", tmp.win("a.iss")}, tmp.win());
+    ADD_FAILURE() << "started without wine";
+  } catch (const OsError& e) {
+    const std::string text = e.what();
+    EXPECT_THAT(text, ::testing::HasSubstr(tmp.win("ISCC.exe")));
+    EXPECT_THAT(text, ::testing::HasSubstr("wine is not installed"));
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("hunter2")));
+  }
+}
+
+TEST(Process, WineIsFoundOnlyWithItsThirtyTwoBitLoader) {
+  TempDir tmp;
+  const auto wine = stand_in(tmp, "exit 0\n", "wine");
+  testing::write_file(tmp.host() / "loader", "");
+  const std::string search_path = "/nonexistent:" + tmp.host().string();
+  EXPECT_EQ(find_wine(search_path, tmp.win("loader")), wine);
+  try {
+    find_wine(search_path, tmp.win("no-loader"));
+    ADD_FAILURE() << "wine accepted without its 32-bit loader";
+  } catch (const OsError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("32-bit wine loader " + (tmp.host() / "no-loader").string()));
+  }
+  EXPECT_THROW(find_wine("/nonexistent", tmp.win("loader")), OsError);
+}
+
+}  // namespace
+}  // namespace vellumark
