@@ -3,6 +3,8 @@
 
 #include "app/main_frame.h"
 #include "model/app_info.h"
+#include "platform/host_fs.h"
+#include "platform/shell.h"
 #include "ui/message_box.h"
 
 namespace vellumark {
@@ -94,6 +96,15 @@ void MainFrame::show_context_help() {
                          wxOK | wxICON_INFORMATION);
   show_message_dialog(dialog, "Context help dialog");
   if (focused && !focused->IsBeingDeleted()) focused->CallAfter([focused] { focused->SetFocus(); });
+}
+
+void MainFrame::on_open_log(wxCommandEvent&) {
+  if (log_path && !log_path->empty() && is_regular_file(*log_path)) {
+    // A failure to open it goes on to the unhandled-error hook.
+    shell_open(*log_path);
+    return;
+  }
+  message_box("No diagnostic log is available.", "Diagnostics", wxOK | wxICON_INFORMATION);
 }
 
 void MainFrame::on_about(wxCommandEvent&) {

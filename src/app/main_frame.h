@@ -36,6 +36,7 @@
 #include "checks/build_errors.h"
 #include "checks/validation_navigator.h"
 #include "model/model.h"
+#include "platform/process.h"
 #include "ui/constants.h"
 #include "ui/dialogs.h"
 #include "ui/report_list.h"
@@ -114,7 +115,8 @@ class MainFrame : public wxFrame {
   std::string last_build_source;              ///< script text of the last build
   ValidationNavigator validation_nav;         ///< the validation issue cursor
   bool build_running = false;                 ///< a build is running (GUI thread only)
-  // build_process (the running compiler) joins here with the platform process module.
+  /// The running compiler; set and cleared by the build worker, ended by on_close.
+  std::atomic<std::shared_ptr<Process>> build_process;
   std::optional<Project> build_project;       ///< the project copy being built
   wxProgressDialog* build_progress_dialog = nullptr;  ///< shown while a build runs
   std::atomic<bool> build_cancel_event{false};  ///< set to cancel the build; the worker reads it
@@ -223,6 +225,7 @@ class MainFrame : public wxFrame {
   // ---- Context help, diagnostic log, About (help.cpp) ----
   void on_char_hook(wxKeyEvent& event);
   void show_context_help();
+  void on_open_log(wxCommandEvent& event);
   void on_about(wxCommandEvent& event);
 
   // ---- Menus, accelerators, bindings (menus.cpp) ----

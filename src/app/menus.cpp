@@ -115,7 +115,7 @@ void MainFrame::_build_menu() {
       {ID_PREVIOUS_VALIDATION, {}},  // on_previous_validation
       {ID_SAVE_BUILD_LOG, {}},       // on_save_build_log
       {ID_CLEAN_OUTPUT, {}},         // on_clean_output
-      {ID_OPEN_LOG, {}},             // on_open_log
+      {ID_OPEN_LOG, command(&MainFrame::on_open_log)},
       {ID_ABOUT, command(&MainFrame::on_about)},
   };
   for (const auto& [id, handler] : bindings)

@@ -24,20 +24,6 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-/// Sets (or, with no value, removes) an environment variable while the object lives, then puts
-/// the previous state back.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::optional<std::string>& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
-
 /// Writes bytes to a host file, creating folders.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 /// Reads a host file's bytes.
