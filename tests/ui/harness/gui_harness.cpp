@@ -322,6 +322,16 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
   return wxID_OK;
 }
 
+int start_window_process(const std::string& name) {
+  const std::string option = "--vellumark-window=" + name;
+  const pid_t child = fork();
+  if (child == 0) {
+    execl(program_path().c_str(), program_path().c_str(), option.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
 AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
   AtspiDump dump;
   const std::string script = std::string(VELLUMARK_HARNESS_DIR) + "/atspi-dump.sh";

@@ -139,6 +139,11 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
   std::optional<std::string> host_path_;
 };
 
+/// Starts this test program again, showing the window of builder `name` (VELLUMARK_ATSPI_WINDOW)
+/// and running its event loop, with this process's environment; returns the child's process
+/// id (for tests that stop a program at a random moment). The caller ends and reaps it.
+int start_window_process(const std::string& name);
+
 /// Runs the builder `name` and the event loop until the window closes (used by gui_main).
 int run_window_builder(const std::string& name);
 

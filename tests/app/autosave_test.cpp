@@ -1,0 +1,167 @@
+// The periodic autosave: when it writes, where, what, and what it never touches.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <wx/testing.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "app_fixture.h"
+#include "model/runtime_paths.h"
+#include "model/storage.h"
+#include "platform/host_fs.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AutosaveTest : public testing::MainFrameTest {
+ protected:
+  std::string untitled() const { return autosave_path(sandbox.runtime().data_dir); }
+  std::string of(const std::string& project) const {
+    return autosave_path(sandbox.runtime().data_dir, project);
+  }
+  void tick() {
+    wxTimerEvent event(*frame->autosave_timer);
+    frame->on_autosave(event);
+  }
+  std::vector<std::string> autosaves_folder() const {
+    return list_directory(sandbox.runtime().data_dir + "\\autosaves");
+  }
+};
+
+TEST_F(AutosaveTest, AnUnchangedProjectOrARunningBuildWritesNothing) {
+  testing::write_file(to_host(untitled()), "earlier");
+  frame->set_status("Something else.");
+  tick();  // nothing unsaved
+  frame->dirty = true;
+  frame->build_running = true;
+  tick();
+  EXPECT_EQ(testing::read_file(to_host(untitled())), "earlier");
+  EXPECT_EQ(frame->status->GetStatusText(), "Something else.");
+  frame->build_running = false;
+}
+
+TEST_F(AutosaveTest, UnsavedWorkGoesToTheAutosaveOfItsPathAndNothingElseChanges) {
+  frame->project.app_name = "Edited";
+  frame->dirty = true;
+  const std::string settings_before = testing::read_file(to_host(sandbox.settings_path()));
+  tick();
+  EXPECT_EQ(Project::load(untitled()).app_name, "Edited");
+  EXPECT_EQ(frame->status->GetStatusText(), "Autosaved.");
+  EXPECT_TRUE(frame->dirty);
+  EXPECT_FALSE(frame->project_path);
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Vellumark 1.0");
+  EXPECT_TRUE(sandbox.spoken() == std::vector<std::string>{"Ready."});
+
+  // Once the project has a file, its own autosave takes the work; the file itself is untouched.
+  const std::string project = testing::write_project(sandbox.win("app.json"));
+  const std::string project_text = testing::read_file(sandbox.host("app.json"));
+  frame->project_path = project;
+  frame->project.app_name = "Edited twice";
+  tick();
+  tick();
+  EXPECT_EQ(Project::load(of(project)).app_name, "Edited twice");
+  EXPECT_EQ(Project::load(untitled()).app_name, "Edited");
+  EXPECT_EQ(testing::read_file(sandbox.host("app.json")), project_text);
+  EXPECT_EQ(testing::read_file(to_host(sandbox.settings_path())), settings_before);
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Vellumark 1.0");
+  for (const auto& name : autosaves_folder()) EXPECT_FALSE(name.ends_with(".bak")) << name;
+}
+
+TEST_F(AutosaveTest, PathsRelativeToTheProjectComeBackAsTheSameFiles) {
+  const std::string folder = sandbox.runtime().data_dir + "\\autosaves";
+  frame->project.paths_relative_to_project = true;
+  frame->project.main_executable = folder + "\\bin\\app.exe";  // inside the autosave's folder
+  frame->project.license_file = sandbox.win("licence.txt");       // elsewhere
+  frame->dirty = true;
+  tick();
+  const auto stored = read_json(untitled());
+  EXPECT_EQ(stored["main_executable"], "bin\\app.exe");
+  EXPECT_EQ(stored["license_file"], sandbox.win("licence.txt"));
+  EXPECT_EQ(stored["paths_relative_to_project"], true);
+  EXPECT_EQ(frame->project.main_executable, folder + "\\bin\\app.exe");  // the window's own
+
+  ASSERT_TRUE(frame->_load_project_file(untitled(), false));
+  EXPECT_EQ(frame->project.main_executable, folder + "\\bin\\app.exe");
+  EXPECT_EQ(frame->project.license_file, sandbox.win("licence.txt"));
+  EXPECT_TRUE(frame->project.paths_relative_to_project);
+}
+
+TEST_F(AutosaveTest, AFailedAutosaveIsLoggedAndShownInTheStatusBarOnly) {
+  testing::write_file(to_host(untitled()), "earlier");
+  // The autosave cannot replace its file: a folder stands where the temporary file's rename
+  // would put it.
+  const std::string project = sandbox.win("app.json");
+  fs::create_directories(to_host(of(project)) / "inside");
+  frame->project_path = project;
+  frame->dirty = true;
+  tick();  // wxTEST_DIALOG is not armed: a dialog would fail the test
+  EXPECT_EQ(frame->status->GetStatusText(), "Autosave failed; see diagnostic log.");
+  EXPECT_TRUE(frame->dirty);
+  EXPECT_NE(sandbox.log().find("ERROR root: Autosave failed: "), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(to_host(of(project))));
+  EXPECT_EQ(testing::read_file(to_host(untitled())), "earlier");
+  EXPECT_TRUE(sandbox.spoken() == std::vector<std::string>{"Ready."});
+}
+
+TEST_F(AutosaveTest, ClearingRemovesTheCurrentAutosaveAndLogsOnlyAFailure) {
+  frame->dirty = true;
+  tick();
+  ASSERT_TRUE(path_exists(untitled()));
+  frame->_clear_autosave();
+  EXPECT_FALSE(path_exists(untitled()));
+  const size_t log_before = sandbox.log().size();
+  frame->_clear_autosave();  // nothing there: no error
+  EXPECT_EQ(sandbox.log().size(), log_before);
+
+  fs::create_directories(to_host(untitled()) / "inside");
+  frame->_clear_autosave();
+  EXPECT_NE(sandbox.log().find("ERROR root: Could not remove autosave " + untitled() + "\n",
+                               log_before),
+            std::string::npos);
+}
+
+// A child program writes its autosave again and again, each time with another application
+// name, until it is killed.
+VELLUMARK_ATSPI_WINDOW(autosave_forever) {
+  auto* frame = new MainFrame({.config_path = get_runtime_paths().settings_file});
+  frame->CallAfter([frame] {
+    wxTimerEvent tick(*frame->autosave_timer);
+    for (int i = 0;; ++i) {
+      frame->project.app_name = "Edit " + std::to_string(i);
+      frame->project.project_notes = std::string(20000, static_cast<char>('a' + i % 26));
+      frame->dirty = true;
+      frame->on_autosave(tick);
+    }
+  });
+  return frame;
+}
+
+// Killed at any moment, the program leaves an autosave that is whole: one of the versions it
+// wrote, never a mix or a torn file.
+TEST(AutosaveCrashTest, AProgramKilledWhileAutosavingLeavesAWholeAutosave) {
+  testing::AppSandbox sandbox;
+  const std::string autosave = autosave_path(sandbox.runtime().data_dir);
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> moment(0, 200);
+  for (int round = 0; round < 12; ++round) {
+    const int child = testing::start_window_process("autosave_forever");
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(testing::wait_until([&] { return path_exists(autosave); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    const Project kept = Project::load(autosave);  // complete and its digest intact
+    ASSERT_TRUE(kept.app_name.starts_with("Edit ")) << kept.app_name;
+    const int version = std::stoi(kept.app_name.substr(5));
+    EXPECT_EQ(kept.project_notes, std::string(20000, static_cast<char>('a' + version % 26)));
+  }
+}
+
+}  // namespace
+}  // namespace vellumark
