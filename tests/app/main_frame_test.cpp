@@ -128,7 +128,8 @@ TEST(StartupActionTest, AFileThatFailsToOpenIsReportedAndTheWindowStartsBlank) {
   wxTEST_DIALOG(frame = new MainFrame({.startup_action = "open",
                                        .startup_path = sandbox.win("broken.json"),
                                        .config_path = sandbox.settings_path()}),
-                ExpectMessageBox("Open failed", wxOK, load_error(sandbox.win("broken.json"))));
+                ExpectMessageBox("Open failed", wxOK, load_error(sandbox.win("broken.json")),
+                                 wxOK | wxICON_ERROR));
   EXPECT_FALSE(frame->project_path);
   EXPECT_FALSE(frame->dirty);
   EXPECT_EQ(frame->project.app_name, "My Application");
@@ -240,7 +241,7 @@ TEST_F(LoadProjectFileTest, AFailedLoadIsReportedAndChangesNothingItHadNotReache
     sandbox.clear_spoken();
     bool loaded = true;
     wxTEST_DIALOG(loaded = frame->_load_project_file(path),
-                  ExpectMessageBox("Open failed", wxOK, load_error(path)));
+                  ExpectMessageBox("Open failed", wxOK, load_error(path), wxOK | wxICON_ERROR));
     EXPECT_FALSE(loaded) << file.name;
     EXPECT_EQ(frame->project.app_name, "Current App") << file.name;
     EXPECT_EQ(frame->project_path, sandbox.win("current.json")) << file.name;

@@ -79,7 +79,8 @@ TEST(RecoveryDialogTest, RecoveringWithoutASelectedRowAsksForOneAndStaysOpen) {
                                dialog->projects->Select(0, false);
                                wxTEST_DIALOG(click(button(*dialog, wxID_OK)),
                                              ExpectMessageBox("Project recovery", wxOK,
-                                                              wxString("Choose an autosaved project first.")));
+                                                              wxString("Choose an autosaved project first."),
+                                                              wxOK | wxICON_INFORMATION));
                                EXPECT_TRUE(dialog->IsModal());
                              }),
               wxID_CANCEL);

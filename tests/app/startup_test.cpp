@@ -291,10 +291,12 @@ TEST_F(StartupTest, DecliningAndConfirmingDeletesTheListedAutosavesAndReportsFai
                 ExpectMessageBox("Delete autosave files", wxYES,
                                  wxString("Delete all listed autosave files? This prevents the "
                                           "recovery dialog from appearing again for this "
-                                          "autosaved work.")),
+                                          "autosaved work."),
+                                 wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION),
                 ExpectMessageBox("Autosave deletion incomplete", wxOK,
                                  wxString::FromUTF8("Some autosave files could not be deleted:\n\n" +
-                                                    stuck)),
+                                                    stuck),
+                                 wxOK | wxICON_WARNING),
                 ExpectStartup(startup));
   EXPECT_FALSE(path_exists(autosave_path(dir, beta)));
   EXPECT_NE(sandbox.log().find("ERROR root: Could not delete autosave " + stuck + "\n"),
@@ -319,7 +321,8 @@ TEST_F(StartupTest, AnErrorInAnEventHandlerIsReportedAndTheProgramKeepsRunning) 
   frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { throw std::runtime_error("handler broke"); }, id);
   wxCommandEvent event(wxEVT_MENU, id);
   wxTEST_DIALOG(frame->GetEventHandler()->SafelyProcessEvent(event),
-                ExpectMessageBox("Unexpected error", wxOK, wxString::FromUTF8(UNEXPECTED_ERROR_TEXT)));
+                ExpectMessageBox("Unexpected error", wxOK, wxString::FromUTF8(UNEXPECTED_ERROR_TEXT),
+                                 wxOK | wxICON_ERROR));
   EXPECT_NE(sandbox.log().find("CRITICAL root: Unhandled exception:\nstd::runtime_error: handler broke\n"),
             std::string::npos);
   // Still running: the window answers the next command.

@@ -285,16 +285,21 @@ bool register_app_factory(std::function<wxApp*()> make_app) {
 wxApp* make_registered_app() { return app_factory() ? app_factory()() : nullptr; }
 
 ExpectMessageBox::ExpectMessageBox(wxString caption, int answer, std::optional<wxString> message,
+                                   std::optional<long> style,
                                    std::optional<wxString> accessible_name)
     : caption_(std::move(caption)),
       answer_(answer),
       message_(std::move(message)),
+      style_(style),
       accessible_name_(std::move(accessible_name)) {}
 
 int ExpectMessageBox::OnInvoked(wxMessageDialog* dialog) const {
   EXPECT_EQ(dialog->GetCaption(), caption_);
   if (message_) {
     EXPECT_EQ(dialog->GetMessage(), *message_) << "in the box " << caption_;
+  }
+  if (style_) {
+    EXPECT_EQ(dialog->GetMessageDialogStyle() & ~wxCENTRE, *style_) << "of the box " << caption_;
   }
   EXPECT_EQ(dialog->GetName(), accessible_name_.value_or(caption_)) << "of the box " << caption_;
   switch (answer_) {

@@ -105,14 +105,16 @@ AtspiDump atspi_dump(const std::string& name, const std::string& frame_title);
 /// static initializer; its OnInit must return true without showing anything.
 bool register_app_factory(std::function<wxApp*()> make_app);
 
-/// Expects a message box captioned `caption` (and, when given, showing `message`) and answers
-/// it with `answer` (wxOK, wxYES, wxNO, wxCANCEL), for wxTEST_DIALOG:
+/// Expects a message box captioned `caption` (and, when given, showing `message` with the
+/// buttons and icon of `style`) and answers it with `answer` (wxOK, wxYES, wxNO, wxCANCEL), for
+/// wxTEST_DIALOG:
 ///   wxTEST_DIALOG(frame->on_about(event), ExpectMessageBox("About Vellumark", wxOK));
 /// The box's accessible name must be `accessible_name`, or the caption when none is given (as
 /// the program's message boxes have it).
 class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
  public:
   ExpectMessageBox(wxString caption, int answer, std::optional<wxString> message = std::nullopt,
+                   std::optional<long> style = std::nullopt,
                    std::optional<wxString> accessible_name = std::nullopt);
 
  protected:
@@ -123,6 +125,7 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
   wxString caption_;
   int answer_;
   std::optional<wxString> message_;
+  std::optional<long> style_;
   std::optional<wxString> accessible_name_;
 };
 
