@@ -74,6 +74,9 @@ void MainFrame::_build_menu() {
   bar->Append(build, "Build");
   bar->Append(help, "Help");
   SetMenuBar(bar);
+  // No item has a help text for the status bar. The stock items bring wxWidgets' own, and an
+  // item highlighted without one would blank the status text: menus leave the bar alone.
+  SetStatusBarPane(-1);
   // Heard on entering the menus; the toolkit leaves the bar nameless.
   set_name(bar, "Main menu");
 

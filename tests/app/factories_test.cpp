@@ -1,0 +1,243 @@
+// The control factories the pages are built with: labels, names, placement, the constants menu,
+// the Browse button, and writing a value as an edit.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app_fixture.h"
+
+namespace vellumark {
+namespace {
+
+class FactoriesTest : public testing::SharedMainFrameTest {
+ protected:
+  void SetUp() override {
+    frame->_select_category("Project");
+    page = frame->pages.at("Project");
+    sizer = new wxBoxSizer(wxVERTICAL);
+    page->SetSizer(sizer);
+    frame->dirty = false;
+  }
+  void TearDown() override {
+    page->SetSizer(nullptr);
+    page->DestroyChildren();
+    testing::pump_events();
+    frame->dirty = false;
+  }
+  // The top-level labels of the context menu `control` opens on Shift+F10.
+  std::vector<std::string> context_menu(wxWindow* control) {
+    std::vector<std::string> labels;
+    bool opened = false;
+    auto read = [&](wxMenuEvent& event) {
+      if (!opened && event.GetMenu()) {
+        opened = true;
+        for (const wxMenuItem* item : event.GetMenu()->GetMenuItems())
+          labels.push_back(item->IsSeparator() ? "---" : item->GetItemLabelText().utf8_string());
+        wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+      }
+      event.Skip();
+    };
+    control->Bind(wxEVT_MENU_OPEN, read);
+    page->Layout();
+    control->SetFocus();
+    testing::press(WXK_F10, wxMOD_SHIFT);
+    testing::wait_until([&] { return opened; });
+    testing::pump_events();
+    control->Unbind(wxEVT_MENU_OPEN, read);
+    return labels;
+  }
+  // Proportion, flags and border of the sizer item holding `window` (or `sizer`).
+  static std::tuple<int, int, int> placement(wxSizerItem* item) {
+    return {item->GetProportion(), item->GetFlag(), item->GetBorder()};
+  }
+
+  wxPanel* page = nullptr;
+  wxBoxSizer* sizer = nullptr;
+};
+
+const std::vector<std::string> ALL_GROUPS = {"Application locations", "Program files",
+                                             "User folders", "Automatic shell folders",
+                                             "System locations", "Runtime values"};
+
+TEST_F(FactoriesTest, ASingleLineFieldSitsBesideItsLabelWithABrowseButtonWhenAsked) {
+  wxTextCtrl* field = frame->_text(page, sizer, "ISCC.exe", "Inno Setup compiler", {.browse = true});
+  EXPECT_EQ(field->GetName(), "Inno Setup compiler");
+  EXPECT_FALSE(field->IsMultiLine());
+  ASSERT_EQ(sizer->GetItemCount(), 1u);
+  EXPECT_EQ(placement(sizer->GetItem(size_t{0})), std::make_tuple(0, wxEXPAND | wxALL, 7));
+  wxSizer* row = sizer->GetItem(size_t{0})->GetSizer();
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->GetItemCount(), 3u);
+  auto* label = dynamic_cast<wxStaticText*>(row->GetItem(size_t{0})->GetWindow());
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetLabel(), "ISCC.exe:");
+  EXPECT_EQ(placement(row->GetItem(size_t{0})), std::make_tuple(0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8));
+  EXPECT_EQ(row->GetItem(size_t{1})->GetWindow(), field);
+  EXPECT_EQ(placement(row->GetItem(size_t{1})), std::make_tuple(1, static_cast<int>(wxEXPAND), 0));
+  auto* button = dynamic_cast<wxButton*>(row->GetItem(size_t{2})->GetWindow());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetLabel(), "Browse...");
+  EXPECT_EQ(button->GetName(), "Browse for inno setup compiler");
+  EXPECT_EQ(placement(row->GetItem(size_t{2})), std::make_tuple(0, static_cast<int>(wxLEFT), 8));
+  // Creation order is visual order: label, field, button.
+  const auto& children = page->GetChildren();
+  EXPECT_EQ(std::vector<wxWindow*>(children.begin(), children.end()),
+            (std::vector<wxWindow*>{label, field, button}));
+  EXPECT_EQ(context_menu(field), ALL_GROUPS);
+  EXPECT_TRUE(testing::all_focusable_widgets_named(page));
+}
+
+TEST_F(FactoriesTest, AMultiLineFieldSitsBelowItsLabelTakesTheSpareHeightAndHasNoBrowseButton) {
+  wxTextCtrl* field = frame->_text(page, sizer, "Additional ISS sections", "Additional ISS sections",
+                                   {.browse = true, .multiline = true});
+  EXPECT_TRUE(field->IsMultiLine());
+  ASSERT_EQ(sizer->GetItemCount(), 2u);
+  EXPECT_EQ(sizer->GetItem(size_t{0})->GetWindow()->GetLabel(), "Additional ISS sections:");
+  EXPECT_EQ(placement(sizer->GetItem(size_t{0})), std::make_tuple(0, wxLEFT | wxTOP, 7));
+  EXPECT_EQ(sizer->GetItem(size_t{1})->GetWindow(), field);
+  EXPECT_EQ(placement(sizer->GetItem(size_t{1})), std::make_tuple(1, wxEXPAND | wxALL, 7));
+  EXPECT_EQ(page->GetChildren().size(), 2u);  // no button
+}
+
+TEST_F(FactoriesTest, TheConstantsMenuOffersTheAskedGroupsAfterTheFieldActions) {
+  const FieldActions actions = {{"Generate new application ID", [](wxWindow*) {}},
+                                {"Copy application ID", [](wxWindow*) {}}};
+  const struct {
+    const char* what;
+    TextFieldOptions options;
+    std::vector<std::string> menu;
+  } cases[] = {
+      {"actions only", {.constant_groups = std::vector<std::string>{}, .extra_menu_items = actions},
+       {"Generate new application ID", "Copy application ID"}},
+      {"actions and every group", {.extra_menu_items = actions},
+       {"Generate new application ID", "Copy application ID", "---", "Application locations",
+        "Program files", "User folders", "Automatic shell folders", "System locations",
+        "Runtime values"}},
+      {"two groups in table order",
+       {.constant_groups = std::vector<std::string>{"Automatic shell folders", "User folders"}},
+       {"User folders", "Automatic shell folders"}},
+  };
+  for (const auto& c : cases) {
+    wxTextCtrl* field = frame->_text(page, sizer, "Field", "Field", c.options);
+    EXPECT_EQ(context_menu(field), c.menu) << c.what;
+  }
+}
+
+TEST_F(FactoriesTest, ChoicesAndCheckBoxes) {
+  wxChoice* choice = frame->_choice(page, sizer, "Privileges", "Required privileges", {"admin", "lowest"});
+  EXPECT_EQ(choice->GetName(), "Required privileges");
+  EXPECT_EQ(choice->GetCount(), 2u);
+  EXPECT_EQ(choice->GetString(1), "lowest");
+  EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(choice->GetStringSelection(), "");
+  EXPECT_EQ(sizer->GetItem(size_t{0})->GetWindow()->GetLabel(), "Privileges:");
+  EXPECT_EQ(placement(sizer->GetItem(size_t{0})), std::make_tuple(0, wxLEFT | wxTOP, 7));
+  EXPECT_EQ(placement(sizer->GetItem(size_t{1})), std::make_tuple(0, wxEXPAND | wxALL, 7));
+
+  wxComboBox* combo = frame->_editable_choice(page, sizer, "Minimum Windows version",
+                                              "Minimum Windows version", {"", "6.1sp1", "10.0"});
+  EXPECT_EQ(combo->GetValue(), "");
+  EXPECT_EQ(combo->GetCount(), 3u);
+  combo->SetValue("6.0.6001");  // not among its items
+  EXPECT_EQ(combo->GetValue(), "6.0.6001");
+  EXPECT_EQ(placement(sizer->GetItem(size_t{3})), std::make_tuple(0, wxEXPAND | wxALL, 7));
+  EXPECT_EQ(context_menu(combo), ALL_GROUPS);
+
+  wxCheckBox* unnamed = frame->_check(page, sizer, "Create an uninstaller");
+  wxCheckBox* empty = frame->_check(page, sizer, "Use setup loader", "");
+  wxCheckBox* named = frame->_check(page, sizer, "Digitally sign", "Sign installer");
+  EXPECT_EQ(unnamed->GetName(), "Create an uninstaller");
+  EXPECT_EQ(empty->GetName(), "Use setup loader");
+  EXPECT_EQ(named->GetName(), "Sign installer");
+  EXPECT_EQ(named->GetLabel(), "Digitally sign");
+  EXPECT_FALSE(named->GetValue());
+  EXPECT_EQ(placement(sizer->GetItem(size_t{4})), std::make_tuple(0, static_cast<int>(wxALL), 7));
+
+  MultiValueEditor* editor = frame->_multi_value(page, sizer, "Architectures allowed",
+                                                 "Allowed architectures", {{"x64os", "x64 only"}});
+  EXPECT_EQ(editor->GetName(), "Allowed architectures");
+  EXPECT_EQ(editor->checks->GetName(), "Architectures allowed available choices");
+  EXPECT_EQ(editor->GetValue(), "");
+  EXPECT_EQ(placement(sizer->GetItem(size_t{7})), std::make_tuple(0, wxEXPAND | wxALL, 7));
+  page->Layout();
+  EXPECT_TRUE(testing::all_focusable_widgets_named(page));
+}
+
+TEST_F(FactoriesTest, AValueWrittenByAFieldActionCountsAsAnEditAndKeepsTheFocus) {
+  wxTextCtrl* field = frame->_text(page, sizer, "Start menu group", "Default Start menu group");
+  wxTextCtrl* other = frame->_text(page, sizer, "Other", "Other");
+  field->ChangeValue("Same");
+  other->SetFocus();
+  frame->_set_text_value(field, "Same");  // even the text it already holds
+  EXPECT_EQ(field->GetValue(), "Same");
+  EXPECT_FALSE(frame->dirty);  // the change event is posted, not sent
+  testing::pump_events();
+  EXPECT_TRUE(frame->dirty);
+  EXPECT_EQ(wxWindow::FindFocus(), field);
+}
+
+TEST_F(FactoriesTest, BrowseFillsTheFieldWithTheChosenFileAsAnEdit) {
+  testing::TempDir dir;
+  testing::write_file(dir.host() / "icon.ico", "x");
+  wxTextCtrl* field = frame->_text(page, sizer, "Setup icon", "Setup icon",
+                                   {.browse = true, .browse_wildcard = "Icons (*.ico)|*.ico"});
+  field->ChangeValue("unchanged");
+  wxButton* button = dynamic_cast<wxButton*>(page->GetChildren().back());
+
+  // Cancelled: nothing changes.
+  wxTEST_DIALOG(testing::click(button), testing::ExpectFileDialog(std::nullopt));
+  testing::pump_events();
+  EXPECT_EQ(field->GetValue(), "unchanged");
+  EXPECT_FALSE(frame->dirty);
+
+  // Chosen: the program's own form of the path, as an edit, also when it is the same again.
+  for (int round = 0; round < 2; ++round) {
+    frame->dirty = false;
+    wxTEST_DIALOG(testing::click(button),
+                  testing::ExpectFileDialog((dir.host() / "icon.ico").string()));
+    testing::pump_events();
+    EXPECT_EQ(field->GetValue(), dir.win("icon.ico"));
+    EXPECT_TRUE(frame->dirty) << round;
+  }
+}
+
+// The dialog Browse opens: its message, its name and its filter.
+class ExpectBrowseDialog : public wxExpectModalBase<wxFileDialog, ExpectBrowseDialog> {
+ public:
+  ExpectBrowseDialog(wxString message, wxString wildcard)
+      : message_(std::move(message)), wildcard_(std::move(wildcard)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetMessage(), message_);
+    EXPECT_EQ(dialog->GetName(), message_ + " dialog");
+    EXPECT_EQ(dialog->GetWildcard(), wildcard_);
+    EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
+    return wxID_CANCEL;
+  }
+
+ private:
+  wxString message_, wildcard_;
+};
+
+TEST_F(FactoriesTest, TheBrowseDialogIsNamedAfterTheFieldsLabelAndFiltersOnlyWhenAsked) {
+  frame->_text(page, sizer, "ISCC.exe", "Inno Setup compiler", {.browse = true});
+  auto* plain = dynamic_cast<wxButton*>(page->GetChildren().back());
+  frame->_text(page, sizer, "Installer launch sound (WAV)", "Installer launch sound",
+               {.browse = true, .browse_wildcard = "WAV sound (*.wav)|*.wav"});
+  auto* sound = dynamic_cast<wxButton*>(page->GetChildren().back());
+  wxTEST_DIALOG(testing::click(plain),
+                ExpectBrowseDialog("Choose ISCC.exe", wxFileSelectorDefaultWildcardStr));
+  wxTEST_DIALOG(testing::click(sound),
+                ExpectBrowseDialog("Choose Installer launch sound (WAV)", "WAV sound (*.wav)|*.wav"));
+}
+
+}  // namespace
+}  // namespace vellumark
