@@ -1,0 +1,600 @@
+#!/usr/bin/python3
+"""End-to-end tests of the built program, as a screen-reader user meets it.
+
+    e2e.py --program PATH --speech-server PATH [--list] [--slow] [JOURNEY...]
+
+Each journey starts the real program on a private desktop: its own X display (Xvfb) with a
+window manager, inside the private D-Bus session this script runs in (see run.sh) with its own
+accessibility bus, a fresh data folder, and a fake speech server recording what the program
+says. A journey drives the program with keys only (xdotool) and reads it through AT-SPI
+(pyatspi), as a screen reader does. Journeys are small functions marked @journey; each gets a
+Desktop and a Program (with a fresh data folder) and starts the program itself, after planting
+the files it needs. Without names the quick journeys run; --slow runs those marked
+@journey(slow=True) (they wait for the program's own timers); names run just those.
+
+Exit code 0 when every journey passed; the failures are printed."""
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "ui", "harness"))
+
+JOURNEYS = []
+
+
+def journey(function=None, slow=False):
+    """Marks a function taking a Desktop and a Program as a journey; journeys run in the order
+    of definition."""
+    def mark(f):
+        f.slow = slow
+        JOURNEYS.append(f)
+        return f
+    return mark(function) if function else mark
+
+
+class JourneyFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise JourneyFailed(message)
+
+
+def wait_for(what, condition, timeout=15.0):
+    """Polls `condition` until it returns something true, which it returns; fails after
+    `timeout` seconds, naming `what`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise JourneyFailed("timed out waiting for " + what)
+        time.sleep(0.1)
+
+
+class Desktop:
+    """A private X display with a window manager and an accessibility bus, shared by the
+    journeys of one run. The program runs on it one journey at a time."""
+
+    def __init__(self, program, speech_server):
+        self.program = program
+        self.speech_server = speech_server
+        self.processes = []
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        display = b""
+        while not display.endswith(b"\n"):
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                break
+            display += chunk
+        os.close(read_fd)
+        os.environ["DISPLAY"] = ":" + display.decode().strip()
+        os.environ.pop("NO_AT_BRIDGE", None)
+        self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_for("the accessibility bus", lambda: subprocess.call(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL) == 0)
+        # Without a window manager a closed dialog gives the focus back to nobody.
+        self._start(["openbox", "--sm-disable"])
+        time.sleep(0.5)
+        global pyatspi
+        import pyatspi  # after the bus exists, on this session
+        import atspi_tree
+        self.atspi_tree = atspi_tree
+
+    def _start(self, argv, **options):
+        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   **options)
+        self.processes.append(process)
+        return process
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+class Program:
+    """The program under test, started with a data folder of its own."""
+
+    def __init__(self, desktop, home):
+        self.desktop = desktop
+        self.home = home  # holds config/ (the data folder's root), work/ and the speech files
+        self.speech_log = os.path.join(home, "speech.log")
+        self.process = None
+        self.speech = None
+
+    # ---- Files of the program ----
+
+    @property
+    def data_dir(self):
+        return os.path.join(self.home, "config", "Orrisby", "Tallowmere")
+
+    def work(self, name):
+        os.makedirs(os.path.join(self.home, "work"), exist_ok=True)
+        return os.path.join(self.home, "work", name)
+
+    @staticmethod
+    def windows_path(host_path):
+        return "Z:" + os.path.realpath(host_path).replace("/", "\\")
+
+    def autosave(self, project_host_path=None):
+        """Host path of the autosave file of a project (None: the untitled project)."""
+        folder = os.path.join(self.data_dir, "autosaves")
+        if project_host_path is None:
+            return os.path.join(folder, "untitled.autosave.json")
+        key = self.windows_path(project_host_path).lower().encode("utf-8")
+        return os.path.join(folder, "project-%s.autosave.json" % hashlib.sha256(key).hexdigest()[:16])
+
+    def write_text(self, host_path, text):
+        os.makedirs(os.path.dirname(host_path), exist_ok=True)
+        with open(host_path, "w", encoding="utf-8") as out:
+            out.write(text)
+
+    def write_json(self, host_path, data):
+        self.write_text(host_path, json.dumps(data, indent=2))
+
+    def write_settings(self, data):
+        self.write_json(os.path.join(self.data_dir, "settings.json"), data)
+
+    # ---- Running ----
+
+    def start(self):
+        env = dict(os.environ)
+        env.pop("APPDATA", None)
+        env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
+        socket_path = os.path.join(self.home, "speech.sock")
+        if self.speech is None:
+            self.speech = self.desktop._start([self.desktop.speech_server, socket_path,
+                                               self.speech_log])
+            wait_for("the speech server", lambda: os.path.exists(socket_path), 5)
+        env["SPEECHD_ADDRESS"] = "unix_socket:" + socket_path
+        self.process = subprocess.Popen([self.desktop.program], env=env, cwd=self.home,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_exit(self, timeout=10):
+        wait_for("the program to end", lambda: not self.running(), timeout)
+
+    def kill(self):
+        if self.running():
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+
+    def spoken(self):
+        """The phrases spoken so far, in order."""
+        if not os.path.exists(self.speech_log):
+            return []
+        with open(self.speech_log, encoding="utf-8") as log:
+            return [line[6:].rstrip("\n") for line in log if line.startswith("SPEAK ")]
+
+    def wait_spoken(self, phrase, timeout=10):
+        wait_for("the program to say %r (said %r)" % (phrase, self.spoken()),
+                 lambda: phrase in self.spoken(), timeout)
+
+    # ---- Reading, as a screen reader does ----
+
+    def application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)):
+            if app is not None and app.name == "vellumark":
+                return app
+        return None
+
+    def windows(self):
+        app = self.application()
+        if app is None:
+            return []
+        return [w for w in (app.getChildAtIndex(i) for i in range(app.childCount)) if w is not None]
+
+    def window(self, name, timeout=15):
+        """The top-level window (frame, dialog or alert) named `name`, once it is there."""
+        def find():
+            for w in self.windows():
+                try:
+                    if w.name == name and w.getState().contains(pyatspi.STATE_SHOWING):
+                        return w
+                except Exception:
+                    pass
+            return None
+        return wait_for("the window %r (windows: %r)" % (name, [w.name for w in self.windows()]),
+                        find, timeout)
+
+    def gone(self, name, timeout=10):
+        wait_for("the window %r to close" % name,
+                 lambda: all(w.name != name or not w.getState().contains(pyatspi.STATE_SHOWING)
+                             for w in self.windows()), timeout)
+
+    def focus_path(self):
+        """The focused objects of the active window, outermost first: a list and its focused
+        row, say, as a screen reader announces them ("Installer categories", "Project")."""
+        def search(node, depth=0):
+            try:
+                if node.getState().contains(pyatspi.STATE_FOCUSED):
+                    for child in self.desktop.atspi_tree.children(node):
+                        inner = search(child, depth + 1)
+                        if inner:
+                            return [node] + inner
+                    return [node]
+                if depth < 40:
+                    for child in self.desktop.atspi_tree.children(node):
+                        found = search(child, depth + 1)
+                        if found:
+                            return found
+            except Exception:
+                return []
+            return []
+        for w in self.windows():
+            try:
+                if w.getState().contains(pyatspi.STATE_ACTIVE):
+                    return search(w)
+            except Exception:
+                pass
+        return []
+
+    def focused_names(self):
+        names = []
+        for node in self.focus_path():
+            try:
+                names.append(node.name)
+            except Exception:
+                pass
+        return names
+
+    def focused_name(self):
+        """The name of the innermost focused object (a button, a list row)."""
+        names = self.focused_names()
+        return names[-1] if names else None
+
+    def wait_focus(self, name, timeout=10):
+        """Waits until the focus is on `name` or inside it."""
+        wait_for("the focus on %r (it is on %r)" % (name, self.focused_names()),
+                 lambda: name in self.focused_names(), timeout)
+
+    def find(self, root, role, name=None):
+        """Objects below `root` with the role (and name)."""
+        found = []
+
+        def visit(node):
+            try:
+                if node.getRoleName() == role and (name is None or node.name == name):
+                    found.append(node)
+                for child in self.desktop.atspi_tree.children(node):
+                    visit(child)
+            except Exception:
+                pass
+        visit(root)
+        return found
+
+    def unnamed(self, window):
+        return self.desktop.atspi_tree.unnamed_focusable(window)
+
+    def texts(self, window):
+        """The texts of the labels in a window (a message box's message, for one)."""
+        return [label.name for label in self.find(window, "label")]
+
+    # ---- Keys ----
+
+    def keys(self, *keys):
+        """Presses keys in the active window: xdotool names ("Tab", "shift+Tab", "F10")."""
+        for key in keys:
+            subprocess.check_call(["xdotool", "key", "--clearmodifiers", key])
+            time.sleep(0.15)
+
+    def tab_to(self, name, limit=30):
+        """Presses Tab until the focus is on `name`, as a user listens for it."""
+        for _ in range(limit):
+            if self.focused_name() == name:
+                return
+            self.keys("Tab")
+            time.sleep(0.1)
+        check(self.focused_name() == name, "Tab never reached %r" % name)
+
+    def menu(self, menu, item):
+        """Chooses a menu item from the keyboard: F10 opens the menu bar, Right walks to the
+        menu, Down to the item, Return chooses it."""
+        frame = self.window_of_focus()
+        self.keys("F10")
+        for _ in range(6):
+            if self._open_menu(frame) == menu:
+                break
+            self.keys("Right")
+        check(self._open_menu(frame) == menu, "the menu %r did not open" % menu)
+        for _ in range(20):
+            if self._selected_item(frame) == item:
+                break
+            self.keys("Down")
+        check(self._selected_item(frame) == item, "the item %r was never reached" % item)
+        self.keys("Return")
+
+    def window_of_focus(self):
+        for w in self.windows():
+            if w.getState().contains(pyatspi.STATE_ACTIVE):
+                return w
+        raise JourneyFailed("no active window")
+
+    def _open_menu(self, frame):
+        for menu in self.find(frame, "menu"):
+            if menu.getState().contains(pyatspi.STATE_SELECTED):
+                return menu.name
+        return None
+
+    def _selected_item(self, frame):
+        for role in ("menu item", "radio menu item", "check menu item"):
+            for item in self.find(frame, role):
+                states = item.getState()
+                if states.contains(pyatspi.STATE_SELECTED) or states.contains(pyatspi.STATE_FOCUSED):
+                    return item.name
+        return None
+
+
+# ---------------------------------------------------------------------------------------------
+# Journeys
+# ---------------------------------------------------------------------------------------------
+
+BASIC_CATEGORIES = ["Project", "Appearance", "Files", "Shortcuts", "Build", "Signing"]
+ALL_CATEGORIES = ["Project", "Appearance", "Files", "Shortcuts", "Types", "Components", "Tasks",
+                  "Registry", "Run", "Uninstall Run", "Cleanup", "Languages", "Build", "Signing",
+                  "Advanced"]
+MAIN_UNTITLED = "Untitled - Vellumark 1.0"
+
+
+def categories(program, frame):
+    tables = program.find(frame, "table", "Installer categories")
+    check(len(tables) == 1, "one category list expected, found %d" % len(tables))
+    return [cell.name for cell in program.find(tables[0], "table cell")]
+
+
+def no_unnamed(program, window):
+    unnamed = program.unnamed(window)
+    check(not unnamed, "%r has focusable objects without a name: %r" % (window.name, unnamed))
+
+
+def start_blank(program):
+    """From the start-up dialog to the main window with a blank project."""
+    dialog = program.window("Welcome to Vellumark")
+    no_unnamed(program, dialog)
+    program.tab_to("Create blank project")
+    program.keys("space")
+    frame = program.window(MAIN_UNTITLED)
+    program.wait_focus("Installer categories")
+    program.wait_spoken("Ready.")
+    return frame
+
+
+@journey
+def first_start_to_the_main_window(desktop, program):
+    program.start()
+    frame = start_blank(program)
+    no_unnamed(program, frame)
+    check(categories(program, frame) == BASIC_CATEGORIES,
+          "Basic mode lists %r" % categories(program, frame))
+    statuses = program.find(frame, "status bar")
+    check([s.name for s in statuses] == ["Ready."], "the status bar reads %r" % [s.name for s in statuses])
+
+
+@journey
+def switching_to_advanced_mode_from_the_view_menu(desktop, program):
+    program.start()
+    frame = start_blank(program)
+    program.menu("View", "Advanced mode")
+    program.wait_spoken("Advanced mode.")
+    wait_for("fifteen categories", lambda: categories(program, frame) == ALL_CATEGORIES)
+    program.menu("View", "Basic mode")
+    program.wait_spoken("Basic mode.")
+    wait_for("six categories", lambda: categories(program, frame) == BASIC_CATEGORIES)
+
+
+@journey
+def f1_explains_the_focused_control_and_gives_the_focus_back(desktop, program):
+    program.start()
+    start_blank(program)
+    program.keys("F1")
+    box = program.window("Context help dialog")
+    check(box.getRoleName() == "alert", "the help box is a %s" % box.getRoleName())
+    check("Choose a project area. Basic mode shows common settings; Advanced shows every section."
+          in program.texts(box), "the help box says %r" % program.texts(box))
+    no_unnamed(program, box)
+    program.keys("Return")
+    program.gone("Context help dialog")
+    program.wait_focus("Installer categories")
+
+
+@journey
+def about_names_the_program_and_its_version(desktop, program):
+    program.start()
+    start_blank(program)
+    program.menu("Help", "About")
+    box = program.window("About Vellumark")
+    check(any(t.startswith("Vellumark 1.0") for t in program.texts(box)),
+          "the About box says %r" % program.texts(box))
+    no_unnamed(program, box)
+    program.keys("Return")
+    program.gone("About Vellumark")
+
+
+def recover_first_row(program):
+    """In the recovery dialog, Enter on the list (its first row is selected) recovers it."""
+    dialog = program.window("Autosaved project recovery dialog")
+    no_unnamed(program, dialog)
+    program.wait_focus("Autosaved projects available for recovery")
+    program.keys("Return")
+    program.gone("Autosaved project recovery dialog")
+
+
+def ask_to_close(program):
+    """Alt+F4 on the main window, answered by the unsaved-changes question; returns the box."""
+    program.keys("alt+F4")
+    box = program.window("Vellumark 1.0")
+    check(box.getRoleName() == "alert", "the question is a %s" % box.getRoleName())
+    check("Save changes?" in program.texts(box), "the question says %r" % program.texts(box))
+    no_unnamed(program, box)
+    return box
+
+
+@journey
+def closing_with_unsaved_changes_asks_and_cancel_yes_and_no_do_what_they_say(desktop, program):
+    autosave = program.autosave()
+    program.write_json(autosave, {"app_name": "Recovered work"})
+    program.start()
+    recover_first_row(program)
+    program.window(MAIN_UNTITLED)
+    program.wait_spoken("Ready.")
+
+    ask_to_close(program)
+    program.keys("Escape")  # Cancel
+    program.gone("Vellumark 1.0")
+    check(program.running(), "Cancel closed the program")
+
+    ask_to_close(program)
+    program.keys("Return")  # Yes, the default: an untitled project asks where to save it
+    program.gone("Vellumark 1.0")
+    time.sleep(1)
+    if any(w.name != MAIN_UNTITLED for w in program.windows()):
+        program.keys("Escape")  # no file chosen: nothing is saved
+    program.window(MAIN_UNTITLED)
+    check(program.running(), "Yes closed the program without saving")
+
+    ask_to_close(program)
+    program.tab_to("No")
+    program.keys("space")
+    program.wait_exit()
+    check(os.path.exists(autosave), "closing without saving removed the autosave")
+
+
+@journey
+def declining_recovery_asks_before_deleting_and_no_keeps_the_work(desktop, program):
+    autosave = program.autosave()
+    program.write_json(autosave, {"app_name": "Recovered work"})
+    program.start()
+    program.window("Autosaved project recovery dialog")
+    program.tab_to("Do not recover autosaved work")
+    program.keys("space")
+    box = program.window("Delete autosave files")
+    no_unnamed(program, box)
+    program.keys("Return")  # No is the default
+    program.window("Welcome to Vellumark")
+    check(os.path.exists(autosave), "No deleted the autosave")
+
+
+@journey
+def a_recovery_that_fails_leaves_the_project_file_alone(desktop, program):
+    project = program.work("app.json")
+    program.write_json(project, {"app_name": "Real work"})
+    with open(project, "rb") as original:
+        before = original.read()
+    program.write_settings({"recent_projects": [program.windows_path(project)]})
+    program.write_text(program.autosave(project), "{ truncated")
+    program.start()
+    recover_first_row(program)
+    box = program.window("Open failed")
+    no_unnamed(program, box)
+    program.keys("Return")
+    program.window(MAIN_UNTITLED)
+    program.wait_spoken("Open failed.")
+    program.keys("alt+F4")  # nothing unsaved: no question
+    program.wait_exit()
+    with open(project, "rb") as after:
+        check(after.read() == before, "the project file changed")
+
+
+@journey(slow=True)
+def a_crash_after_the_autosave_loses_no_work(desktop, program):
+    project = program.work("app.json")
+    program.write_json(project, {"app_name": "Saved work"})
+    program.write_settings({"recent_projects": [program.windows_path(project)]})
+    autosave = program.autosave(project)
+    program.write_json(autosave, {"app_name": "Edited work"})
+    program.start()
+    recover_first_row(program)
+    frame = program.window("app.json - Vellumark 1.0")
+
+    # The program's own minute tick rewrites the autosave (with its integrity record), then the
+    # program dies without a chance to clean up.
+    def rewritten():
+        try:
+            with open(autosave, encoding="utf-8") as written:
+                return "_integrity" in json.load(written)
+        except (OSError, ValueError):
+            return False
+    wait_for("the autosave tick", rewritten, 90)
+    wait_for("the status text", lambda: [s.name for s in program.find(frame, "status bar")] == ["Autosaved."])
+    program.kill()
+
+    program.start()
+    recover_first_row(program)
+    program.window("app.json - Vellumark 1.0")
+    with open(autosave, encoding="utf-8") as kept:
+        check(json.load(kept)["app_name"] == "Edited work", "the autosave lost the edit")
+    with open(project, encoding="utf-8") as saved:
+        check(json.load(saved)["app_name"] == "Saved work", "the project file changed")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--speech-server", required=True)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--slow", action="store_true")
+    parser.add_argument("journeys", nargs="*")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(j.__name__ for j in JOURNEYS))
+        return 0
+    if args.journeys:
+        chosen = [j for j in JOURNEYS if j.__name__ in args.journeys]
+    else:
+        chosen = [j for j in JOURNEYS if j.slow == args.slow]
+    unknown = set(args.journeys) - {j.__name__ for j in JOURNEYS}
+    if unknown:
+        print("no such journey: " + ", ".join(sorted(unknown)), file=sys.stderr)
+        return 2
+    desktop = Desktop(os.path.abspath(args.program), os.path.abspath(args.speech_server))
+    failures = 0
+    try:
+        for run in chosen:
+            home = tempfile.mkdtemp(prefix="vellumark-e2e-")
+            program = Program(desktop, home)
+            started = time.monotonic()
+            try:
+                run(desktop, program)
+                print("PASSED %s (%.1f s)" % (run.__name__, time.monotonic() - started))
+            except Exception:
+                failures += 1
+                print("FAILED %s\n%s" % (run.__name__, traceback.format_exc()))
+                print("  spoken: %r" % program.spoken())
+            finally:
+                program.kill()
+                shutil.rmtree(home, ignore_errors=True)
+    finally:
+        desktop.close()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
