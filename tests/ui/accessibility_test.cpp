@@ -159,6 +159,19 @@ TEST_F(AccessibilityTest, TheCheckerFindsAnUnnamedFocusableWidget) {
   EXPECT_NE(unnamed[0].find("wxTextCtrl"), std::string::npos) << unnamed[0];
 }
 
+// The names wxWidgets gives windows nobody named look like names, yet tell the user nothing.
+TEST_F(AccessibilityTest, TheCheckerCountsToolkitDefaultNamesAsNoName) {
+  for (const char* name : {"text", "button", "panel", "listBox", "choice", "check", "dialog"})
+    EXPECT_TRUE(testing::is_default_window_name(name)) << name;
+  for (const char* name : {"Application name", "Text field", "Choose a template"})
+    EXPECT_FALSE(testing::is_default_window_name(name)) << name;
+  set_name(new wxTextCtrl(panel, wxID_ANY), "text");
+  set_name(new wxButton(panel, wxID_ANY, "Press"), "Press the button");
+  const auto unnamed = testing::unnamed_focusable_widgets(panel);
+  ASSERT_EQ(unnamed.size(), 1u);
+  EXPECT_NE(unnamed[0].find("wxTextCtrl"), std::string::npos) << unnamed[0];
+}
+
 TEST_F(AccessibilityTest, AnnounceSelectionDescribesTheSelectedRow) {
   ReportList* list = three_column_list();
   EXPECT_EQ(announce_selection(list), "No item selected.");
