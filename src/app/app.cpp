@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include <spdlog/spdlog.h>
-#include <wx/msgdlg.h>
 
 #include <exception>
 #include <optional>
