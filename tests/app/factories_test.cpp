@@ -18,16 +18,16 @@ namespace {
 
 class FactoriesTest : public testing::SharedMainFrameTest {
  protected:
+  // Each test builds on a page of its own, shown in the book, and removed afterwards.
   void SetUp() override {
-    frame->_select_category("Project");
-    page = frame->pages.at("Project");
+    page = new wxPanel(frame->book);
+    frame->book->AddPage(page, "Factories", true);
     sizer = new wxBoxSizer(wxVERTICAL);
     page->SetSizer(sizer);
     frame->dirty = false;
   }
   void TearDown() override {
-    page->SetSizer(nullptr);
-    page->DestroyChildren();
+    frame->book->DeletePage(static_cast<size_t>(frame->book->FindPage(page)));
     testing::pump_events();
     frame->dirty = false;
   }
