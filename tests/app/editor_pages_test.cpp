@@ -83,6 +83,7 @@ void walk(wxSizer* sizer, std::vector<std::string>& lines, std::vector<wxWindow*
 class EditorPagesTest : public testing::SharedMainFrameTest {
  protected:
   void SetUp() override {
+    testing::pump_events();  // what the previous test's edits posted arrives before the load
     frame->_apply_interface_mode("Advanced", false);
     frame->project = Project();
     frame->_load();

@@ -26,6 +26,7 @@ class TransferTest : public testing::SharedMainFrameTest {
   void SetUp() override { compilers_nowhere(); }
   void TearDown() override {
     env.clear();
+    testing::pump_events();  // what a test's edits posted arrives now, not in the next test
     frame->project = Project();
     frame->_load();
   }
@@ -345,6 +346,7 @@ TEST_F(TransferTest, AnEditorGivesBackTheProjectsTextUntilTheUserChangesIt) {
   EXPECT_TRUE(frame->dirty);
   frame->script_defines->list->Select(0);
   frame->script_defines->_on_remove();
+  testing::pump_events();
   frame->_collect();
   EXPECT_EQ(frame->project.architectures_install_mode, "arm64 or");
   EXPECT_EQ(frame->project.script_defines, frame->script_defines->GetValue());

@@ -720,6 +720,8 @@ def the_editor_pages_read_as_their_rows_say_in_tab_order(desktop, program):
     program.start()
     recover_first_row(program)
     frame = program.window(MAIN_UNTITLED)
+    program.wait_focus("Installer categories")
+    program.wait_spoken("Ready.")
     program.menu("View", "Advanced mode")
     program.wait_spoken("Advanced mode.")
     no_unnamed(program, frame)
