@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "model/model.h"
@@ -271,6 +272,85 @@ TEST(ProjectFilePinned, LoadingASavedFileWithEveryKindOfValue) {
   for (auto it = keys.rbegin(); it != keys.rend(); ++it) reversed[*it] = saved[*it];
   testing::write_file(tmp.host() / "r.json", reversed.dump(1, '\t'));
   EXPECT_EQ(Project::load(tmp.win("r.json")), as_loaded(tricky_project()));
+}
+
+// ---- The file and the digest written straight from the values ----
+// Against the general route through nlohmann's trees, on random content.
+
+std::string random_text(std::mt19937& random) {
+  static const char* const pieces[] = {"a", "Z", " ", "\"", "\\", "/", "\n", "\r", "\t", "\b",
+                                       "\f", "\x01", "\x1f", "\x7f", "\xC3\xA9", "\xE2\x80\xA8",
+                                       "\xF0\x9F\x98\x80", "_integrity", "abcdefghijklmnop"};
+  std::string text;
+  for (int n = static_cast<int>(random() % 6); n > 0; --n) text += pieces[random() % std::size(pieces)];
+  if (random() % 8 == 0) text += '\0';
+  return text;
+}
+
+Json random_json(std::mt19937& random, int depth) {
+  switch (random() % (depth > 3 ? 5 : 7)) {
+    case 0: return random_text(random);
+    case 1: return random() % 2 == 0;
+    case 2: return nullptr;
+    case 3: return -static_cast<std::int64_t>(random());
+    case 4: return static_cast<std::uint64_t>(random()) << 32;
+    case 5: {
+      Json list = Json::array();
+      for (int n = static_cast<int>(random() % 4); n > 0; --n) list.push_back(random_json(random, depth + 1));
+      return list;
+    }
+    default: {
+      Json object = Json::object();
+      for (int n = static_cast<int>(random() % 5); n > 0; --n)
+        object[random_text(random)] = random_json(random, depth + 1);
+      return object;
+    }
+  }
+}
+
+TEST(ProjectFileWriting, CanonicalTextEqualsASortedDumpOfRandomDocuments) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 500; ++round) {
+    Json data = Json::object();
+    for (int n = static_cast<int>(random() % 6); n > 0; --n)
+      data[random_text(random)] = random_json(random, 0);
+    // nlohmann's plain json keeps objects in a std::map, ordered by bytes: by code point.
+    nlohmann::json sorted = nlohmann::json::parse(data.dump());
+    sorted.erase("_integrity");
+    EXPECT_EQ(canonical_payload(data), sorted.dump()) << data.dump();
+  }
+}
+
+TEST(ProjectFileWriting, SavedFileEqualsTheGeneralRouteForRandomProjects) {
+  std::mt19937 random(11);
+  TempDir tmp;
+  for (int round = 0; round < 60; ++round) {
+    Project p;
+    // Every text field of the project and of a few entries of every kind, and the lines.
+    const auto fill = [&](auto& record) {
+      for (const auto& field : std::remove_reference_t<decltype(record)>::fields())
+        visit_field(record, field, [&](auto& value) {
+          using T = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, std::string>) value = random_text(random);
+          if constexpr (std::is_same_v<T, bool>) value = random() % 2 == 0;
+          if constexpr (std::is_same_v<T, std::int64_t>) value = static_cast<std::int64_t>(random()) - (1LL << 31);
+        });
+    };
+    fill(p);
+    for (int n = static_cast<int>(random() % 3); n > 0; --n) {
+      fill(p.files.emplace_back());
+      fill(p.shortcuts.emplace_back());
+      fill(p.registry.emplace_back());
+      fill(p.run.emplace_back());
+      fill(p.install_delete.emplace_back());
+      fill(p.languages.emplace_back());
+      fill(p.components.emplace_back());
+      fill(p.tasks.emplace_back());
+      p.preserved_section_lines[random_text(random)].push_back(random_text(random));
+    }
+    p.save(tmp.win("p.json"));
+    EXPECT_EQ(testing::read_file(tmp.host() / "p.json"), format_json(attach_integrity(p.to_dict())));
+  }
 }
 
 }  // namespace
