@@ -228,11 +228,28 @@ size_t line_break_at(std::string_view s, size_t i) {
   }
 }
 
+// Index of the first byte at or after `i` that may start a line break (s.size() when none):
+// every break starts with a control character or a byte above 0x7F, and eight bytes at a time
+// are checked for one (subtracting 0x20 from each turns on the high bit of one below 0x20).
+size_t next_break_candidate(std::string_view s, size_t i) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    if ((((x - ones * 0x20) & ~x) | x) & highs) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 &&
+         static_cast<unsigned char>(s[i]) < 0x80)
+    ++i;
+  return i;
+}
+
 template <typename Add>
 void for_each_line(std::string_view text, Add&& add) {
   size_t start = 0;
   size_t i = 0;
-  while (i < text.size()) {
+  while ((i = next_break_candidate(text, i)) < text.size()) {
     const size_t len = line_break_at(text, i);
     if (len == 0) {
       ++i;
