@@ -367,10 +367,20 @@ std::string join_tokens(const std::vector<std::string>& tokens) { return join(to
 
 std::string collapse_whitespace(std::string_view text) { return join_tokens(split_tokens(text)); }
 
+void append_lower(std::string& out, std::string_view text) {
+  if (!is_ascii(text)) {
+    out += to_lower(text);
+    return;
+  }
+  const size_t start = out.size();
+  out += text;
+  for (char* c = out.data() + start; c != out.data() + out.size(); ++c) *c = ascii_lower(*c);
+}
+
 std::string to_lower(std::string_view text) {
-  std::string out(text);
+  std::string out;
   if (is_ascii(text)) {
-    for (char& ch : out) ch = ascii_lower(ch);
+    append_lower(out, text);
     return out;
   }
   // Full Unicode lower case through ICU (UTF-16 in between); invalid bytes become U+FFFD.

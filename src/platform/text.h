@@ -53,6 +53,8 @@ std::string collapse_whitespace(std::string_view text);
 
 /// Unicode lower case (full mapping, no locale).
 std::string to_lower(std::string_view text);
+/// Appends `to_lower(text)` to `out`.
+void append_lower(std::string& out, std::string_view text);
 /// Equal when lower-cased.
 bool iequals(std::string_view a, std::string_view b);
 /// True when `to_lower(text) == lower`.
