@@ -1,6 +1,8 @@
 #include "checks/validation.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <unordered_set>
@@ -151,6 +153,31 @@ void check_output_name(const Project& p, Collector& out) {
   }
 }
 
+// A hash of `to_lower(text)`, taken eight bytes at a time. An ASCII text is lowered on the way:
+// each letter A-Z, found in all eight bytes at once by the high bits of two sums, gets 0x20.
+// Any other text is lowered into `buffer` first and hashed the same way, so that texts with
+// equal lower cases hash alike.
+std::uint64_t hash_of_lower(std::string_view text, std::string& buffer) {
+  if (!is_ascii(text)) {
+    buffer = to_lower(text);
+    text = buffer;
+  }
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  std::uint64_t hash = 0xCBF29CE484222325ULL ^ text.size();
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, std::min<std::size_t>(8, text.size() - i));
+    const std::uint64_t seven = x & ~highs;
+    const std::uint64_t from_a = seven + ones * (0x80 - 'A');     // high bit: at least 'A'
+    const std::uint64_t beyond_z = seven + ones * (0x7F - 'Z');   // high bit: beyond 'Z'
+    x |= (from_a & ~beyond_z & ~x & highs) >> 2;
+    hash = (hash ^ x) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 29;
+  }
+  return hash;
+}
+
 // True when two entries have the same source and destination in lower case. The pairs are
 // kept in an open hash table of entry numbers, each hashed in lower case; entries whose hashes
 // meet are compared in full, so a collision of hashes never passes for a duplicate.
@@ -158,17 +185,14 @@ bool has_duplicate_file(const std::vector<FileEntry>& files) {
   std::size_t size = 16;
   while (size < 2 * files.size()) size *= 2;
   struct Slot {
-    std::size_t hash = 0;
+    std::uint64_t hash = 0;
     std::size_t entry = 0;  // 1 + the entry's index; 0 for an empty slot
   };
   std::vector<Slot> table(size);
-  std::string key;
+  std::string buffer;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    key.clear();
-    append_lower(key, files[i].source);
-    key += '\0';  // only parts of the hash: a pair that reads the same is compared in full
-    append_lower(key, files[i].destination);
-    const std::size_t hash = std::hash<std::string>{}(key);
+    const std::uint64_t hash = hash_of_lower(files[i].source, buffer) * 31 +
+                               hash_of_lower(files[i].destination, buffer);
     for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
       Slot& slot = table[at];
       if (slot.entry == 0) {

@@ -18,7 +18,8 @@ bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 // 0x20 (or, after the xor with '"' or '\\', 1) from every byte turns on the high bit of a byte
 // that was below it. A borrow may mark a later byte as well, which only ends the fast scan
 // early: the bytes are then looked at one by one.
-std::size_t end_of_plain(std::string_view s, std::size_t i, bool high_is_plain) {
+[[gnu::always_inline]] inline std::size_t end_of_plain(std::string_view s, std::size_t i,
+                                                       bool high_is_plain) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t highs = 0x8080808080808080ULL;
   const std::uint64_t stop_high = high_is_plain ? 0 : highs;
