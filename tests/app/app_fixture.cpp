@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include <wx/app.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <thread>
@@ -32,7 +33,10 @@ MainFrame* open_main_frame(AppSandbox& sandbox, MainFrameArgs args) {
 
 void close_main_frame(MainFrame*& frame) {
   if (!frame) return;
-  frame->Destroy();
+  // A test may have closed the window itself, and the events processed since may already have
+  // deleted it: only a window still on the toolkit's list may be touched.
+  if (wxTopLevelWindows.Find(frame) && !wxTheApp->IsScheduledForDestruction(frame))
+    frame->Destroy();
   frame = nullptr;
   pump_events();
 }
