@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <thread>
@@ -33,7 +34,10 @@ MainFrame* open_main_frame(AppSandbox& sandbox, MainFrameArgs args) {
 
 void close_main_frame(MainFrame*& frame) {
   if (!frame) return;
-  frame->Destroy();
+  // A test may have closed the window itself, and the events processed since may already have
+  // deleted it: only a window still on the toolkit's list may be touched.
+  if (wxTopLevelWindows.Find(frame) && !wxTheApp->IsScheduledForDestruction(frame))
+    frame->Destroy();
   frame = nullptr;
   pump_events();
 }

@@ -1,7 +1,6 @@
 // The window title, the unsaved-changes prompt and closing the window, with and without a build.
 #include <gtest/gtest.h>
 #include <wx/testing.h>
-#include <wx/weakref.h>
 
 #include "app_fixture.h"
 #include "model/runtime_paths.h"
@@ -38,17 +37,13 @@ class ClosingTest : public testing::MainFrameTest {
     return going();
   }
   bool going() const { return wxTheApp->IsScheduledForDestruction(frame); }
-  void SetUp() override {
-    MainFrameTest::SetUp();
-    alive = frame;
-  }
   void TearDown() override {
-    // A window that went may already be gone: any pumping of events (a wait) destroys it.
-    if (frame && alive && going()) testing::pump_events();
-    if (!alive) frame = nullptr;
+    if (frame && going()) {
+      testing::pump_events();
+      frame = nullptr;
+    }
     MainFrameTest::TearDown();
   }
-  wxWeakRef<MainFrame> alive;
 };
 
 TEST_F(ClosingTest, TheTitleNamesTheProjectFileAndIgnoresUnsavedChanges) {

@@ -241,7 +241,7 @@ void MainFrame::_load() {
         break;
     }
   }
-  // The entry lists are redrawn here once the entry list pages exist: _refresh_lists();
+  _refresh_lists();
   dirty = false;
   _title();
 }
