@@ -301,8 +301,8 @@ TEST_F(TransferTest, TheCompilerFieldProposesACompilerWhenTheProjectNamesNone) {
   EXPECT_EQ(frame->iscc->GetValue(), "C:\\Missing\\ISCC.exe");
 }
 
-// Loading touches no entry list and marks nothing; the multi-value and #define editors fill
-// without telling the window either.
+// Loading redraws the entry lists but changes none, and marks nothing; the multi-value and
+// #define editors fill without telling the window either.
 TEST_F(TransferTest, LoadingMarksNothingAndLeavesTheEntryListsAlone) {
   Project project;
   project.architectures_allowed = "x86compatible arm64 custom";
@@ -317,6 +317,8 @@ TEST_F(TransferTest, LoadingMarksNothingAndLeavesTheEntryListsAlone) {
   EXPECT_EQ(frame->GetTitle(), "Untitled - Vellumark 1.0");
   EXPECT_EQ(frame->arch_allowed->custom->GetValue(), "custom");
   EXPECT_EQ(frame->script_defines->entries().size(), 3u);
+  ASSERT_EQ(frame->run_list->GetItemCount(), 2);  // the lists show the project loaded
+  EXPECT_EQ(frame->run_list->GetItemText(1), "b.exe");
   frame->_collect();
   EXPECT_EQ(frame->project.run, project.run);
   EXPECT_EQ(frame->project.languages, project.languages);
