@@ -175,8 +175,10 @@ const std::vector<wxString>& modal_dialog_titles() { return dialog_titles; }
 
 wxString accessible_name(wxWindow* window) {
 #ifdef __WXGTK__
-  GtkWidget* widget = window->GetConnectWidget() ? window->GetConnectWidget()
-                                                 : window->GetHandle();
+  // A top-level window is heard by its own name; inside it, by the widget that takes the focus.
+  GtkWidget* widget = window->GetConnectWidget() && !window->IsTopLevel()
+                          ? window->GetConnectWidget()
+                          : window->GetHandle();
   const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
   return wxString::FromUTF8(name ? name : "");
 #else
