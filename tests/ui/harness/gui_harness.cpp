@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -217,6 +219,17 @@ bool register_window_builder(const std::string& name, WindowBuilder build) {
   return true;
 }
 
+wxFrame* frame_holding(const wxString& title, const std::function<wxWindow*(wxWindow*)>& make,
+                       const wxSize& size) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, title);
+  auto* panel = new wxPanel(frame);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(make(panel), 1, wxEXPAND);
+  panel->SetSizer(sizer);
+  if (size != wxDefaultSize) frame->SetSize(size);
+  return frame;
+}
+
 int run_window_builder(const std::string& name) {
   auto it = builders().find(name);
   if (it == builders().end()) {
@@ -235,6 +248,35 @@ int run_window_builder(const std::string& name) {
   return wxTheApp->MainLoop();
 }
 
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+ShellRun run_shell(const std::string& command) {
+  ShellRun run;
+  const std::string errors_file =
+      std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vellumark-run-" +
+      std::to_string(getpid()) + ".err";
+  FILE* pipe = popen((command + " 2>" + shell_quote(errors_file)).c_str(), "r");
+  if (!pipe) {
+    run.errors = "could not start: " + command;
+    return run;
+  }
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* errors = std::fopen(errors_file.c_str(), "r")) {
+    while ((got = fread(buffer, 1, sizeof buffer, errors)) > 0) run.errors.append(buffer, got);
+    std::fclose(errors);
+    std::remove(errors_file.c_str());
+  }
+  return run;
+}
+
 AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
   AtspiDump dump;
   const std::string script = std::string(VELLUMARK_HARNESS_DIR) + "/atspi-dump.sh";
@@ -242,32 +284,12 @@ AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
                   ">/dev/null 2>&1 && test -x /usr/libexec/at-spi-bus-launcher") != 0)
     return dump;
   dump.ran = true;
-  const std::string errors_file =
-      std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vellumark-atspi-" +
-      std::to_string(getpid()) + ".err";
-  auto quote = [](const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-  };
-  const std::string command = quote(script) + " " + quote(frame_title) + " " +
-                              quote(program_path()) + " " +
-                              quote("--vellumark-window=" + name) + " 2>" + quote(errors_file);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    dump.errors = "could not start " + script;
-    return dump;
-  }
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) dump.tree.append(buffer, got);
-  const int status = pclose(pipe);
-  dump.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* errors = std::fopen(errors_file.c_str(), "r")) {
-    while ((got = fread(buffer, 1, sizeof buffer, errors)) > 0) dump.errors.append(buffer, got);
-    std::fclose(errors);
-    std::remove(errors_file.c_str());
-  }
+  ShellRun run = run_shell(shell_quote(script) + " " + shell_quote(frame_title) + " " +
+                           shell_quote(program_path()) + " " +
+                           shell_quote("--vellumark-window=" + name));
+  dump.exit_code = run.exit_code;
+  dump.tree = std::move(run.output);
+  dump.errors = std::move(run.errors);
   return dump;
 }
 
