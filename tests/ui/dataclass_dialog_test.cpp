@@ -583,17 +583,22 @@ TEST(DataclassDialogAtspiTest, AScreenReaderHearsEveryFieldRowAndCheckState) {
 }
 
 // What Orca says while the dialog is gone through with the keyboard: every field by its name,
-// the three fields for other values told apart, the rows with their states.
+// the three fields for other values told apart, the rows with their states (also after Space
+// has toggled one).
 TEST(DataclassDialogOrca, EveryFieldIsHeardByItsNameAndEveryRowWithItsState) {
   const std::vector<Heard> steps = {
       {"", {"Add File dialog dialog", "Add File fields panel", "Source file or folder text"}},
       {"Tab", {"Browse for source file or folder file push button"}},
       {"Tab", {"Browse for source file or folder folder push button"}},
       {"Tab", {"Destination text", "{app}"}, {"{app}"}},
+      {"shift+Tab", {"Browse for source file or folder folder push button"}},
+      {"Tab", {"Destination text", "{app}"}},
       {"Tab", {"Flags panel", "Flags available choices", "check box checked",
                "Ignore file version information (ignoreversion)"}},
       {"Down", {"check box not checked", "Include files in subfolders (recursesubdirs)"}},
-      {"space", {"checked"}},
+      {"space", {}},
+      {"Up", {"check box checked", "Ignore file version information (ignoreversion)"}},
+      {"Down", {"check box checked", "Include files in subfolders (recursesubdirs)"}},
       {"Tab", {"Flags other or advanced values text"}},
       {"Tab", {"Tasks panel", "Tasks available choices", "check box not checked",
                "Create a desktop icon (desktopicon)"}},

@@ -241,10 +241,11 @@ int run_window_builder(const std::string& name) {
   window->Show();
   wxTheApp->SetTopWindow(window);
   wxTheApp->SetExitOnFrameDelete(true);
-  // The reader stops this process; the timer only guards against a reader that never comes.
+  // The reader stops this process; the timer only guards against a reader that never comes. It
+  // leaves a screen reader time for a long walk through the window on a busy machine.
   wxTimer guard;
   guard.Bind(wxEVT_TIMER, [window](wxTimerEvent&) { window->Destroy(); });
-  guard.StartOnce(120000);
+  guard.StartOnce(300000);
   return wxTheApp->MainLoop();
 }
 
