@@ -878,12 +878,12 @@ TEST(ProjectWizardOrca, PagesAreHeardWithTheirStepsAndEveryAnswerByItsName) {
   const std::string step1 = "Step 1 of 5. Tell us about the application.";
   const std::string page1 = "Application details wizard page panel";
   const std::vector<Heard> steps = {
-      // Orca may skip the page's panel along with the name on this first visit; both are heard
-      // on the second.
+      // When Orca drops the name of the filled field on this first visit, it may drop the step
+      // and the page's panel with it; all are heard on the second visit.
       {"",
        {"Guided project setup wizard dialog", step1, page1, "Application name text",
         "My Application"},
-       {"Guided project setup wizard dialog", step1, "My Application"}},
+       {"Guided project setup wizard dialog", "My Application"}},
       {"Tab", {"Application version text", "1.0.0"}, {"1.0.0"}},
       {"Tab", {"Publisher text"}},
       {"Tab", {"Publisher website text"}},
