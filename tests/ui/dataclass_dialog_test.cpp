@@ -615,7 +615,8 @@ TEST(DataclassDialogOrca, EveryFieldIsHeardByItsNameAndEveryRowWithItsState) {
       {"shift+Tab", {"Check text"}},
       {"shift+Tab", {"Components other or advanced values text", "extra"}},
   };
-  const testing::OrcaTranscript heard = testing::orca_listen("file_entry_dialog", "Add File", steps);
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("file_entry_dialog", "Add File", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
   EXPECT_TRUE(testing::heard_as_expected(
       heard, steps,

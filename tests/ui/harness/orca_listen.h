@@ -20,8 +20,9 @@ struct Heard {
   std::vector<std::string> fragments;
   /// The form also accepted instead, when not empty. Orca 43 with GTK 3 sometimes drops the name
   /// of a text field that holds text on its first visit (two focus events a few milliseconds
-  /// apart, also seen in a plain GTK window): that visit then lists here what is heard without
-  /// the name, and the test visits the field again, where the name must be heard.
+  /// apart, also seen in a plain GTK window), and when a window opens on such a field, the notes
+  /// it would read with the window too: that visit then lists here what is still heard, and the
+  /// test visits the field again, where the name must be heard.
   std::vector<std::string> or_without_name = {};
 };
 
@@ -54,15 +55,15 @@ OrcaTranscript orca_listen(const std::string& name, const std::string& window_ti
 
 /// Skips the current test when Orca or a tool it needs is missing, except in CI where they
 /// must be there; fails it when orca-listen itself failed.
-#define VELLUMARK_REQUIRE_ORCA(transcript)                                                     \
-  do {                                                                                        \
-    if (!(transcript).ran) {                                                                  \
-      if (std::getenv("CI")) FAIL() << "Orca or a tool it needs is missing\n" << (transcript).errors; \
-      GTEST_SKIP() << "Orca, openbox, xdotool or the orca-listen tool is missing: "           \
-                   << (transcript).errors;                                                    \
-    }                                                                                         \
-    ASSERT_EQ((transcript).exit_code, 0) << "orca-listen failed:\n"                           \
-                                         << (transcript).errors << (transcript).log;           \
+#define VELLUMARK_REQUIRE_ORCA(transcript)                                              \
+  do {                                                                                 \
+    if (!(transcript).ran) {                                                           \
+      if (std::getenv("CI"))                                                           \
+        FAIL() << "Orca or a tool it needs is missing: " << (transcript).errors;       \
+      GTEST_SKIP() << "Orca or a tool it needs is missing: " << (transcript).errors;   \
+    }                                                                                  \
+    ASSERT_EQ((transcript).exit_code, 0) << "orca-listen failed:\n"                    \
+                                         << (transcript).errors << (transcript).log;    \
   } while (0)
 
 }  // namespace vellumark::testing
