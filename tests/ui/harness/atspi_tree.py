@@ -67,13 +67,17 @@ def walk(acc, depth, out):
 
 def unnamed_focusable(acc):
     """The focusable objects below acc (acc included) with no name or a wxWidgets default
-    name, as "[role] 'name'" texts."""
+    name, as "[role] 'name'" texts; objects hidden themselves are left out."""
     found = []
 
     def visit(node):
         try:
             role, name, states = node.getRoleName(), node.name, node.getState()
         except Exception:
+            return
+        # Hidden by its own widget (the header of a list shown without one), not merely on a
+        # page not shown at the moment: no screen reader meets it, nor anything inside it.
+        if not states.contains(pyatspi.STATE_VISIBLE):
             return
         if (states.contains(pyatspi.STATE_FOCUSABLE) and role not in READ_BY_CONTENT
                 and (not name or name.lower() in DEFAULT_WX_NAMES)):
