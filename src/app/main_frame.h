@@ -373,6 +373,10 @@ class MainFrame : public wxFrame {
   /// did not touch.
   std::vector<std::pair<std::string, std::string>> _loaded_texts;
 
+  // ---- Compiler-error list and navigation (commands/compiler_errors.cpp) ----
+  /// Parses the whole build log again into `build_errors` and rebuilds the error tree.
+  void _refresh_build_errors();
+
   // ---- Project file commands (commands/project_files.cpp) ----
   void on_save(wxCommandEvent& event);
 };
