@@ -17,8 +17,9 @@
 //   - Item ids (wxTreeItemId) stay valid until DeleteChildren removes their item.
 // Events (wxTreeEvent; GetItem() is the item, GetOldItem() the one selected before):
 //   wxEVT_TREE_SEL_CHANGED    the selection changed, by the user (arrow keys, a click) or by
-//                             SelectItem; GetItem() is not IsOk() when SelectItem(item, false)
-//                             left nothing selected. Unselect, UnselectAll and DeleteChildren
+//                             SelectItem, at once and before SelectItem returns (nothing when
+//                             the item already was selected); GetItem() is not IsOk() when
+//                             SelectItem(item, false) left nothing selected. Unselect, UnselectAll and DeleteChildren
 //                             drop the selection without it.
 //   wxEVT_TREE_ITEM_ACTIVATED Enter or a double click on an item.
 // Windows also sends wxEVT_TREE_SEL_CHANGING before a change; GTK does not: bind only the two
