@@ -2,9 +2,10 @@
 """atspi_tree.py FRAME_TITLE
 Prints the accessible tree of the frame FRAME_TITLE as a screen reader meets it: one line per
 accessible object, indented by depth, "[role] 'name'", then "description 'text'" when it has
-one, and the states FOCUSABLE, FOCUSED, SELECTED, CHECKABLE and CHECKED. Then one line "unnamed focusable: [role] 'name'" per
-focusable object a screen reader would meet without a name (see unnamed_focusable). Exits 1
-when no such frame appears on the bus. Also imported by the end-to-end tests."""
+one, and the states FOCUSABLE, FOCUSED, SELECTED, CHECKABLE, CHECKED, EXPANDABLE and EXPANDED.
+Then one line "unnamed focusable: [role] 'name'" per focusable object a screen reader would meet
+without a name (see unnamed_focusable). Exits 1 when no such frame appears on the bus. Also
+imported by the end-to-end tests."""
 import sys
 import time
 
@@ -12,7 +13,8 @@ import pyatspi
 
 STATES = [("FOCUSABLE", pyatspi.STATE_FOCUSABLE), ("FOCUSED", pyatspi.STATE_FOCUSED),
           ("SELECTED", pyatspi.STATE_SELECTED), ("CHECKABLE", pyatspi.STATE_CHECKABLE),
-          ("CHECKED", pyatspi.STATE_CHECKED)]
+          ("CHECKED", pyatspi.STATE_CHECKED), ("EXPANDABLE", pyatspi.STATE_EXPANDABLE),
+          ("EXPANDED", pyatspi.STATE_EXPANDED)]
 
 # The names wxWidgets gives a window nobody named (its wx...NameStr constants), compared
 # without regard to case: a control carrying one is heard as "text" or "button", not by a name.
