@@ -401,7 +401,8 @@ TEST_F(CompileTest, AMissingOrUnusableCompilerEndsWithItsMessage) {
 // ---- Stand-in compilers ----------------------------------------------------------------------
 
 // What passes between the program and its compiler: the argument list, the working folder, the
-// merged output read line by line whatever its line ends, and the exit code.
+// merged output read line by line whatever its line ends and encoding, and the exit code. The
+// closing line starts a line of its own after a last piece without a line feed.
 TEST_F(CompileTest, TheCompilerGetsItsArgumentsInTheScriptsFolderAndItsOutputIsLoggedAsItCame) {
   Project p;
   p.preprocessor_defines = "A=1  B=two";
@@ -410,14 +411,19 @@ TEST_F(CompileTest, TheCompilerGetsItsArgumentsInTheScriptsFolderAndItsOutputIsL
   const std::string compiler = stand_in(
       sandbox, "echo args",
       "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\npwd\n"
-      "printf 'to stderr\\r\\n' >&2\nprintf 'cr\\rcrlf\\r\\nansi \\351 \\201\\nlast'\nexit 0\n");
+      "printf 'to stderr\\r\\n' >&2\necho 'Error on line 3 in x.iss: only a word'\n"
+      "printf 'cr\\rcrlf\\r\\nansi \\351 \\201\\nlast'\nexit 0\n");
   open(p, compiler);
   compile();
   ASSERT_TRUE(build_ended());
   EXPECT_EQ(log(), "Compiling...\n"
                    "[/Qp]\n[/DA=1]\n[/DB=two]\n[/SMSSIGN=sign $qthe file$q $f]\n[" +
                        in_folder("installer.iss") + "]\n" + to_host(folder()).string() +
-                       "\nto stderr\ncr\ncrlf\nansi \xC3\xA9 \xEF\xBF\xBD\nlast\nBuild succeeded.\n");
+                       "\nto stderr\nError on line 3 in x.iss: only a word\ncr\ncrlf\nansi \xC3\xA9 "
+                       "\xEF\xBF\xBD\nlast\nBuild succeeded.\n");
+  // The exit code alone decides: error lines of a build that succeeded are not taken up.
+  EXPECT_TRUE(frame->build_errors.empty());
+  EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
 }
 
 TEST_F(CompileTest, AnExitCodeOtherThanZeroFailsTheBuildEvenWithoutErrorLines) {
