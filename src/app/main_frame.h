@@ -202,7 +202,7 @@ class MainFrame : public wxFrame {
   bool build_running = false;                 ///< a build is running (GUI thread only)
   /// What the build worker shares with the window; the two attributes after it live there.
   std::shared_ptr<BuildChannel> build_channel = std::make_shared<BuildChannel>(this);
-  /// The running compiler; set and cleared by the build worker, ended by on_close.
+  /// The running compiler; set and cleared by the build worker, ended by on_close and Cancel.
   std::atomic<std::shared_ptr<Process>>& build_process = build_channel->process;
   std::optional<Project> build_project;       ///< the project copy being built
   /// Shown while a build runs; none again once it is destroyed, by whomever.
