@@ -273,6 +273,15 @@ class MainFrame : public wxFrame {
 
   // ---- Project file commands (commands/project_files.cpp) ----
   void on_save(wxCommandEvent& event);
+
+  // ---- Project path and backup commands (commands/project_paths.cpp) ----
+  /// A copy of `project` whose paths are all absolute: when `paths_relative_to_project` is set
+  /// and the project has a file, its relative paths are resolved against the file's folder;
+  /// otherwise a plain copy. Every reader of files on disk (validation of files, the build
+  /// plan, generation) and every write of the project to another place starts from it, as the
+  /// relative paths the pages show name files beside the project file only. Throws OsError
+  /// when a path cannot be resolved.
+  Project _project_with_absolute_paths() const;
 };
 
 }  // namespace vellumark
