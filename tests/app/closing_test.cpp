@@ -34,16 +34,21 @@ class ClosingTest : public testing::MainFrameTest {
     event.SetEventObject(frame);
     event.SetCanVeto(can_refuse);
     frame->ProcessWindowEvent(event);
-    return going();
+    closed_ = wxTheApp->IsScheduledForDestruction(frame);
+    return closed_;
   }
-  bool going() const { return wxTheApp->IsScheduledForDestruction(frame); }
   void TearDown() override {
-    if (frame && going()) {
+    // A window that went may be gone already: any pumping of events (waiting for a compiler to
+    // end, say) destroys it.
+    if (closed_) {
       testing::pump_events();
       frame = nullptr;
     }
     MainFrameTest::TearDown();
   }
+
+ private:
+  bool closed_ = false;
 };
 
 TEST_F(ClosingTest, TheTitleNamesTheProjectFileAndIgnoresUnsavedChanges) {
