@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "app/startup_dialog.h"
 #include "gui_harness.h"
 #include "model/runtime_paths.h"
 #include "support/fake_speech_server.h"
 #include "support/test_support.h"
+#include "ui/wizard.h"
 
 namespace vellumark::testing {
 
@@ -70,6 +72,70 @@ void press(int key, int modifiers = wxMOD_NONE);
 
 /// Pumps events until `done` holds, for at most a few seconds; returns whether it held.
 bool wait_until(const std::function<bool()>& done);
+
+/// A command's file dialog as the command must show it: its message (the title), its name,
+/// filter and style, and no preset folder or file name; answered as ExpectFileDialog does.
+class ExpectCommandFileDialog : public ExpectFileDialog {
+ public:
+  ExpectCommandFileDialog(wxString message, wxString name, wxString wildcard, long style,
+                          std::optional<std::string> host_path)
+      : ExpectFileDialog(std::move(host_path)),
+        message_(std::move(message)),
+        name_(std::move(name)),
+        wildcard_(std::move(wildcard)),
+        style_(style) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override;
+
+ private:
+  wxString message_, name_, wildcard_;
+  long style_;
+};
+
+/// Answers the project wizard without showing it: finished with an application name, or
+/// cancelled (nullptr).
+class ExpectWizard : public wxExpectModalBase<ProjectWizard, ExpectWizard> {
+ public:
+  explicit ExpectWizard(const char* app_name) : app_name_(app_name) {}
+
+ protected:
+  int OnInvoked(ProjectWizard* wizard) const override;
+
+ private:
+  const char* app_name_;
+};
+
+/// What the start-up dialog was shown with, and the answer the test gives.
+struct StartupAnswer {
+  bool close = false;  // ended without a choice
+  std::string mode = "Basic";
+  std::string action = "new";
+  std::string path;
+  std::vector<std::string> shown_recent;
+  std::string shown_mode;
+};
+
+/// Answers the start-up dialog with `answer`, after noting what it shows.
+class ExpectStartup : public wxExpectModalBase<StartupDialog, ExpectStartup> {
+ public:
+  explicit ExpectStartup(StartupAnswer& answer) : answer_(&answer) {}
+
+ protected:
+  int OnInvoked(StartupDialog* dialog) const override;
+
+ private:
+  StartupAnswer* answer_;
+};
+
+/// Kills a program at random moments while it writes `file` over and over: `rounds` times,
+/// starts the window builder `builder` (start_window_process), waits until `file` exists, kills
+/// the program with SIGKILL after a random while and then runs `check` on what it left.
+void kill_while_writing(const std::string& builder, const std::string& file, int rounds,
+                        const std::function<void()>& check);
+
+/// Sends the menu command `id` to the window, as choosing its menu item does.
+void choose(MainFrame* frame, int id);
 
 /// A new window for every test.
 class MainFrameTest : public ::testing::Test {
