@@ -21,12 +21,13 @@ struct MatchDataDeleter {
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
 
+constexpr std::uint32_t OPTIONS = PCRE2_CASELESS | PCRE2_UTF | PCRE2_UCP;
+
 Code compile(std::string_view pattern) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                   PCRE2_CASELESS | PCRE2_UTF | PCRE2_UCP, &error, &offset,
-                                   nullptr);
+                                   OPTIONS, &error, &offset, nullptr);
   if (code == nullptr) {
     PCRE2_UCHAR text[256];
     pcre2_get_error_message(error, text, sizeof text);
@@ -43,6 +44,46 @@ const std::vector<Code>& compiled_patterns() {
     return out;
   }();
   return codes;
+}
+
+// True when `pattern` (compiled as `code`) refers to a group by its number or name: a back
+// reference, a condition on a group or a call of one. Such a reference would point elsewhere
+// once the pattern stands among the others in one alternation.
+bool refers_to_groups(std::string_view pattern, const pcre2_code* code) {
+  std::uint32_t highest = 0;
+  if (pcre2_pattern_info(code, PCRE2_INFO_BACKREFMAX, &highest) != 0 || highest != 0) return true;
+  for (std::size_t at = pattern.find("(?"); at != std::string_view::npos;
+       at = pattern.find("(?", at + 1)) {
+    const std::string_view rest = pattern.substr(at + 2);
+    if (!rest.empty() && std::string_view("0123456789+-R&(").find(rest.front()) != std::string_view::npos)
+      return true;
+    if (rest.starts_with("P>")) return true;
+  }
+  return pattern.find("\\g") != std::string_view::npos || pattern.find("\\k") != std::string_view::npos;
+}
+
+// One pattern that matches a line exactly when one of PATTERNS does: their alternation, with
+// each name allowed in several of them, compiled for the JIT when it can be. Most lines of a
+// log are no error, and one JIT run tells so where trying the patterns one by one would take
+// five. A refusal is final; a match, or any failure (a limit reached), sends the line to the
+// patterns themselves, which decide as always. Nothing, so that every line goes to the
+// patterns, when a pattern refers to its groups (see refers_to_groups) or the alternation does
+// not compile.
+const pcre2_code* any_pattern() {
+  static const Code code = []() -> Code {
+    std::string alternation;
+    for (std::size_t i = 0; i < PATTERNS.size(); ++i) {
+      if (refers_to_groups(PATTERNS[i], compiled_patterns()[i].get())) return nullptr;
+      alternation.append(i ? "|(?:" : "(?:").append(PATTERNS[i]).append(")");
+    }
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    Code any(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(alternation.data()), alternation.size(),
+                           OPTIONS | PCRE2_DUPNAMES, &error, &offset, nullptr));
+    if (any) pcre2_jit_compile(any.get(), PCRE2_JIT_COMPLETE);  // the interpreter otherwise
+    return any;
+  }();
+  return code.get();
 }
 
 // Text of a named group, or nothing when the group is absent from the pattern or did not take
@@ -71,31 +112,39 @@ std::optional<int> to_line_number(std::string_view digits) {
 std::vector<BuildError> parse_build_errors(std::string_view output) {
   const std::vector<Code>& codes = compiled_patterns();
   // PCRE2 refuses ill-formed UTF-8 outright; log text from a foreign code page may hold some.
-  std::string text = utf8_lossy(output);
+  // The lines of the text are then valid UTF-8, so PCRE2 need not check each again.
+  std::string repaired;
+  const std::string_view text = is_valid_utf8(output) ? output : (repaired = utf8_lossy(output));
 
   std::vector<MatchData> match_data;
   for (const Code& code : codes) {
     match_data.emplace_back(pcre2_match_data_create_from_pattern(code.get(), nullptr));
     if (!match_data.back()) throw std::bad_alloc();
   }
+  const pcre2_code* any = any_pattern();
+  const MatchData any_data(any ? pcre2_match_data_create_from_pattern(any, nullptr) : nullptr);
+  if (any && !any_data) throw std::bad_alloc();
 
   std::vector<BuildError> errors;
-  for (std::string& raw : split_lines(text)) {
-    std::string stripped = trim(raw);
+  for (std::string_view raw : split_line_views(text)) {
+    const std::string_view stripped = trim_view(raw);
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(stripped.data());
+    if (any && pcre2_match(any, subject, stripped.size(), 0, PCRE2_NO_UTF_CHECK, any_data.get(),
+                           nullptr) == PCRE2_ERROR_NOMATCH)
+      continue;
     for (std::size_t i = 0; i < codes.size(); ++i) {
       const Code& code = codes[i];
       const MatchData& data = match_data[i];
-      int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(stripped.data()),
-                           stripped.size(), 0, 0, data.get(), nullptr);
+      int rc = pcre2_match(code.get(), subject, stripped.size(), 0, PCRE2_NO_UTF_CHECK,
+                           data.get(), nullptr);
       if (rc < 0) continue;  // no match (or a resource limit hit): try the next pattern
       std::optional<int> line;
       if (auto digits = group(code.get(), data.get(), stripped, "line")) {
         line = to_line_number(*digits);
       }
       auto message = group(code.get(), data.get(), stripped, "message");
-      std::string text_message =
-          trim(message && !message->empty() ? *message : std::string_view(stripped));
-      errors.emplace_back(line, std::move(text_message), std::move(raw));
+      std::string text_message = trim(message && !message->empty() ? *message : stripped);
+      errors.emplace_back(line, std::move(text_message), std::string(raw));
       break;
     }
   }

@@ -31,7 +31,10 @@ class BuildError {
 };
 
 /// The error-line patterns, tried in this order; the first that matches a line decides.
-/// All are case-insensitive; groups `line` (ASCII digits) and `message`.
+/// All are case-insensitive; groups `line` (ASCII digits) and `message`. A line is first tested
+/// against all of them at once, and goes to them one by one only when that matches; so that
+/// the one test stays possible, no pattern refers to a group (no back reference, condition on
+/// a group or call of one): with such a pattern every line is tried pattern by pattern.
 inline constexpr std::array<std::string_view, 5> PATTERNS = {
     // The compiler names the script with a drive letter; its colon must not end the path.
     R"(Error on line (?P<line>[0-9]+)(?: in (?:[A-Za-z]:)?.*?)?:\s*(?P<message>.*))",

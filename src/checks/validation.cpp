@@ -1,8 +1,11 @@
 #include "checks/validation.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/host_fs.h"
@@ -66,6 +69,16 @@ std::string extension(std::string_view path) {
 }
 
 std::string number(std::size_t n) { return std::to_string(n); }
+
+// The parts one after another, made in one piece.
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view part : parts) out += part;
+  return out;
+}
 
 class Collector {
  public:
@@ -140,17 +153,66 @@ void check_output_name(const Project& p, Collector& out) {
   }
 }
 
+// A hash of `to_lower(text)`, taken eight bytes at a time. An ASCII text is lowered on the way:
+// each letter A-Z, found in all eight bytes at once by the high bits of two sums, gets 0x20.
+// Any other text is lowered into `buffer` first and hashed the same way, so that texts with
+// equal lower cases hash alike.
+std::uint64_t hash_of_lower(std::string_view text, std::string& buffer) {
+  if (!is_ascii(text)) {
+    buffer = to_lower(text);
+    text = buffer;
+  }
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  std::uint64_t hash = 0xCBF29CE484222325ULL ^ text.size();
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, std::min<std::size_t>(8, text.size() - i));
+    const std::uint64_t seven = x & ~highs;
+    const std::uint64_t from_a = seven + ones * (0x80 - 'A');     // high bit: at least 'A'
+    const std::uint64_t beyond_z = seven + ones * (0x7F - 'Z');   // high bit: beyond 'Z'
+    x |= (from_a & ~beyond_z & ~x & highs) >> 2;
+    hash = (hash ^ x) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 29;
+  }
+  return hash;
+}
+
+// True when two entries have the same source and destination in lower case. The pairs are
+// kept in an open hash table of entry numbers, each hashed in lower case; entries whose hashes
+// meet are compared in full, so a collision of hashes never passes for a duplicate.
+bool has_duplicate_file(const std::vector<FileEntry>& files) {
+  std::size_t size = 16;
+  while (size < 2 * files.size()) size *= 2;
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t entry = 0;  // 1 + the entry's index; 0 for an empty slot
+  };
+  std::vector<Slot> table(size);
+  std::string buffer;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::uint64_t hash = hash_of_lower(files[i].source, buffer) * 31 +
+                               hash_of_lower(files[i].destination, buffer);
+    for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
+      Slot& slot = table[at];
+      if (slot.entry == 0) {
+        slot = {hash, i + 1};
+        break;
+      }
+      const FileEntry& earlier = files[slot.entry - 1];
+      if (slot.hash == hash && iequals(earlier.source, files[i].source) &&
+          iequals(earlier.destination, files[i].destination))
+        return true;
+    }
+  }
+  return false;
+}
+
 void check_files(const Project& p, bool check_exists, Collector& out) {
   if (p.files.empty()) {
     out.warning("Files", "files", "No application files have been added.");
-  } else {
-    std::set<std::pair<std::string, std::string>> seen;
-    for (const FileEntry& f : p.files) {
-      if (!seen.emplace(to_lower(f.source), to_lower(f.destination)).second) {
-        out.warning("Files", "files", "Duplicate file source and destination entries were found.");
-        break;
-      }
-    }
+  } else if (has_duplicate_file(p.files)) {
+    out.warning("Files", "files", "Duplicate file source and destination entries were found.");
   }
   if (!p.main_executable.empty() && p.files.empty()) {
     out.warning("Files", "main_executable",
@@ -229,9 +291,12 @@ void check_sounds(const Project& p, bool check_exists, Collector& out) {
   }
 }
 
+// The declared names of tasks or components, in lower case.
+using Names = std::unordered_set<std::string>;
+
 template <class Entry>
-std::set<std::string> declared_names(const std::vector<Entry>& entries) {
-  std::set<std::string> names;
+Names declared_names(const std::vector<Entry>& entries) {
+  Names names;
   for (const Entry& e : entries) {
     if (!e.name.empty()) names.insert(to_lower(e.name));
   }
@@ -240,22 +305,27 @@ std::set<std::string> declared_names(const std::vector<Entry>& entries) {
 
 template <class Entry>
 void check_references(const std::vector<Entry>& entries, std::string_view list,
-                      const std::set<std::string>& tasks, const std::set<std::string>& components,
-                      Collector& out) {
-  const std::string k(list);
+                      const Names& tasks, const Names& components, Collector& out) {
+  std::string lower;  // a token in lower case, made in the same room each time
+  const auto unknown = [&](const Names& names, std::string_view token) {
+    lower.clear();
+    append_lower(lower, token);
+    return !names.contains(lower);
+  };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string n = number(i + 1);
-    for (const std::string& token : split_tokens(entries[i].tasks)) {
-      const std::string lower = to_lower(token);
-      if (lower != "desktopicon" && !tasks.contains(lower)) {
-        out.warning(list, k + "[" + n + "].tasks",
-                    "Entry " + n + " refers to unknown task '" + token + "'.");
+    std::size_t at = 0;
+    for (std::string_view token; !(token = next_token(entries[i].tasks, at)).empty();) {
+      if (unknown(tasks, token) && lower != "desktopicon") {
+        out.warning(list, concat({list, "[", n, "].tasks"}),
+                    concat({"Entry ", n, " refers to unknown task '", token, "'."}));
       }
     }
-    for (const std::string& token : split_tokens(entries[i].components)) {
-      if (!components.contains(to_lower(token))) {
-        out.warning(list, k + "[" + n + "].components",
-                    "Entry " + n + " refers to unknown component '" + token + "'.");
+    at = 0;
+    for (std::string_view token; !(token = next_token(entries[i].components, at)).empty();) {
+      if (unknown(components, token)) {
+        out.warning(list, concat({list, "[", n, "].components"}),
+                    concat({"Entry ", n, " refers to unknown component '", token, "'."}));
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "model/json_writer.h"
 #include "model/project_integrity.h"
 #include "model/storage.h"
 #include "platform/errors.h"
@@ -337,24 +338,43 @@ Json record_to_json(const R& record) {
   return out;
 }
 
+// Where a value sits in the dictionary ("files[3].recursive", "preserved_section_lines.Dirs"),
+// for the error that names it. Put into words only when an error is raised.
+struct Where {
+  const Where* parent;
+  std::string_view key;  // the member's key, when not an element
+  std::size_t index;     // the element's position, when `element`
+  bool element;
+
+  static Where member(const Where* parent, std::string_view key) { return {parent, key, 0, false}; }
+  static Where at(const Where& list, std::size_t index) { return {&list, {}, index, true}; }
+
+  std::string text() const {
+    std::string out = parent ? parent->text() : std::string();
+    if (element) return out + "[" + std::to_string(index) + "]";
+    if (parent) out += '.';
+    return out.append(key);
+  }
+};
+
 // A hand-edited file can hold any JSON value under any key; a value of the wrong type is
 // refused with the key's name instead of being guessed into the field.
-[[noreturn]] void throw_bad_value(const std::string& where, const char* expected) {
-  throw BadArgumentError("The value of \"" + where + "\" must be " + expected + ".");
+[[noreturn]] void throw_bad_value(const Where& where, const char* expected) {
+  throw BadArgumentError("The value of \"" + where.text() + "\" must be " + expected + ".");
 }
 
 template <class R>
-R entry_from_json(const Json& element, const std::string& where);
+R entry_from_json(const Json& element, const Where& where);
 
-void value_from_json(const Json& value, std::string& out, const std::string& where) {
+void value_from_json(const Json& value, std::string& out, const Where& where) {
   if (!value.is_string()) throw_bad_value(where, "a text");
-  out = value.get<std::string>();
+  out = value.get_ref<const std::string&>();
 }
-void value_from_json(const Json& value, bool& out, const std::string& where) {
+void value_from_json(const Json& value, bool& out, const Where& where) {
   if (!value.is_boolean()) throw_bad_value(where, "true or false");
   out = value.get<bool>();
 }
-void value_from_json(const Json& value, std::int64_t& out, const std::string& where) {
+void value_from_json(const Json& value, std::int64_t& out, const Where& where) {
   if (!value.is_number_integer()) throw_bad_value(where, "a whole number");
   if (value.is_number_unsigned() &&
       value.get<std::uint64_t>() >
@@ -362,42 +382,45 @@ void value_from_json(const Json& value, std::int64_t& out, const std::string& wh
     throw_bad_value(where, "a whole number within 64 bits");
   out = value.get<std::int64_t>();
 }
-void value_from_json(const Json& value, LinesMapping& out, const std::string& where) {
+void value_from_json(const Json& value, LinesMapping& out, const Where& where) {
   if (!value.is_object()) throw_bad_value(where, "an object of line lists");
   LinesMapping mapping;
-  for (const auto& [section, lines] : value.items()) {
-    const std::string lines_where = where + "." + section;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    const Where lines_where = Where::member(&where, it.key());
+    const Json& lines = it.value();
     if (!lines.is_array()) throw_bad_value(lines_where, "a list of texts");
     std::vector<std::string> texts;
+    texts.reserve(lines.size());
     for (const auto& line : lines) {
       if (!line.is_string()) throw_bad_value(lines_where, "a list of texts");
-      texts.push_back(line.get<std::string>());
+      texts.push_back(line.get_ref<const std::string&>());
     }
-    mapping.set(section, std::move(texts));
+    mapping.set(it.key(), std::move(texts));
   }
   out = std::move(mapping);
 }
 template <class E>
-void value_from_json(const Json& value, std::vector<E>& out, const std::string& where) {
+void value_from_json(const Json& value, std::vector<E>& out, const Where& where) {
   if (!value.is_array()) throw_bad_value(where, "a list");
   std::vector<E> entries;
+  entries.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i)
-    entries.push_back(entry_from_json<E>(value[i], where + "[" + std::to_string(i) + "]"));
+    entries.push_back(entry_from_json<E>(value[i], Where::at(where, i)));
   out = std::move(entries);
 }
 
 template <class R>
-R entry_from_json(const Json& element, const std::string& where) {
+R entry_from_json(const Json& element, const Where& where) {
   if (!element.is_object()) throw_bad_value(where, "an object");
   R record;
-  for (const auto& item : element.items()) {
-    const std::string& key = item.key();
-    const Json& value = item.value();
+  for (auto it = element.begin(); it != element.end(); ++it) {
+    const std::string& key = it.key();
     const auto* field = find_field<R>(key);
     if (!field)
-      throw BadArgumentError("The entry \"" + where + "\" has the unknown key \"" + key + "\".");
+      throw BadArgumentError("The entry \"" + where.text() + "\" has the unknown key \"" + key +
+                             "\".");
     visit_field(record, *field,
-                [&](auto& member) { value_from_json(value, member, where + "." + key); });
+                [&](auto& member) { value_from_json(it.value(), member, Where::member(&where, key)); });
   }
   return record;
 }
@@ -471,37 +494,130 @@ bool is_autosave_name(const std::string& name) {
   return ends_with(name, ".autosave") || ends_with(stem, ".autosave");
 }
 
+// ---- The project file written straight from the record ----
+
+// The rows of `R`'s field table in the canonical order of keys (by code point).
+template <class R>
+const std::vector<const FieldInfo<R>*>& fields_by_name() {
+  static const std::vector<const FieldInfo<R>*> rows = [] {
+    std::vector<const FieldInfo<R>*> out;
+    for (const auto& field : R::fields()) out.push_back(&field);
+    std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+    return out;
+  }();
+  return rows;
+}
+
+template <class R>
+void write_members(JsonWriter& out, const R& record, bool sort_keys);
+
+void write_value(JsonWriter& out, const std::string& value, bool) { out.value(std::string_view(value)); }
+void write_value(JsonWriter& out, bool value, bool) { out.value(value); }
+void write_value(JsonWriter& out, std::int64_t value, bool) { out.value(value); }
+void write_value(JsonWriter& out, const LinesMapping& mapping, bool sort_keys) {
+  std::vector<const LinesMapping::Item*> items;
+  for (const auto& item : mapping) items.push_back(&item);
+  if (sort_keys)
+    std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  out.begin_object();
+  for (const auto* item : items) {
+    out.key(item->first);
+    out.begin_array();
+    for (const std::string& line : item->second) out.value(std::string_view(line));
+    out.end_array();
+  }
+  out.end_object();
+}
+template <class E>
+void write_value(JsonWriter& out, const std::vector<E>& entries, bool sort_keys) {
+  out.begin_array();
+  for (const E& entry : entries) {
+    out.begin_object();
+    write_members(out, entry, sort_keys);
+    out.end_object();
+  }
+  out.end_array();
+}
+
+template <class R>
+void write_members(JsonWriter& out, const R& record, bool sort_keys) {
+  const auto write = [&](const FieldInfo<R>& field) {
+    out.plain_key(field.name);
+    // Text fields, most of any project, are written without the dispatch on the field's kind.
+    if (const auto* text = std::get_if<std::string R::*>(&field.member))
+      return out.value(std::string_view(record.**text));
+    visit_field(record, field, [&](const auto& value) { write_value(out, value, sort_keys); });
+  };
+  if (sort_keys) {
+    for (const auto* field : fields_by_name<R>()) write(*field);
+  } else {
+    for (const auto& field : R::fields()) write(field);
+  }
+}
+
+// Writes into `file` (an indented writer) the file Project::save writes,
+// format_json(attach_integrity(to_dict())), but from the record, without the JSON trees and
+// the sorted copy in between. Gives false when a text is not UTF-8; that route reports it.
+bool write_project_file(JsonWriter& file, const Project& project) {
+  // The canonical text goes into the digest piece by piece; it is never needed whole.
+  Sha256 digest;
+  JsonWriter canonical(-1, [&](std::string_view piece) { digest.update(piece); });
+  canonical.begin_object();
+  write_members(canonical, project, true);
+  canonical.end_object();
+  canonical.flush();
+  if (!canonical.ok()) return false;
+
+  // The layout adds a line break, indent and blank to every member: well under as much again
+  // as the canonical text, so the file text is made in one piece of memory.
+  file.reserve(2 * canonical.written() + 4096);
+  file.begin_object();
+  write_members(file, project, false);
+  file.key(INTEGRITY_KEY);
+  write_json(file, integrity_record(digest.hex()), false);
+  file.end_object();
+  file.final_line_feed();
+  return true;
+}
+
 }  // namespace
 
 nlohmann::ordered_json Project::to_dict() const { return record_to_json(*this); }
 
 Project Project::from_dict(const nlohmann::ordered_json& data) {
   if (!data.is_object()) throw BadArgumentError("A project must be a JSON object.");
-  Json copy = data;
-  const std::int64_t version = read_schema_version(copy);
-  for (const auto& step : migration_steps()) {
-    if (version >= step.below) continue;
-    for (const auto& [key, value] : step.added)
-      if (!copy.contains(key)) copy[key] = value;
-  }
-  copy["schema_version"] = PROJECT_SCHEMA_VERSION;
+  const std::int64_t version = read_schema_version(data);
+  // The value of each key as the migrated copy of `data` would hold it, without the copy: the
+  // file's own, else the value the first step that applies adds, else none. The version itself
+  // becomes the current one.
+  const auto migrated = [&](std::string_view key) -> const Json* {
+    if (const auto it = data.find(std::string(key)); it != data.end()) return &*it;
+    for (const auto& step : migration_steps()) {
+      if (version >= step.below) continue;
+      for (const auto& [added, value] : step.added)
+        if (key == added) return &value;
+    }
+    return nullptr;
+  };
+  static const Json current_version = PROJECT_SCHEMA_VERSION;
+  static const Json no_entries = Json::array();
 
   Project project;
   // Lists first, each always replaced: an absent list is an empty one, so a file without
   // "languages" has no language entry.
   for (const auto& field : fields()) {
     if (field.kind != FieldKind::EntryList) continue;
-    const auto it = copy.find(std::string(field.name));
-    const Json value = it == copy.end() ? Json::array() : *it;
+    const Json* value = migrated(field.name);
+    const Where where = Where::member(nullptr, field.name);
     visit_field(project, field,
-                [&](auto& member) { value_from_json(value, member, std::string(field.name)); });
+                [&](auto& member) { value_from_json(value ? *value : no_entries, member, where); });
   }
   for (const auto& field : fields()) {
     if (field.kind == FieldKind::EntryList) continue;
-    const auto it = copy.find(std::string(field.name));
-    if (it == copy.end()) continue;
-    visit_field(project, field,
-                [&](auto& member) { value_from_json(*it, member, std::string(field.name)); });
+    const Json* value = field.name == "schema_version" ? &current_version : migrated(field.name);
+    if (!value) continue;
+    const Where where = Where::member(nullptr, field.name);
+    visit_field(project, field, [&](auto& member) { value_from_json(*value, member, where); });
   }
   return project;
 }
@@ -509,14 +625,15 @@ Project Project::from_dict(const nlohmann::ordered_json& data) {
 void Project::save(const std::string& path) const {
   if (path_exists(path) && file_size(path) > 0 && !is_autosave_name(WinPath::parse(path).name()))
     copy_file_keeping_times(path, path + ".bak");
-  atomic_write_json(path, attach_integrity(to_dict()));
+  if (JsonWriter file(2); write_project_file(file, *this)) return atomic_write_text(path, file.text());
+  atomic_write_json(path, attach_integrity(to_dict()));  // fails as the dump fails
 }
 
 Project Project::load(const std::string& path) {
   Json data = read_json(path);
   const IntegrityResult integrity = verify_integrity(data);
   if (!integrity.valid) throw InvalidValueError(integrity.message);
-  data.erase("_integrity");
+  data.erase(INTEGRITY_KEY);
   return from_dict(data);
 }
 

@@ -2,14 +2,13 @@
 
 #include <openssl/evp.h>
 
+#include "model/json_writer.h"
 #include "model/storage.h"
 #include "platform/errors.h"
 
 namespace vellumark {
 
 namespace {
-
-const char* const INTEGRITY_KEY = "_integrity";
 
 // The same value with every object's keys in code point order: std::map orders keys by their
 // UTF-8 bytes, and byte order of UTF-8 is code point order.
@@ -42,11 +41,24 @@ nlohmann::json sorted_copy(const nlohmann::ordered_json& value) {
 
 }  // namespace
 
-std::string sha256_hex(std::string_view bytes) {
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+  if (!context_ || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(context_);
+    throw Error("SHA-256 is not available.");
+  }
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
+
+void Sha256::update(std::string_view bytes) {
+  if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1)
+    throw Error("SHA-256 is not available.");
+}
+
+std::string Sha256::hex() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-    throw Error("SHA-256 is not available.");
+  if (EVP_DigestFinal_ex(context_, digest, &length) != 1) throw Error("SHA-256 is not available.");
   static const char digits[] = "0123456789abcdef";
   std::string out;
   for (unsigned int i = 0; i < length; ++i) {
@@ -56,8 +68,18 @@ std::string sha256_hex(std::string_view bytes) {
   return out;
 }
 
+std::string sha256_hex(std::string_view bytes) {
+  Sha256 digest;
+  digest.update(bytes);
+  return digest.hex();
+}
+
 std::string canonical_payload(const nlohmann::ordered_json& data) {
   if (!data.is_object()) throw BadArgumentError("The integrity digest needs a JSON object.");
+  JsonWriter direct(-1);
+  if (write_json(direct, data, true, INTEGRITY_KEY) && direct.ok()) return std::string(direct.text());
+  // What the direct writer leaves (see write_json) goes through a sorted copy, and so does
+  // text that is not UTF-8, for the dump's own error message.
   nlohmann::json sorted = sorted_copy(data);
   sorted.erase(INTEGRITY_KEY);
   try {
@@ -71,10 +93,13 @@ std::string calculate_digest(const nlohmann::ordered_json& data) {
   return sha256_hex(canonical_payload(data));
 }
 
+nlohmann::ordered_json integrity_record(std::string_view digest) {
+  return nlohmann::ordered_json{{"algorithm", "sha256"}, {"digest", digest}};
+}
+
 nlohmann::ordered_json attach_integrity(const nlohmann::ordered_json& data) {
   nlohmann::ordered_json copy = data;
-  const std::string digest = calculate_digest(copy);
-  copy[INTEGRITY_KEY] = nlohmann::ordered_json{{"algorithm", "sha256"}, {"digest", digest}};
+  copy[INTEGRITY_KEY] = integrity_record(calculate_digest(copy));
   return copy;
 }
 

@@ -5,13 +5,33 @@
 #include <string>
 #include <string_view>
 
+struct evp_md_ctx_st;  // OpenSSL's digest context
+
 namespace vellumark {
+
+/// The top-level key of the integrity record.
+inline constexpr const char* INTEGRITY_KEY = "_integrity";
 
 /// Outcome of `verify_integrity`.
 struct IntegrityResult {
   bool valid = false;
   std::string message;
   friend bool operator==(const IntegrityResult&, const IntegrityResult&) = default;
+};
+
+/// SHA-256 over bytes given piece by piece.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(std::string_view bytes);
+  /// 64 lower-case hexadecimal digits of the digest of all pieces given; ends the digest.
+  std::string hex();
+
+ private:
+  ::evp_md_ctx_st* context_;
 };
 
 /// 64 lower-case hexadecimal digits of the SHA-256 digest of `bytes`.
@@ -24,6 +44,9 @@ std::string canonical_payload(const nlohmann::ordered_json& data);
 
 /// `sha256_hex` of `canonical_payload(data)`.
 std::string calculate_digest(const nlohmann::ordered_json& data);
+
+/// The integrity record of `digest`: {"algorithm": "sha256", "digest": digest}.
+nlohmann::ordered_json integrity_record(std::string_view digest);
 
 /// A copy of `data` whose "_integrity" holds {"algorithm": "sha256", "digest": ...}; an
 /// existing "_integrity" keeps its place, otherwise it is added last.

@@ -133,6 +133,31 @@ void write_and_replace(int fd, const std::string& temp_win, const std::filesyste
     throw OsError("Could not replace " + target_win + ": " + error.message());
 }
 
+// The deepest nesting of objects and lists in JSON text, counting brackets outside texts. It
+// is never less than the depth the parser reaches in the text, valid or not, before it stops.
+std::size_t bracket_depth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_text = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_text) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_text = false;
+      }
+    } else if (c == '"') {
+      in_text = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 void atomic_write_text(const std::string& path, std::string_view text, TextEncoding encoding) {
@@ -194,12 +219,17 @@ nlohmann::ordered_json read_json(const std::string& path,
   nlohmann::ordered_json data;
   try {
     // The parser itself is iterative; the limit protects the recursive writers and copies
-    // that later walk the value.
-    data = nlohmann::ordered_json::parse(
-        bytes, [](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
-          if (depth > MAX_JSON_DEPTH) throw TooDeep{};
-          return true;
-        });
+    // that later walk the value. Checking it costs the parser a call per value, so a text
+    // whose brackets never nest that deep is parsed without the check.
+    if (bracket_depth(bytes) <= static_cast<std::size_t>(MAX_JSON_DEPTH)) {
+      data = nlohmann::ordered_json::parse(bytes);
+    } else {
+      data = nlohmann::ordered_json::parse(
+          bytes, [](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
+            if (depth > MAX_JSON_DEPTH) throw TooDeep{};
+            return true;
+          });
+    }
   } catch (const TooDeep&) {
     throw ConversionError(path + " is not valid JSON: it is nested deeper than " +
                           std::to_string(MAX_JSON_DEPTH) + " levels.");

@@ -143,7 +143,11 @@ std::string read_file_bytes(std::string_view win_path) {
   if (fs::is_directory(host, ec)) throw OsError("Could not read " + std::string(win_path) + ": it is a folder");
   FILE* f = std::fopen(host.c_str(), "rb");
   if (!f) throw_os("Could not read", win_path, std::error_code(errno, std::generic_category()));
-  std::string bytes;
+  // One read into a string of the file's size; the loop after it takes whatever the file
+  // gained in between.
+  const auto size = fs::file_size(host, ec);
+  std::string bytes(ec ? 0 : static_cast<std::size_t>(size), '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);

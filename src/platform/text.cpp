@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cstring>
+
 #include "platform/errors.h"
 
 namespace vellumark {
@@ -54,6 +56,49 @@ bool next_code_point(std::string_view s, size_t i, char32_t& out, size_t& len) {
   out = cp;
   len = need + 1;
   return true;
+}
+
+// Index of the first byte at or after `from` that is not ASCII (s.size() when none). ASCII is
+// most of every text the program handles, and eight bytes are tested at once.
+size_t end_of_ascii(std::string_view s, size_t from) {
+  size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, s.data() + i, 8);
+    if (chunk & 0x8080808080808080ULL) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Equal after ASCII lower-casing, which for ASCII texts is the full lower case.
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+// is_space below 0x80.
+bool is_ascii_space(unsigned char b) {
+  return b == ' ' || (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x1F);
+}
+
+// space_at for a code point that is not ASCII.
+[[gnu::noinline]] bool decoded_space_at(std::string_view s, size_t i, size_t& len) {
+  char32_t c;
+  return next_code_point(s, i, c, len) && is_space(c);
+}
+
+// Whether the code point at `i` is white space, with its length in bytes; an invalid sequence
+// is no space. An ASCII byte, most of any text, is decided here without decoding.
+inline bool space_at(std::string_view s, size_t i, size_t& len) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b >= 0x80) return decoded_space_at(s, i, len);
+  len = 1;
+  return is_ascii_space(b);
 }
 
 template <typename Fn>
@@ -116,7 +161,7 @@ std::string encode_utf8(std::u32string_view text) {
 
 bool is_valid_utf8(std::string_view bytes) {
   size_t i = 0;
-  while (i < bytes.size()) {
+  while ((i = end_of_ascii(bytes, i)) < bytes.size()) {
     char32_t c;
     size_t len;
     if (!next_code_point(bytes, i, c, len)) return false;
@@ -124,6 +169,8 @@ bool is_valid_utf8(std::string_view bytes) {
   }
   return true;
 }
+
+bool is_ascii(std::string_view text) { return end_of_ascii(text, 0) == text.size(); }
 
 std::string utf8_lossy(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);
@@ -158,27 +205,82 @@ bool is_line_break(char32_t c) {
   }
 }
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
+namespace {
+
+// The length of the line break that starts at byte `i`, or 0. The bytes are read as they are,
+// without decoding: whatever the text, decoding it (an invalid sequence read as one U+FFFD)
+// meets a line break exactly where one of these byte sequences stands, since neither an ASCII
+// byte nor the lead bytes C2 and E2 can belong to the sequence of another code point. CR LF is
+// one break.
+size_t line_break_at(std::string_view s, size_t i) {
+  const auto byte = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+  switch (byte(0)) {
+    case 0x0A: case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
+      return 1;
+    case 0x0D:
+      return byte(1) == 0x0A ? 2 : 1;
+    case 0xC2:  // U+0085
+      return byte(1) == 0x85 ? 2 : 0;
+    case 0xE2:  // U+2028, U+2029
+      return byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9) ? 3 : 0;
+    default:
+      return 0;
+  }
+}
+
+// Index of the first byte at or after `i` that may start a line break (s.size() when none):
+// every break starts with a control character or a byte above 0x7F, and eight bytes at a time
+// are checked for one (subtracting 0x20 from each turns on the high bit of one below 0x20).
+size_t next_break_candidate(std::string_view s, size_t i) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    if ((((x - ones * 0x20) & ~x) | x) & highs) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 &&
+         static_cast<unsigned char>(s[i]) < 0x80)
+    ++i;
+  return i;
+}
+
+template <typename Add>
+void for_each_line(std::string_view text, Add&& add) {
   size_t start = 0;
   size_t i = 0;
-  while (i < text.size()) {
-    char32_t c;
-    size_t len;
-    if (!next_code_point(text, i, c, len)) c = kReplacement;
-    if (is_line_break(c)) {
-      lines.emplace_back(text.substr(start, i - start));
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++len;
-      start = i + len;
+  while ((i = next_break_candidate(text, i)) < text.size()) {
+    const size_t len = line_break_at(text, i);
+    if (len == 0) {
+      ++i;
+      continue;
     }
+    add(text.substr(start, i - start));
     i += len;
+    start = i;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < text.size()) add(text.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  for_each_line(text, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+std::vector<std::string_view> split_line_views(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
+  size_t size = 0;
+  for (const std::string& part : parts) size += part.size() + sep.size();
+  out.reserve(size);
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i) out += sep;
     out += parts[i];
@@ -191,13 +293,8 @@ namespace {
 // Byte offset of the first non-space code point (text.size() when none).
 size_t first_non_space(std::string_view text) {
   size_t i = 0;
-  while (i < text.size()) {
-    char32_t c;
-    size_t len;
-    if (!next_code_point(text, i, c, len)) return i;
-    if (!is_space(c)) return i;
-    i += len;
-  }
+  size_t len;
+  while (i < text.size() && space_at(text, i, len)) i += len;
   return i;
 }
 
@@ -206,6 +303,12 @@ size_t first_non_space(std::string_view text) {
 size_t end_of_non_space(std::string_view text) {
   size_t end = text.size();
   while (end > 0) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {  // a code point of its own
+      if (!is_ascii_space(last)) return end;
+      --end;
+      continue;
+    }
     size_t begin = end - 1;
     // Step back to the lead byte of the code point that ends at `end` (at most 3 continuation bytes).
     while (begin > 0 && end - begin < 4 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
@@ -220,28 +323,43 @@ size_t end_of_non_space(std::string_view text) {
 
 }  // namespace
 
-std::string trim_left(std::string_view text) { return std::string(text.substr(first_non_space(text))); }
+std::string_view trim_left_view(std::string_view text) { return text.substr(first_non_space(text)); }
 
-std::string trim_right(std::string_view text) { return std::string(text.substr(0, end_of_non_space(text))); }
+std::string_view trim_right_view(std::string_view text) { return text.substr(0, end_of_non_space(text)); }
 
-std::string trim(std::string_view text) {
+std::string_view trim_view(std::string_view text) {
   const size_t begin = first_non_space(text);
   if (begin == text.size()) return {};
-  return std::string(text.substr(begin, end_of_non_space(text) - begin));
+  return text.substr(begin, end_of_non_space(text) - begin);
+}
+
+std::string trim_left(std::string_view text) { return std::string(trim_left_view(text)); }
+
+std::string trim_right(std::string_view text) { return std::string(trim_right_view(text)); }
+
+std::string trim(std::string_view text) { return std::string(trim_view(text)); }
+
+std::string_view next_token(std::string_view text, size_t& from) {
+  size_t at = from;  // a local position, so that the loops keep it in a register
+  size_t len;
+  while (at < text.size() && space_at(text, at, len)) at += len;
+  const size_t start = at;
+  while (at < text.size() && !space_at(text, at, len)) at += len;
+  from = at;
+  return text.substr(start, at - start);
 }
 
 std::vector<std::string> split_tokens(std::string_view text) {
   std::vector<std::string> tokens;
-  size_t start = std::string_view::npos;
-  for_each_code_point(text, [&](char32_t c, size_t at, size_t) {
-    if (is_space(c)) {
-      if (start != std::string_view::npos) tokens.emplace_back(text.substr(start, at - start));
-      start = std::string_view::npos;
-    } else if (start == std::string_view::npos) {
-      start = at;
-    }
-  });
-  if (start != std::string_view::npos) tokens.emplace_back(text.substr(start));
+  size_t at = 0;
+  for (std::string_view token; !(token = next_token(text, at)).empty();) tokens.emplace_back(token);
+  return tokens;
+}
+
+std::vector<std::string_view> split_token_views(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  size_t at = 0;
+  for (std::string_view token; !(token = next_token(text, at)).empty();) tokens.push_back(token);
   return tokens;
 }
 
@@ -249,19 +367,20 @@ std::string join_tokens(const std::vector<std::string>& tokens) { return join(to
 
 std::string collapse_whitespace(std::string_view text) { return join_tokens(split_tokens(text)); }
 
-std::string to_lower(std::string_view text) {
-  bool ascii = true;
-  for (char ch : text) {
-    if (static_cast<unsigned char>(ch) >= 0x80) {
-      ascii = false;
-      break;
-    }
+void append_lower(std::string& out, std::string_view text) {
+  if (!is_ascii(text)) {
+    out += to_lower(text);
+    return;
   }
-  std::string out(text);
-  if (ascii) {
-    for (char& ch : out) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-    }
+  const size_t start = out.size();
+  out += text;
+  for (char* c = out.data() + start; c != out.data() + out.size(); ++c) *c = ascii_lower(*c);
+}
+
+std::string to_lower(std::string_view text) {
+  std::string out;
+  if (is_ascii(text)) {
+    append_lower(out, text);
     return out;
   }
   // Full Unicode lower case through ICU (UTF-16 in between); invalid bytes become U+FFFD.
@@ -297,7 +416,19 @@ std::string to_lower(std::string_view text) {
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a == b) return true;
+  if (is_ascii(a) && is_ascii(b)) return ascii_iequals(a, b);
   return to_lower(a) == to_lower(b);
+}
+
+bool lower_equals(std::string_view text, std::string_view lower) {
+  // An ASCII character lowers to one ASCII byte whatever stands around it (no locale, and the
+  // context rules of the full mapping concern other letters), so the ASCII bytes at the start
+  // of `text` decide as far as they reach; only a text going on beyond them is lowered whole.
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return to_lower(text) == lower;
+    if (i >= lower.size() || ascii_lower(text[i]) != lower[i]) return false;
+  }
+  return text.size() == lower.size();
 }
 
 bool starts_with(std::string_view text, std::string_view part) { return text.substr(0, part.size()) == part; }

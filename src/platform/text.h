@@ -35,6 +35,8 @@ bool is_line_break(char32_t c);
 /// Splits at every line break; breaks are not part of the lines and a break at the very end
 /// makes no empty last line ("" gives no lines).
 std::vector<std::string> split_lines(std::string_view text);
+/// The lines of split_lines as views into `text`.
+std::vector<std::string_view> split_line_views(std::string_view text);
 /// Joins with `sep` between the parts.
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
@@ -42,16 +44,31 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep);
 std::string trim(std::string_view text);
 std::string trim_left(std::string_view text);
 std::string trim_right(std::string_view text);
+/// trim, trim_left and trim_right as views into `text`.
+std::string_view trim_view(std::string_view text);
+std::string_view trim_left_view(std::string_view text);
+std::string_view trim_right_view(std::string_view text);
 /// Every run of white space becomes one blank; nothing at the ends.
 std::string collapse_whitespace(std::string_view text);
 
 /// Unicode lower case (full mapping, no locale).
 std::string to_lower(std::string_view text);
+/// Appends `to_lower(text)` to `out`.
+void append_lower(std::string& out, std::string_view text);
 /// Equal when lower-cased.
 bool iequals(std::string_view a, std::string_view b);
+/// True when `to_lower(text) == lower`.
+bool lower_equals(std::string_view text, std::string_view lower);
+/// True when every byte is below 0x80.
+bool is_ascii(std::string_view text);
 
 /// A token list: split at runs of white space, no empty tokens.
 std::vector<std::string> split_tokens(std::string_view text);
+/// The tokens of split_tokens as views into `text`.
+std::vector<std::string_view> split_token_views(std::string_view text);
+/// The next token of `text` (see split_tokens) at or after byte `from`, with `from` moved past
+/// it; the empty view once no token is left. Reads the tokens one at a time, keeping none.
+std::string_view next_token(std::string_view text, std::size_t& from);
 /// Tokens joined with single blanks.
 std::string join_tokens(const std::vector<std::string>& tokens);
 

@@ -66,159 +66,215 @@ const DirectiveRow DIRECTIVES[] = {
     {"UseSetupLdr", [](const Project& p) { return yes_no(p.use_setup_ldr); }},
 };
 
-void write_setup(std::vector<std::string>& out, const Project& p) {
-  out.emplace_back();
-  out.emplace_back("[Setup]");
+// Appends `text` as a line of its own.
+void put_line(std::string& out, std::string_view text) {
+  out += text;
+  out += '\n';
+}
+
+void write_setup(std::string& out, const Project& p) {
+  out += "\n[Setup]\n";
   for (const auto& row : DIRECTIVES) {
-    std::string value = row.value(p);
-    if (trim(value).empty()) continue;
-    out.push_back(std::string(row.key) + "=" + value);
+    const std::string value = row.value(p);
+    if (trim_view(value).empty()) continue;
+    out += row.key;
+    out += '=';
+    put_line(out, value);
   }
   if (p.sign_enabled) {
-    out.push_back("SignTool=" + p.sign_tool_name);
-    out.push_back("SignedUninstaller=" + yes_no(p.signed_uninstaller));
-    out.push_back("SignToolRetryCount=" + std::to_string(std::max<std::int64_t>(0, p.sign_retry_count)));
-    out.push_back("SignToolRetryDelay=" + std::to_string(std::max<std::int64_t>(0, p.sign_retry_delay)));
+    put_line(out, "SignTool=" + p.sign_tool_name);
+    put_line(out, "SignedUninstaller=" + yes_no(p.signed_uninstaller));
+    put_line(out, "SignToolRetryCount=" + std::to_string(std::max<std::int64_t>(0, p.sign_retry_count)));
+    put_line(out, "SignToolRetryDelay=" + std::to_string(std::max<std::int64_t>(0, p.sign_retry_delay)));
   }
-  std::string custom = trim(p.custom_setup_directives);
+  const std::string_view custom = trim_view(p.custom_setup_directives);
   if (!custom.empty()) {
-    out.emplace_back();
-    out.emplace_back("; Preserved or custom Setup directives");
-    out.push_back(std::move(custom));
+    out += "\n; Preserved or custom Setup directives\n";
+    put_line(out, custom);
   }
 }
 
 // ---- Entry sections ----
 
 bool is_raw_field(std::string_view key) {
-  return std::find(std::begin(RAW_FIELDS), std::end(RAW_FIELDS), key) != std::end(RAW_FIELDS);
+  // The first letter turns most keys away before any comparison of the whole key.
+  return std::any_of(std::begin(RAW_FIELDS), std::end(RAW_FIELDS), [&](std::string_view raw) {
+    return !key.empty() && raw.front() == key.front() && raw == key;
+  });
+}
+
+// True when `key` of the kept lines names `section`: trimmed and compared without regard to
+// letter case, as Inno Setup reads section names.
+bool names_section(std::string_view key, std::string_view section) {
+  return iequals(trim_view(key), section);
 }
 
 // True when some key of the kept lines names `section` and holds lines.
 bool has_preserved(const Project& p, std::string_view section) {
   for (const auto& [key, lines] : p.preserved_section_lines) {
-    if (!lines.empty() && iequals(trim(key), section)) return true;
+    if (!lines.empty() && names_section(key, section)) return true;
   }
   return false;
 }
 
-void open_section(std::vector<std::string>& out, std::string_view section) {
-  out.emplace_back();
-  out.push_back("[" + std::string(section) + "]");
+// Calls `add` with PRESERVED_COMMENT and every kept line of `section`, when there are any.
+template <class Add>
+void for_each_preserved(const Project& p, std::string_view section, Add&& add) {
+  if (!has_preserved(p, section)) return;
+  add(PRESERVED_COMMENT);
+  for (const auto& [key, lines] : p.preserved_section_lines) {
+    if (!names_section(key, section)) continue;
+    for (const std::string& line : lines) add(line);
+  }
 }
 
-// Opens `section` when it has entries or kept lines, writes one line per entry and the kept
-// lines after them.
-template <class Entry, class LineOf>
-void write_section(std::vector<std::string>& out, const Project& p, std::string_view section,
-                   const std::vector<Entry>& entries, LineOf line_of) {
-  if (entries.empty() && !has_preserved(p, section)) return;
+void open_section(std::string& out, std::string_view section) {
+  out += "\n[";
+  out += section;
+  out += "]\n";
+}
+
+// Opens `section` when it has lines of its own or kept lines, lets `write_lines` write its own
+// and writes the kept lines after them.
+template <class WriteLines>
+void write_section(std::string& out, const Project& p, std::string_view section, bool has_lines,
+                   WriteLines&& write_lines) {
+  if (!has_lines && !has_preserved(p, section)) return;
   open_section(out, section);
-  for (const Entry& e : entries) out.push_back(line_of(e));
-  append_preserved(out, p, section);
+  write_lines();
+  for_each_preserved(p, section, [&](std::string_view line) { put_line(out, line); });
 }
 
-std::string name_description_line(const NameDescriptionEntry& e) {
-  return entry_fields({{"Name", e.name},
-                       {"Description", e.description},
-                       {"Flags", e.flags},
-                       {"Types", e.types},
-                       {"Components", e.components},
-                       {"Tasks", e.tasks}});
+// write_section for a list of entries, one line each, as `append_line` appends it.
+template <class Entry, class AppendLine>
+void write_entries(std::string& out, const Project& p, std::string_view section,
+                   const std::vector<Entry>& entries, AppendLine&& append_line) {
+  write_section(out, p, section, !entries.empty(), [&] {
+    for (const Entry& e : entries) {
+      append_line(out, e);
+      out += '\n';
+    }
+  });
 }
 
-std::string task_line(const TaskEntry& e) {
-  return entry_fields({{"Name", e.name},
-                       {"Description", e.description},
-                       {"GroupDescription", e.group_description},
-                       {"Flags", e.flags},
-                       {"Types", e.types},
-                       {"Components", e.components},
-                       {"Tasks", e.tasks}});
+void append_name_description_line(std::string& out, const NameDescriptionEntry& e) {
+  append_entry_fields(out, {{"Name", e.name},
+                            {"Description", e.description},
+                            {"Flags", e.flags},
+                            {"Types", e.types},
+                            {"Components", e.components},
+                            {"Tasks", e.tasks}});
 }
 
-std::string run_line(const RunEntry& e) {
-  return entry_fields({{"Filename", e.filename},
-                       {"Parameters", e.parameters},
-                       {"WorkingDir", e.working_dir},
-                       {"Description", e.description},
-                       {"StatusMsg", e.status_message},
-                       {"Flags", e.flags},
-                       {"Tasks", e.tasks},
-                       {"Components", e.components}});
+void append_task_line(std::string& out, const TaskEntry& e) {
+  append_entry_fields(out, {{"Name", e.name},
+                            {"Description", e.description},
+                            {"GroupDescription", e.group_description},
+                            {"Flags", e.flags},
+                            {"Types", e.types},
+                            {"Components", e.components},
+                            {"Tasks", e.tasks}});
 }
 
-std::string delete_line(const DeleteEntry& e) {
-  return entry_fields({{"Type", e.entry_type}, {"Name", e.name}});
+void append_run_line(std::string& out, const RunEntry& e) {
+  append_entry_fields(out, {{"Filename", e.filename},
+                            {"Parameters", e.parameters},
+                            {"WorkingDir", e.working_dir},
+                            {"Description", e.description},
+                            {"StatusMsg", e.status_message},
+                            {"Flags", e.flags},
+                            {"Tasks", e.tasks},
+                            {"Components", e.components}});
 }
 
-// The Source of a file entry. A recursive entry names a folder, whose whole content is taken
-// with "\*"; a source that ends in a pattern character, or whose last component is already a
-// pattern (bin\*.dll with recursesubdirs), is kept, since appending "\*" to it would match no
-// file at all.
-std::string file_source(const FileEntry& e) {
+void append_delete_line(std::string& out, const DeleteEntry& e) {
+  append_entry_fields(out, {{"Type", e.entry_type}, {"Name", e.name}});
+}
+
+// The Source of a file entry, made in `scratch` when it is not the source as written. A
+// recursive entry names a folder, whose whole content is taken with "\*"; a source that ends in
+// a pattern character, or whose last component is already a pattern (bin\*.dll with
+// recursesubdirs), is kept, since appending "\*" to it would match no file at all.
+std::string_view file_source(const FileEntry& e, std::string& scratch) {
   if (!e.recursive) return e.source;
-  const std::string trimmed = trim_right(e.source);
+  const std::string_view trimmed = trim_right_view(e.source);
   if (!trimmed.empty() && (trimmed.back() == '*' || trimmed.back() == '?')) return e.source;
-  const std::string last = WinPath::parse(trimmed).name();
+  const WinPath path = WinPath::parse(e.source);
+  const std::string last =
+      trimmed.size() == e.source.size() ? path.name() : WinPath::parse(trimmed).name();
   if (last.find_first_of("*?") != std::string::npos) return e.source;
-  return WinPath::parse(e.source).join(WinPath::from_parts("", false, {"*"})).str();
+  scratch = path.join(WinPath::from_parts("", false, {"*"})).str();
+  return scratch;
 }
 
-std::string file_flags(const FileEntry& e) {
-  std::vector<std::string> tokens;
-  for (std::string& token : split_tokens(e.flags)) {
-    const std::string lower = to_lower(token);
-    if (lower != "sign" && lower != "signonce") tokens.push_back(std::move(token));
+// The Flags of a file entry, made in `out`: the flags as written without sign and signonce
+// (in any letter case), then the one the sign mode asks for, then for a recursive entry
+// recursesubdirs and createallsubdirs unless already there.
+void append_file_flags(std::string& out, const FileEntry& e) {
+  const auto add = [&](std::string_view token) {
+    if (!out.empty()) out += ' ';
+    out += token;
+  };
+  bool recurses = false;
+  bool creates_all = false;
+  std::size_t at = 0;
+  for (std::string_view token; !(token = next_token(e.flags, at)).empty();) {
+    if (lower_equals(token, "sign") || lower_equals(token, "signonce")) continue;
+    recurses = recurses || lower_equals(token, "recursesubdirs");
+    creates_all = creates_all || lower_equals(token, "createallsubdirs");
+    add(token);
   }
   if (e.sign_mode == "Sign file") {
-    tokens.emplace_back("sign");
+    add("sign");
   } else if (e.sign_mode == "Sign only if unsigned") {
-    tokens.emplace_back("signonce");
+    add("signonce");
   }
-  if (e.recursive) {
-    for (const char* flag : {"recursesubdirs", "createallsubdirs"}) {
-      bool present = std::any_of(tokens.begin(), tokens.end(),
-                                 [&](const std::string& t) { return iequals(t, flag); });
-      if (!present) tokens.emplace_back(flag);
-    }
-  }
-  return join_tokens(tokens);
+  if (e.recursive && !recurses) add("recursesubdirs");
+  if (e.recursive && !creates_all) add("createallsubdirs");
 }
 
-std::string file_line(const FileEntry& e) {
-  const std::string source = file_source(e);
-  const std::string flags = file_flags(e);
-  return entry_fields({{"Source", source},
-                       {"DestDir", e.destination},
-                       {"Flags", flags},
-                       {"Tasks", e.tasks},
-                       {"Components", e.components},
-                       {"Check", e.check}});
+// Two buffers reused from entry to entry, for the values a line is made of.
+struct Scratch {
+  std::string first;
+  std::string second;
+};
+
+void append_file_line(std::string& out, const FileEntry& e, Scratch& scratch) {
+  const std::string_view source = file_source(e, scratch.first);
+  scratch.second.clear();
+  append_file_flags(scratch.second, e);
+  append_entry_fields(out, {{"Source", source},
+                            {"DestDir", e.destination},
+                            {"Flags", scratch.second},
+                            {"Tasks", e.tasks},
+                            {"Components", e.components},
+                            {"Check", e.check}});
 }
 
-std::string shortcut_line(const ShortcutEntry& e) {
+void append_shortcut_line(std::string& out, const ShortcutEntry& e, std::string& name) {
   std::string_view location = e.location;
   while (!location.empty() && location.back() == '\\') location.remove_suffix(1);
-  const std::string name = std::string(location) + "\\" + e.name;
-  return entry_fields({{"Name", name},
-                       {"Filename", e.filename},
-                       {"Parameters", e.parameters},
-                       {"WorkingDir", e.working_dir},
-                       {"IconFilename", e.icon_filename},
-                       {"Tasks", e.tasks},
-                       {"Components", e.components}});
+  name.assign(location);
+  name += '\\';
+  name += e.name;
+  append_entry_fields(out, {{"Name", name},
+                            {"Filename", e.filename},
+                            {"Parameters", e.parameters},
+                            {"WorkingDir", e.working_dir},
+                            {"IconFilename", e.icon_filename},
+                            {"Tasks", e.tasks},
+                            {"Components", e.components}});
 }
 
-std::string registry_line(const RegistryEntry& e) {
-  return entry_fields({{"Root", e.root},
-                       {"Subkey", e.subkey},
-                       {"ValueType", e.value_type},
-                       {"ValueName", e.value_name},
-                       {"ValueData", e.value_data},
-                       {"Flags", e.flags},
-                       {"Tasks", e.tasks},
-                       {"Components", e.components}});
+void append_registry_line(std::string& out, const RegistryEntry& e) {
+  append_entry_fields(out, {{"Root", e.root},
+                            {"Subkey", e.subkey},
+                            {"ValueType", e.value_type},
+                            {"ValueName", e.value_name},
+                            {"ValueData", e.value_data},
+                            {"Flags", e.flags},
+                            {"Tasks", e.tasks},
+                            {"Components", e.components}});
 }
 
 // The sound files the installer carries: launch sound first, each path once.
@@ -231,83 +287,92 @@ std::vector<std::string_view> sound_sources(const Project& p) {
   return sources;
 }
 
-void write_entry_sections(std::vector<std::string>& out, const Project& p) {
-  write_section(out, p, "Languages", p.languages, [](const LanguageEntry& e) {
-    return entry_fields({{"Name", e.name},
-                         {"MessagesFile", e.messages_file},
-                         {"LicenseFile", e.license_file},
-                         {"InfoBeforeFile", e.info_before_file},
-                         {"InfoAfterFile", e.info_after_file}});
+void write_entry_sections(std::string& out, const Project& p) {
+  write_entries(out, p, "Languages", p.languages, [](std::string& line, const LanguageEntry& e) {
+    append_entry_fields(line, {{"Name", e.name},
+                               {"MessagesFile", e.messages_file},
+                               {"LicenseFile", e.license_file},
+                               {"InfoBeforeFile", e.info_before_file},
+                               {"InfoAfterFile", e.info_after_file}});
   });
-  write_section(out, p, "Types", p.types, name_description_line);
-  write_section(out, p, "Components", p.components, name_description_line);
-  write_section(out, p, "Tasks", p.tasks, task_line);
+  write_entries(out, p, "Types", p.types, append_name_description_line);
+  write_entries(out, p, "Components", p.components, append_name_description_line);
+  write_entries(out, p, "Tasks", p.tasks, append_task_line);
 
   const bool has_desktop_task = std::any_of(p.tasks.begin(), p.tasks.end(), [](const TaskEntry& t) {
-    return to_lower(t.name) == "desktopicon";
+    return lower_equals(t.name, "desktopicon");
   });
   if (p.create_desktop_shortcut && !has_desktop_task) {
     // Only a [Tasks] section written just above may take the line: a "[Tasks]" line inside the
     // custom [Setup] text or the define block would leave it in whatever section came last.
     const bool tasks_written = !p.tasks.empty() || has_preserved(p, "Tasks");
     if (!tasks_written) open_section(out, "Tasks");
-    out.push_back(entry_fields({{"Name", "desktopicon"},
-                                {"Description", "Create a desktop shortcut"},
-                                {"GroupDescription", "Additional shortcuts:"}}));
+    append_entry_fields(out, {{"Name", "desktopicon"},
+                              {"Description", "Create a desktop shortcut"},
+                              {"GroupDescription", "Additional shortcuts:"}});
+    out += '\n';
   }
 
+  Scratch scratch;
   const auto sounds = sound_sources(p);
-  if (!p.files.empty() || !sounds.empty() || has_preserved(p, "Files")) {
-    open_section(out, "Files");
-    for (std::string_view sound : sounds)
-      out.push_back(entry_fields({{"Source", sound}, {"Flags", SOUND_FILE_FLAGS}}));
-    for (const FileEntry& e : p.files) out.push_back(file_line(e));
-    append_preserved(out, p, "Files");
-  }
+  write_section(out, p, "Files", !p.files.empty() || !sounds.empty(), [&] {
+    for (std::string_view sound : sounds) {
+      append_entry_fields(out, {{"Source", sound}, {"Flags", SOUND_FILE_FLAGS}});
+      out += '\n';
+    }
+    for (const FileEntry& e : p.files) {
+      append_file_line(out, e, scratch);
+      out += '\n';
+    }
+  });
 
   const std::string exe = WinPath::parse(p.main_executable).name();
   const std::string app_exe = "{app}\\" + exe;
-  std::vector<std::string> icons;
-  icons.reserve(p.shortcuts.size() + 2);
-  for (const ShortcutEntry& e : p.shortcuts) icons.push_back(shortcut_line(e));
-  if (!p.main_executable.empty()) {
+  write_section(out, p, "Icons", !p.shortcuts.empty() || !p.main_executable.empty(), [&] {
+    for (const ShortcutEntry& e : p.shortcuts) {
+      append_shortcut_line(out, e, scratch.first);
+      out += '\n';
+    }
+    if (p.main_executable.empty()) return;
     const std::string program = "{autoprograms}\\" + p.app_name;
-    icons.push_back(entry_fields({{"Name", program}, {"Filename", app_exe}}));
+    append_entry_fields(out, {{"Name", program}, {"Filename", app_exe}});
+    out += '\n';
     if (p.create_desktop_shortcut) {
       const std::string desktop = "{autodesktop}\\" + p.app_name;
-      icons.push_back(
-          entry_fields({{"Name", desktop}, {"Filename", app_exe}, {"Tasks", "desktopicon"}}));
+      append_entry_fields(out, {{"Name", desktop}, {"Filename", app_exe}, {"Tasks", "desktopicon"}});
+      out += '\n';
     }
-  }
-  write_section(out, p, "Icons", icons, [](const std::string& line) { return line; });
+  });
 
-  write_section(out, p, "Registry", p.registry, registry_line);
+  write_entries(out, p, "Registry", p.registry, append_registry_line);
 
   // [Run] gets the launch entry after the user's own; the project is left as it is.
-  std::vector<std::string> run_lines;
-  run_lines.reserve(p.run.size() + 1);
-  for (const RunEntry& e : p.run) run_lines.push_back(run_line(e));
-  if (p.launch_after_install && !p.main_executable.empty()) {
-    run_lines.push_back(run_line(RunEntry{.filename = app_exe,
-                                          .description = "Launch " + p.app_name,
-                                          .flags = "nowait postinstall skipifsilent"}));
-  }
-  write_section(out, p, "Run", run_lines, [](const std::string& line) { return line; });
-  write_section(out, p, "UninstallRun", p.uninstall_run, run_line);
+  const bool launches = p.launch_after_install && !p.main_executable.empty();
+  write_section(out, p, "Run", !p.run.empty() || launches, [&] {
+    for (const RunEntry& e : p.run) {
+      append_run_line(out, e);
+      out += '\n';
+    }
+    if (!launches) return;
+    append_run_line(out, RunEntry{.filename = app_exe,
+                                  .description = "Launch " + p.app_name,
+                                  .flags = "nowait postinstall skipifsilent"});
+    out += '\n';
+  });
+  write_entries(out, p, "UninstallRun", p.uninstall_run, append_run_line);
 
-  write_section(out, p, "InstallDelete", p.install_delete, delete_line);
-  write_section(out, p, "UninstallDelete", p.uninstall_delete, delete_line);
+  write_entries(out, p, "InstallDelete", p.install_delete, append_delete_line);
+  write_entries(out, p, "UninstallDelete", p.uninstall_delete, append_delete_line);
 }
 
-void write_code(std::vector<std::string>& out, const Project& p) {
+void write_code(std::string& out, const Project& p) {
   std::vector<std::string> parts;
   for (std::string part : {_generated_sound_code(p), trim(p.code_section)}) {
     if (!part.empty()) parts.push_back(std::move(part));
   }
   if (parts.empty()) return;
-  out.emplace_back();
-  out.emplace_back("[Code]");
-  out.push_back(trim_right(join(parts, "\n\n")));
+  out += "\n[Code]\n";
+  put_line(out, trim_right_view(join(parts, "\n\n")));
 }
 
 // ---- Sound support ----
@@ -330,16 +395,32 @@ const std::string_view SOUND_HEAD[] = {
     "end;",
 };
 
-// Appends `value` between two `quote` characters, with every `quote` inside it doubled.
-void append_quoted(std::string& out, std::string_view value, char quote = '"') {
-  out += quote;
+// Writes `value` between two `quote` characters at `p`, with every `quote` inside it doubled;
+// returns the end. Needs room for 2 * value.size() + 2 bytes.
+char* write_quoted(char* p, std::string_view value, char quote) {
+  *p++ = quote;
   for (size_t at = value.find(quote); at != std::string_view::npos; at = value.find(quote)) {
-    out.append(value.substr(0, at + 1));
-    out += quote;
+    p = std::copy_n(value.data(), at + 1, p);
+    *p++ = quote;
     value.remove_prefix(at + 1);
   }
-  out.append(value);
-  out += quote;
+  p = std::copy(value.begin(), value.end(), p);
+  *p++ = quote;
+  return p;
+}
+
+// Makes room at the end of `out` for at most `most` bytes, lets `write` write them from the
+// pointer it is given and keeps what it wrote (`write` returns the end).
+template <class Write>
+void append_written(std::string& out, std::size_t most, Write&& write) {
+  const std::size_t start = out.size();
+  out.resize(start + most);
+  char* const end = write(out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void append_quoted(std::string& out, std::string_view value, char quote = '"') {
+  append_written(out, 2 * value.size() + 2, [&](char* p) { return write_quoted(p, value, quote); });
 }
 
 }  // namespace
@@ -353,22 +434,36 @@ std::string quote(std::string_view value) {
 
 std::string yes_no(bool value) { return value ? "yes" : "no"; }
 
+void append_entry_fields(std::string& out, std::span<const EntryPart> parts) {
+  // The line is written in one piece into room for the longest it can be: every value quoted
+  // and made of quotes.
+  std::size_t most = 0;
+  for (const EntryPart& part : parts) most += part.key.size() + 6 + 2 * part.value.size();
+  append_written(out, most, [&](char* p) {
+    bool first = true;
+    for (const EntryPart& part : parts) {
+      if (part.value.empty()) continue;
+      if (!first) p = std::copy_n("; ", 2, p);
+      first = false;
+      p = std::copy(part.key.begin(), part.key.end(), p);
+      p = std::copy_n(": ", 2, p);
+      if (is_raw_field(part.key)) {
+        p = std::copy(part.value.begin(), part.value.end(), p);
+      } else {
+        p = write_quoted(p, part.value, '"');
+      }
+    }
+    return p;
+  });
+}
+
+void append_entry_fields(std::string& out, std::initializer_list<EntryPart> parts) {
+  append_entry_fields(out, std::span<const EntryPart>(parts.begin(), parts.size()));
+}
+
 std::string entry_fields(std::span<const EntryPart> parts) {
   std::string line;
-  size_t size = 0;
-  for (const EntryPart& part : parts) size += part.key.size() + part.value.size() + 6;
-  line.reserve(size);
-  for (const EntryPart& part : parts) {
-    if (part.value.empty()) continue;
-    if (!line.empty()) line += "; ";
-    line += part.key;
-    line += ": ";
-    if (is_raw_field(part.key)) {
-      line += part.value;
-    } else {
-      append_quoted(line, part.value);
-    }
-  }
+  append_entry_fields(line, parts);
   return line;
 }
 
@@ -384,11 +479,7 @@ std::string add_optional(std::string_view line, std::initializer_list<EntryPart>
 
 void append_preserved(std::vector<std::string>& out, const Project& project,
                       std::string_view section) {
-  if (!has_preserved(project, section)) return;
-  out.emplace_back(PRESERVED_COMMENT);
-  for (const auto& [key, lines] : project.preserved_section_lines) {
-    if (iequals(trim(key), section)) out.insert(out.end(), lines.begin(), lines.end());
-  }
+  for_each_preserved(project, section, [&](std::string_view line) { out.emplace_back(line); });
 }
 
 std::string _pascal_quote(std::string_view value) {
@@ -441,38 +532,32 @@ std::string _generated_sound_code(const Project& p) {
 }
 
 std::string generate(const Project& p) {
-  std::vector<std::string> out;
-  out.reserve(64 + p.files.size() + p.shortcuts.size() + p.registry.size() + p.run.size() +
-              p.uninstall_run.size() + p.install_delete.size() + p.uninstall_delete.size() +
-              p.languages.size() + p.types.size() + p.components.size() + p.tasks.size());
-  out.push_back(GENERATOR_SIGNATURE);
+  std::string out;
+  // Room for a line of up to 128 bytes per entry: entry lines are seldom longer.
+  out.reserve(4096 + 128 * (p.files.size() + p.shortcuts.size() + p.registry.size() +
+                           p.run.size() + p.uninstall_run.size() + p.install_delete.size() +
+                           p.uninstall_delete.size() + p.languages.size() + p.types.size() +
+                           p.components.size() + p.tasks.size()));
+  put_line(out, GENERATOR_SIGNATURE);
 
   EffectiveDefines defines = effective_defines(p.script_defines, p.custom_iss_sections);
   if (!defines.block.empty()) {
-    out.emplace_back();
-    out.emplace_back("; Script preprocessor constants");
-    out.push_back(std::move(defines.block));
+    out += "\n; Script preprocessor constants\n";
+    put_line(out, defines.block);
   }
   write_setup(out, p);
   write_entry_sections(out, p);
   if (!defines.custom_text.empty()) {
-    out.emplace_back();
-    out.emplace_back("; Preserved or custom ISS content");
-    out.push_back(std::move(defines.custom_text));
+    out += "\n; Preserved or custom ISS content\n";
+    put_line(out, defines.custom_text);
   }
   write_code(out, p);
 
-  // The document ends without trailing white space. Items are joined by line breaks, so
-  // trimming the last items until one keeps some text is the same as trimming the joined text,
-  // without reading the whole script once more.
-  while (!out.empty()) {
-    out.back() = trim_right(out.back());
-    if (!out.back().empty()) break;
-    out.pop_back();
-  }
-  std::string text = join(out, "\n");
-  text += '\n';
-  return text;
+  // The document ends without trailing white space and with one line feed. Trimming scans
+  // from the end, so only the tail is read again.
+  out.resize(trim_right_view(out).size());
+  out += '\n';
+  return out;
 }
 
 }  // namespace vellumark

@@ -33,6 +33,9 @@ inline constexpr std::string_view RAW_FIELDS[] = {"Check", "Tasks",     "MinVers
 /// text when every value is.
 std::string entry_fields(std::span<const EntryPart> parts);
 std::string entry_fields(std::initializer_list<EntryPart> parts);
+/// The entry line of `parts` appended to `out` (nothing when every value is empty).
+void append_entry_fields(std::string& out, std::span<const EntryPart> parts);
+void append_entry_fields(std::string& out, std::initializer_list<EntryPart> parts);
 /// `line`, then "; " and the entry line of `parts` when that is not empty.
 std::string add_optional(std::string_view line, std::initializer_list<EntryPart> parts);
 

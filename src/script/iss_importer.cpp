@@ -1,6 +1,7 @@
 #include "script/iss_importer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -79,18 +80,97 @@ const NumberDirective NUMBER_DIRECTIVES[] = {
 constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
     "Unknown sections were preserved under Advanced.";
 
+// ---- Entry lines: their parameters, read in place ----
+
+// One "name: value" parameter of an entry line: the name trimmed and in lower case, the value
+// as it stands after the colon in the line (unquote reads it).
+struct FieldView {
+  std::string name;
+  std::string_view value;
+};
+
+// Index of the first '"' or ';' at or after `i` (line.size() when none). Entry lines are long
+// runs of other characters, so eight bytes are tested at once: after the xor, a byte that was
+// one of the two is zero, and subtracting one from a zero byte turns on its high bit.
+std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  for (; i + 8 <= line.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, line.data() + i, 8);
+    const std::uint64_t quote = x ^ (ones * '"');
+    const std::uint64_t semicolon = x ^ (ones * ';');
+    if ((((quote - ones) & ~quote) | ((semicolon - ones) & ~semicolon)) & highs) break;
+  }
+  while (i < line.size() && line[i] != '"' && line[i] != ';') ++i;
+  return i;
+}
+
+// Finds a parameter already read by its name. A line names a handful, which are looked
+// through; only a line of very many (a generated or broken one) gets a hash index, so that
+// reading it stays linear.
+class FieldIndex {
+ public:
+  FieldView* find(std::vector<FieldView>& fields, const std::string& name) {
+    if (index_.empty()) {
+      for (FieldView& field : fields)
+        if (field.name == name) return &field;
+      return nullptr;
+    }
+    const auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &fields[it->second];
+  }
+  void added(const std::vector<FieldView>& fields) {
+    if (fields.size() < kLookThrough) return;
+    if (index_.empty())
+      for (std::size_t i = 0; i < fields.size(); ++i) index_.emplace(fields[i].name, i);
+    else
+      index_.emplace(fields.back().name, fields.size() - 1);
+  }
+
+ private:
+  static constexpr std::size_t kLookThrough = 16;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// The parameters of an entry line in `fields` (emptied first), in the order in which the names
+// first occur; a later occurrence of a name replaces the value of the first in place.
+void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
+  fields.clear();
+  FieldIndex index;
+  // Parts are not trimmed themselves: names and values are, and a part without ":" (the
+  // empty ones included) is ignored.
+  const auto take = [&](std::string_view part) {
+    const auto colon = part.find(':');
+    if (colon == std::string_view::npos) return;
+    FieldView field{to_lower(trim_view(part.substr(0, colon))), part.substr(colon + 1)};
+    if (FieldView* earlier = index.find(fields, field.name)) {
+      earlier->value = field.value;
+    } else {
+      fields.push_back(std::move(field));
+      index.added(fields);
+    }
+  };
+  // Every character, quotes included, stays in its part, so a part is the stretch of the line
+  // between two ";" outside double quotes. A doubled quote inside quotes leaves them open.
+  std::size_t start = 0;
+  bool quoted = false;
+  for (std::size_t i = next_quote_or_semicolon(line, 0); i < line.size();
+       i = next_quote_or_semicolon(line, i + 1)) {
+    if (line[i] == '"') {
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"')
+        ++i;
+      else
+        quoted = !quoted;
+    } else if (line[i] == ';' && !quoted) {
+      take(line.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  take(line.substr(start));
+}
+
 // ---- Entry sections: which parameters each maps, into which field, with which default ----
-
-const std::string* find_field_value(const EntryFields& fields, std::string_view name) {
-  for (const auto& [key, value] : fields)
-    if (key == name) return &value;
-  return nullptr;
-}
-
-std::string value_or(const EntryFields& fields, std::string_view name, std::string_view fallback) {
-  const std::string* value = find_field_value(fields, name);
-  return value ? *value : std::string(fallback);
-}
 
 template <class R>
 struct Param {
@@ -102,46 +182,58 @@ struct Param {
 // The entry sections: the parameters a section supports are exactly the ones its rule maps.
 struct SectionRule {
   std::vector<std::string_view> supported;
-  std::function<void(Project&, const EntryFields&)> add;
+  std::function<void(Project&, const std::vector<FieldView>&)> add;
 };
 
 template <class R>
 SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*list,
-                      void (*finish)(R&, const EntryFields&) = nullptr) {
+                      void (*finish)(R&) = nullptr) {
   SectionRule rule;
   for (const auto& p : params) rule.supported.push_back(p.name);
   rule.add = [params = std::move(params), list, finish](Project& project,
-                                                        const EntryFields& fields) {
+                                                        const std::vector<FieldView>& fields) {
+    // Each parameter of the line (names are unique) goes to the field of its rule, in one pass
+    // over the line's parameters; fields the line does not name take the import defaults.
     R entry;
-    for (const auto& p : params) entry.*(p.field) = value_or(fields, p.name, p.fallback);
-    if (finish) finish(entry, fields);
+    std::uint32_t given = 0;  // bit i: params[i] was on the line
+    for (const FieldView& field : fields) {
+      const auto p = std::find_if(params.begin(), params.end(),
+                                  [&](const Param<R>& param) { return param.name == field.name; });
+      if (p == params.end()) continue;
+      entry.*(p->field) = unquote(field.value);
+      given |= 1u << (p - params.begin());
+    }
+    for (std::size_t i = 0; i < params.size(); ++i)
+      if (!(given & (1u << i))) entry.*(params[i].field) = params[i].fallback;
+    if (finish) finish(entry);
     (project.*list).push_back(std::move(entry));
   };
   return rule;
 }
 
 // [Files] flags: sign and signonce become the sign mode; recursesubdirs also sets `recursive`.
-void finish_file(FileEntry& entry, const EntryFields&) {
+void finish_file(FileEntry& entry) {
   bool sign = false;
   bool sign_once = false;
-  std::vector<std::string> kept;
-  for (auto& flag : split_tokens(entry.flags)) {
-    const std::string lower = to_lower(flag);
-    if (lower == "sign") {
+  std::string kept;
+  std::size_t at = 0;
+  for (std::string_view flag; !(flag = next_token(entry.flags, at)).empty();) {
+    if (lower_equals(flag, "sign")) {
       sign = true;
-    } else if (lower == "signonce") {
+    } else if (lower_equals(flag, "signonce")) {
       sign_once = true;
     } else {
-      if (lower == "recursesubdirs") entry.recursive = true;
-      kept.push_back(std::move(flag));
+      if (lower_equals(flag, "recursesubdirs")) entry.recursive = true;
+      if (!kept.empty()) kept += ' ';
+      kept += flag;
     }
   }
   entry.sign_mode = sign ? "Sign file" : sign_once ? "Sign only if unsigned" : "Do not sign";
-  entry.flags = join_tokens(kept);
+  entry.flags = std::move(kept);
 }
 
 // [Icons] Name: the folder before the last backslash, the shortcut name after it.
-void finish_shortcut(ShortcutEntry& entry, const EntryFields&) {
+void finish_shortcut(ShortcutEntry& entry) {
   const std::string full = entry.name;
   const auto slash = full.rfind('\\');
   if (slash == std::string::npos) {
@@ -231,6 +323,18 @@ const SectionRule* find_rule(std::string_view lower_section) {
   return it == rules.end() ? nullptr : &it->second;
 }
 
+// The parameter names of `fields` that `rule` does not map, sorted by character code, each once.
+std::vector<std::string> unsupported_by(const SectionRule& rule,
+                                        const std::vector<FieldView>& fields) {
+  std::vector<std::string> extra;
+  for (const FieldView& field : fields)
+    if (std::find(rule.supported.begin(), rule.supported.end(), field.name) == rule.supported.end())
+      extra.push_back(field.name);
+  std::sort(extra.begin(), extra.end());
+  extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+  return extra;
+}
+
 // ---- Text helpers ----
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -300,13 +404,16 @@ bool truth_value(std::string_view value) {
 
 // ---- [Setup] ----
 
-void import_setup_line(Project& project, ImportReport& report, const std::string& line) {
-  const auto keep = [&] { project.custom_setup_directives += line + "\n"; };
+void import_setup_line(Project& project, ImportReport& report, std::string_view line) {
+  const auto keep = [&] {
+    project.custom_setup_directives += line;
+    project.custom_setup_directives += '\n';
+  };
   const std::size_t eq = line.find('=');
   // The key is everything before the first "=", and must hold at least one character.
   if (eq == std::string::npos || eq == 0) return keep();
-  const std::string key = to_lower(trim(std::string_view(line).substr(0, eq)));
-  const std::string value = trim(std::string_view(line).substr(eq + 1));
+  const std::string key = to_lower(trim_view(line.substr(0, eq)));
+  const std::string value = trim(line.substr(eq + 1));
 
   if (const auto it = SETUP_MAP.find(key); it != SETUP_MAP.end()) {
     project.*(it->second) = value;
@@ -333,15 +440,18 @@ void import_setup_line(Project& project, ImportReport& report, const std::string
 
 // Keeps an entry line as written, lists its section as preserved and says why.
 void keep_line(Project& project, ImportReport& report, const std::string& section,
-               const std::string& line, std::string warning) {
-  project.preserved_section_lines[section].push_back(line);
+               std::string_view line, std::string warning) {
+  project.preserved_section_lines[section].emplace_back(line);
   report.preserved_sections.push_back(section);
   report.warnings.push_back(std::move(warning));
 }
 
+// A line of the entry section `section`, whose rule is `rule`; `fields` is room for its
+// parameters.
 void import_entry_line(Project& project, ImportReport& report, const std::string& section,
-                       std::string_view lower_section, const std::string& line) {
-  const EntryFields fields = split_fields(line);
+                       const SectionRule& rule, std::string_view line,
+                       std::vector<FieldView>& fields) {
+  split_field_views(line, fields);
   if (fields.empty()) {
     // A line with no parameter at all (#ifdef, #endif, #include ...) has nothing an entry could
     // hold; an entry of defaults would lose the line and write an entry the compiler rejects.
@@ -350,12 +460,12 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
                   trim(line));
     return;
   }
-  const std::vector<std::string> extra = unsupported_fields(lower_section, fields);
+  const std::vector<std::string> extra = unsupported_by(rule, fields);
   if (!extra.empty()) {
-    preserve_known_line(project, report, section, line, extra);
+    preserve_known_line(project, report, section, std::string(line), extra);
     return;
   }
-  if (const SectionRule* rule = find_rule(lower_section)) rule->add(project, fields);
+  rule.add(project, fields);
 }
 
 // ---- Sound-support block ----
@@ -413,23 +523,33 @@ std::string event_filename(std::string_view block, std::string_view name) {
 std::string undouble(std::string_view inner, char quote) {
   std::string out;
   out.reserve(inner.size());
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    out += inner[i];
-    if (inner[i] == quote && i + 1 < inner.size() && inner[i + 1] == quote) ++i;
+  for (std::size_t at; (at = inner.find(quote)) != std::string_view::npos;) {
+    out.append(inner.substr(0, at + 1));
+    inner.remove_prefix(at + 1);
+    if (!inner.empty() && inner.front() == quote) inner.remove_prefix(1);
   }
+  out.append(inner);
   return out;
 }
 
-bool has_token(const std::vector<std::string>& lower_tokens, std::string_view token) {
-  return std::find(lower_tokens.begin(), lower_tokens.end(), token) != lower_tokens.end();
+// True when one of the tokens of `text` is `lower` in lower case.
+bool has_token(std::string_view text, std::string_view lower) {
+  std::size_t at = 0;
+  for (std::string_view token; !(token = next_token(text, at)).empty();)
+    if (lower_equals(token, lower)) return true;
+  return false;
 }
 
 // ---- Reading ----
 
-std::string decode_script(std::string_view bytes) {
+// The script's text: `bytes` without a byte-order mark, and when they are not UTF-8 a copy in
+// `repaired` with every invalid sequence as U+FFFD.
+std::string_view decode_script(std::string_view bytes, std::string& repaired) {
   constexpr std::string_view bom = "\xEF\xBB\xBF";
   if (starts_with(bytes, bom)) bytes.remove_prefix(bom.size());
-  return utf8_lossy(bytes);
+  if (is_valid_utf8(bytes)) return bytes;
+  repaired = utf8_lossy(bytes);
+  return repaired;
 }
 
 }  // namespace
@@ -437,57 +557,26 @@ std::string decode_script(std::string_view bytes) {
 // ---- Entry-line functions ----
 
 EntryFields split_fields(std::string_view line) {
-  // Every character, quotes included, stays in its part, so a part is the stretch of the line
-  // between two ";" outside double quotes. A doubled quote inside quotes leaves them open.
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"')
-        ++i;
-      else
-        quoted = !quoted;
-    } else if (line[i] == ';' && !quoted) {
-      parts.push_back(line.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  parts.push_back(line.substr(start));
-
-  // Parts are not trimmed themselves: names and values are, and a part without ":" (the
-  // empty ones included) is ignored.
+  std::vector<FieldView> views;
+  split_field_views(line, views);
   EntryFields fields;
-  std::unordered_map<std::string, std::size_t> index;
-  for (const auto& part : parts) {
-    const auto colon = part.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string name = to_lower(trim(part.substr(0, colon)));
-    std::string value = unquote(part.substr(colon + 1));
-    if (const auto it = index.find(name); it != index.end()) {
-      fields[it->second].second = std::move(value);
-    } else {
-      index.emplace(name, fields.size());
-      fields.emplace_back(std::move(name), std::move(value));
-    }
-  }
+  fields.reserve(views.size());
+  for (FieldView& field : views) fields.emplace_back(std::move(field.name), unquote(field.value));
   return fields;
 }
 
 std::string unquote(std::string_view value) {
-  const std::string t = trim(value);
-  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return t;
-  return undouble(std::string_view(t).substr(1, t.size() - 2), '"');
+  const std::string_view t = trim_view(value);
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return std::string(t);
+  return undouble(t.substr(1, t.size() - 2), '"');
 }
 
 std::vector<std::string> unsupported_fields(std::string_view section, const EntryFields& fields) {
   const SectionRule* rule = find_rule(to_lower(section));
   if (!rule) return {};
-  std::set<std::string> extra;
-  for (const auto& [name, value] : fields)
-    if (std::find(rule->supported.begin(), rule->supported.end(), name) == rule->supported.end())
-      extra.insert(name);
-  return {extra.begin(), extra.end()};
+  std::vector<FieldView> views;
+  for (const auto& [name, value] : fields) views.push_back({name, value});
+  return unsupported_by(*rule, views);
 }
 
 void preserve_known_line(Project& project, ImportReport& report, const std::string& section,
@@ -518,9 +607,7 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
   std::vector<bool> marked(project.files.size(), false);
   for (std::size_t i = 0; i < project.files.size(); ++i) {
     const FileEntry& entry = project.files[i];
-    std::vector<std::string> flags = split_tokens(entry.flags);
-    for (auto& flag : flags) flag = to_lower(flag);
-    if (!has_token(flags, "dontcopy") || !has_token(flags, "noencryption")) continue;
+    if (!has_token(entry.flags, "dontcopy") || !has_token(entry.flags, "noencryption")) continue;
     const std::string base = to_lower(_sound_basename(entry.source));
     if (!launch.empty() && base == launch) {
       project.installer_launch_sound = entry.source;
@@ -531,10 +618,13 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
       marked[i] = true;
     }
   }
-  std::vector<FileEntry> kept;
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < project.files.size(); ++i)
-    if (!marked[i]) kept.push_back(std::move(project.files[i]));
-  project.files = std::move(kept);
+    if (!marked[i]) {
+      if (kept != i) project.files[kept] = std::move(project.files[i]);
+      ++kept;
+    }
+  project.files.resize(kept);
 
   std::string rest(code.substr(0, begin));
   rest += code.substr(end + SOUND_BLOCK_END.size());
@@ -558,63 +648,70 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   std::vector<std::string> unknown_sections;
   std::vector<std::string> code_lines;
   bool section_known = false;
+  const SectionRule* rule = nullptr;  // of an entry section
+  std::vector<FieldView> fields;      // of the current entry line
 
   std::string spanned;  // the pieces so far of a line that goes on in the next one
-  const std::vector<std::string> lines = split_lines(decode_script(bytes));
+  std::string joined;   // the last line made of such pieces
+  std::string repaired;
+  const std::vector<std::string_view> lines = split_line_views(decode_script(bytes, repaired));
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string& raw = lines[n];
+    const std::string_view raw = lines[n];
     // The preprocessor joins a line whose last character is "\" after a blank or tab with the
     // next one: the "\" goes, the white space before it stays, and so does the next line
     // without its leading white space. Scripts use this to spread an entry or a #define over
     // several lines; taken line by line, the pieces would become broken entries and
     // directives. [Code] is kept as written. The pieces are appended in place, so a line
     // spanned over many costs no more than its length.
-    std::string line;
+    std::string_view line;
     if (sl != "code" && (!spanned.empty() || continues_on_next_line(raw))) {
-      spanned += spanned.empty() ? raw : trim_left(raw);
+      spanned += spanned.empty() ? raw : trim_left_view(raw);
       if (continues_on_next_line(raw) && n + 1 < lines.size()) {
         spanned.pop_back();
         continue;
       }
-      line = trim_right(spanned);
+      joined.swap(spanned);
       spanned.clear();
+      line = trim_right_view(joined);
     } else {
-      line = trim_right(raw);
+      line = trim_right_view(raw);
     }
-    const std::string stripped = trim_left(line);
+    const std::string_view stripped = trim_left_view(line);
 
     if (auto name = section_header(stripped)) {
       section = std::move(*name);
       sl = to_lower(section);
       section_known = KNOWN_SECTIONS.contains(sl);
+      rule = find_rule(sl);
       (section_known ? report.mapped_sections : report.preserved_sections).push_back(section);
       // A later [Code] header continues the code: Inno Setup joins repeated sections, and
       // included files often bring their own [Code].
-      if (!section_known) unknown_sections.push_back(line);
+      if (!section_known) unknown_sections.emplace_back(line);
       continue;
     }
 
     if (stripped.empty() || stripped.front() == ';') {
       if (!unknown_sections.empty() && !section_known)
-        unknown_sections.push_back(line);
+        unknown_sections.emplace_back(line);
       else if (sl == "code")
-        code_lines.push_back(line);
+        code_lines.emplace_back(line);
       continue;
     }
 
     if (sl != "code" && is_define_line(stripped)) {
-      project.script_defines += line + "\n";
+      project.script_defines += line;
+      project.script_defines += '\n';
       continue;
     }
 
     if (sl == "setup") {
       import_setup_line(project, report, line);
-    } else if (section_known && sl != "code") {
-      import_entry_line(project, report, section, sl, line);
+    } else if (rule) {
+      import_entry_line(project, report, section, *rule, line, fields);
     } else if (sl == "code") {
-      code_lines.push_back(line);
+      code_lines.emplace_back(line);
     } else {
-      unknown_sections.push_back(line);
+      unknown_sections.emplace_back(line);
     }
   }
 

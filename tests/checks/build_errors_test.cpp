@@ -1,7 +1,10 @@
 #include "checks/build_errors.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include <gtest/gtest.h>
+#include <pcre2.h>
 
+#include <charconv>
 #include <optional>
 #include <random>
 #include <string>
@@ -269,6 +272,65 @@ TEST(ParseBuildErrors, AcceptsArbitraryBytes) {
       EXPECT_EQ(e.message().find('\r'), std::string::npos);
     }
   }
+}
+
+// What the patterns give tried one by one on every trimmed line, with nothing in between: the
+// records parse_build_errors must give, however it gets to them.
+std::vector<Expected> by_each_pattern(const std::string& log) {
+  std::vector<Expected> out;
+  for (const std::string& line : split_lines(utf8_lossy(log))) {
+    const std::string stripped = trim(line);
+    for (std::string_view pattern : PATTERNS) {
+      int error = 0;
+      PCRE2_SIZE offset = 0;
+      pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                       PCRE2_CASELESS | PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
+      pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+      const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(stripped.data()), stripped.size(),
+                                 0, 0, data, nullptr);
+      std::optional<Expected> found;
+      if (rc >= 0) {
+        const auto group = [&](const char* name) -> std::optional<std::string> {
+          const int n = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name));
+          const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+          if (n < 0 || ovector[2 * n] == PCRE2_UNSET) return std::nullopt;
+          return stripped.substr(ovector[2 * n], ovector[2 * n + 1] - ovector[2 * n]);
+        };
+        std::optional<int> number;
+        if (const auto digits = group("line")) {
+          int value = 0;
+          const auto [end, fault] = std::from_chars(digits->data(), digits->data() + digits->size(), value);
+          if (fault == std::errc() && end == digits->data() + digits->size()) number = value;
+        }
+        const auto message = group("message");
+        found = Expected{number, trim(message && !message->empty() ? *message : stripped)};
+      }
+      pcre2_match_data_free(data);
+      pcre2_code_free(code);
+      if (found) {
+        out.push_back(*found);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ParseBuildErrors, GivesWhatThePatternsTriedOneByOneGive) {
+  const char* const pieces[] = {
+      "Error on line ", "error ON LINE ", "Line ", "line ", "12", "3", "99999999999", " in ", "C:",
+      "Z:\\a.iss", "\\\\s\\x.iss", ":", ": ", " : ", "(", ")", "(7)", "Including file:", " ",
+      "\t", "Error:", "Error in ", "Warning on line ", "Column 3:", "x", "\xC3\xA9", "\xFF",
+      "\xE2\x80\xA8", "\r\n", "\n", "\r", "\xC2\x85", "PreprocessingError in "};
+  std::mt19937 random(20261214);
+  std::size_t records = 0;  // error lines met
+  for (int round = 0; round < 3000; ++round) {
+    std::string log;
+    for (int n = static_cast<int>(random() % 14); n > 0; --n) log += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(summary(parse_build_errors(log)), by_each_pattern(log)) << ::testing::PrintToString(log);
+    records += by_each_pattern(log).size();
+  }
+  EXPECT_GT(records, 100u);  // the pieces make error lines often enough to test both ways
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 #include "platform/errors.h"
 
@@ -106,6 +107,97 @@ TEST(WholeNumber, SignedDecimalWithin64BitsAndNothingElse) {
       {"\xd9\xa3", std::nullopt},  // a digit of another script
   };
   for (const auto& c : cases) EXPECT_EQ(parse_whole_number(c.text), c.expected) << c.text;
+}
+
+// ---- The byte-level rules against decoding ----
+// Line breaks, white space and lower case are found by reading bytes where a text allows it;
+// over any bytes they must agree with the same rules applied to the decoded code points.
+
+// Pieces that stress those shortcuts: breaks of one, two and three bytes and their parts
+// alone, white space of every width, stray and cut sequences, letters whose lower case is
+// longer or ASCII.
+std::string random_text(std::mt19937& random) {
+  static const char* const pieces[] = {
+      "a", "Z", " ", "\t", "\r", "\n", "\r\n", "\x0b", "\x0c", "\x1c", "\x1d", "\x1e", "\x1f",
+      "\xC2\x85", "\xC2\xA0", "\xC2", "\x85", "\xA0", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80",
+      "\xE2", "\xE3\x80\x80", "\xC3\x85", "\xC3\xA0", "\xFF", "\xF0\x9F\x98\x80", "\xF0\x9F",
+      "\xED\xA0\x80", "\xC4\xB0", "\xE2\x84\xAA", "\xCE\xA3", "SIGN", "sign", "\"", "\\",
+      "abcdefgh", "ABCDEFGHIJKL"};
+  std::string text;
+  for (int n = static_cast<int>(random() % 12); n > 0; --n)
+    text += pieces[random() % std::size(pieces)];
+  return text;
+}
+
+std::vector<std::u32string> split_decoded(const std::u32string& text, bool (*is_separator)(char32_t),
+                                          bool keep_empty) {
+  std::vector<std::u32string> parts;
+  std::u32string part;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_separator(text[i])) {
+      part += text[i];
+      open = true;
+      continue;
+    }
+    if (keep_empty || open) parts.push_back(part);
+    part.clear();
+    open = false;
+    if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+  }
+  if (open) parts.push_back(part);
+  return parts;
+}
+
+Lines encoded(const std::vector<std::u32string>& parts) {
+  Lines out;
+  for (const auto& part : parts) out.push_back(encode_utf8(part));
+  return out;
+}
+
+Lines repaired(const std::vector<std::string>& parts) {
+  Lines out;
+  for (const auto& part : parts) out.push_back(utf8_lossy(part));
+  return out;
+}
+
+std::u32string trimmed_decoded(std::u32string text) {
+  while (!text.empty() && is_space(text.back())) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && is_space(text[start])) ++start;
+  return text.substr(start);
+}
+
+TEST(ByteLevelRules, AgreeWithTheRulesOnDecodedText) {
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = random_text(random);
+    const std::string other = random_text(random);
+    SCOPED_TRACE(::testing::PrintToString(text) + " / " + ::testing::PrintToString(other));
+    const std::u32string decoded = decode_utf8(text, true);
+
+    EXPECT_EQ(repaired(split_lines(text)), encoded(split_decoded(decoded, is_line_break, true)));
+    EXPECT_EQ(repaired(split_tokens(text)), encoded(split_decoded(decoded, is_space, false)));
+    EXPECT_EQ(utf8_lossy(trim(text)), encode_utf8(trimmed_decoded(decoded)));
+    const std::vector<std::string_view> views = split_line_views(text);
+    EXPECT_EQ(split_lines(text), (Lines(views.begin(), views.end())));
+    const std::vector<std::string_view> tokens = split_token_views(text);
+    EXPECT_EQ(split_tokens(text), (Lines(tokens.begin(), tokens.end())));
+
+    bool decodes = true;
+    try {
+      decode_utf8(text);
+    } catch (const ConversionError&) {
+      decodes = false;
+    }
+    EXPECT_EQ(is_valid_utf8(text), decodes);
+    EXPECT_EQ(is_ascii(text), std::all_of(text.begin(), text.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+              }));
+    EXPECT_TRUE(lower_equals(text, to_lower(text)));
+    EXPECT_EQ(lower_equals(text, to_lower(other)), to_lower(text) == to_lower(other));
+    EXPECT_EQ(iequals(text, other), text == other || to_lower(text) == to_lower(other));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+#include "model/json_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace vellumark {
+
+namespace {
+
+// The bytes a JSON text escapes: the double quote, the backslash and the control characters.
+bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// Index of the first byte at or after `i` that needs an escape or, unless `high_is_plain`, is
+// not ASCII. Texts are mostly runs of plain bytes, so eight are tested at once: subtracting
+// 0x20 (or, after the xor with '"' or '\\', 1) from every byte turns on the high bit of a byte
+// that was below it. A borrow may mark a later byte as well, which only ends the fast scan
+// early: the bytes are then looked at one by one.
+[[gnu::always_inline]] inline std::size_t end_of_plain(std::string_view s, std::size_t i,
+                                                       bool high_is_plain) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  const std::uint64_t stop_high = high_is_plain ? 0 : highs;
+  const auto stops_in_eight = [&](std::size_t at) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + at, 8);
+    const std::uint64_t quote = x ^ (ones * '"');
+    const std::uint64_t backslash = x ^ (ones * '\\');
+    const std::uint64_t special = ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) |
+                                  ((backslash - ones) & ~backslash);
+    return ((special & highs) | (x & stop_high)) != 0;
+  };
+  for (; i + 8 <= s.size(); i += 8)
+    if (stops_in_eight(i)) break;
+  // Fewer than eight left: the last eight bytes of the text hold them, and when nothing stops
+  // there the text ends plain.
+  if (i < s.size() && i + 8 > s.size() && s.size() >= 8 && !stops_in_eight(s.size() - 8))
+    return s.size();
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (needs_escape(c) || (c >= 0x80 && !high_is_plain)) break;
+  }
+  return i;
+}
+
+}  // namespace
+
+void JsonWriter::flush() {
+  if (!sink_ || size_ == 0) return;
+  sink_(text());
+  handed_ += size_;
+  size_ = 0;
+}
+
+// With a sink the text is handed over instead of growing past a piece.
+char* JsonWriter::make_room(std::size_t bytes) {
+  constexpr std::size_t piece = 64 * 1024;
+  if (sink_) flush();
+  if (capacity_ - size_ < bytes) {
+    capacity_ = std::max(sink_ ? piece : capacity_ * 2, size_ + bytes + 4096);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+    if (size_) std::memcpy(grown.get(), buffer_.get(), size_);
+    buffer_ = std::move(grown);
+  }
+  return buffer_.get() + size_;
+}
+
+void JsonWriter::put(std::string_view bytes) {
+  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void JsonWriter::key(std::string_view name) {
+  next_item();
+  string(name);
+  put(indent_ < 0 ? ":" : ": ");
+  after_key_ = true;
+}
+
+void JsonWriter::value(bool flag) {
+  before_value();
+  put(flag ? "true" : "false");
+}
+
+void JsonWriter::value(std::int64_t number) {
+  before_value();
+  char* p = room(24);
+  end_at(std::to_chars(p, p + 24, number).ptr);
+}
+
+void JsonWriter::value(std::uint64_t number) {
+  before_value();
+  char* p = room(24);
+  end_at(std::to_chars(p, p + 24, number).ptr);
+}
+
+void JsonWriter::null() {
+  before_value();
+  put("null");
+}
+
+void JsonWriter::open(char bracket) {
+  before_value();
+  *room(1) = bracket;
+  ++size_;
+  empty_.push_back(true);
+}
+
+// An empty container stays on its line ("{}", "[]"); any other closes on a new line at the
+// depth of its opening line.
+void JsonWriter::close(char bracket) {
+  const bool empty = empty_.back();
+  empty_.pop_back();
+  char* p = room(2 + empty_.size() * static_cast<std::size_t>(std::max(indent_, 0)));
+  if (!empty && indent_ >= 0) {
+    *p++ = '\n';
+    p = std::fill_n(p, empty_.size() * static_cast<std::size_t>(indent_), ' ');
+  }
+  *p++ = bracket;
+  end_at(p);
+}
+
+void JsonWriter::string(std::string_view text) {
+  static const char digits[] = "0123456789abcdef";
+  // The longest a text can grow: every byte written as \u00XX, and the two quotes.
+  char* const start = room(2 + 6 * text.size());
+  char* p = start;
+  *p++ = '"';
+  std::size_t copied = 0;  // bytes of `text` already written
+  bool checked = false;    // the rest of the text is known to be UTF-8
+  for (std::size_t i = end_of_plain(text, 0, false); i < text.size();
+       i = end_of_plain(text, i, checked)) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // Everything before is ASCII, so the text is UTF-8 when the rest from here is.
+      if (!is_valid_utf8(text.substr(i))) {
+        ok_ = false;
+        return;
+      }
+      checked = true;
+      continue;
+    }
+    std::memcpy(p, text.data() + copied, i - copied);
+    p += i - copied;
+    copied = ++i;
+    *p++ = '\\';
+    switch (c) {
+      case '"': *p++ = '"'; break;
+      case '\\': *p++ = '\\'; break;
+      case '\b': *p++ = 'b'; break;
+      case '\f': *p++ = 'f'; break;
+      case '\n': *p++ = 'n'; break;
+      case '\r': *p++ = 'r'; break;
+      case '\t': *p++ = 't'; break;
+      default:
+        p = std::copy_n("u00", 3, p);
+        *p++ = digits[c >> 4];
+        *p++ = digits[c & 0x0F];
+    }
+  }
+  std::memcpy(p, text.data() + copied, text.size() - copied);
+  p += text.size() - copied;
+  *p++ = '"';
+  end_at(p);
+}
+
+bool write_json(JsonWriter& out, const nlohmann::ordered_json& value, bool sort_keys,
+                const char* left_out) {
+  using Json = nlohmann::ordered_json;
+  switch (value.type()) {
+    case Json::value_t::object: {
+      std::vector<const Json::object_t::value_type*> members;
+      members.reserve(value.size());
+      for (const auto& member : value.get_ref<const Json::object_t&>())
+        if (!left_out || member.first != left_out) members.push_back(&member);
+      if (sort_keys)
+        std::sort(members.begin(), members.end(),
+                  [](const auto* a, const auto* b) { return a->first < b->first; });
+      out.begin_object();
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if (sort_keys && i > 0 && members[i]->first == members[i - 1]->first) return false;
+        out.key(members[i]->first);
+        if (!write_json(out, members[i]->second, sort_keys)) return false;
+      }
+      out.end_object();
+      return true;
+    }
+    case Json::value_t::array:
+      out.begin_array();
+      for (const auto& element : value)
+        if (!write_json(out, element, sort_keys)) return false;
+      out.end_array();
+      return true;
+    case Json::value_t::string:
+      out.value(value.get_ref<const std::string&>());
+      return true;
+    case Json::value_t::boolean:
+      out.value(value.get<bool>());
+      return true;
+    case Json::value_t::number_integer:
+      out.value(value.get<std::int64_t>());
+      return true;
+    case Json::value_t::number_unsigned:
+      out.value(value.get<std::uint64_t>());
+      return true;
+    case Json::value_t::null:
+      out.null();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace vellumark
