@@ -171,14 +171,15 @@ void copy_file_keeping_times(std::string_view from, std::string_view to) {
   temp += "." + std::to_string(std::random_device()()) + ".tmp";
   std::error_code ec;
   fs::copy_file(to_host(from), temp, fs::copy_options::overwrite_existing, ec);
-  if (ec) throw_os("Could not copy " + std::string(from) + " to", to, ec);
-  const auto modified = fs::last_write_time(to_host(from), ec);
-  if (!ec) fs::last_write_time(temp, modified, ec);
-  if (!ec) fs::rename(temp, target, ec);
+  if (!ec) {
+    const auto modified = fs::last_write_time(to_host(from), ec);
+    if (!ec) fs::last_write_time(temp, modified, ec);
+    if (!ec) fs::rename(temp, target, ec);
+  }
   if (ec) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    throw_os("Could not copy " + std::string(from) + " with its time stamp to", to, ec);
+    throw_os("Could not copy " + std::string(from) + " to", to, ec);
   }
 }
 
