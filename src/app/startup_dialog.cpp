@@ -89,9 +89,8 @@ std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const w
   std::vector<wxString> names;
   for (const auto template_name : TEMPLATES)
     names.emplace_back(wxString::FromUTF8(std::string(template_name)));
-  auto chooser = std::make_unique<wxSingleChoiceDialog>(parent, message, caption,
-                                                        static_cast<int>(names.size()),
-                                                        names.data());
+  auto chooser = std::make_unique<wxSingleChoiceDialog>(
+      parent, message, caption, static_cast<int>(names.size()), names.data());
   set_name(chooser.get(), name);
   // The chooser's list would be heard without a name: give it the question's words.
   wxString question = message;
@@ -102,8 +101,8 @@ std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const w
 }
 
 void StartupDialog::_template(wxCommandEvent&) {
-  const auto chooser =
-      template_chooser(this, "Choose a template:", "Project template", "Project template selection");
+  const auto chooser = template_chooser(this, "Choose a template:", "Project template",
+                                        "Project template selection");
   if (chooser->ShowModal() == wxID_OK) {
     selected_template = std::string(TEMPLATES.at(static_cast<size_t>(chooser->GetSelection())));
     _finish("template");

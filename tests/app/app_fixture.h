@@ -78,8 +78,8 @@ bool wait_until(const std::function<bool()>& done);
 class ExpectCommandFileDialog : public ExpectFileDialog {
  public:
   ExpectCommandFileDialog(wxString message, wxString name, wxString wildcard, long style,
-                          std::optional<std::string> host_path)
-      : ExpectFileDialog(std::move(host_path)),
+                          const std::optional<std::filesystem::path>& host_path)
+      : ExpectFileDialog(host_path ? std::optional(host_path->string()) : std::nullopt),
         message_(std::move(message)),
         name_(std::move(name)),
         wildcard_(std::move(wildcard)),

@@ -32,14 +32,12 @@ using testing::StartupAnswer;
 const long SAVE_STYLE = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
 const long OPEN_STYLE = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
 
-ExpectCommandFileDialog save_dialog(std::optional<fs::path> chosen) {
-  return {"Save project", "Save project dialog", PROJECT_WILDCARD, SAVE_STYLE,
-          chosen ? std::optional(chosen->string()) : std::nullopt};
+ExpectCommandFileDialog save_dialog(const std::optional<fs::path>& chosen) {
+  return {"Save project", "Save project dialog", PROJECT_WILDCARD, SAVE_STYLE, chosen};
 }
 
-ExpectCommandFileDialog open_dialog(std::optional<fs::path> chosen) {
-  return {"Open project", "Open project dialog", PROJECT_WILDCARD, OPEN_STYLE,
-          chosen ? std::optional(chosen->string()) : std::nullopt};
+ExpectCommandFileDialog open_dialog(const std::optional<fs::path>& chosen) {
+  return {"Open project", "Open project dialog", PROJECT_WILDCARD, OPEN_STYLE, chosen};
 }
 
 ExpectMessageBox save_changes(int answer) {
@@ -151,7 +149,8 @@ class ExpectTemplate : public wxExpectModalBase<wxSingleChoiceDialog, ExpectTemp
     EXPECT_EQ(offered, std::vector<std::string>{"message"});
     offered.clear();
     if (list)
-      for (unsigned i = 0; i < list->GetCount(); ++i) offered.push_back(list->GetString(i).utf8_string());
+      for (unsigned i = 0; i < list->GetCount(); ++i)
+        offered.push_back(list->GetString(i).utf8_string());
     EXPECT_EQ(offered, std::vector<std::string>(TEMPLATES.begin(), TEMPLATES.end()));
     if (choice_ < 0) return wxID_CANCEL;
     dialog->SetSelection(choice_);
@@ -217,7 +216,8 @@ TEST_F(ProjectFilesTest, OpenLoadsTheChosenFileAndPutsItFirstInTheRecentList) {
   EXPECT_EQ(frame->project.app_name, "Current");
 
   sandbox.clear_spoken();
-  wxTEST_DIALOG(choose(frame, wxID_OPEN), save_changes(wxNO), open_dialog(sandbox.host("saved.json")));
+  wxTEST_DIALOG(choose(frame, wxID_OPEN), save_changes(wxNO),
+                open_dialog(sandbox.host("saved.json")));
   EXPECT_EQ(frame->project.app_name, "Saved App");
   EXPECT_EQ(frame->project_path, path);
   EXPECT_FALSE(frame->generated_iss);

@@ -21,13 +21,13 @@ using testing::MainFrameTest;
 
 ExpectCommandFileDialog duplicate_dialog(const std::optional<fs::path>& chosen) {
   return {"Duplicate project", "Duplicate project dialog", PROJECT_WILDCARD,
-          wxFD_SAVE | wxFD_OVERWRITE_PROMPT, chosen ? std::optional(chosen->string()) : std::nullopt};
+          wxFD_SAVE | wxFD_OVERWRITE_PROMPT, chosen};
 }
 
 ExpectCommandFileDialog backup_dialog(const std::optional<fs::path>& chosen) {
   return {"Open project backup", "Open project backup dialog",
           "Vellumark backups (*.bak)|*.bak|All files|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
-          chosen ? std::optional(chosen->string()) : std::nullopt};
+          chosen};
 }
 
 // Relative paths name files beside the project file, and only while the project says its
@@ -114,7 +114,8 @@ TEST_F(ProjectPathsTest, DuplicateSavesTheEditedProjectAsACopyAndGoesOnWithTheCo
     Project().save(autosave_of(copy));
     frame->dirty = true;
     sandbox.clear_spoken();
-    wxTEST_DIALOG(choose(frame, frame->ID_DUPLICATE_PROJECT), duplicate_dialog(sandbox.host(c.typed)));
+    wxTEST_DIALOG(choose(frame, frame->ID_DUPLICATE_PROJECT),
+                  duplicate_dialog(sandbox.host(c.typed)));
     EXPECT_EQ(Project::load(copy).app_name, "Edited") << c.typed;
     EXPECT_EQ(frame->project_path, copy);
     EXPECT_FALSE(frame->dirty);
@@ -159,7 +160,8 @@ TEST_F(ProjectPathsTest, ADuplicateInAnotherFolderKeepsNamingTheSameFiles) {
   choose(frame, frame->ID_MAKE_PORTABLE);
   ASSERT_EQ(frame->project.main_executable, "bin\\app.exe");
   fs::create_directories(sandbox.host("copies"));
-  wxTEST_DIALOG(choose(frame, frame->ID_DUPLICATE_PROJECT), duplicate_dialog(sandbox.host("copies/copy.json")));
+  wxTEST_DIALOG(choose(frame, frame->ID_DUPLICATE_PROJECT),
+                duplicate_dialog(sandbox.host("copies/copy.json")));
   const auto stored = read_json(sandbox.win("copies\\copy.json"));
   EXPECT_EQ(stored["main_executable"], sandbox.win("old\\bin\\app.exe"));
   EXPECT_EQ(stored["setup_icon_file"], "art\\app.ico");
@@ -176,8 +178,8 @@ TEST_F(ProjectPathsTest, PathCommandsNeedAProjectFile) {
     frame->project.paths_relative_to_project = true;
     sandbox.clear_spoken();
     wxTEST_DIALOG(choose(frame, id),
-                  ExpectMessageBox("Project path required", wxOK, wxString("Save the project first."),
-                                   wxOK | wxICON_INFORMATION));
+                  ExpectMessageBox("Project path required", wxOK,
+                                   wxString("Save the project first."), wxOK | wxICON_INFORMATION));
     EXPECT_EQ(frame->project.main_executable, "Z:\\app\\app.exe");
     EXPECT_TRUE(frame->project.paths_relative_to_project);
     EXPECT_FALSE(frame->dirty);

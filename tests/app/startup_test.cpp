@@ -230,7 +230,8 @@ TEST_F(StartupTest, RecoveringAPortableProjectGivesBackTheSameFiles) {
   saved.main_executable = sandbox.win("app\\bin\\app.exe");
   saved.license_file = sandbox.win("licence.txt");
   const std::string path = testing::write_project(sandbox.win("app\\app.json"), saved);
-  MainFrame* editing = testing::open_main_frame(sandbox, {.startup_action = "open", .startup_path = path});
+  MainFrame* editing =
+      testing::open_main_frame(sandbox, {.startup_action = "open", .startup_path = path});
   testing::choose(editing, editing->ID_MAKE_PORTABLE);
   ASSERT_EQ(editing->project.main_executable, "bin\\app.exe");
   wxTimerEvent tick(*editing->autosave_timer);

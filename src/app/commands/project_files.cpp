@@ -13,7 +13,6 @@
 #include "model/storage.h"
 #include "platform/host_fs.h"
 #include "platform/win_path.h"
-#include "ui/accessibility.h"
 #include "ui/message_box.h"
 #include "ui/wizard.h"
 
@@ -86,7 +85,8 @@ void MainFrame::on_close_project(wxCommandEvent&) {
   std::string mode = interface_mode;
   try {
     if (config_path && path_exists(*config_path)) {
-      const nlohmann::ordered_json settings = read_json(*config_path, nlohmann::ordered_json::object());
+      const nlohmann::ordered_json settings =
+          read_json(*config_path, nlohmann::ordered_json::object());
       // The same list the start-up dialog offers at start-up, from the same rule.
       recent = recent_projects(settings, *config_path);
       const auto found = settings.find("mode");
@@ -105,7 +105,8 @@ void MainFrame::on_close_project(wxCommandEvent&) {
   // The compiler-error list follows the emptied build log.
   build_errors.clear();
   build_error_index = -1;
-  if (build_error_tree && build_error_root.IsOk()) build_error_tree->DeleteChildren(build_error_root);
+  if (build_error_tree && build_error_root.IsOk())
+    build_error_tree->DeleteChildren(build_error_root);
   build_error_tree_items.clear();
   dirty = false;
   _load();
