@@ -46,23 +46,16 @@ void MainFrame::_build_ui() {
   pages.clear();
   _project_page();
   _appearance_page();
-  _list_page("Files", files_list,
-             {{"Source", 330}, {"Destination", 160}, {"Code signing", 190}, {"Flags", 200}});
-  _list_page("Shortcuts", shortcuts_list, {{"Name", 250}, {"Location", 190}, {"Target", 320}});
-  _list_page("Types", types_list, {{"Name", 180}, {"Description", 380}, {"Flags", 200}});
-  _list_page("Components", components_list,
-             {{"Name", 180}, {"Description", 380}, {"Types", 200}});
-  _list_page("Tasks", tasks_list,
-             {{"Name", 180}, {"Description", 300}, {"Group description", 260}, {"Flags", 180}});
-  _list_page("Registry", registry_list,
-             {{"Root", 100}, {"Subkey", 330}, {"Name", 180}, {"Data", 260}});
-  const std::vector<ListColumn> run_columns = {
-      {"Program", 320}, {"Parameters", 260}, {"Flags", 220}};
-  _list_page("Run", run_list, run_columns);
-  _list_page("Uninstall Run", uninstall_run_list, run_columns);
+  _list_page("Files");
+  _list_page("Shortcuts");
+  _list_page("Types");
+  _list_page("Components");
+  _list_page("Tasks");
+  _list_page("Registry");
+  _list_page("Run");
+  _list_page("Uninstall Run");
   _cleanup_page();
-  _list_page("Languages", languages_list,
-             {{"Name", 180}, {"Messages file", 360}, {"Licence", 250}});
+  _list_page("Languages");
   _build_page();
   _signing_page();
   _advanced_page();

@@ -14,7 +14,9 @@
 //   layout.cpp            category list, page book, Tab into a page, change marking
 //   pages/factories.cpp   the control factories every page is built with
 //   pages/<page>.cpp      the page builders (one file per page or page group);
-//                         pages/transfer.cpp moves values between the controls and `project`
+//                         pages/transfer.cpp moves values between the controls and `project`;
+//                         pages/entry_lists.cpp and entry_commands.cpp: the entry lists' table
+//                         and their commands
 //   commands/<group>.cpp  the commands, one file per command group
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -36,6 +38,7 @@
 #include "checks/build_errors.h"
 #include "checks/validation_navigator.h"
 #include "model/model.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "ui/constants.h"
 #include "ui/dialogs.h"
@@ -80,8 +83,54 @@ struct TextFieldOptions {
   wxString browse_wildcard;
 };
 
-/// A column of an entry list: title and width in pixels.
-using ListColumn = std::pair<wxString, int>;
+class MainFrame;
+
+/// A column of an entry list: its title, its width in pixels and the entry field it shows.
+struct EntryColumn {
+  const char* title;
+  int width;
+  std::string_view field;
+};
+
+/// One of the eleven entry lists: the window attribute that holds its control, the `Project`
+/// list it shows (a field name of `Project`) and its columns, left to right.
+struct EntryList {
+  std::string_view attr;
+  ReportList* MainFrame::*control;
+  std::string_view project_list;
+  std::vector<EntryColumn> columns;
+};
+
+/// How the entry editor is set up for one list page (a section): the captions of the fields
+/// (field name to caption), the values suggested in them and the fields with browse buttons.
+struct EntrySection {
+  std::string_view name;
+  std::map<std::string, std::string> captions;
+  std::map<std::string, std::vector<std::string>> choices;
+  FileFields file_fields;
+};
+
+/// Calls `fn` with the `Project` list named `name` (`files`, `tasks`, ...): a
+/// std::vector of its entry record, const when `project` is.
+template <class P, class F>
+void visit_entry_list(P& project, std::string_view name, F&& fn) {
+  const auto* field = find_field<std::remove_const_t<P>>(name);
+  if (!field || field->kind != FieldKind::EntryList)
+    throw MissingKeyError("There is no entry list " + std::string(name) + " in a project.");
+  visit_field(project, *field, [&](auto& member) {
+    using Member = std::decay_t<decltype(member)>;
+    if constexpr (requires { Member::value_type::record_name; }) fn(member);
+  });
+}
+
+/// What the add and edit commands of a section work with: the `Project` list (its element type
+/// is the record type) and the editor's captions, choices and file fields (fresh copies).
+struct EntryMapping {
+  std::string list;
+  std::map<std::string, std::string> captions;
+  std::map<std::string, std::vector<std::string>> choices;
+  FileFields file_fields;
+};
 
 class MainFrame : public wxFrame {
  public:
@@ -263,13 +312,42 @@ class MainFrame : public wxFrame {
   // ---- Page builders, called by _build_ui in ALL_CATEGORIES order (pages/) ----
   void _project_page();     // pages/project_page.cpp
   void _appearance_page();  // pages/appearance_page.cpp
-  /// An entry list page; `list` is the attribute that receives its list.
-  void _list_page(const std::string& name, ReportList*& list,
-                  const std::vector<ListColumn>& columns);  // pages/list_pages.cpp
-  void _cleanup_page();     // pages/list_pages.cpp
+  /// An entry list page; its list attribute and columns come from ENTRY_LISTS.
+  void _list_page(const std::string& name);  // pages/list_pages.cpp
+  void _cleanup_page();                      // pages/list_pages.cpp
   void _build_page();       // pages/build_page.cpp
   void _signing_page();     // pages/signing_advanced_pages.cpp
   void _advanced_page();    // pages/signing_advanced_pages.cpp
+
+  // ---- Entry lists: their table, commands and display (pages/entry_lists.cpp,
+  //      pages/entry_commands.cpp, pages/list_pages.cpp) ----
+  /// The eleven entry lists in display order, which is also their pages' order.
+  static const std::vector<EntryList> ENTRY_LISTS;
+  /// The nine list pages, whose names are the sections of the entry commands.
+  static const std::vector<EntrySection> ENTRY_SECTIONS;
+  /// The row of ENTRY_LISTS whose attribute is `attr`.
+  static const EntryList& _entry_list(std::string_view attr);
+  /// The row of ENTRY_LISTS of a list page's list.
+  static const EntryList& _section_list(const std::string& section);
+  EntryMapping _mapping(const std::string& section) const;
+  /// The list control of a list page: the attribute named after the page.
+  ReportList* _list_for(const std::string& section) const;
+  /// The names the task, component and type pickers offer: (name, description) pairs of the
+  /// project's tasks, components and types.
+  std::map<std::string, std::vector<TokenChoice>> _entry_multi_choices() const;
+  void on_entry_add(wxCommandEvent& event, const std::string& section, const std::string& action);
+  void on_entry_edit(wxCommandEvent& event, const std::string& section, const std::string& action);
+  void on_entry_duplicate(wxCommandEvent& event, const std::string& section,
+                          const std::string& action);
+  void on_entry_remove(wxCommandEvent& event, const std::string& section,
+                       const std::string& action);
+  void _move(const std::string& section, int delta);
+  void on_entry_up(wxCommandEvent& event, const std::string& section, const std::string& action);
+  void on_entry_down(wxCommandEvent& event, const std::string& section, const std::string& action);
+  /// Add, edit or remove on a Cleanup list; `section` is "InstallDelete" or "UninstallDelete".
+  void _cleanup_action(const std::string& section, const std::string& action);
+  /// Redraws the eleven entry lists from `project`; no row is selected afterwards.
+  void _refresh_lists();
 
   // ---- Transfer between the pages and the project (pages/transfer.cpp) ----
   void _collect();

@@ -103,12 +103,19 @@ int ReportList::GetItemCount() const { return wxDataViewListCtrl::GetItemCount()
 
 long ReportList::InsertItem(long index, const wxString& label) {
   if (index < 0 || index > GetItemCount()) index = GetItemCount();
-  const wxDataViewListStore* store = GetStore();
+  wxDataViewListStore* store = GetStore();
   wxVector<wxVariant> values;
   for (size_t c = 0; c < store->m_cols.size(); ++c)
     values.push_back(static_cast<int>(c) == check_column_ ? wxVariant(false)
                                                           : wxVariant(wxString()));
   if (!text_columns_.empty()) values[text_columns_[0]] = wxVariant(label);
+  if (IsFrozen()) {
+    auto* line = new wxDataViewListStoreLine;
+    line->m_values = values;
+    store->m_data.insert(store->m_data.begin() + index, line);
+    rows_pending_ = true;
+    return index;
+  }
   wxDataViewListCtrl::InsertItem(static_cast<unsigned>(index), values);
   // Rows below an insertion move down; the selection moves with them without an event.
   selected_ = GetFirstSelected();
@@ -118,6 +125,11 @@ long ReportList::InsertItem(long index, const wxString& label) {
 
 bool ReportList::SetItem(long index, int col, const wxString& label, int) {
   if (!valid_row(index) || !valid_column(col)) return false;
+  if (IsFrozen()) {
+    GetStore()->SetValueByRow(wxVariant(label), static_cast<unsigned>(index), text_columns_[col]);
+    rows_pending_ = true;
+    return true;
+  }
   SetTextValue(label, static_cast<unsigned>(index), text_columns_[col]);
   row_changed(index);
   return true;
@@ -132,6 +144,13 @@ wxString ReportList::GetItemText(long index, int col) const {
 
 bool ReportList::DeleteItem(long index) {
   if (!valid_row(index)) return false;
+  if (IsFrozen()) {
+    wxDataViewListStore* store = GetStore();
+    delete store->m_data[index];
+    store->m_data.erase(store->m_data.begin() + index);
+    rows_pending_ = true;
+    return true;
+  }
   wxDataViewListCtrl::DeleteItem(static_cast<unsigned>(index));
   selected_ = GetFirstSelected();
   ensure_cursor();
@@ -139,6 +158,13 @@ bool ReportList::DeleteItem(long index) {
 }
 
 bool ReportList::DeleteAllItems() {
+  if (IsFrozen()) {
+    wxDataViewListStore* store = GetStore();
+    for (wxDataViewListStoreLine* line : store->m_data) delete line;
+    store->m_data.clear();
+    rows_pending_ = true;
+    return true;
+  }
   wxDataViewListCtrl::DeleteAllItems();
   selected_ = -1;
   return true;
@@ -146,6 +172,7 @@ bool ReportList::DeleteAllItems() {
 
 void ReportList::Select(long index, bool on) {
   if (!valid_row(index)) return;
+  show_pending_rows();
   if (on)
     wxDataViewListCtrl::SelectRow(static_cast<unsigned>(index));
   else
@@ -155,10 +182,13 @@ void ReportList::Select(long index, bool on) {
 }
 
 void ReportList::Focus(long index) {
-  if (valid_row(index)) set_cursor_row(index);
+  if (!valid_row(index)) return;
+  show_pending_rows();
+  set_cursor_row(index);
 }
 
 long ReportList::GetFocusedItem() const {
+  if (rows_pending_) return -1;
   GtkTreePath* path = nullptr;
   gtk_tree_view_get_cursor(GTK_TREE_VIEW(const_cast<ReportList*>(this)->GtkGetTreeView()), &path,
                            nullptr);
@@ -200,13 +230,16 @@ long ReportList::GetNextSelected(long index) const {
 }
 
 bool ReportList::IsSelected(long index) const {
-  return valid_row(index) && IsRowSelected(static_cast<unsigned>(index));
+  return !rows_pending_ && valid_row(index) && IsRowSelected(static_cast<unsigned>(index));
 }
 
-int ReportList::GetSelectedItemCount() const { return GetSelectedItemsCount(); }
+int ReportList::GetSelectedItemCount() const {
+  return rows_pending_ ? 0 : GetSelectedItemsCount();
+}
 
 long ReportList::GetNextItem(long index, int geometry, int state) const {
   if (geometry != wxLIST_NEXT_ALL && geometry != wxLIST_NEXT_BELOW) return -1;
+  if (rows_pending_ && (state & (wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED))) return -1;
   const long focused = (state & wxLIST_STATE_FOCUSED) ? GetFocusedItem() : -1;
   for (long row = index < 0 ? 0 : index + 1; row < GetItemCount(); ++row) {
     if ((state & wxLIST_STATE_SELECTED) && !IsSelected(row)) continue;
@@ -218,6 +251,7 @@ long ReportList::GetNextItem(long index, int geometry, int state) const {
 
 bool ReportList::EnsureVisible(long index) {
   if (!valid_row(index)) return false;
+  show_pending_rows();
   wxDataViewListCtrl::EnsureVisible(RowToItem(static_cast<int>(index)));
   return true;
 }
@@ -236,11 +270,35 @@ bool ReportList::IsItemChecked(long index) const {
 
 void ReportList::CheckItem(long index, bool check) {
   if (!HasCheckBoxes() || !valid_row(index) || IsItemChecked(index) == check) return;
-  checking_ = true;
-  SetToggleValue(check, static_cast<unsigned>(index), static_cast<unsigned>(check_column_));
-  row_changed(index);
-  checking_ = false;
+  if (IsFrozen()) {
+    GetStore()->SetValueByRow(wxVariant(check), static_cast<unsigned>(index),
+                              static_cast<unsigned>(check_column_));
+    rows_pending_ = true;
+  } else {
+    checking_ = true;
+    SetToggleValue(check, static_cast<unsigned>(index), static_cast<unsigned>(check_column_));
+    row_changed(index);
+    checking_ = false;
+  }
   send_list_event(check ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED, index);
+}
+
+void ReportList::DoThaw() {
+  show_pending_rows();
+  wxDataViewListCtrl::DoThaw();
+}
+
+void ReportList::show_pending_rows() {
+  if (!rows_pending_) return;
+  rows_pending_ = false;
+  // One model reset: the view, and with it the accessible, drops what it knew and reads every
+  // row anew. The view's selection goes with it; the rows it reported on while it went are
+  // already gone from the list, so that news waits until the view is whole again.
+  quiet_ = true;
+  GetStore()->Reset(static_cast<unsigned>(GetStore()->m_data.size()));
+  quiet_ = false;
+  sync_selection();
+  ensure_cursor();
 }
 
 void ReportList::row_changed(long index) {

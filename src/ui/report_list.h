@@ -22,6 +22,13 @@
 // Column indexes count text columns only; the check boxes are not a column. On GTK the check
 // boxes can be switched on at any time (EnableCheckBoxes always succeeds); Space or a click
 // toggles the focused row's box unless a wxEVT_KEY_DOWN handler consumes the key.
+//
+// Filling many rows: between Freeze() and Thaw() the row calls (InsertItem, SetItem, DeleteItem,
+// DeleteAllItems, CheckItem) change only the list's data; Thaw() shows them all in one go, and a
+// screen reader reads the new rows from then on. On GTK every row told to the view one by one
+// costs a walk of the whole list, so thousands of rows need this. Once rows changed while frozen,
+// no row counts as selected or focused until Thaw (the view starts afresh then, without a
+// selection); Select, Focus and EnsureVisible show the changes made so far before they act.
 #include <wx/listctrl.h>
 
 #ifdef __WXGTK__
@@ -81,10 +88,13 @@ class ReportList : public wxDataViewListCtrl {
   // for wxWidgets itself; callers use column_count().
   using wxDataViewListCtrl::GetColumnCount;
 
+  void DoThaw() override;
+
   bool valid_row(long index) const;
   bool valid_column(int col) const;
   unsigned add_store_column(const wxString& variant_type, const wxVariant& initial);
   void row_changed(long index);
+  void show_pending_rows();
   void send_list_event(wxEventType type, long index, int key_code = 0);
   void sync_selection();
   void set_cursor_row(long index);
@@ -101,6 +111,7 @@ class ReportList : public wxDataViewListCtrl {
   long selected_ = -1;                  // the row the last selection event reported
   bool checking_ = false;               // inside CheckItem: the store's change is ours
   bool quiet_ = false;                  // moving the cursor: selection changes are not news
+  bool rows_pending_ = false;           // rows changed while frozen, not yet shown by the view
 };
 
 #else

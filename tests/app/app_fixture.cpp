@@ -1,8 +1,10 @@
 #include "app_fixture.h"
+#include "dialog_answers.h"
 
 #include <wx/app.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
+#include <wx/toplevel.h>
 
 #include <sys/wait.h>
 
@@ -38,7 +40,10 @@ MainFrame* open_main_frame(AppSandbox& sandbox, MainFrameArgs args) {
 
 void close_main_frame(MainFrame*& frame) {
   if (!frame) return;
-  frame->Destroy();
+  // A test may have closed the window itself, and the events processed since may already have
+  // deleted it: only a window still on the toolkit's list may be touched.
+  if (wxTopLevelWindows.Find(frame) && !wxTheApp->IsScheduledForDestruction(frame))
+    frame->Destroy();
   frame = nullptr;
   pump_events();
 }

@@ -16,12 +16,10 @@
 #include <vector>
 
 #include "app/main_frame.h"
-#include "app/startup_dialog.h"
 #include "gui_harness.h"
 #include "model/runtime_paths.h"
 #include "support/fake_speech_server.h"
 #include "support/test_support.h"
-#include "ui/wizard.h"
 
 namespace vellumark::testing {
 
@@ -91,41 +89,6 @@ class ExpectCommandFileDialog : public ExpectFileDialog {
  private:
   wxString message_, name_, wildcard_;
   long style_;
-};
-
-/// Answers the project wizard without showing it: finished with an application name, or
-/// cancelled (nullptr).
-class ExpectWizard : public wxExpectModalBase<ProjectWizard, ExpectWizard> {
- public:
-  explicit ExpectWizard(const char* app_name) : app_name_(app_name) {}
-
- protected:
-  int OnInvoked(ProjectWizard* wizard) const override;
-
- private:
-  const char* app_name_;
-};
-
-/// What the start-up dialog was shown with, and the answer the test gives.
-struct StartupAnswer {
-  bool close = false;  // ended without a choice
-  std::string mode = "Basic";
-  std::string action = "new";
-  std::string path;
-  std::vector<std::string> shown_recent;
-  std::string shown_mode;
-};
-
-/// Answers the start-up dialog with `answer`, after noting what it shows.
-class ExpectStartup : public wxExpectModalBase<StartupDialog, ExpectStartup> {
- public:
-  explicit ExpectStartup(StartupAnswer& answer) : answer_(&answer) {}
-
- protected:
-  int OnInvoked(StartupDialog* dialog) const override;
-
- private:
-  StartupAnswer* answer_;
 };
 
 /// Kills a program at random moments while it writes `file` over and over: `rounds` times,

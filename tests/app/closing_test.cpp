@@ -34,21 +34,16 @@ class ClosingTest : public testing::MainFrameTest {
     event.SetEventObject(frame);
     event.SetCanVeto(can_refuse);
     frame->ProcessWindowEvent(event);
-    closed_ = wxTheApp->IsScheduledForDestruction(frame);
-    return closed_;
+    return going();
   }
+  bool going() const { return wxTheApp->IsScheduledForDestruction(frame); }
   void TearDown() override {
-    // A window that went may be gone already: any pumping of events (waiting for a compiler to
-    // end, say) destroys it.
-    if (closed_) {
+    if (frame && going()) {
       testing::pump_events();
       frame = nullptr;
     }
     MainFrameTest::TearDown();
   }
-
- private:
-  bool closed_ = false;
 };
 
 TEST_F(ClosingTest, TheTitleNamesTheProjectFileAndIgnoresUnsavedChanges) {

@@ -4,6 +4,7 @@
 #include <wx/testing.h>
 
 #include "app_fixture.h"
+#include "dialog_answers.h"
 #include "model/diagnostics.h"
 #include "model/storage.h"
 #include "platform/host_fs.h"

@@ -13,6 +13,7 @@
 
 #include "app/save_path.h"
 #include "app_fixture.h"
+#include "dialog_answers.h"
 #include "model/runtime_paths.h"
 #include "model/storage.h"
 #include "platform/host_fs.h"

@@ -219,7 +219,7 @@ TEST(StartupDialogAtspiTest, AScreenReaderHearsEveryControlByItsName) {
   VELLUMARK_REQUIRE_ATSPI(dump);
   ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
   for (const char* part :
-       {"'Startup question'", "[radio button] 'Advanced' FOCUSABLE CHECKED",
+       {"'Startup question'", "[radio button] 'Advanced' FOCUSABLE",
         "[radio button] 'Basic' FOCUSABLE", "[push button] 'Start guided project setup wizard'",
         "[push button] 'Create blank project'", "[push button] 'New project from template'",
         "[push button] 'Open project'", "[table] 'Recent projects'",
@@ -227,6 +227,11 @@ TEST(StartupDialogAtspiTest, AScreenReaderHearsEveryControlByItsName) {
         "[push button] 'Open selected recent project'",
         "[push button] 'Continue to main window'"})
     EXPECT_NE(dump.tree.find(part), std::string::npos) << part << "\n" << dump.tree;
+  // The remembered mode is the checked option, whether or not it holds the focus yet.
+  const std::size_t advanced = dump.tree.find("[radio button] 'Advanced'");
+  ASSERT_NE(advanced, std::string::npos);
+  const std::string line = dump.tree.substr(advanced, dump.tree.find('\n', advanced) - advanced);
+  EXPECT_NE(line.find(" CHECKED"), std::string::npos) << line;
   EXPECT_TRUE(dump.unnamed.empty()) << dump.tree;
 }
 

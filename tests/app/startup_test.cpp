@@ -11,6 +11,7 @@
 #include "app/recovery_dialog.h"
 #include "app/startup_dialog.h"
 #include "app_fixture.h"
+#include "dialog_answers.h"
 #include "model/diagnostics.h"
 #include "model/runtime_paths.h"
 #include "model/storage.h"

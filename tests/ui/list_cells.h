@@ -2,6 +2,7 @@
 // Reads the rows of a report list from its accessible, as a screen reader gets them (GTK only).
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/report_list.h"
 
@@ -38,6 +39,51 @@ inline std::pair<std::string, bool> read_row(ReportList* list, int row) {
     g_object_unref(cell);
   }
   return {text, checked};
+}
+
+/// The texts of a row's cells as the accessible reports them, one per shown column (the hidden
+/// check-box column is not among them).
+inline std::vector<std::string> read_cells(ReportList* list, int row) {
+  AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
+  std::vector<std::string> cells;
+  for (int column = 0; column < atk_table_get_n_columns(ATK_TABLE(table)); ++column) {
+    AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, column);
+    const char* name = atk_object_get_name(cell);
+    cells.push_back(name ? name : "");
+    g_object_unref(cell);
+  }
+  return cells;
+}
+
+/// Every row as the accessible reports it: its number of rows and each row's cells.
+inline std::vector<std::vector<std::string>> read_rows(ReportList* list) {
+  AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
+  std::vector<std::vector<std::string>> rows;
+  for (int row = 0; row < atk_table_get_n_rows(ATK_TABLE(table)); ++row)
+    rows.push_back(read_cells(list, row));
+  return rows;
+}
+
+/// The column titles as the accessible reports them, one per shown column.
+inline std::vector<std::string> column_titles(ReportList* list) {
+  AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
+  std::vector<std::string> titles;
+  for (int column = 0; column < atk_table_get_n_columns(ATK_TABLE(table)); ++column) {
+    AtkObject* header = atk_table_get_column_header(ATK_TABLE(table), column);
+    const char* name = header ? atk_object_get_name(header) : nullptr;
+    titles.push_back(name ? name : "");
+  }
+  return titles;
+}
+
+/// The rows the accessible reports as selected.
+inline std::vector<int> selected_rows(ReportList* list) {
+  AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
+  gint* selected = nullptr;
+  const gint count = atk_table_get_selected_rows(ATK_TABLE(table), &selected);
+  std::vector<int> rows(selected, selected + count);
+  g_free(selected);
+  return rows;
 }
 
 }  // namespace vellumark::testing

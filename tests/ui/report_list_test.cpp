@@ -209,6 +209,55 @@ TEST_F(ReportListTest, TheAccessibleReportsChangedTextsAndCheckStates) {
     EXPECT_EQ(testing::read_row(list, row), expected[row]) << "row " << row;
 }
 
+// Rows changed while the list is frozen reach the view, and a screen reader, in one go when it
+// thaws: the accessible reads the new rows and check states, not those it read before. A row
+// selected before is no longer selected, and the list says so once the new rows are shown.
+TEST_F(ReportListTest, RowsChangedWhileFrozenAreReadOnceThawed) {
+  ASSERT_TRUE(list->EnableCheckBoxes(true));
+  list->Select(1);
+  pump_events();
+  read_every_row(list);
+  log.events.clear();
+
+  list->Freeze();
+  list->DeleteAllItems();
+  for (const char* row : {"x.exe", "y.dll", "z.ini"}) {
+    const long index = list->InsertItem(list->GetItemCount(), row);
+    list->SetItem(index, 1, wxString("{sys}\\") + row);
+  }
+  list->InsertItem(0, "first");
+  list->DeleteItem(2);  // y.dll
+  list->CheckItem(2, true);
+  // The list's own data reads back at once; no row counts as selected before the thaw.
+  EXPECT_EQ(list->GetItemCount(), 3);
+  EXPECT_EQ(list->GetItemText(2, 1), "{sys}\\z.ini");
+  EXPECT_TRUE(list->IsItemChecked(2));
+  EXPECT_EQ(list->GetFirstSelected(), -1);
+  list->Thaw();
+  pump_events();
+
+  EXPECT_EQ(testing::read_rows(list),
+            (std::vector<std::vector<std::string>>{
+                {"", "first", ""}, {"", "x.exe", "{sys}\\x.exe"}, {"", "z.ini", "{sys}\\z.ini"}}));
+  EXPECT_EQ(testing::read_row(list, 2), std::make_pair(std::string("z.ini|{sys}\\z.ini"), true));
+  EXPECT_EQ(list->GetFirstSelected(), -1);
+  EXPECT_TRUE(testing::selected_rows(list).empty());
+  EXPECT_EQ(log.events, (std::vector<std::pair<wxEventType, long>>{
+                            {wxEVT_LIST_ITEM_CHECKED, 2L}, {wxEVT_LIST_ITEM_DESELECTED, 1L}}));
+
+  // Selecting while frozen shows the rows changed so far first, then selects among them.
+  list->Freeze();
+  list->SetItemText(0, "top");
+  list->Select(1);
+  list->Focus(1);
+  list->Thaw();
+  pump_events();
+  EXPECT_EQ(testing::read_cells(list, 0)[1], "top");
+  EXPECT_EQ(list->GetFirstSelected(), 1);
+  EXPECT_EQ(list->GetFocusedItem(), 1);
+  EXPECT_EQ(testing::selected_rows(list), std::vector<int>{1});
+}
+
 TEST_F(ReportListTest, KeysReachTheListAsKeyAndListEvents) {
   std::vector<int> key_down;
   list->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) {

@@ -8,6 +8,7 @@ void MainFrame::_collect() {}
 
 // Shows `project` in the pages (the transfer table fills that part), then marks it unchanged.
 void MainFrame::_load() {
+  _refresh_lists();
   dirty = false;
   _title();
 }
