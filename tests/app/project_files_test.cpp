@@ -208,6 +208,37 @@ TEST_F(ProjectFilesTest, TheWizardsProjectIsUntitledAndUnsaved) {
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Wizard complete."});
 }
 
+// Only closing a project and saving remove autosaves; new, template, wizard and open leave
+// them, and the recent list, alone (open only adds the file it opened).
+TEST_F(ProjectFilesTest, ReplacingTheProjectKeepsTheAutosavesAndTheRecentList) {
+  const std::string other = testing::write_project(sandbox.win("other.json"));
+  frame->_remember_recent(other);
+  const auto recent_before = recent();
+  const int per_user = 2;
+  const std::vector<std::pair<int, std::function<void()>>> commands = {
+      {wxID_NEW, [&] { choose(frame, wxID_NEW); }},
+      {frame->ID_TEMPLATE,
+       [&] { wxTEST_DIALOG(choose(frame, frame->ID_TEMPLATE), ExpectTemplate(per_user)); }},
+      {frame->ID_WIZARD,
+       [&] { wxTEST_DIALOG(choose(frame, frame->ID_WIZARD), ExpectWizard("Wizard App")); }},
+      {wxID_OPEN,
+       [&] { wxTEST_DIALOG(choose(frame, wxID_OPEN), open_dialog(sandbox.host("other.json"))); }},
+  };
+  for (const auto& [id, run] : commands) {
+    frame->project_path = sandbox.win("current.json");
+    frame->dirty = false;
+    for (const auto& project : {std::optional(sandbox.win("current.json")), std::optional(other),
+                                std::optional<std::string>()})
+      Project().save(autosave_of(project));
+    run();
+    EXPECT_EQ(list_directory(sandbox.runtime().data_dir + "\\autosaves").size(), 3u) << id;
+    if (id == wxID_OPEN)
+      EXPECT_EQ(recent()[0], other);
+    else
+      EXPECT_EQ(recent(), recent_before) << id;
+  }
+}
+
 TEST_F(ProjectFilesTest, OpenLoadsTheChosenFileAndPutsItFirstInTheRecentList) {
   Project saved;
   saved.app_name = "Saved App";
