@@ -7,6 +7,7 @@
 #include <wx/choicdlg.h>
 #include <wx/listbox.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 
 #include <cstring>
 #include <filesystem>
@@ -60,12 +61,11 @@ class ProjectFilesTest : public testing::MainFrameTest {
  protected:
   // A window holding an edited project with a file, a generated script and an installer.
   void edit_titled_project() {
-    frame->project.app_name = "Current";
     frame->project_path = sandbox.win("current.json");
     frame->generated_iss = sandbox.win("current.iss");
     frame->last_installer = sandbox.win("Output\\setup.exe");
-    frame->dirty = true;
     frame->_title();
+    frame->app_name->SetValue("Current");  // typed: unsaved
   }
   std::string autosave_of(const std::optional<std::string>& project) const {
     return autosave_path(sandbox.runtime().data_dir, project);
@@ -86,12 +86,13 @@ class ProjectFilesTest : public testing::MainFrameTest {
 TEST_F(ProjectFilesTest, NewAsksAboutUnsavedChangesThenGivesABlankUntitledProject) {
   edit_titled_project();
   wxTEST_DIALOG(choose(frame, wxID_NEW), save_changes(wxCANCEL));
-  EXPECT_EQ(frame->project.app_name, "Current");
+  EXPECT_EQ(frame->app_name->GetValue(), "Current");
   EXPECT_EQ(frame->project_path, sandbox.win("current.json"));
 
   sandbox.clear_spoken();
   wxTEST_DIALOG(choose(frame, wxID_NEW), save_changes(wxNO));
   EXPECT_EQ(frame->project.app_name, "My Application");
+  EXPECT_EQ(frame->app_name->GetValue(), "My Application");
   EXPECT_FALSE(frame->project_path);
   EXPECT_FALSE(frame->generated_iss);
   EXPECT_FALSE(frame->last_installer);
@@ -120,7 +121,7 @@ TEST_F(ProjectFilesTest, CommandsThatDropTheProjectRefuseWhileABuildRuns) {
     sandbox.clear_spoken();
     choose(frame, c.id);
     EXPECT_EQ(sandbox.spoken(), c.spoken) << c.id;
-    EXPECT_EQ(frame->project.app_name, "Current") << c.id;
+    EXPECT_EQ(frame->app_name->GetValue(), "Current") << c.id;
     EXPECT_EQ(frame->project_path, sandbox.win("current.json")) << c.id;
     EXPECT_TRUE(frame->dirty) << c.id;
   }
@@ -175,7 +176,7 @@ TEST_F(ProjectFilesTest, TheTemplateIsChosenFirstAndTheUnsavedChangesQuestionFol
   wxTEST_DIALOG(choose(frame, frame->ID_TEMPLATE), ExpectTemplate(per_user));
   frame->build_running = false;
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"A build is running."});
-  EXPECT_EQ(frame->project.app_name, "Current");
+  EXPECT_EQ(frame->app_name->GetValue(), "Current");
   EXPECT_TRUE(frame->dirty);
 
   wxTEST_DIALOG(choose(frame, frame->ID_TEMPLATE), ExpectTemplate(per_user), save_changes(wxNO));
@@ -194,12 +195,13 @@ TEST_F(ProjectFilesTest, TheWizardsProjectIsUntitledAndUnsaved) {
   wxTEST_DIALOG(choose(frame, frame->ID_WIZARD), save_changes(wxCANCEL));  // no wizard
   frame->dirty = false;
   wxTEST_DIALOG(choose(frame, frame->ID_WIZARD), ExpectWizard(nullptr));
-  EXPECT_EQ(frame->project.app_name, "Current");
+  EXPECT_EQ(frame->app_name->GetValue(), "Current");
   EXPECT_EQ(frame->project_path, sandbox.win("current.json"));
 
   sandbox.clear_spoken();
   wxTEST_DIALOG(choose(frame, frame->ID_WIZARD), ExpectWizard("Wizard App"));
   EXPECT_EQ(frame->project.app_name, "Wizard App");
+  EXPECT_EQ(frame->app_name->GetValue(), "Wizard App");
   EXPECT_FALSE(frame->project_path);
   EXPECT_FALSE(frame->generated_iss);
   EXPECT_EQ(frame->last_installer, sandbox.win("Output\\setup.exe"));
@@ -245,12 +247,13 @@ TEST_F(ProjectFilesTest, OpenLoadsTheChosenFileAndPutsItFirstInTheRecentList) {
   const std::string path = testing::write_project(sandbox.win("saved.json"), saved);
   edit_titled_project();
   wxTEST_DIALOG(choose(frame, wxID_OPEN), save_changes(wxNO), open_dialog(std::nullopt));
-  EXPECT_EQ(frame->project.app_name, "Current");
+  EXPECT_EQ(frame->app_name->GetValue(), "Current");
 
   sandbox.clear_spoken();
   wxTEST_DIALOG(choose(frame, wxID_OPEN), save_changes(wxNO),
                 open_dialog(sandbox.host("saved.json")));
   EXPECT_EQ(frame->project.app_name, "Saved App");
+  EXPECT_EQ(frame->app_name->GetValue(), "Saved App");
   EXPECT_EQ(frame->project_path, path);
   EXPECT_FALSE(frame->generated_iss);
   EXPECT_FALSE(frame->last_installer);
@@ -321,7 +324,7 @@ TEST_F(ProjectFilesTest, AFileThatCannotBeReadIsRefusedAndTheProjectStaysAsItWas
                                      wxOK | wxICON_ERROR));
     }
     EXPECT_NE(expected, "no error") << name;
-    EXPECT_EQ(frame->project.app_name, "Current") << name;
+    EXPECT_EQ(frame->app_name->GetValue(), "Current") << name;
     EXPECT_EQ(frame->project_path, sandbox.win("current.json")) << name;
     EXPECT_EQ(frame->generated_iss, sandbox.win("current.iss")) << name;
     EXPECT_FALSE(frame->dirty) << name;
@@ -400,14 +403,13 @@ TEST_F(CloseProjectTest, WithoutSettingsTheCurrentModeIsOfferedAndTheChoiceIsApp
 TEST_F(CloseProjectTest, CancelInTheQuestionKeepsTheProjectAndItsAutosave) {
   frame->dirty = true;
   wxTEST_DIALOG(choose(frame, frame->ID_CLOSE_PROJECT), save_changes(wxCANCEL));
-  EXPECT_EQ(frame->project.app_name, "Current");
+  EXPECT_EQ(frame->app_name->GetValue(), "Current");
   EXPECT_EQ(frame->build_error_index, 0);
   EXPECT_TRUE(path_exists(autosave_of(sandbox.win("current.json"))));
 }
 
 TEST_F(ProjectFilesTest, SavingAnUntitledProjectAsksForAFileAndCancellingChangesNothing) {
-  frame->project.app_name = "Unsaved";
-  frame->dirty = true;
+  frame->app_name->SetValue("Unsaved");
   wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL), save_dialog(std::nullopt));
   EXPECT_TRUE(frame->dirty);
   EXPECT_FALSE(frame->project_path);
@@ -428,8 +430,7 @@ TEST_F(ProjectFilesTest, SaveAsWritesTheChosenFileWithTheProjectExtension) {
   };
   for (const auto& c : cases) {
     fs::create_directories(sandbox.host(c.typed).parent_path());
-    frame->project.app_name = c.typed;
-    frame->dirty = true;
+    frame->app_name->SetValue(c.typed);
     sandbox.clear_spoken();
     wxTEST_DIALOG(choose(frame, wxID_SAVEAS), save_dialog(sandbox.host(c.typed)));
     const std::string written = sandbox.win(c.written);
@@ -446,15 +447,14 @@ TEST_F(ProjectFilesTest, SaveAsWritesTheChosenFileWithTheProjectExtension) {
 
 TEST_F(ProjectFilesTest, SavingOverTheProjectFileKeepsItsPreviousContentAsBackup) {
   frame->project_path = sandbox.win("app.json");
-  frame->project.app_name = "First";
-  frame->dirty = true;
+  frame->app_name->SetValue("First");
   tick();
   ASSERT_TRUE(path_exists(autosave_of(frame->project_path)));
   testing::press('S', wxMOD_CONTROL);
   EXPECT_FALSE(path_exists(autosave_of(frame->project_path)));
   EXPECT_FALSE(fs::exists(sandbox.host("app.json.bak")));  // nothing was there before
   const std::string first = testing::read_file(sandbox.host("app.json"));
-  frame->project.app_name = "Second";
+  frame->app_name->SetValue("Second");
   testing::press('S', wxMOD_CONTROL);
   EXPECT_EQ(Project::load(sandbox.win("app.json")).app_name, "Second");
   EXPECT_EQ(testing::read_file(sandbox.host("app.json.bak")), first);
@@ -495,8 +495,7 @@ TEST_F(ProjectFilesTest, AnExistingFileNamedByTheAddedExtensionIsAskedAboutAgain
                             wxString("setup.json already exists.\nDo you want to replace it?"),
                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
   };
-  frame->project.app_name = "Mine";
-  frame->dirty = true;
+  frame->app_name->SetValue("Mine");
   wxTEST_DIALOG(choose(frame, wxID_SAVEAS), save_dialog(sandbox.host("setup")), replace(wxNO));
   EXPECT_EQ(testing::read_file(sandbox.host("setup.json")), before);
   EXPECT_FALSE(frame->project_path);
@@ -535,11 +534,11 @@ TEST_F(ProjectFilesTest, SaveAsRemovesTheAutosaveOfTheFormerName) {
 // same files when the project is saved into another folder: in the new file, and in the window.
 TEST_F(ProjectFilesTest, PortablePathsKeepNamingTheSameFilesThroughSaveAsIntoAnotherFolder) {
   frame->project_path = sandbox.win("old\\app.json");
-  frame->project.main_executable = sandbox.win("old\\bin\\app.exe");
-  frame->project.license_file = sandbox.win("new\\licence.txt");
+  frame->main_exe->SetValue(sandbox.win("old\\bin\\app.exe"));
+  frame->license_file->SetValue(sandbox.win("new\\licence.txt"));
   frame->project.files.push_back({.source = sandbox.win("old\\bin\\*")});
   choose(frame, frame->ID_MAKE_PORTABLE);
-  ASSERT_EQ(frame->project.main_executable, "bin\\app.exe");  // as the pages show it
+  ASSERT_EQ(frame->main_exe->GetValue(), "bin\\app.exe");  // the pages show it relative
   fs::create_directories(sandbox.host("new"));
 
   wxTEST_DIALOG(choose(frame, wxID_SAVEAS), save_dialog(sandbox.host("new/app.json")));
@@ -549,6 +548,9 @@ TEST_F(ProjectFilesTest, PortablePathsKeepNamingTheSameFilesThroughSaveAsIntoAno
   EXPECT_EQ(stored["files"][0]["source"], sandbox.win("old\\bin\\*"));
   EXPECT_EQ(stored["paths_relative_to_project"], true);
   const Project reopened = Project::load(sandbox.win("new\\app.json"));
+  // The pages show where the files are; collecting them again keeps that.
+  EXPECT_EQ(frame->main_exe->GetValue(), sandbox.win("old\\bin\\app.exe"));
+  frame->_collect();
   EXPECT_EQ(frame->project.main_executable, sandbox.win("old\\bin\\app.exe"));
   EXPECT_EQ(frame->project.license_file, sandbox.win("new\\licence.txt"));
   EXPECT_EQ(frame->_project_with_absolute_paths().files, frame->project.files);
@@ -565,8 +567,8 @@ VELLUMARK_ATSPI_WINDOW(save_forever) {
   frame->project_path = runtime.data_dir + "\\project.json";
   frame->CallAfter([frame] {
     for (int i = 0;; ++i) {
-      frame->project.app_name = "Edit " + std::to_string(i);
-      frame->project.project_notes = std::string(20000, static_cast<char>('a' + i % 26));
+      frame->app_name->ChangeValue("Edit " + std::to_string(i));
+      frame->project_notes->ChangeValue(wxString(20000, static_cast<char>('a' + i % 26)));
       frame->dirty = true;
       frame->_save_project_file(*frame->project_path);
     }

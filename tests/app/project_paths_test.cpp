@@ -2,6 +2,7 @@
 // paths, duplicate, make portable, resolve paths and opening a backup.
 #include <gtest/gtest.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 
 #include <filesystem>
 
@@ -79,8 +80,7 @@ class ProjectPathsTest : public MainFrameTest {
     original.app_name = "Original";
     path = testing::write_project(sandbox.win("current.json"), original);
     ASSERT_TRUE(frame->_load_project_file(path));
-    frame->project.app_name = "Edited";
-    frame->dirty = true;
+    frame->app_name->SetValue("Edited");  // typed: unsaved
   }
   std::string autosave_of(const std::optional<std::string>& project) const {
     return autosave_path(sandbox.runtime().data_dir, project);
@@ -157,8 +157,9 @@ TEST_F(ProjectPathsTest, ADuplicateInAnotherFolderKeepsNamingTheSameFiles) {
   frame->project.main_executable = sandbox.win("old\\bin\\app.exe");
   frame->project.setup_icon_file = sandbox.win("copies\\art\\app.ico");
   frame->project.shortcuts.push_back({.icon_filename = sandbox.win("old\\art\\app.ico")});
+  frame->_load();
   choose(frame, frame->ID_MAKE_PORTABLE);
-  ASSERT_EQ(frame->project.main_executable, "bin\\app.exe");
+  ASSERT_EQ(frame->main_exe->GetValue(), "bin\\app.exe");
   fs::create_directories(sandbox.host("copies"));
   wxTEST_DIALOG(choose(frame, frame->ID_DUPLICATE_PROJECT),
                 duplicate_dialog(sandbox.host("copies/copy.json")));
@@ -167,6 +168,7 @@ TEST_F(ProjectPathsTest, ADuplicateInAnotherFolderKeepsNamingTheSameFiles) {
   EXPECT_EQ(stored["setup_icon_file"], "art\\app.ico");
   EXPECT_EQ(stored["shortcuts"][0]["icon_filename"], sandbox.win("old\\art\\app.ico"));
   EXPECT_EQ(frame->project_path, sandbox.win("copies\\copy.json"));
+  EXPECT_EQ(frame->main_exe->GetValue(), sandbox.win("old\\bin\\app.exe"));
   EXPECT_EQ(frame->project.main_executable, sandbox.win("old\\bin\\app.exe"));
   EXPECT_EQ(frame->project.shortcuts[0].icon_filename, sandbox.win("old\\art\\app.ico"));
   EXPECT_FALSE(frame->dirty);
@@ -174,7 +176,7 @@ TEST_F(ProjectPathsTest, ADuplicateInAnotherFolderKeepsNamingTheSameFiles) {
 
 TEST_F(ProjectPathsTest, PathCommandsNeedAProjectFile) {
   for (const int id : {frame->ID_MAKE_PORTABLE, frame->ID_RESOLVE_PATHS}) {
-    frame->project.main_executable = "Z:\\app\\app.exe";
+    frame->main_exe->ChangeValue("Z:\\app\\app.exe");
     frame->project.paths_relative_to_project = true;
     sandbox.clear_spoken();
     wxTEST_DIALOG(choose(frame, id),
@@ -199,9 +201,11 @@ TEST_F(ProjectPathsTest, MakePortableAndResolvePathsConvertAgainstTheProjectFold
   project.output_dir = "{src}\\Output";
   project.files.push_back({.source = sandbox.win("app\\bin\\*")});
   project.languages.front().info_after_file = sandbox.win("app\\docs\\after.txt");
+  frame->_load();
 
   choose(frame, frame->ID_MAKE_PORTABLE);
   EXPECT_EQ(project.main_executable, "bin\\app.exe");
+  EXPECT_EQ(frame->main_exe->GetValue(), "bin\\app.exe");  // the pages show them
   EXPECT_EQ(project.license_file, sandbox.win("elsewhere\\licence.txt"));
   EXPECT_EQ(project.output_dir, "{src}\\Output");
   EXPECT_EQ(project.files[0].source, "bin\\*");
@@ -213,6 +217,7 @@ TEST_F(ProjectPathsTest, MakePortableAndResolvePathsConvertAgainstTheProjectFold
   frame->dirty = false;
   choose(frame, frame->ID_RESOLVE_PATHS);
   EXPECT_EQ(project.main_executable, sandbox.win("app\\bin\\app.exe"));
+  EXPECT_EQ(frame->main_exe->GetValue(), sandbox.win("app\\bin\\app.exe"));
   EXPECT_EQ(project.files[0].source, sandbox.win("app\\bin\\*"));
   EXPECT_EQ(project.languages[0].info_after_file, sandbox.win("app\\docs\\after.txt"));
   EXPECT_EQ(project.output_dir, "{src}\\Output");
@@ -220,7 +225,7 @@ TEST_F(ProjectPathsTest, MakePortableAndResolvePathsConvertAgainstTheProjectFold
   EXPECT_TRUE(frame->dirty);
 
   // Without the flag, resolving changes no path, and still clears the flag and marks a change.
-  project.main_executable = "bin\\typed.exe";
+  frame->main_exe->ChangeValue("bin\\typed.exe");
   frame->dirty = false;
   choose(frame, frame->ID_RESOLVE_PATHS);
   EXPECT_EQ(project.main_executable, "bin\\typed.exe");
@@ -246,16 +251,17 @@ TEST_F(ProjectPathsTest, ABackupOpensAsAnUntitledUnsavedProject) {
 
   wxTEST_DIALOG(choose(frame, frame->ID_RESTORE_BACKUP),
                 ExpectMessageBox("Vellumark 1.0", wxCANCEL, wxString("Save changes?")));
-  EXPECT_EQ(frame->project.app_name, "Edited");
+  EXPECT_EQ(frame->app_name->GetValue(), "Edited");
   wxTEST_DIALOG(choose(frame, frame->ID_RESTORE_BACKUP), ExpectMessageBox("Vellumark 1.0", wxNO),
                 backup_dialog(std::nullopt));
-  EXPECT_EQ(frame->project.app_name, "Edited");
+  EXPECT_EQ(frame->app_name->GetValue(), "Edited");
 
   sandbox.clear_spoken();
   wxTEST_DIALOG(choose(frame, frame->ID_RESTORE_BACKUP), ExpectMessageBox("Vellumark 1.0", wxNO),
                 backup_dialog(sandbox.host("app.json.bak")));
   EXPECT_EQ(frame->project.app_name, "Backed up");
   EXPECT_EQ(frame->project.main_executable, sandbox.win("bin\\app.exe"));
+  EXPECT_EQ(frame->main_exe->GetValue(), sandbox.win("bin\\app.exe"));
   EXPECT_FALSE(frame->project_path);
   EXPECT_FALSE(frame->generated_iss);
   EXPECT_TRUE(frame->dirty);
@@ -275,7 +281,7 @@ TEST_F(ProjectPathsTest, ABackupThatIsNoProjectIsRefusedAndTheProjectStays) {
   wxTEST_DIALOG(choose(frame, frame->ID_RESTORE_BACKUP), ExpectMessageBox("Vellumark 1.0", wxNO),
                 backup_dialog(sandbox.host("broken.json.bak")),
                 ExpectMessageBox("Open failed", wxOK, std::nullopt, wxOK | wxICON_ERROR));
-  EXPECT_EQ(frame->project.app_name, "Edited");
+  EXPECT_EQ(frame->app_name->GetValue(), "Edited");
   EXPECT_EQ(frame->project_path, path);
   EXPECT_TRUE(frame->dirty);
   EXPECT_EQ(frame->GetTitle(), "current.json - Vellumark 1.0");
