@@ -1,5 +1,7 @@
 #include "app/save_path.h"
 
+#include <wx/filedlg.h>
+
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
@@ -25,6 +27,15 @@ std::optional<std::string> save_path_with_extension(const std::string& chosen,
                   "Replace file", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxYES)
     return std::nullopt;
   return path;
+}
+
+std::optional<std::string> ask_save_path(wxWindow* parent, const wxString& title,
+                                         const wxString& wildcard, std::string_view extension) {
+  wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, wildcard,
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  name_native_dialog(&dialog, title + " dialog");
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return save_path_with_extension(path_from_chooser(dialog.GetPath()), extension);
 }
 
 }  // namespace vellumark

@@ -137,12 +137,8 @@ void MainFrame::on_save(wxCommandEvent& event) {
 }
 
 void MainFrame::on_save_as(wxCommandEvent&) {
-  wxFileDialog dialog(this, "Save project", wxEmptyString, wxEmptyString, PROJECT_WILDCARD,
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  name_native_dialog(&dialog, "Save project dialog");
-  if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> path =
-      save_path_with_extension(path_from_chooser(dialog.GetPath()), ".json");
+      ask_save_path(this, "Save project", PROJECT_WILDCARD, ".json");
   if (!path) return;
   const std::optional<std::string> previous = project_path;
   _adopt_project_path(*path);

@@ -47,12 +47,8 @@ void MainFrame::on_duplicate_project(wxCommandEvent&) {
     return;
   }
   _collect();
-  wxFileDialog dialog(this, "Duplicate project", wxEmptyString, wxEmptyString, PROJECT_WILDCARD,
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  name_native_dialog(&dialog, "Duplicate project dialog");
-  if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> path =
-      save_path_with_extension(path_from_chooser(dialog.GetPath()), ".json");
+      ask_save_path(this, "Duplicate project", PROJECT_WILDCARD, ".json");
   if (path && _save_project_file(*path)) speaker.say("Project duplicated.");
 }
 
