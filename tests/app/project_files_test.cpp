@@ -345,8 +345,11 @@ class CloseProjectTest : public ProjectFilesTest {
     edit_titled_project();
     frame->dirty = false;
     frame->last_build_source = "; the last script";
-    frame->build_errors = {BuildError(3, "Unknown", "Error on line 3")};
+    frame->build_log->ChangeValue(
+        "Error on line 3 in Z:\\work\\app.iss: Unrecognized [Setup] section directive \"X\"\n");
+    frame->_refresh_build_errors();
     frame->build_error_index = 0;
+    ASSERT_EQ(frame->build_error_tree_items.size(), 1u);
     Project().save(autosave_of(frame->project_path));
   }
 };
@@ -373,7 +376,9 @@ TEST_F(CloseProjectTest, CancellingTheStartupDialogLeavesABlankProjectAndTheList
   EXPECT_FALSE(frame->generated_iss);
   EXPECT_FALSE(frame->last_installer);
   EXPECT_EQ(frame->last_build_source, "");
+  EXPECT_EQ(frame->build_log->GetValue(), "");
   EXPECT_TRUE(frame->build_errors.empty());
+  EXPECT_TRUE(frame->build_error_tree_items.empty());
   EXPECT_EQ(frame->build_error_index, -1);
   EXPECT_FALSE(frame->dirty);
   EXPECT_EQ(frame->interface_mode, "Basic");

@@ -2,7 +2,6 @@
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
-#include <wx/treectrl.h>
 
 #include "app/app.h"
 #include "app/main_frame.h"
@@ -102,12 +101,7 @@ void MainFrame::on_close_project(wxCommandEvent&) {
   last_installer.reset();
   last_build_source.clear();
   if (build_log) build_log->Clear();
-  // The compiler-error list follows the emptied build log.
-  build_errors.clear();
-  build_error_index = -1;
-  if (build_error_tree && build_error_root.IsOk())
-    build_error_tree->DeleteChildren(build_error_root);
-  build_error_tree_items.clear();
+  _refresh_build_errors();
   dirty = false;
   _load();
   _title();
