@@ -267,6 +267,27 @@ TEST_F(CompileTest, ARichProjectBuildsWithThePlansPathsAndTheScriptsOwnRelativeP
   EXPECT_FALSE(frame->project.paths_relative_to_project);
 }
 
+// A project whose paths were made portable shows them relative to the project file. Compiled to
+// a script in another folder, the script still names the files the project file's folder holds.
+TEST_F(CompileTest, APortableProjectsPathsAreTakenBesideTheProjectFile) {
+  testing::write_file(to_host(in_folder("bin\\App.exe")), "not really a program");
+  Project p;
+  p.files = {FileEntry{.source = in_folder("bin\\App.exe")}};
+  open(p, stand_in(sandbox, "ok", "echo fine\n"));
+  wxCommandEvent event;
+  frame->on_make_portable(event);
+  ASSERT_EQ(frame->project.files[0].source, "bin\\App.exe");
+  frame->generated_iss = sandbox.win("elsewhere\\setup.iss");
+  compile();
+  ASSERT_TRUE(build_ended());
+  EXPECT_TRUE(log().ends_with("Build succeeded.\n")) << log();
+  EXPECT_NE(frame->last_build_source.find("Source: \"" + in_folder("bin\\App.exe") + "\""),
+            std::string::npos)
+      << frame->last_build_source;
+  EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+  EXPECT_EQ(frame->project.files[0].source, "bin\\App.exe");
+}
+
 TEST_F(CompileTest, AFailingScriptEndsWithTheExitCodeTheErrorsInOrderAndTheBox) {
   VELLUMARK_REQUIRE_ISCC();
   Project p;
