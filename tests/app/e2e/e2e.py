@@ -14,6 +14,7 @@ the files it needs. Without names the quick journeys run; --slow runs those mark
 
 Exit code 0 when every journey passed; the failures are printed."""
 import argparse
+import ctypes
 import hashlib
 import json
 import os
@@ -30,6 +31,14 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(HERE, "..", "..", "ui", "harness"))
 
 JOURNEYS = []
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_this_script():
+    """Runs in each helper process before it starts: the kernel ends it when this script ends,
+    however it ends, so that no display or bus outlives a run (and holds the test's output)."""
+    _libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def journey(function=None, slow=False):
@@ -72,10 +81,16 @@ class Desktop:
         self.program = program
         self.speech_server = speech_server
         self.processes = []
+        # A runtime folder of this desktop's own: the accessibility bus keeps its socket there
+        # under the display's number, and a display number freed by another run can be taken
+        # again while that run's bus is still going away, removing the socket under this one.
+        self.runtime_dir = tempfile.mkdtemp(prefix="vellumark-e2e-runtime-")
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime_dir
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+             "tcp"], pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=_die_with_this_script)
         os.close(write_fd)
         display = b""
         while not display.endswith(b"\n"):
@@ -100,7 +115,8 @@ class Desktop:
         self.atspi_tree = atspi_tree
 
     def _start(self, argv, **options):
-        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, preexec_fn=_die_with_this_script,
                                    **options)
         self.processes.append(process)
         return process
@@ -115,6 +131,7 @@ class Desktop:
                     process.kill()
         self.xvfb.terminate()
         self.xvfb.wait()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 class Program:
@@ -175,7 +192,9 @@ class Program:
         env["SPEECHD_ADDRESS"] = "unix_socket:" + socket_path
         env.update(self.env)
         self.process = subprocess.Popen([self.desktop.program], env=env, cwd=self.home,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL,
+                                        preexec_fn=_die_with_this_script)
         return self
 
     def running(self):
