@@ -16,6 +16,9 @@ using Clock = std::chrono::steady_clock;
 
 // How often a running child is checked for its end while its pipe says nothing.
 constexpr int kPollMs = 50;
+// How often it is checked once its pipe has closed: a child closes its output as it ends, a
+// moment before it can be collected, and every compile waits out that moment.
+constexpr int kEndPollMs = 2;
 // Once the child has ended, its pipe counts as finished after this long without output...
 constexpr int kQuietMs = 200;
 // ...or after this long in all, should something it left behind keep writing.
@@ -143,7 +146,7 @@ int Process::read_until_exit(const LineSink& sink) {
   std::optional<int> code;
   while (!(code = poll_exit())) {
     if (!open) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
       continue;
     }
     chunk.clear();
