@@ -1,12 +1,23 @@
-# vellumark_add_test(NAME SOURCES ... LIBRARIES ... [GUI])
+# vellumark_add_test(NAME SOURCES ... LIBRARIES ... [GUI [SCREEN_READER]])
 # One test program per library. Plain tests are registered case by case and run in parallel;
 # a GUI test program needs the display and runs alone under the "display" lock.
+# SCREEN_READER: the program's test suites named *Orca run as a test of their own, orca_NAME
+# (label "orca"). Their windows open on an X display and D-Bus session of their own, under the
+# real screen reader, but the program itself is a client of the test display that does not
+# answer while it listens, and that alone keeps the keyboard focus from a window test beside
+# it: they hold the display lock too.
 function(vellumark_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "GUI;SCREEN_READER" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} vellumark_test_support GTest::gmock)
   if(T_GUI)
-    add_test(NAME ${name} COMMAND ${name})
+    if(T_SCREEN_READER)
+      add_test(NAME ${name} COMMAND ${name} --gtest_filter=-*Orca.*)
+      add_test(NAME orca_${name} COMMAND ${name} --gtest_filter=*Orca.*)
+      set_tests_properties(orca_${name} PROPERTIES RESOURCE_LOCK display TIMEOUT 600 LABELS orca)
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display TIMEOUT 1200)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)

@@ -8,7 +8,8 @@ want_tests=0
 
 build_pkgs=(cmake g++ make pkg-config libwxgtk3.2-dev libgtk-3-dev nlohmann-json3-dev libpcre2-dev
   libssl-dev libicu-dev libspdlog-dev libspeechd-dev libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(xvfb xauth xdotool openbox dbus dbus-x11 at-spi2-core python3-pyatspi util-linux clang libclang-rt-14-dev)
+test_pkgs=(xvfb xauth xdotool dbus dbus-x11 at-spi2-core python3-pyatspi util-linux clang libclang-rt-14-dev
+  orca openbox)
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -19,6 +19,7 @@
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
+#include "ui/accessibility.h"
 #include "ui/message_box.h"
 
 namespace vellumark {
@@ -131,6 +132,8 @@ bool App::OnExceptionInMainLoop() {
 }
 
 MainFrame* start_up(wxApp& app) {
+  // The toolkit's own dialogs (progress, wizard, text views) are announced as dialogs too.
+  mark_every_dialog_as_dialog();
   const RuntimePaths runtime = get_runtime_paths();
   const std::string& config_dir = runtime.data_dir;
   const std::string& config_path = runtime.settings_file;

@@ -14,6 +14,7 @@ RecoveryDialog::RecoveryDialog(wxWindow* parent,
                                const std::vector<std::pair<std::string, std::string>>& entries)
     : wxDialog(parent, wxID_ANY, "Project recovery", wxDefaultPosition, wxSize(720, 430)) {
   set_name(this, "Autosaved project recovery dialog");
+  mark_as_dialog(this);
   auto* panel = set_name(new wxPanel(this), "Autosaved project recovery");
   auto* instructions = new wxStaticText(
       panel, wxID_ANY,

@@ -21,6 +21,7 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
       selected_template(TEMPLATES.front()) {
   // The window name only: the dialog is heard by its title.
   SetName("Vellumark startup");
+  mark_as_dialog(this);
 
   auto* panel = set_name(new wxPanel(this), "Startup options");
   auto* sizer = new wxBoxSizer(wxVERTICAL);

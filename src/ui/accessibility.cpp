@@ -4,9 +4,12 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/cshelp.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <unordered_set>
@@ -25,6 +28,8 @@ namespace {
 
 #ifdef __WXGTK__
 
+// ---- Names of the ATK objects ----
+
 struct AtkNaming {
   const char* name;
   // Widgets of child windows: they belong to other controls, which carry their own names.
@@ -32,38 +37,149 @@ struct AtkNaming {
   // The option buttons of a radio box are heard by their own texts; under the box's name a
   // screen-reader user could not tell them apart.
   bool keep_option_names = false;
+  // Every accessible that got the name, for the relations that make it the one heard.
+  std::vector<AtkObject*> named;
 };
 
 void name_inner_widgets(GtkWidget* widget, gpointer data);
 
-void name_widget(GtkWidget* widget, const AtkNaming& naming, bool always) {
+void name_accessible(AtkObject* accessible, AtkNaming& naming) {
+  atk_object_set_name(accessible, naming.name);
+  naming.named.push_back(accessible);
+}
+
+void name_widget(GtkWidget* widget, AtkNaming& naming, bool always) {
   if (always || gtk_widget_get_can_focus(widget))
-    atk_object_set_name(gtk_widget_get_accessible(widget), naming.name);
+    name_accessible(gtk_widget_get_accessible(widget), naming);
   // gtk_container_forall also reaches internal children (the button inside a choice), which
   // gtk_container_get_children does not list.
   if (GTK_IS_CONTAINER(widget))
-    gtk_container_forall(GTK_CONTAINER(widget), name_inner_widgets,
-                         const_cast<AtkNaming*>(&naming));
+    gtk_container_forall(GTK_CONTAINER(widget), name_inner_widgets, &naming);
 }
 
 void name_inner_widgets(GtkWidget* widget, gpointer data) {
-  const auto& naming = *static_cast<const AtkNaming*>(data);
+  auto& naming = *static_cast<AtkNaming*>(data);
   if (naming.foreign.count(widget)) return;
   if (naming.keep_option_names && GTK_IS_RADIO_BUTTON(widget)) return;
   name_widget(widget, naming, false);
 }
 
-void name_atk_objects(wxWindow* control, const wxString& name) {
+// ---- Relations between static texts and controls ----
+
+void drop_relations(AtkObject* accessible, AtkRelationType type) {
+  AtkRelationSet* set = atk_object_ref_relation_set(accessible);
+  while (AtkRelation* old = atk_relation_set_get_relation_by_type(set, type))
+    atk_relation_set_remove(set, old);
+  g_object_unref(set);
+}
+
+// Replaces the relations of `type` of `accessible` by one naming `target`. ATK keeps the set;
+// GTK adds its own relation of a type only while the set holds none of that type, so the one
+// given here stays.
+void set_relation(AtkObject* accessible, AtkRelationType type, AtkObject* target) {
+  drop_relations(accessible, type);
+  AtkRelationSet* set = atk_object_ref_relation_set(accessible);
+  AtkRelation* relation = atk_relation_new(&target, 1, type);
+  atk_relation_set_add(set, relation);
+  g_object_unref(relation);
+  g_object_unref(set);
+}
+
+constexpr const char* FREE_TEXT_KEY = "vellumark-free-text";
+constexpr const char* NOTE_KEY = "vellumark-note";
+
+void keep_free(GObject* label, GParamSpec*, gpointer) {
+  if (gtk_label_get_mnemonic_widget(GTK_LABEL(label)))
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), nullptr);
+}
+
+// A static text that labels nothing: wxWidgets makes it the mnemonic label of the next control
+// whenever it lays out the focus order again (at idle time, after windows were added), so the
+// label is freed each time that happens, before anything can ask for its relations.
+void free_text(wxWindow* text) {
+  GtkWidget* label = text->GetHandle();
+  if (!label || !GTK_IS_LABEL(label)) return;
+  if (!g_object_get_data(G_OBJECT(label), FREE_TEXT_KEY)) {
+    g_object_set_data(G_OBJECT(label), FREE_TEXT_KEY, GINT_TO_POINTER(1));
+    g_signal_connect(label, "notify::mnemonic-widget", G_CALLBACK(keep_free), nullptr);
+  }
+  keep_free(G_OBJECT(label), nullptr, nullptr);
+  drop_relations(gtk_widget_get_accessible(label), ATK_RELATION_LABEL_FOR);
+}
+
+bool is_note(wxWindow* text) {
+  GtkWidget* label = text->GetHandle();
+  return label && g_object_get_data(G_OBJECT(label), NOTE_KEY);
+}
+
+bool is_static_text(wxWindow* window) { return wxDynamicCast(window, wxStaticText) != nullptr; }
+
+// Controls that show no text of their own take their caption from a static text before them.
+bool takes_caption(wxWindow* control) {
+  return wxDynamicCast(control, wxControl) && !is_static_text(control) &&
+         control->GetLabel().empty();
+}
+
+// The static texts right before `control`: the last one is its caption when it ends in ":" and
+// the control shows no text of its own; the others, and the notes, are read as content.
+void relate_texts_before(wxWindow* control, AtkObject* target) {
+  wxWindow* parent = control->GetParent();
+  if (!parent) return;
+  const wxWindowList& siblings = parent->GetChildren();
+  auto at = siblings.Find(control);
+  if (!at) return;
+  bool last = true;
+  for (auto node = at->GetPrevious(); node && is_static_text(node->GetData());
+       node = node->GetPrevious(), last = false) {
+    wxWindow* text = node->GetData();
+    const wxString shown = text->GetLabel();
+    const bool caption = last && takes_caption(control) && !is_note(text) &&
+                         shown.Strip(wxString::both).EndsWith(":");
+    if (caption)
+      set_relation(gtk_widget_get_accessible(text->GetHandle()), ATK_RELATION_LABEL_FOR, target);
+    else
+      free_text(text);
+  }
+}
+
+void name_control(wxWindow* control, const wxString& name) {
   GtkWidget* top = control->GetHandle();
   if (!top) return;
   const wxScopedCharBuffer utf8 = name.utf8_str();
-  AtkNaming naming{utf8.data(), {}, wxDynamicCast(control, wxRadioBox) != nullptr};
+  AtkNaming naming{utf8.data(), {}, wxDynamicCast(control, wxRadioBox) != nullptr, {}};
+  if (control->IsTopLevel()) {
+    // The client area inside is no part of what the window is called.
+    name_accessible(gtk_widget_get_accessible(top), naming);
+    return;
+  }
   for (wxWindow* child : control->GetChildren())
     if (child->GetHandle()) naming.foreign.insert(child->GetHandle());
   name_widget(top, naming, true);
   GtkWidget* connect = control->GetConnectWidget();
-  if (connect && connect != top)
-    atk_object_set_name(gtk_widget_get_accessible(connect), naming.name);
+  if (connect && connect != top) name_accessible(gtk_widget_get_accessible(connect), naming);
+  // Heard by this name, not by the static text that wxWidgets relates to it: the control is
+  // labelled by itself. A screen reader finds no other label and speaks the name; a relation
+  // naming nobody would not do, as GTK reads the first target of a labelled-by relation
+  // unchecked (for a keyboard shortcut) and crashes on an empty one.
+  for (AtkObject* accessible : naming.named)
+    set_relation(accessible, ATK_RELATION_LABELLED_BY, accessible);
+  relate_texts_before(control, gtk_widget_get_accessible(connect ? connect : top));
+}
+
+// A static text keeps its content as what is heard; the name describes it.
+void name_note(wxWindow* text, const wxString& name) {
+  GtkWidget* label = text->GetHandle();
+  if (!label) return;
+  g_object_set_data(G_OBJECT(label), NOTE_KEY, GINT_TO_POINTER(1));
+  atk_object_set_description(gtk_widget_get_accessible(label), name.utf8_str());
+  free_text(text);
+}
+
+void name_atk_objects(wxWindow* control, const wxString& name) {
+  if (is_static_text(control))
+    name_note(control, name);
+  else
+    name_control(control, name);
 }
 
 #endif
@@ -93,6 +209,38 @@ void apply_accessible_name(wxWindow* control, const wxString& name) {
 #ifdef __WXGTK__
   name_atk_objects(control, name);
 #endif
+}
+
+void mark_as_dialog(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+  if (!window || !window->GetHandle()) return;
+  AtkObject* accessible = gtk_widget_get_accessible(window->GetHandle());
+  if (atk_object_get_role(accessible) == ATK_ROLE_FRAME)
+    atk_object_set_role(accessible, ATK_ROLE_DIALOG);
+#else
+  (void)window;
+#endif
+}
+
+namespace {
+
+// Sees every event of the program before its handlers do; only the showing of a dialog matters.
+class DialogRoleFilter : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_SHOW)
+      if (auto* dialog = wxDynamicCast(event.GetEventObject(), wxDialog)) mark_as_dialog(dialog);
+    return Event_Skip;
+  }
+};
+
+}  // namespace
+
+void mark_every_dialog_as_dialog() {
+  static DialogRoleFilter* filter = nullptr;
+  if (filter) return;
+  filter = new DialogRoleFilter;
+  wxEvtHandler::AddFilter(filter);
 }
 
 void apply_help(wxWindow* control, const wxString& help_text) {

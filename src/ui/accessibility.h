@@ -7,9 +7,26 @@
 // also names the ATK objects of the control's widget and of every focusable widget inside it
 // (the text view of a multi-line field, the tree view of a list, the button inside a choice).
 // The option buttons of a radio box are the exception: each keeps its own text, and the box's
-// frame carries the name.
-// On Windows the window name is what the native control exposes.
+// frame carries the name. A top-level window is named alone, not the client area inside it, so
+// that the title is not heard a second time as a panel.
+//
+// What the screen reader speaks on GTK follows from two further rules set_name applies:
+// - A control is heard by the name given, never by a static text beside it. wxWidgets makes the
+//   first static text before each control its "mnemonic label", which ATK turns into a
+//   labelled-by relation, and Orca speaks that label instead of the name (two fields both shown
+//   below "Other or advanced values:" would sound alike). set_name makes the control labelled
+//   by itself, which leaves a screen reader no label to speak but the name.
+// - Static texts are heard by their content. Of the texts just before a named control, the last
+//   one is the control's caption when it ends in ":" and the control shows no text of its own (a
+//   field, a choice, a list): it stays related to the control, so it is not read again with the
+//   panel. The others (steps, explanations) are related to nothing, so a screen reader reads
+//   them with the panel or dialog that holds them. A static text given a name through set_name
+//   is such a note: its window name is the name, its content stays what is heard, and the name
+//   becomes its ATK description.
+// On Windows the window name is what the native control exposes, and a static text is read by
+// its content.
 #include <wx/string.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 namespace vellumark {
@@ -17,7 +34,8 @@ namespace vellumark {
 class ReportList;
 
 /// Gives `control` the accessible name `name`: the window name, and on GTK the ATK name of the
-/// control's widgets (see above). Child windows of `control` keep their own names.
+/// control's widgets, or for a static text its ATK description (see above). Child windows of
+/// `control` keep their own names.
 void apply_accessible_name(wxWindow* control, const wxString& name);
 
 /// Names `control` (apply_accessible_name) and hands it back, so the call can wrap the
@@ -27,6 +45,18 @@ Window* set_name(Window* control, const wxString& name) {
   apply_accessible_name(control, name);
   return control;
 }
+
+/// Makes a dialog, a wizard or a progress dialog known to a screen reader as a dialog. On GTK a
+/// wxDialog is a plain toolkit window that ATK calls a frame: this gives it the dialog role, so
+/// that Orca announces "dialog" and, on opening, reads the notes it holds. Windows that already
+/// carry a role of their own (message boxes are alerts, file choosers file choosers) keep it.
+/// Nothing to do on Windows, where dialogs are native dialogs.
+void mark_as_dialog(wxTopLevelWindow* window);
+
+/// Calls mark_as_dialog on every wxDialog (wizards and progress dialogs included) of the program
+/// when it is shown, from then on, so that no dialog can be forgotten. Installs an application-
+/// wide event filter once; later calls do nothing.
+void mark_every_dialog_as_dialog();
 
 /// Sets the context-help text of `control`; also its tool tip, unless it already has one.
 void apply_help(wxWindow* control, const wxString& help_text);

@@ -256,6 +256,7 @@ std::optional<std::string> choose_flags(wxWindow* parent, const std::string& cur
   wxMultiChoiceDialog dialog(parent, "Choose one or more options:", title,
                              static_cast<int>(items.size()), items.data());
   apply_accessible_name(&dialog, title);
+  mark_as_dialog(&dialog);
   dialog.SetSelections(ticked);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   std::vector<std::string> result;

@@ -317,6 +317,7 @@ DataclassDialogBase::DataclassDialogBase(
       _record_name(record_name),
       _fields(fields) {
   set_name(this, title + " dialog");
+  mark_as_dialog(this);
 
   auto* area = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
   set_name(area, title + " fields");
@@ -503,6 +504,7 @@ ScriptDefineDialog::ScriptDefineDialog(wxWindow* parent, const std::string& scop
                                        const std::string& value_text)
     : wxDialog(parent, wxID_ANY, "Script constant", wxDefaultPosition, wxSize(560, 300)) {
   set_name(this, "Script constant dialog");
+  mark_as_dialog(this);
   auto* panel = new wxPanel(this);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 

@@ -74,6 +74,7 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
     : wxWizard(parent, wxID_ANY, "Guided project setup"),
       project(given ? std::move(given) : std::make_shared<Project>()) {
   named(this, "Guided project setup wizard");
+  mark_as_dialog(this);
 
   static const char* const PAGE_NAMES[] = {"Application details", "Application files",
                                            "Installation choices", "Shortcuts and launch",

@@ -6,6 +6,8 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
@@ -147,6 +149,177 @@ TEST_F(AccessibilityTest, RadioBoxOptionsKeepTheirOwnTexts) {
         << name;
   }
   EXPECT_TRUE(testing::all_focusable_widgets_named(panel));
+}
+
+// ---- What a screen reader is told besides the names (GTK's ATK objects) ----
+
+std::vector<AtkObject*> related(AtkObject* accessible, AtkRelationType type) {
+  std::vector<AtkObject*> targets;
+  AtkRelationSet* set = atk_object_ref_relation_set(accessible);
+  if (AtkRelation* relation = atk_relation_set_get_relation_by_type(set, type)) {
+    GPtrArray* array = atk_relation_get_target(relation);
+    for (guint i = 0; i < array->len; ++i)
+      targets.push_back(static_cast<AtkObject*>(g_ptr_array_index(array, i)));
+  }
+  g_object_unref(set);
+  return targets;
+}
+
+int relation_count(wxWindow* window) {
+  AtkRelationSet* set = atk_object_ref_relation_set(gtk_widget_get_accessible(window->GetHandle()));
+  const int count = atk_relation_set_get_n_relations(set);
+  g_object_unref(set);
+  return count;
+}
+
+struct LabelCheck {
+  std::string name;
+  std::vector<std::string> foreign_labels;  // texts of the labels that are not the object itself
+  int accessibles = 0;                      // accessibles carrying the name
+};
+
+void check_labels(GtkWidget* widget, gpointer data) {
+  auto& check = *static_cast<LabelCheck*>(data);
+  AtkObject* accessible = gtk_widget_get_accessible(widget);
+  const char* name = atk_object_get_name(accessible);
+  if (name && check.name == name) {
+    ++check.accessibles;
+    for (AtkObject* label : related(accessible, ATK_RELATION_LABELLED_BY))
+      if (label != accessible) check.foreign_labels.emplace_back(atk_object_get_name(label));
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), check_labels, data);
+}
+
+// The labels a screen reader would speak instead of the name, on any of the control's widgets
+// that carry the name: Orca takes a labelled-by relation before the name and drops the object
+// itself from it.
+LabelCheck labels_over_name(wxWindow* control) {
+  LabelCheck check{control->GetName().utf8_string(), {}, 0};
+  check_labels(control->GetHandle(), &check);
+  return check;
+}
+
+AtkObject* focus_accessible(wxWindow* control) {
+  return gtk_widget_get_accessible(control->GetConnectWidget() ? control->GetConnectWidget()
+                                                               : control->GetHandle());
+}
+
+// wxWidgets relates each control to the static text before it when it lays out the focus
+// order; the control is still heard by its name, and only a caption ending in ":" before a
+// control that shows no text of its own stays related to it, from the caption's side.
+TEST_F(AccessibilityTest, ControlsAreHeardByTheirNamesNotByTheTextBeforeThem) {
+  struct Row {
+    wxWindow* control;
+    bool takes_caption;
+  };
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  std::vector<std::pair<wxStaticText*, Row>> rows;
+  const auto add = [&](wxWindow* control, bool takes_caption) {
+    auto* caption = new wxStaticText(panel, wxID_ANY,
+                                     "Caption " + std::to_string(rows.size()) + ":");
+    control->MoveAfterInTabOrder(caption);
+    set_name(control, "Control " + std::to_string(rows.size()));
+    sizer->Add(caption);
+    sizer->Add(control);
+    rows.push_back({caption, {control, takes_caption}});
+  };
+  const std::vector<wxString> items = {"a", "b"};
+  add(new wxTextCtrl(panel, wxID_ANY, "typed"), true);
+  add(new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE), true);
+  add(new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, items.data()), true);
+  add(new wxComboBox(panel, wxID_ANY, "a", wxDefaultPosition, wxDefaultSize, 2, items.data()),
+      true);
+  add(three_column_list(), true);
+  add(new wxSpinCtrl(panel, wxID_ANY), true);
+  add(new wxCheckBox(panel, wxID_ANY, "Box"), false);
+  add(new wxButton(panel, wxID_ANY, "Press"), false);
+  panel->SetSizer(sizer);
+  testing::show_active(frame);
+
+  for (const auto& [caption, row] : rows) {
+    const LabelCheck check = labels_over_name(row.control);
+    const std::string kind = wxString(row.control->GetClassInfo()->GetClassName()).utf8_string();
+    EXPECT_GT(check.accessibles, 0) << kind;
+    EXPECT_TRUE(check.foreign_labels.empty()) << kind << " is labelled by "
+                                              << check.foreign_labels.front();
+    const std::vector<AtkObject*> labelled =
+        related(gtk_widget_get_accessible(caption->GetHandle()), ATK_RELATION_LABEL_FOR);
+    if (row.takes_caption)
+      EXPECT_EQ(labelled, std::vector<AtkObject*>{focus_accessible(row.control)}) << kind;
+    else
+      EXPECT_EQ(relation_count(caption), 0) << kind;
+  }
+}
+
+// A named static text (a note) and an unnamed one that is no caption (a step) are heard by their
+// texts with the panel around them: they are related to nothing, also after wxWidgets has laid
+// out the focus order again. The note's name is its window name and its description.
+TEST_F(AccessibilityTest, NotesAndStepsAreReadAsContentAndNotesDescribedByTheirNames) {
+  auto* note = set_name(new wxStaticText(panel, wxID_ANY, "Include the quotes."), "Value help");
+  auto* name_caption = new wxStaticText(panel, wxID_ANY, "Name:");
+  auto* name = set_name(new wxTextCtrl(panel, wxID_ANY), "Constant name");
+  auto* step = new wxStaticText(panel, wxID_ANY, "Step 1 of 5. Tell us about it.");
+  auto* folder_caption = new wxStaticText(panel, wxID_ANY, "Folder:");
+  auto* folder = set_name(new wxTextCtrl(panel, wxID_ANY), "Application folder");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  for (wxWindow* window : std::vector<wxWindow*>{note, name_caption, name, step, folder_caption,
+                                                 folder})
+    sizer->Add(window);
+  panel->SetSizer(sizer);
+
+  const auto check = [&](const char* when) {
+    AtkObject* accessible = gtk_widget_get_accessible(note->GetHandle());
+    EXPECT_STREQ(atk_object_get_name(accessible), "Include the quotes.") << when;
+    EXPECT_STREQ(atk_object_get_description(accessible), "Value help") << when;
+    EXPECT_EQ(note->GetName(), "Value help") << when;
+    EXPECT_EQ(relation_count(note), 0) << when;
+    EXPECT_EQ(relation_count(step), 0) << when;
+    EXPECT_EQ(related(gtk_widget_get_accessible(name_caption->GetHandle()), ATK_RELATION_LABEL_FOR),
+              std::vector<AtkObject*>{focus_accessible(name)})
+        << when;
+    EXPECT_EQ(related(gtk_widget_get_accessible(folder_caption->GetHandle()),
+                      ATK_RELATION_LABEL_FOR),
+              std::vector<AtkObject*>{focus_accessible(folder)})
+        << when;
+    EXPECT_TRUE(labels_over_name(name).foreign_labels.empty()) << when;
+    EXPECT_TRUE(labels_over_name(folder).foreign_labels.empty()) << when;
+  };
+  testing::show_active(frame);
+  check("when shown");
+  // A window added later makes wxWidgets relate every text to the next control again.
+  sizer->Add(new wxButton(panel, wxID_ANY, "Later"));
+  panel->Layout();
+  pump_events();
+  check("after a later window");
+}
+
+// A dialog gets the dialog role and its name alone: the client area inside it has none, so its
+// title is not heard a second time. Windows with a role of their own keep it.
+TEST_F(AccessibilityTest, DialogsAreDialogsAndTheirTitleIsHeardOnce) {
+  wxDialog dialog(nullptr, wxID_ANY, "Add File");
+  set_name(&dialog, "Add File dialog");
+  AtkObject* window = gtk_widget_get_accessible(dialog.GetHandle());
+  EXPECT_EQ(atk_object_get_role(window), ATK_ROLE_FRAME);
+  mark_as_dialog(&dialog);
+  EXPECT_EQ(atk_object_get_role(window), ATK_ROLE_DIALOG);
+  EXPECT_STREQ(atk_object_get_name(window), "Add File dialog");
+  const char* client = atk_object_get_name(gtk_widget_get_accessible(dialog.GetConnectWidget()));
+  EXPECT_TRUE(!client || !*client) << client;
+
+  wxFileDialog chooser(nullptr, "Choose a file");
+  mark_as_dialog(&chooser);
+  EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(chooser.GetHandle())),
+            ATK_ROLE_FILE_CHOOSER);
+
+  // From now on every dialog of this program is marked when it is shown.
+  mark_every_dialog_as_dialog();
+  mark_every_dialog_as_dialog();
+  auto* later = new wxDialog(nullptr, wxID_ANY, "Later");
+  EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(later->GetHandle())), ATK_ROLE_FRAME);
+  testing::show_active(later);
+  EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(later->GetHandle())), ATK_ROLE_DIALOG);
+  later->Destroy();
+  pump_events();
 }
 
 #endif

@@ -25,6 +25,7 @@
 #endif
 
 #include "gui_harness.h"
+#include "orca_listen.h"
 #include "platform/host_fs.h"
 #include "support/test_support.h"
 #include "ui/accessibility.h"
@@ -51,6 +52,7 @@ struct Counter {
 namespace {
 
 using testing::accessible_name;
+using testing::Heard;
 using testing::pump_events;
 
 const std::map<std::string, std::vector<std::string>> SIGN_MODES = {
@@ -541,11 +543,15 @@ TEST_F(DataclassDialogTest, BrowseButtonsPutTheChosenPathIntoTheField) {
 #endif
 
 // The entry dialog as a screen reader meets it.
+// Three token lists, each with its field for other values under the same visible caption.
 VELLUMARK_ATSPI_WINDOW(file_entry_dialog) {
   auto* dialog = new DataclassDialog(
-      nullptr, "Add File", FileEntry{.flags = "ignoreversion touch", .tasks = "quicklaunch"},
+      nullptr, "Add File",
+      FileEntry{.flags = "ignoreversion touch", .tasks = "quicklaunch", .components = "main extra"},
       {{"source", "Source file or folder"}}, SIGN_MODES,
-      std::map<std::string, std::string>{{"source", "file_or_dir"}}, {{"tasks", PROJECT_TASKS}});
+      std::map<std::string, std::string>{{"source", "file_or_dir"}},
+      {{"tasks", PROJECT_TASKS},
+       {"components", {{"main", "Main program files"}, {"help", "Help files"}}}});
   return dialog;
 }
 
@@ -563,15 +569,59 @@ TEST(DataclassDialogAtspiTest, AScreenReaderHearsEveryFieldRowAndCheckState) {
         "[table cell] 'Ignore file version information (ignoreversion)'",
         "[table cell] 'Update the destination timestamp (touch)'",
         "[text] 'Flags other or advanced values'", "[table] 'Tasks available choices'",
-        "[table cell] 'Quick launch icon (quicklaunch)'", "[check box] 'Recursive'",
+        "[table cell] 'Quick launch icon (quicklaunch)'", "[table] 'Components available choices'",
+        "[text] 'Components other or advanced values'", "[check box] 'Recursive'",
         "'Sign Mode choices'", "[push button] 'OK'", "[push button] 'Cancel'"})
     EXPECT_TRUE(has(part)) << part << "\n" << tree;
-  // Three rows are checked: ignoreversion and touch among the flags, quicklaunch in the tasks.
+  // Four rows are checked: ignoreversion and touch among the flags, quicklaunch in the tasks,
+  // main in the components.
   std::size_t checked = 0;
   for (std::size_t at = tree.find(" CHECKED"); at != std::string::npos;
        at = tree.find(" CHECKED", at + 1))
     ++checked;
-  EXPECT_EQ(checked, 3u) << tree;
+  EXPECT_EQ(checked, 4u) << tree;
+}
+
+// What Orca says while the dialog is gone through with the keyboard: every field by its name,
+// the three fields for other values told apart, the rows with their states (also after Space
+// has toggled one).
+TEST(DataclassDialogOrca, EveryFieldIsHeardByItsNameAndEveryRowWithItsState) {
+  const std::vector<Heard> steps = {
+      {"", {"Add File dialog dialog", "Add File fields panel", "Source file or folder text"}},
+      {"Tab", {"Browse for source file or folder file push button"}},
+      {"Tab", {"Browse for source file or folder folder push button"}},
+      {"Tab", {"Destination text", "{app}"}, {"{app}"}},
+      {"shift+Tab", {"Browse for source file or folder folder push button"}},
+      {"Tab", {"Destination text", "{app}"}},
+      {"Tab", {"Flags panel", "Flags available choices", "check box checked",
+               "Ignore file version information (ignoreversion)"}},
+      {"Down", {"check box not checked", "Include files in subfolders (recursesubdirs)"}},
+      {"space", {}},
+      {"Up", {"check box checked", "Ignore file version information (ignoreversion)"}},
+      {"Down", {"check box checked", "Include files in subfolders (recursesubdirs)"}},
+      {"Tab", {"Flags other or advanced values text"}},
+      {"Tab", {"Tasks panel", "Tasks available choices", "check box not checked",
+               "Create a desktop icon (desktopicon)"}},
+      {"Tab", {"Tasks other or advanced values text"}},
+      {"Tab", {"Components panel", "Components available choices", "check box checked",
+               "Main program files (main)"}},
+      {"Tab", {"Components other or advanced values text", "extra"}, {"extra"}},
+      {"Tab", {"Check text"}},
+      {"Tab", {"Recursive check box not checked"}},
+      {"Tab", {"Sign Mode choices", "Do not sign"}, {"Do not sign"}},
+      {"shift+Tab", {"Recursive check box not checked"}},
+      {"Tab", {"Sign Mode choices", "Do not sign"}},
+      {"shift+Tab", {"Recursive check box not checked"}},
+      {"shift+Tab", {"Check text"}},
+      {"shift+Tab", {"Components other or advanced values text", "extra"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("file_entry_dialog", "Add File", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(
+      heard, steps,
+      {"Other or advanced values", "Source file or folder:", "Destination:", "Flags:", "Tasks:",
+       "Components:", "frame"}));
 }
 
 }  // namespace

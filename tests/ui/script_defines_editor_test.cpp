@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui_harness.h"
+#include "orca_listen.h"
 #include "list_cells.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
@@ -21,6 +22,7 @@ namespace vellumark {
 namespace {
 
 using testing::accessible_name;
+using testing::Heard;
 using testing::pump_events;
 
 using Row = std::array<std::string, 3>;  // Name, Value or expression, Visibility
@@ -356,14 +358,13 @@ TEST(ScriptDefineDialogTest, VisibilityFollowsTheScopeAndValuesComeBackTrimmed) 
 
 // The editor as a screen reader meets it.
 VELLUMARK_ATSPI_WINDOW(script_constants) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Script constants test");
-  auto* panel = new wxPanel(frame);
-  auto* editor = new ScriptDefinesEditor(panel, "#define AppVer \"1.0\"\n; note\n#define public Build 7");
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(editor, 1, wxEXPAND);
-  panel->SetSizer(sizer);
-  frame->SetSize(900, 500);
-  return frame;
+  return testing::frame_holding(
+      "Script constants test",
+      [](wxWindow* parent) {
+        return new ScriptDefinesEditor(parent,
+                                       "#define AppVer \"1.0\"\n; note\n#define public Build 7");
+      },
+      wxSize(900, 500));
 }
 
 TEST(ScriptDefinesEditorAtspiTest, AScreenReaderHearsTheListAndItsButtons) {
@@ -385,6 +386,69 @@ TEST(ScriptDefinesEditorAtspiTest, AScreenReaderHearsTheListAndItsButtons) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(tree.substr(first, tree.find('\n', first) - first).find("SELECTED"), std::string::npos)
       << tree;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the screen reader says, as a user hears it while moving through with the keyboard.
+
+// The name is left empty: opening on a filled field, Orca sometimes drops the dialog's notes
+// along with the field's name (the first-visit race below).
+VELLUMARK_ATSPI_WINDOW(script_constant_dialog) {
+  return new ScriptDefineDialog(nullptr, "public", "", "\"1.0\"");
+}
+
+const char* const VALUE_HELP =
+    "For text values include the quotes, for example \"1.0\". Expressions such as "
+    "GetDateTimeString(...) can also be used.";
+
+// Opening, the dialog is announced as a dialog with its help read out; each field is heard by
+// its name (not by the caption above it) and its value, once round and again.
+TEST(ScriptDefineDialogOrca, EachFieldIsHeardByItsNameWithItsValueAndTheHelpByItsText) {
+  const std::vector<Heard> steps = {
+      {"", {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text"}},
+      {"Tab", {"Constant value or expression text", "\"1.0\""}, {"\"1.0\""}},
+      {"Tab", {"Constant visibility combo box", "Public"}},
+      // GTK orders the standard buttons Cancel, OK.
+      {"Tab", {"Cancel push button"}},
+      {"Tab", {"OK push button"}},
+      {"Tab", {"Constant name text"}},
+      {"Tab", {"Constant value or expression text", "\"1.0\""}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("script_constant_dialog", "Script constant", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Name:", "Visibility:", "frame"}));
+}
+
+// The editor's help is heard by its text as the focus enters its panel; the rows are heard by
+// their cells; Enter opens the constant's dialog and Add an empty one, each announced as a
+// dialog with its help, and Escape brings the focus back to where it was.
+TEST(ScriptDefinesEditorOrca, TheListItsButtonsAndTheEditDialogAreHeardByTheirNames) {
+  const std::vector<Heard> steps = {
+      {"",
+       {"Script constants panel",
+        "Script constants are compile-time values used by expressions such as {#MyAppName}. "
+        "They are written before [Setup].",
+        "Script constants list", "table with 3 rows 3 columns", "AppVer", "\"1.0\"", "Default"}},
+      {"Down", {"Preserved raw line"}},
+      {"Down", {"Build", "7", "public"}},
+      // The dialog opens on the filled name field: when Orca drops the name on this first
+      // visit, the help may go with it; the empty dialog of Add below is heard whole.
+      {"Return",
+       {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text",
+        "Build"},
+       {"Script constant dialog dialog", "Build"}},
+      {"Escape", {"Script constants list", "Build"}},
+      {"Tab", {"Add script constant push button"}},
+      {"space", {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text"}},
+      {"Escape", {"Add script constant push button"}},
+      {"Tab", {"Edit script constant push button"}},
+      {"Tab", {"Remove script constant push button"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("script_constants", "Script constants test", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Script constants help", "Name:"}));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "gui_harness.h"
+#include "orca_listen.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/iss_generator.h"
@@ -37,6 +38,7 @@
 namespace vellumark {
 namespace {
 
+using testing::Heard;
 using testing::TempDir;
 
 std::string utf8(const wxString& text) { return text.utf8_string(); }
@@ -867,6 +869,56 @@ TEST(ProjectWizardAtspi, EachPageOpensOnItsFirstAnswerWithEveryControlNamed) {
     EXPECT_TRUE(unnamed.empty()) << dump.tree;
     EXPECT_TRUE(panel && options && forward && cancel) << dump.tree;
   }
+}
+
+// Pages 1 to 3, moving on with Enter in a field (Next is the default button) and with Next:
+// each page is announced with its step, each answer by its name and value, the check box and
+// the scope options with their states; the choice by its own name, not by the text above it.
+TEST(ProjectWizardOrca, PagesAreHeardWithTheirStepsAndEveryAnswerByItsName) {
+  const std::string step1 = "Step 1 of 5. Tell us about the application.";
+  const std::string page1 = "Application details wizard page panel";
+  const std::vector<Heard> steps = {
+      // When Orca drops the name of the filled field on this first visit, it may drop the step
+      // and the page's panel with it; all are heard on the second visit.
+      {"",
+       {"Guided project setup wizard dialog", step1, page1, "Application name text",
+        "My Application"},
+       {"Guided project setup wizard dialog", "My Application"}},
+      {"Tab", {"Application version text", "1.0.0"}, {"1.0.0"}},
+      {"Tab", {"Publisher text"}},
+      {"Tab", {"Publisher website text"}},
+      {"Tab", {"Next > push button"}},
+      {"Tab", {"Cancel push button"}},
+      {"Tab", {page1, step1, "Application name text", "My Application"}},
+      {"Tab", {"Application version text", "1.0.0"}},
+      {"Return",
+       {"Application files wizard page panel", "Step 2 of 5. Choose the application folder.",
+        "Application folder text"}},
+      {"type:C:\\App", {}},
+      {"Tab", {"Browse for application folder push button"}},
+      {"Tab", {"Main executable text"}},
+      {"Tab", {"Browse for main executable push button"}},
+      {"Tab", {"Include all application subfolders check box checked"}},
+      {"space", {"not checked"}},
+      {"Tab", {"Next > push button"}},
+      {"Return",
+       {"Installation choices wizard page panel", "Step 3 of 5. Choose installation behaviour.",
+        "Installation scope panel", "Who may use the application?", "Everyone on this computer",
+        "selected radio button"}},
+      {"Tab", {"Supported Windows architecture combo box", "64-bit Windows"}},
+      {"Tab",
+       {"Installation folder text", "{autopf}\\My Application"},
+       {"{autopf}\\My Application"}},
+      {"shift+Tab", {"Supported Windows architecture combo box", "64-bit Windows"}},
+      {"Tab", {"Installation folder text", "{autopf}\\My Application"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("wizard_page_0", "Guided project setup", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(
+      heard, steps,
+      {"frame", "Application name:", "Application folder:", "Supported architecture:",
+       "Installation folder:"}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """atspi_tree.py FRAME_TITLE
 Prints the accessible tree of the frame FRAME_TITLE as a screen reader meets it: one line per
-accessible object, indented by depth, "[role] 'name'" followed by the states FOCUSABLE,
-FOCUSED, SELECTED, CHECKABLE and CHECKED. Then one line "unnamed focusable: [role] 'name'" per
+accessible object, indented by depth, "[role] 'name'", then "description 'text'" when it has
+one, and the states FOCUSABLE, FOCUSED, SELECTED, CHECKABLE and CHECKED. Then one line "unnamed focusable: [role] 'name'" per
 focusable object a screen reader would meet without a name (see unnamed_focusable). Exits 1
 when no such frame appears on the bus. Also imported by the end-to-end tests."""
 import sys
@@ -54,11 +54,13 @@ def children(acc):
 def walk(acc, depth, out):
     try:
         role, name, states = acc.getRoleName(), acc.name, acc.getState()
+        description = acc.description
     except Exception as error:  # an object that vanished while being read
         out.append("  " * depth + "<error %s>" % error)
         return
     flags = "".join(" " + label for label, state in STATES if states.contains(state))
-    out.append("%s[%s] %r%s" % ("  " * depth, role, name, flags))
+    described = " description %r" % description if description else ""
+    out.append("%s[%s] %r%s%s" % ("  " * depth, role, name, described, flags))
     for child in children(acc):
         walk(child, depth + 1, out)
 

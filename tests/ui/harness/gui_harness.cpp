@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -199,8 +201,10 @@ const std::vector<wxString>& modal_dialog_titles() { return dialog_titles; }
 
 wxString accessible_name(wxWindow* window) {
 #ifdef __WXGTK__
-  GtkWidget* widget = window->GetConnectWidget() ? window->GetConnectWidget()
-                                                 : window->GetHandle();
+  // A top-level window is heard by its own name; inside it, by the widget that takes the focus.
+  GtkWidget* widget = window->GetConnectWidget() && !window->IsTopLevel()
+                          ? window->GetConnectWidget()
+                          : window->GetHandle();
   const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
   return wxString::FromUTF8(name ? name : "");
 #else
@@ -259,6 +263,17 @@ bool register_window_builder(const std::string& name, WindowBuilder build) {
   return true;
 }
 
+wxFrame* frame_holding(const wxString& title, const std::function<wxWindow*(wxWindow*)>& make,
+                       const wxSize& size) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, title);
+  auto* panel = new wxPanel(frame);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(make(panel), 1, wxEXPAND);
+  panel->SetSizer(sizer);
+  if (size != wxDefaultSize) frame->SetSize(size);
+  return frame;
+}
+
 int run_window_builder(const std::string& name) {
   auto it = builders().find(name);
   if (it == builders().end()) {
@@ -270,10 +285,11 @@ int run_window_builder(const std::string& name) {
   window->Show();
   wxTheApp->SetTopWindow(window);
   wxTheApp->SetExitOnFrameDelete(true);
-  // The reader stops this process; the timer only guards against a reader that never comes.
+  // The reader stops this process; the timer only guards against a reader that never comes. It
+  // leaves a screen reader time for a long walk through the window on a busy machine.
   wxTimer guard;
   guard.Bind(wxEVT_TIMER, [window](wxTimerEvent&) { window->Destroy(); });
-  guard.StartOnce(120000);
+  guard.StartOnce(300000);
   return wxTheApp->MainLoop();
 }
 
@@ -337,6 +353,35 @@ int start_window_process(const std::string& name) {
   return child;
 }
 
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+ShellRun run_shell(const std::string& command) {
+  ShellRun run;
+  const std::string errors_file =
+      std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vellumark-run-" +
+      std::to_string(getpid()) + ".err";
+  FILE* pipe = popen((command + " 2>" + shell_quote(errors_file)).c_str(), "r");
+  if (!pipe) {
+    run.errors = "could not start: " + command;
+    return run;
+  }
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* errors = std::fopen(errors_file.c_str(), "r")) {
+    while ((got = fread(buffer, 1, sizeof buffer, errors)) > 0) run.errors.append(buffer, got);
+    std::fclose(errors);
+    std::remove(errors_file.c_str());
+  }
+  return run;
+}
+
 AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
   AtspiDump dump;
   const std::string script = std::string(VELLUMARK_HARNESS_DIR) + "/atspi-dump.sh";
@@ -344,37 +389,17 @@ AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
                   ">/dev/null 2>&1 && test -x /usr/libexec/at-spi-bus-launcher") != 0)
     return dump;
   dump.ran = true;
-  const std::string errors_file =
-      std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vellumark-atspi-" +
-      std::to_string(getpid()) + ".err";
-  auto quote = [](const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-  };
-  const std::string command = quote(script) + " " + quote(frame_title) + " " +
-                              quote(program_path()) + " " +
-                              quote("--vellumark-window=" + name) + " 2>" + quote(errors_file);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    dump.errors = "could not start " + script;
-    return dump;
-  }
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) dump.tree.append(buffer, got);
-  const int status = pclose(pipe);
+  ShellRun run = run_shell(shell_quote(script) + " " + shell_quote(frame_title) + " " +
+                           shell_quote(program_path()) + " " +
+                           shell_quote("--vellumark-window=" + name));
+  dump.exit_code = run.exit_code;
+  dump.tree = std::move(run.output);
+  dump.errors = std::move(run.errors);
   static const std::string unnamed_mark = "unnamed focusable: ";
   for (size_t at = dump.tree.find(unnamed_mark); at != std::string::npos;
        at = dump.tree.find(unnamed_mark, at + 1)) {
     const size_t start = at + unnamed_mark.size();
     dump.unnamed.push_back(dump.tree.substr(start, dump.tree.find('\n', start) - start));
-  }
-  dump.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* errors = std::fopen(errors_file.c_str(), "r")) {
-    while ((got = fread(buffer, 1, sizeof buffer, errors)) > 0) dump.errors.append(buffer, got);
-    std::fclose(errors);
-    std::remove(errors_file.c_str());
   }
   return dump;
 }

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/string.h>
 #include <wx/testing.h>
@@ -86,6 +87,11 @@ struct AtspiDump {
 /// process must keep answering AT-SPI while the reader walks it.
 using WindowBuilder = std::function<wxWindow*()>;
 bool register_window_builder(const std::string& name, WindowBuilder build);
+
+/// A frame titled `title` with a panel holding the window that `make` builds on it (its
+/// parent), filling the frame; for builders of windows that are not top-level themselves.
+wxFrame* frame_holding(const wxString& title, const std::function<wxWindow*(wxWindow*)>& make,
+                       const wxSize& size = wxDefaultSize);
 
 /// Registers a window builder under `name`; the body returns the shown top-level window.
 #define VELLUMARK_ATSPI_WINDOW(name)                                                   \

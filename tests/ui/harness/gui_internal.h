@@ -1,5 +1,5 @@
 #pragma once
-// Between the harness's main and its helpers.
+// Shared inside the harness: between its main and its helpers.
 #include <string>
 
 class wxApp;
@@ -15,5 +15,17 @@ wxApp* make_registered_app();
 
 /// The path of the running test program (for starting it again with a window to read).
 const std::string& program_path();
+
+/// `text` as one word of a shell command line.
+std::string shell_quote(const std::string& text);
+
+/// What a shell command wrote and how it ended.
+struct ShellRun {
+  int exit_code = -1;  // -1 when it did not end normally
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+/// Runs `command` with the shell and waits for it.
+ShellRun run_shell(const std::string& command);
 
 }  // namespace vellumark::testing
