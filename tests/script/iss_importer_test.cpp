@@ -584,17 +584,15 @@ std::vector<std::string> kept_lines_of(std::string_view generated, std::string_v
 }
 
 TEST(ImportIssCorpus, SectionsWithPreprocessorLinesComeBackInTheirOrder) {
-  const auto shared = testing::shared_dir();
-  if (!shared || !std::filesystem::is_directory(*shared / "corpus" / "iss"))
-    GTEST_SKIP() << "the shared corpus of real scripts is not here";
+  const auto corpus = testing::corpus_scripts();
+  if (corpus.empty()) GTEST_SKIP() << "the shared corpus of real scripts is not here";
   int scripts = 0;
-  for (const auto& item : std::filesystem::directory_iterator(*shared / "corpus" / "iss")) {
-    if (item.path().extension() != ".iss") continue;
-    SCOPED_TRACE(item.path().filename().string());
-    const auto [project, report] = import_iss_bytes(testing::read_file(item.path()));
+  for (const auto& script : corpus) {
+    SCOPED_TRACE(script.filename().string());
+    const auto [project, report] = import_iss_bytes(testing::read_file(script));
     const std::string generated = generate(project);
     // The script's text as Inno Setup reads it: UTF-8, or else in the ANSI code page.
-    std::string bytes = testing::read_file(item.path());
+    std::string bytes = testing::read_file(script);
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     const auto expected = conditioned_sections(is_valid_utf8(bytes) ? bytes : ansi_to_utf8(bytes));
     if (expected.empty()) continue;
@@ -611,15 +609,11 @@ TEST(ImportIssCorpus, SectionsWithPreprocessorLinesComeBackInTheirOrder) {
 }
 
 TEST(ImportIssCorpus, EveryRealScriptImports) {
-  const auto shared = testing::shared_dir();
-  if (!shared || !std::filesystem::is_directory(*shared / "corpus" / "iss"))
-    GTEST_SKIP() << "the shared corpus of real scripts is not here";
-  int count = 0;
-  for (const auto& item : std::filesystem::directory_iterator(*shared / "corpus" / "iss")) {
-    if (item.path().extension() != ".iss") continue;
-    ++count;
-    SCOPED_TRACE(item.path().filename().string());
-    const std::string bytes = testing::read_file(item.path());
+  const auto corpus = testing::corpus_scripts();
+  if (corpus.empty()) GTEST_SKIP() << "the shared corpus of real scripts is not here";
+  for (const auto& script : corpus) {
+    SCOPED_TRACE(script.filename().string());
+    const std::string bytes = testing::read_file(script);
     std::pair<Project, ImportReport> result;
     ASSERT_NO_THROW(result = import_iss_bytes(bytes));
     EXPECT_TRUE(result.second.summary().starts_with("Import completed.\n"));
@@ -631,7 +625,6 @@ TEST(ImportIssCorpus, EveryRealScriptImports) {
     const std::string settled = generate(import_iss_bytes(generate(result.first)).first);
     EXPECT_EQ(generate(import_iss_bytes(settled).first), settled);
   }
-  EXPECT_GT(count, 0);
 }
 
 }  // namespace
