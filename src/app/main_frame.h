@@ -315,6 +315,22 @@ class MainFrame : public wxFrame {
   void _signing_page();     // pages/signing_advanced_pages.cpp
   void _advanced_page();    // pages/signing_advanced_pages.cpp
 
+  // ---- Field actions of the Project page (pages/project_page.cpp) ----
+  /// "Generate new application ID": a new id written into `control` as an edit.
+  void _new_application_id(wxWindow* control);
+  /// "Copy application ID": the text of `control`, as it stands, onto the clipboard.
+  void _copy_control_value(wxWindow* control);
+  /// "Use application name": the trimmed application name written into `control` as an edit.
+  void _use_application_name(wxWindow* control);
+
+  // ---- Build page (pages/build_page.cpp) ----
+  /// A path of ISCC.exe to propose (search path, program files, the wine prefix), or "".
+  std::string _find_iscc() const;
+
+  // ---- Advanced page (pages/signing_advanced_pages.cpp) ----
+  /// "Insert snippet": the chosen Pascal snippet into the Code section at the caret.
+  void on_insert_pascal_snippet(wxCommandEvent& event);
+
   // ---- Entry lists: their table, commands and display (pages/entry_lists.cpp,
   //      pages/entry_commands.cpp, pages/list_pages.cpp) ----
   /// The eleven entry lists in display order, which is also their pages' order.
@@ -348,6 +364,18 @@ class MainFrame : public wxFrame {
   // ---- Transfer between the pages and the project (pages/transfer.cpp) ----
   void _collect();
   void _load();
+  /// The control that edits the project field `field` ("app_name", as the project file and
+  /// validation issues name it), or nullptr for a field no page control carries.
+  wxWindow* _control_of_field(std::string_view field);
+  /// Per text row, in transfer order: the text _load gave the control and the text the control
+  /// showed right after. While a control still shows that, _collect stores the given text: an
+  /// editor that rewrites what it shows (token order, #define spacing) changes nothing the user
+  /// did not touch.
+  std::vector<std::pair<std::string, std::string>> _loaded_texts;
+
+  // ---- Compiler-error list and navigation (commands/compiler_errors.cpp) ----
+  /// Parses the whole build log again into `build_errors` and rebuilds the error tree.
+  void _refresh_build_errors();
 
   // ---- Project file commands (commands/project_files.cpp) ----
   void on_save(wxCommandEvent& event);

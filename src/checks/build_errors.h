@@ -36,16 +36,18 @@ class BuildError {
 /// the one test stays possible, no pattern refers to a group (no back reference, condition on
 /// a group or call of one): with such a pattern every line is tried pattern by pattern.
 inline constexpr std::array<std::string_view, 5> PATTERNS = {
-    // The compiler names the script with a drive letter; its colon must not end the path.
-    R"(Error on line (?P<line>[0-9]+)(?: in (?:[A-Za-z]:)?.*?)?:\s*(?P<message>.*))",
+    // The compiler names the script with a drive letter; its colon must not end the path. A
+    // drive is a letter, a colon and a path separator: "in X: Type mismatch: a" names a file X.
+    R"(Error on line (?P<line>[0-9]+)(?: in (?:[A-Za-z]:[\\/])?.*?)?:\s*(?P<message>.*))",
     // The preprocessor reports each #include as "Line N: Including file: path": progress.
     R"(Line (?P<line>[0-9]+):(?!\s*Including file:)\s*(?P<message>.*))",
     R"(\((?P<line>[0-9]+)\)\s*:\s*(?P<message>.*))",
     R"(^Error:\s*(?P<message>.*))",
     // Errors about the whole script ("Required [Setup] section directive ...") have no line.
-    // Searched anywhere: with /Qp the error follows the progress text on the same line
-    // ("PreprocessingError in Z:\a.iss: ...").
-    R"(Error in (?:[A-Za-z]:)?.*?:\s*(?P<message>.*))",
+    // The compiler writes them at the start of a line, or, with /Qp, right after its progress
+    // text with no line end in between ("PreprocessingError in Z:\a.iss: ..."). Elsewhere in a
+    // line the words belong to other output, such as a tool's "Warning: error in x.cfg: ...".
+    R"(^(?:Preprocessing)?Error in (?:[A-Za-z]:[\\/])?.*?:\s*(?P<message>.*))",
 };
 
 /// Every error line of a build log, in log order. Lines are independent (a message continued

@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
@@ -59,6 +60,45 @@ bool wait_until(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return done();
+}
+
+std::vector<std::string> context_menu(wxWindow* control, const std::string& choose) {
+  std::vector<std::string> labels;
+  bool opened = false;
+  auto read = [&](wxMenuEvent& event) {
+    wxMenu* menu = event.GetMenu();
+    if (!opened && menu) {
+      opened = true;
+      for (const wxMenuItem* item : menu->GetMenuItems()) {
+        const std::string label =
+            item->IsSeparator() ? "---" : item->GetItemLabelText().utf8_string();
+        labels.push_back(label);
+        if (!choose.empty() && label == choose) {
+          wxCommandEvent chosen(wxEVT_MENU, item->GetId());
+          chosen.SetEventObject(menu);
+          menu->ProcessEvent(chosen);
+        }
+      }
+      wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    }
+    event.Skip();
+  };
+  control->Bind(wxEVT_MENU_OPEN, read);
+  control->GetParent()->Layout();
+  control->SetFocus();
+  press(WXK_F10, wxMOD_SHIFT);
+  wait_until([&] { return opened; });
+  pump_events();
+  control->Unbind(wxEVT_MENU_OPEN, read);
+  return labels;
+}
+
+int ExpectBrowseDialog::OnInvoked(wxFileDialog* dialog) const {
+  EXPECT_EQ(dialog->GetMessage(), message_);
+  EXPECT_EQ(dialog->GetName(), message_ + " dialog");
+  EXPECT_EQ(dialog->GetWildcard(), wildcard_);
+  EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
+  return wxID_CANCEL;
 }
 
 AppSandbox* SharedMainFrameTest::sandbox = nullptr;

@@ -71,6 +71,25 @@ void press(int key, int modifiers = wxMOD_NONE);
 /// Pumps events until `done` holds, for at most a few seconds; returns whether it held.
 bool wait_until(const std::function<bool()>& done);
 
+/// Opens the context menu of `control` with Shift+F10, as the user does, and returns its
+/// top-level labels (a separator as "---"); when `choose` names one of them, that item is chosen
+/// before the menu closes. The control must be shown.
+std::vector<std::string> context_menu(wxWindow* control, const std::string& choose = "");
+
+/// Expects the file dialog of a Browse button and checks its message (title), its name and its
+/// filter; answers it with Cancel.
+class ExpectBrowseDialog : public wxExpectModalBase<wxFileDialog, ExpectBrowseDialog> {
+ public:
+  ExpectBrowseDialog(wxString message, wxString wildcard)
+      : message_(std::move(message)), wildcard_(std::move(wildcard)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override;
+
+ private:
+  wxString message_, wildcard_;
+};
+
 /// A new window for every test.
 class MainFrameTest : public ::testing::Test {
  protected:

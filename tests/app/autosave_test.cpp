@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 
 #include <csignal>
 #include <filesystem>
@@ -46,7 +47,7 @@ TEST_F(AutosaveTest, AnUnchangedProjectOrARunningBuildWritesNothing) {
 }
 
 TEST_F(AutosaveTest, UnsavedWorkGoesToTheAutosaveOfItsPathAndNothingElseChanges) {
-  frame->project.app_name = "Edited";
+  frame->app_name->ChangeValue("Edited");  // as typed: the autosave collects the pages
   frame->dirty = true;
   const std::string settings_before = testing::read_file(to_host(sandbox.settings_path()));
   tick();
@@ -61,7 +62,7 @@ TEST_F(AutosaveTest, UnsavedWorkGoesToTheAutosaveOfItsPathAndNothingElseChanges)
   const std::string project = testing::write_project(sandbox.win("app.json"));
   const std::string project_text = testing::read_file(sandbox.host("app.json"));
   frame->project_path = project;
-  frame->project.app_name = "Edited twice";
+  frame->app_name->ChangeValue("Edited twice");
   tick();
   tick();
   EXPECT_EQ(Project::load(of(project)).app_name, "Edited twice");
@@ -77,6 +78,7 @@ TEST_F(AutosaveTest, PathsRelativeToTheProjectComeBackAsTheSameFiles) {
   frame->project.paths_relative_to_project = true;
   frame->project.main_executable = folder + "\\bin\\app.exe";  // inside the autosave's folder
   frame->project.license_file = sandbox.win("licence.txt");       // elsewhere
+  frame->_load();
   frame->dirty = true;
   tick();
   const auto stored = read_json(untitled());
@@ -132,8 +134,8 @@ VELLUMARK_ATSPI_WINDOW(autosave_forever) {
   frame->CallAfter([frame] {
     wxTimerEvent tick(*frame->autosave_timer);
     for (int i = 0;; ++i) {
-      frame->project.app_name = "Edit " + std::to_string(i);
-      frame->project.project_notes = std::string(20000, static_cast<char>('a' + i % 26));
+      frame->app_name->ChangeValue("Edit " + std::to_string(i));
+      frame->project_notes->ChangeValue(wxString(20000, static_cast<char>('a' + i % 26)));
       frame->dirty = true;
       frame->on_autosave(tick);
     }

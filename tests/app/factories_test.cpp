@@ -18,40 +18,22 @@ namespace {
 
 class FactoriesTest : public testing::SharedMainFrameTest {
  protected:
+  // Each test builds on a page of its own, shown in the book, and removed afterwards.
   void SetUp() override {
-    frame->_select_category("Project");
-    page = frame->pages.at("Project");
+    page = new wxPanel(frame->book);
+    frame->book->AddPage(page, "Factories", true);
     sizer = new wxBoxSizer(wxVERTICAL);
     page->SetSizer(sizer);
     frame->dirty = false;
   }
   void TearDown() override {
-    page->SetSizer(nullptr);
-    page->DestroyChildren();
+    frame->book->DeletePage(static_cast<size_t>(frame->book->FindPage(page)));
     testing::pump_events();
     frame->dirty = false;
   }
-  // The top-level labels of the context menu `control` opens on Shift+F10.
   std::vector<std::string> context_menu(wxWindow* control) {
-    std::vector<std::string> labels;
-    bool opened = false;
-    auto read = [&](wxMenuEvent& event) {
-      if (!opened && event.GetMenu()) {
-        opened = true;
-        for (const wxMenuItem* item : event.GetMenu()->GetMenuItems())
-          labels.push_back(item->IsSeparator() ? "---" : item->GetItemLabelText().utf8_string());
-        wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
-      }
-      event.Skip();
-    };
-    control->Bind(wxEVT_MENU_OPEN, read);
     page->Layout();
-    control->SetFocus();
-    testing::press(WXK_F10, wxMOD_SHIFT);
-    testing::wait_until([&] { return opened; });
-    testing::pump_events();
-    control->Unbind(wxEVT_MENU_OPEN, read);
-    return labels;
+    return testing::context_menu(control);
   }
   // Proportion, flags and border of the sizer item holding `window` (or `sizer`).
   static std::tuple<int, int, int> placement(wxSizerItem* item) {
@@ -208,24 +190,7 @@ TEST_F(FactoriesTest, BrowseFillsTheFieldWithTheChosenFileAsAnEdit) {
   }
 }
 
-// The dialog Browse opens: its message, its name and its filter.
-class ExpectBrowseDialog : public wxExpectModalBase<wxFileDialog, ExpectBrowseDialog> {
- public:
-  ExpectBrowseDialog(wxString message, wxString wildcard)
-      : message_(std::move(message)), wildcard_(std::move(wildcard)) {}
-
- protected:
-  int OnInvoked(wxFileDialog* dialog) const override {
-    EXPECT_EQ(dialog->GetMessage(), message_);
-    EXPECT_EQ(dialog->GetName(), message_ + " dialog");
-    EXPECT_EQ(dialog->GetWildcard(), wildcard_);
-    EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
-    return wxID_CANCEL;
-  }
-
- private:
-  wxString message_, wildcard_;
-};
+using testing::ExpectBrowseDialog;
 
 TEST_F(FactoriesTest, TheBrowseDialogIsNamedAfterTheFieldsLabelAndFiltersOnlyWhenAsked) {
   frame->_text(page, sizer, "ISCC.exe", "Inno Setup compiler", {.browse = true});

@@ -18,6 +18,8 @@ class LayoutTest : public testing::SharedMainFrameTest {
   void TearDown() override {
     for (wxWindow* window : added) window->Destroy();
     added.clear();
+    if (scratch) frame->book->DeletePage(static_cast<size_t>(frame->book->FindPage(scratch)));
+    scratch = nullptr;
     frame->dirty = false;
     frame->_apply_interface_mode("Basic", false);
   }
@@ -28,7 +30,14 @@ class LayoutTest : public testing::SharedMainFrameTest {
     window->GetParent()->Layout();
     return window;
   }
+  // A page of the test's own, shown in the book (the category pages have their controls).
+  wxPanel* scratch_page() {
+    scratch = new wxPanel(frame->book);
+    frame->book->AddPage(scratch, "Scratch", true);
+    return scratch;
+  }
   std::vector<wxWindow*> added;
+  wxPanel* scratch = nullptr;
 };
 
 TEST_F(LayoutTest, TheListStandsBesideTheBookOfFifteenNamedPages) {
@@ -86,8 +95,7 @@ TEST_F(LayoutTest, SelectingACategoryByNameWorksOnlyForAListedOne) {
 }
 
 TEST_F(LayoutTest, TabFromTheListGoesToTheFirstFocusableControlOfThePage) {
-  wxPanel* page = frame->pages.at("Project");
-  frame->_select_category("Project");
+  wxPanel* page = scratch_page();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* hidden = add(new wxTextCtrl(page, wxID_ANY));
   hidden->Hide();
@@ -116,10 +124,11 @@ TEST_F(LayoutTest, TabFromTheListGoesToTheFirstFocusableControlOfThePage) {
 }
 
 TEST_F(LayoutTest, TabOnAPageWithNothingToFocusLeavesItsControlsAlone) {
-  frame->_select_category("Appearance", true);
-  auto* disabled = add(new wxButton(frame->pages.at("Appearance"), wxID_ANY, "Disabled"));
+  wxPanel* page = scratch_page();
+  frame->category_list->SetFocus();
+  auto* disabled = add(new wxButton(page, wxID_ANY, "Disabled"));
   disabled->Disable();
-  EXPECT_EQ(frame->_first_focusable_descendant(frame->pages.at("Appearance")), nullptr);
+  EXPECT_EQ(frame->_first_focusable_descendant(page), nullptr);
   testing::press(WXK_TAB);
   EXPECT_NE(wxWindow::FindFocus(), disabled);
 }

@@ -40,7 +40,6 @@ TEST_F(SettingsTest, AModeListsItsCategoriesShowsTheFirstAndIsRemembered) {
                {"", "Basic", 6}};
   for (const auto& c : cases) {
     frame->_select_category("Build");
-    frame->SetFocus();  // the mode must not move the keyboard focus
     frame->_apply_interface_mode(c.asked, false);
     EXPECT_EQ(frame->interface_mode, c.mode) << c.asked;
     EXPECT_EQ(rows().size(), c.rows) << c.asked;
@@ -49,8 +48,12 @@ TEST_F(SettingsTest, AModeListsItsCategoriesShowsTheFirstAndIsRemembered) {
     EXPECT_EQ(frame->book->GetSelection(), 0) << c.asked;
     EXPECT_TRUE(radio_checked(c.mode == std::string("Basic") ? frame->ID_BASIC : frame->ID_ADVANCED));
     EXPECT_EQ(settings(), (ordered_json{{"mode", c.mode}, {"recent_projects", ordered_json::array()}}));
-    EXPECT_NE(wxWindow::FindFocus(), frame->category_list) << c.asked;
   }
+  // The mode leaves the keyboard focus where it is.
+  frame->app_name->SetFocus();
+  frame->_apply_interface_mode("Advanced", false);
+  EXPECT_EQ(wxWindow::FindFocus(), frame->app_name);
+  frame->_apply_interface_mode("Basic", false);
   EXPECT_EQ(rows(), (std::vector<std::string>{"Project", "Appearance", "Files", "Shortcuts",
                                               "Build", "Signing"}));
   EXPECT_TRUE(sandbox->spoken().empty());

@@ -63,6 +63,18 @@ TEST(ParseBuildErrors, SingleLines) {
       {R"(Error in Z:\t\a.iss: Required [Setup] section directive "AppName" not specified.)",
        Expected{std::nullopt, R"(Required [Setup] section directive "AppName" not specified.)"}},
       {"error IN a.iss: x", Expected{std::nullopt, "x"}},
+      // A drive is a letter, a colon and a path separator; a one-letter name before a colon is
+      // a file name, and the message keeps all that follows.
+      {"Error on line 5 in X: Type mismatch: foo", Expected{5, "Type mismatch: foo"}},
+      {"Error in X: Type mismatch: foo", Expected{std::nullopt, "Type mismatch: foo"}},
+      {"Error on line 7 in c:/work/a.iss: Bad value: 3", Expected{7, "Bad value: 3"}},
+      {R"(Error in d:\a.iss: Bad)", Expected{std::nullopt, "Bad"}},
+      // The line-less form begins the line, or follows the compiler's progress text; other
+      // output that speaks of an error in something is no compiler error.
+      {R"(PREPROCESSINGerror in Z:\a.iss: Bad)", Expected{std::nullopt, "Bad"}},
+      {"Warning: error in setup.cfg: bad value", std::nullopt},
+      {R"(Signing failed: Error in Z:\a.iss: x)", std::nullopt},
+      {R"(Preprocessing: Error in Z:\a.iss: x)", std::nullopt},
       // "Error:" only counts at the start of the line.
       {"Build Error: failed", std::nullopt},
       {"Compile aborted.", std::nullopt},
@@ -230,6 +242,34 @@ TEST(ParseBuildErrors, PointsAtTheFailingLineOfARealCompile) {
   EXPECT_EQ(errors[0].line(), std::nullopt);
   EXPECT_TRUE(starts_with(errors[0].message(), "Required [Setup] section directive"))
       << errors[0].message();
+}
+
+// The three ways the program runs the compiler: quiet with progress (Release), quiet, and with
+// all its output (Debug). An error in an included file names that file's own line.
+TEST(ParseBuildErrors, ReadsTheRealCompilerInEveryOutputMode) {
+  VELLUMARK_REQUIRE_ISCC();
+  testing::TempDir dir;
+  testing::write_file(dir.host() / "inc.iss", "; included\nBogusDirective=1\n");
+  const struct {
+    const char* name;
+    std::string script;
+    Expected expected;
+  } scripts[] = {
+      {"error in an included file",
+       "[Setup]\nAppName=X\nAppVersion=1\nDefaultDirName={autopf}\\X\n#include \"inc.iss\"\n",
+       {2, "Unrecognized [Setup] section directive \"BogusDirective\""}},
+      {"no line number", "[Setup]\nAppVersion=1\n",
+       {std::nullopt, "Required [Setup] section directive \"AppName\" not specified."}},
+  };
+  for (const auto& script : scripts) {
+    for (const char* option : {"/Qp", "/Q", ""}) {
+      SCOPED_TRACE(std::string(script.name) + ", option \"" + option + "\"");
+      const auto result = testing::compile_script_text(dir, script.script, "setup.iss", option);
+      EXPECT_EQ(result.exit_code, 2) << result.output;
+      EXPECT_EQ(summary(parse_build_errors(result.output)), std::vector<Expected>{script.expected})
+          << result.output;
+    }
+  }
 }
 
 TEST(ParseBuildErrors, EmptyAndBlankLogsGiveNothing) {

@@ -91,7 +91,8 @@ TEST(ChecksPinned, CompilerLogRecords) {
            "Error on line 7:\x1c\x1d\x1eLine 8: Including file: y\x1fLine 9 : no\r"
            "\rERROR ON LINE 10 IN X: \xE3\x80\x80M\xE3\x80\x80\n") +
            std::string("Error: nul\0inside\n", 18),
-       "045f948e19704f1db22f07fa90aaca098ae2ba470f2f28f758f3f41aef83fcb4"},
+       // The stray byte before "Error in Z:\\q.iss" keeps that line from being an error.
+       "c38e80c454ba333cb336ea287cfebe9bb05c3cc57ea5c1e19c2e8c8db8393213"},
   };
   for (const auto& c : cases) {
     std::string text;

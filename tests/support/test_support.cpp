@@ -122,9 +122,10 @@ bool iscc_available() {
 fs::path iscc_exe() { return iscc_home() / "node_modules/innosetup/bin/ISCC.exe"; }
 fs::path iscc_wine_prefix() { return iscc_home() / "prefix"; }
 
-IsccResult run_iscc(const fs::path& script) {
+IsccResult run_iscc(const fs::path& script, const std::string& output_option) {
   if (!iscc_available()) throw std::runtime_error("the Inno Setup compiler is not installed");
-  auto [code, output] = run_capture(quote(VELLUMARK_ISCC_SCRIPT) + " /Q " + quote(fs::absolute(script).string()));
+  auto [code, output] = run_capture(quote(VELLUMARK_ISCC_SCRIPT) + " " + output_option + " " +
+                                    quote(fs::absolute(script).string()));
   return {code, output};
 }
 

@@ -59,9 +59,10 @@ bool iscc_available();
 /// (scripts/iscc.sh makes it; a test that starts a lasting wineserver copies it instead).
 std::filesystem::path iscc_exe();
 std::filesystem::path iscc_wine_prefix();
-/// Compiles the script at the host path with the real compiler (quiet, output into the
-/// script's folder). Throws when the compiler is not available.
-IsccResult run_iscc(const std::filesystem::path& script);
+/// Compiles the script at the host path with the real compiler (output into the script's
+/// folder), with the given output option: "/Q" quiet, "/Qp" quiet with progress, "" everything.
+/// Throws when the compiler is not available.
+IsccResult run_iscc(const std::filesystem::path& script, const std::string& output_option = "/Q");
 
 }  // namespace vellumark::testing
 

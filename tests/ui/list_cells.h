@@ -1,10 +1,11 @@
 #pragma once
-// Reads the rows of a report list from its accessible, as a screen reader gets them (GTK only).
+// Reads the rows of a report list or tree from its accessible, as a screen reader gets them (GTK
+// only): any window built on a GtkTreeView.
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ui/report_list.h"
+#include <wx/window.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -25,7 +26,7 @@ inline GtkWidget* find_tree_view(GtkWidget* widget) {
 
 /// The texts of a row's cells as the accessible reports them, joined with "|", and whether
 /// any of its cells is checked.
-inline std::pair<std::string, bool> read_row(ReportList* list, int row) {
+inline std::pair<std::string, bool> read_row(wxWindow* list, int row) {
   AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
   std::string text;
   bool checked = false;
@@ -43,7 +44,7 @@ inline std::pair<std::string, bool> read_row(ReportList* list, int row) {
 
 /// The texts of a row's cells as the accessible reports them, one per shown column (the hidden
 /// check-box column is not among them).
-inline std::vector<std::string> read_cells(ReportList* list, int row) {
+inline std::vector<std::string> read_cells(wxWindow* list, int row) {
   AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
   std::vector<std::string> cells;
   for (int column = 0; column < atk_table_get_n_columns(ATK_TABLE(table)); ++column) {
@@ -56,7 +57,7 @@ inline std::vector<std::string> read_cells(ReportList* list, int row) {
 }
 
 /// Every row as the accessible reports it: its number of rows and each row's cells.
-inline std::vector<std::vector<std::string>> read_rows(ReportList* list) {
+inline std::vector<std::vector<std::string>> read_rows(wxWindow* list) {
   AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
   std::vector<std::vector<std::string>> rows;
   for (int row = 0; row < atk_table_get_n_rows(ATK_TABLE(table)); ++row)
@@ -65,7 +66,7 @@ inline std::vector<std::vector<std::string>> read_rows(ReportList* list) {
 }
 
 /// The column titles as the accessible reports them, one per shown column.
-inline std::vector<std::string> column_titles(ReportList* list) {
+inline std::vector<std::string> column_titles(wxWindow* list) {
   AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
   std::vector<std::string> titles;
   for (int column = 0; column < atk_table_get_n_columns(ATK_TABLE(table)); ++column) {
@@ -76,8 +77,23 @@ inline std::vector<std::string> column_titles(ReportList* list) {
   return titles;
 }
 
+/// Where the middle of a cell is on the screen, as GTK's tree view lays it out: the point to
+/// click or double-click it.
+inline std::pair<int, int> cell_on_screen(wxWindow* list, int row, int column) {
+  GtkTreeView* tree = GTK_TREE_VIEW(find_tree_view(list->GetHandle()));
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  GdkRectangle cell;
+  gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, column), &cell);
+  gtk_tree_path_free(path);
+  int x = 0, y = 0, origin_x = 0, origin_y = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + cell.width / 2,
+                                                    cell.y + cell.height / 2, &x, &y);
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(tree)), &origin_x, &origin_y);
+  return {origin_x + x, origin_y + y};
+}
+
 /// The rows the accessible reports as selected.
-inline std::vector<int> selected_rows(ReportList* list) {
+inline std::vector<int> selected_rows(wxWindow* list) {
   AtkObject* table = gtk_widget_get_accessible(find_tree_view(list->GetHandle()));
   gint* selected = nullptr;
   const gint count = atk_table_get_selected_rows(ATK_TABLE(table), &selected);

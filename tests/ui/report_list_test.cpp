@@ -13,21 +13,13 @@
 #include "gui_harness.h"
 #include "list_cells.h"
 
-#include <gtk/gtk.h>
 #include "ui/accessibility.h"
 
 namespace vellumark {
 namespace {
 
 using testing::pump_events;
-
-// Lets the display server and GTK's frame clock catch up with what the test did.
-void settle() {
-  for (int i = 0; i < 30; ++i) {
-    pump_events(1);
-    wxMilliSleep(10);
-  }
-}
+using testing::settle;
 
 // Has the list's accessible read every row, as a screen reader walking the list does, so that
 // it holds the rows as they are now.
@@ -330,18 +322,10 @@ TEST_F(ReportListTest, ClickingACheckBoxTogglesIt) {
   ASSERT_TRUE(list->EnableCheckBoxes(true));
   frame->SendSizeEvent();
   settle();  // GTK lays the new column out on its frame clock
-  // Where the check box of row 1 is on the screen, asked of GTK's tree view.
-  GtkTreeView* tree = GTK_TREE_VIEW(list->GtkGetTreeView());
-  GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
-  GdkRectangle cell;
-  gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
-  gtk_tree_path_free(path);
-  int x = 0, y = 0, origin_x = 0, origin_y = 0;
-  gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x + cell.width / 2,
-                                                    cell.y + cell.height / 2, &x, &y);
-  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(tree)), &origin_x, &origin_y);
+  // Where the check box of row 1 is on the screen.
+  const auto [x, y] = testing::cell_on_screen(list, 1, 0);
   wxUIActionSimulator simulator;
-  simulator.MouseMove(origin_x + x, origin_y + y);
+  simulator.MouseMove(x, y);
   settle();
   read_every_row(list);
   simulator.MouseDown();

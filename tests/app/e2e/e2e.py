@@ -549,11 +549,188 @@ def a_crash_after_the_autosave_loses_no_work(desktop, program):
 
     program.start()
     recover_first_row(program)
-    program.window("app.json - Vellumark 1.0")
+    frame = program.window("app.json - Vellumark 1.0")
+    names = [stop_value(field) for field in program.find(frame, "text", "Application name")]
+    check(names == ["Edited work"], "the recovered project shows %r" % names)
     with open(autosave, encoding="utf-8") as kept:
         check(json.load(kept)["app_name"] == "Edited work", "the autosave lost the edit")
     with open(project, encoding="utf-8") as saved:
         check(json.load(saved)["app_name"] == "Saved work", "the project file changed")
+
+
+def stop_value(node):
+    """What a screen reader reads as the value of a control: a field's text, a box's state, a
+    drop-down list's selected item, a table's rows (a check box cell as [x] or [ ])."""
+    role = node.getRoleName()
+    if role == "text":
+        return node.queryText().getText(0, -1)
+    if role == "check box":
+        return "checked" if node.getState().contains(pyatspi.STATE_CHECKED) else "not checked"
+    if role == "combo box":
+        selection = node.querySelection()
+        return "|".join(selection.getSelectedChild(i).name
+                        for i in range(selection.nSelectedChildren))
+    if role == "table":
+        table = node.queryTable()
+        rows = []
+        for row in range(table.nRows):
+            cells = []
+            for column in range(table.nColumns):
+                cell = table.getAccessibleAt(row, column)
+                if cell.name:
+                    cells.append(cell.name)
+                else:
+                    cells.append("[x]" if cell.getState().contains(pyatspi.STATE_CHECKED) else "[ ]")
+            rows.append(" ".join(cells))
+        return "; ".join(rows)
+    return ""
+
+
+def tab_through_page(program, frame, category):
+    """Opens a category's page from the list and presses Tab until the focus is back on the
+    list: each stop as (role, name, value). A drop-down list takes the focus on an inner button
+    that AT-SPI does not show; such a stop is read as the page's next drop-down list."""
+    program.wait_focus("Installer categories")
+    program.keys("Home", *["Down"] * ALL_CATEGORIES.index(category))
+    page = program.find(frame, "panel", category + " settings")[0]
+    drop_downs = program.find(page, "combo box")
+    stops = []
+    for _ in range(60):
+        program.keys("Tab")
+        path = [node for node in program.focus_path() if node.getRoleName() != "table cell"]
+        if path and path[-1].name == "Installer categories":
+            return stops
+        node = path[-1] if path else drop_downs.pop(0)
+        stops.append((node.getRoleName(), node.name, stop_value(node)))
+    raise JourneyFailed("Tab never came back to the category list: %r" % stops)
+
+
+ARCHITECTURES = ["32-bit x86 applications, including emulated x86 (x86compatible)",
+                 "x64 applications, including compatible Arm64 systems (x64compatible)",
+                 "Native Arm64 Windows (arm64)", "Any 64-bit Windows system (win64)",
+                 "32-bit x86 Windows only (x86os)", "x64 Windows only (x64os)"]
+INSTALL_MODES = ["Use 64-bit install mode where x64 binaries can run (x64compatible)",
+                 "Use 64-bit install mode on native Arm64 Windows (arm64)",
+                 "Use 64-bit install mode on any 64-bit Windows (win64)",
+                 "Use 64-bit install mode on x64 Windows only (x64os)"]
+
+
+def check_list(rows, ticked):
+    return "; ".join(("[x] " if row in ticked else "[ ] ") + row for row in rows)
+
+
+def browse(name):
+    return [("text", name, ""), ("push button", "Browse for " + name.lower(), "")]
+
+
+# Each page of a recovered project, Tab by Tab from the category list: every control a screen
+# reader meets, by role, name and value, in the order of the page's rows.
+EDITOR_PAGES = {
+    "Project": [
+        ("text", "Application name", "Grüße App"),
+        ("text", "Application version", "2.5"),
+        ("text", "Application ID", "{{8E9F3A52-7D1B-4C7A-9B62-0F6C2B1E4D30}}"),
+        ("text", "Project notes", "Line one\nline two"),
+        ("text", "Publisher", "Vellum & Co"),
+        ("text", "Publisher website", ""),
+        ("text", "Support website", ""),
+        ("text", "Default install directory", "{autopf}\\Grüße"),
+        ("text", "Default Start menu group", "My Application"),
+        ("text", "Main executable", ""),
+        ("push button", "Browse for main executable", ""),
+        ("combo box", "Required privileges", "lowest"),
+        ("table", "Architectures allowed available choices",
+         check_list(ARCHITECTURES, [ARCHITECTURES[0]])),
+        ("text", "Architectures allowed other or advanced values", "custom"),
+        ("table", "64-bit install mode available choices", check_list(INSTALL_MODES, [])),
+        ("text", "64-bit install mode other or advanced values", ""),
+        ("combo box", "Minimum Windows version", ""),  # the field's drop-down button
+        ("text", "Minimum Windows version", "6.1sp1"),
+        ("check box", "Create an uninstaller", "not checked"),
+        ("check box", "Close applications using installed files", "checked"),
+        ("check box", "Restart applications after installation", "checked"),
+    ],
+    "Appearance": [
+        ("combo box", "Wizard style", "classic"),
+        ("combo box", "Program group page", "true"),  # kept although the list does not hold it
+        ("check box", "Disable Ready page", "not checked"),
+        ("check box", "Allow no Start menu shortcuts", "checked"),
+        *browse("Setup icon"), *browse("Wizard image"), *browse("Small wizard image"),
+        *browse("Licence file"), *browse("Info before file"), *browse("Info after file"),
+        ("text", "Installer launch sound", "C:\\Sounds\\hello.wav"),
+        ("push button", "Browse for installer launch sound", ""),
+        *browse("Installation complete sound"),
+    ],
+    "Build": [
+        ("text", "Inno Setup compiler", "C:\\Tools\\ISCC.exe"),
+        ("push button", "Browse for inno setup compiler", ""),
+        ("combo box", "Build profile", "Debug"),
+        ("text", "Output directory", "Output"),
+        ("text", "Output filename", "setup"),
+        ("combo box", "Compression", "lzma2/ultra64"),
+        ("text", "Compression threads", "auto"),
+        ("check box", "Use solid compression", "checked"),
+        ("check box", "Enable disk spanning", "not checked"),
+        ("check box", "Use setup loader", "checked"),
+        ("text", "Compiler /D defines", ""),
+        ("check box", "Verbose compiler output", "not checked"),
+        ("push button", "Validate", ""),
+        ("push button", "Preview ISS", ""),
+        ("push button", "Generate ISS", ""),
+        ("push button", "Compile", ""),
+        ("push button", "Run installer", ""),
+        ("push button", "Open output folder", ""),
+        ("text", "Build log", ""),
+        ("panel", "Compiler errors", ""),
+    ],
+    "Signing": [
+        ("check box", "Digitally sign generated installer EXE", "not checked"),
+        ("text", "Signing tool name", "MSSIGN"),
+        ("text", "Signing command", "signtool.exe sign /a /fd SHA256 $f"),
+        ("check box", "Digitally sign uninstaller EXE", "checked"),
+        ("text", "Signing retry count", "5"),
+        ("text", "Signing retry delay", "500"),
+    ],
+    "Advanced": [
+        ("table", "Script constants list", 'AppVer "2.5" Default'),
+        ("push button", "Add script constant", ""),
+        ("push button", "Edit script constant", ""),
+        ("push button", "Remove script constant", ""),
+        ("text", "Additional Setup directives", ""),
+        ("text", "Additional ISS sections", ""),
+        ("text", "Pascal Script Code section", "begin\nend;"),
+        ("combo box", "Pascal code snippet", "InitializeSetup function"),
+        ("push button", "Insert selected Pascal code snippet", ""),
+    ],
+}
+
+
+@journey
+def the_editor_pages_read_as_their_rows_say_in_tab_order(desktop, program):
+    program.write_json(program.autosave(), {
+        "app_name": "Grüße App", "app_version": "2.5",
+        "app_id": "{{8E9F3A52-7D1B-4C7A-9B62-0F6C2B1E4D30}}", "project_notes": "Line one\nline two",
+        "publisher": "Vellum & Co", "default_dir": "{autopf}\\Grüße", "privileges": "lowest",
+        "architectures_allowed": "x86compatible custom", "architectures_install_mode": "",
+        "min_version": "6.1sp1", "uninstallable": False, "wizard_style": "classic",
+        "disable_program_group_page": "true", "installer_launch_sound": "C:\\Sounds\\hello.wav",
+        "iscc_path": "C:\\Tools\\ISCC.exe", "build_profile": "Debug",
+        "compression": "lzma2/ultra64", "sign_retry_count": 5,
+        "script_defines": "#define AppVer \"2.5\"", "code_section": "begin\nend;"})
+    program.start()
+    recover_first_row(program)
+    frame = program.window(MAIN_UNTITLED)
+    program.wait_focus("Installer categories")
+    program.wait_spoken("Ready.")
+    program.menu("View", "Advanced mode")
+    program.wait_spoken("Advanced mode.")
+    no_unnamed(program, frame)
+    for category, expected in EDITOR_PAGES.items():
+        stops = tab_through_page(program, frame, category)
+        for at, (stop, want) in enumerate(zip(stops, expected)):
+            check(stop == want, "%s page, stop %d: %r instead of %r" % (category, at + 1, stop, want))
+        check(len(stops) == len(expected), "%s page: %d stops instead of %d: %r" % (
+            category, len(stops), len(expected), stops[len(expected):] or expected[len(stops):]))
 
 
 def main():

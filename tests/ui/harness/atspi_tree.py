@@ -2,9 +2,10 @@
 """atspi_tree.py FRAME_TITLE
 Prints the accessible tree of the frame FRAME_TITLE as a screen reader meets it: one line per
 accessible object, indented by depth, "[role] 'name'", then "description 'text'" when it has
-one, and the states FOCUSABLE, FOCUSED, SELECTED, CHECKABLE and CHECKED. Then one line "unnamed focusable: [role] 'name'" per
-focusable object a screen reader would meet without a name (see unnamed_focusable). Exits 1
-when no such frame appears on the bus. Also imported by the end-to-end tests."""
+one, and the states FOCUSABLE, FOCUSED, SELECTED, CHECKABLE, CHECKED, EXPANDABLE and EXPANDED.
+Then one line "unnamed focusable: [role] 'name'" per focusable object a screen reader would meet
+without a name (see unnamed_focusable). Exits 1 when no such frame appears on the bus. Also
+imported by the end-to-end tests."""
 import sys
 import time
 
@@ -12,7 +13,8 @@ import pyatspi
 
 STATES = [("FOCUSABLE", pyatspi.STATE_FOCUSABLE), ("FOCUSED", pyatspi.STATE_FOCUSED),
           ("SELECTED", pyatspi.STATE_SELECTED), ("CHECKABLE", pyatspi.STATE_CHECKABLE),
-          ("CHECKED", pyatspi.STATE_CHECKED)]
+          ("CHECKED", pyatspi.STATE_CHECKED), ("EXPANDABLE", pyatspi.STATE_EXPANDABLE),
+          ("EXPANDED", pyatspi.STATE_EXPANDED)]
 
 # The names wxWidgets gives a window nobody named (its wx...NameStr constants), compared
 # without regard to case: a control carrying one is heard as "text" or "button", not by a name.
@@ -67,13 +69,17 @@ def walk(acc, depth, out):
 
 def unnamed_focusable(acc):
     """The focusable objects below acc (acc included) with no name or a wxWidgets default
-    name, as "[role] 'name'" texts."""
+    name, as "[role] 'name'" texts; objects hidden themselves are left out."""
     found = []
 
     def visit(node):
         try:
             role, name, states = node.getRoleName(), node.name, node.getState()
         except Exception:
+            return
+        # Hidden by its own widget (the header of a list shown without one), not merely on a
+        # page not shown at the moment: no screen reader meets it, nor anything inside it.
+        if not states.contains(pyatspi.STATE_VISIBLE):
             return
         if (states.contains(pyatspi.STATE_FOCUSABLE) and role not in READ_BY_CONTENT
                 and (not name or name.lower() in DEFAULT_WX_NAMES)):

@@ -6,6 +6,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -158,6 +159,13 @@ void pump_events(int rounds) {
       loop->YieldFor(wxEVT_CATEGORY_ALL);
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
+  }
+}
+
+void settle() {
+  for (int i = 0; i < 30; ++i) {
+    pump_events(1);
+    wxMilliSleep(10);
   }
 }
 

@@ -23,6 +23,10 @@ namespace vellumark::testing {
 /// events, idle handlers. Runs a few rounds so that events posted by handlers are seen too.
 void pump_events(int rounds = 5);
 
+/// Pumps events for a while (about a third of a second), so that the display server and GTK's
+/// frame clock catch up with what the test did: layout, pointer moves, clicks.
+void settle();
+
 /// Shows a top-level window and makes it the active one. Xvfb runs no window manager, so
 /// nothing else would: only in the active window do focus events and typed keys reach controls.
 void show_active(wxWindow* top_level);
@@ -102,7 +106,8 @@ wxFrame* frame_holding(const wxString& title, const std::function<wxWindow*(wxWi
 
 /// Starts this program again showing the window of builder `name`, inside a private D-Bus
 /// session with its own AT-SPI bus, waits until a frame titled `frame_title` appears on the
-/// bus and dumps its accessible tree: roles, names, FOCUSABLE, CHECKED and SELECTED states;
+/// bus and dumps its accessible tree: roles, names, the FOCUSABLE, FOCUSED, SELECTED, CHECKABLE,
+/// CHECKED, EXPANDABLE and EXPANDED states;
 /// table cells are listed with their texts. The program is stopped afterwards.
 AtspiDump atspi_dump(const std::string& name, const std::string& frame_title);
 
