@@ -2,13 +2,16 @@
 // them, the project they leave, what is spoken, and every real script of the shared corpus.
 #include <gtest/gtest.h>
 #include <wx/dirdlg.h>
+#include <wx/textctrl.h>
 
 #include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
 #include "platform/host_fs.h"
+#include "platform/text.h"
 #include "script/iss_importer.h"
 
 #ifdef __WXGTK__
@@ -63,6 +66,28 @@ void send(MainFrame* frame, int id) {
 }
 
 std::string file_text(const std::filesystem::path& path) { return testing::read_file(path); }
+
+// The fields in which two projects differ, with both values, as the project file writes them.
+// With `as_pages_give_back`, the texts of `expected` count as the pages hand texts back: without
+// white space at their ends, and a choice value in the letter case of the list's item (Inno
+// Setup reads these values without regard to case).
+std::string differences(const Project& actual, const Project& expected,
+                        bool as_pages_give_back = false) {
+  static const std::set<std::string> choices = {"privileges", "wizard_style",
+                                                "disable_program_group_page", "build_profile",
+                                                "compression"};
+  nlohmann::ordered_json a = actual.to_dict(), e = expected.to_dict();
+  std::string out;
+  for (auto [key, value] : e.items()) {
+    if (as_pages_give_back && value.is_string()) {
+      value = trim(value.get<std::string>());
+      if (choices.contains(key) && iequals(a[key].get<std::string>(), value.get<std::string>()))
+        value = a[key];
+    }
+    if (a[key] != value) out += key + ": " + a[key].dump() + " instead of " + value.dump() + "\n";
+  }
+  return out;
+}
 
 // ---- Script import ----
 
@@ -158,10 +183,11 @@ TEST_F(ImportTest, EveryRealScriptImportsThroughTheWindow) {
     // A script without an AppId gets a new one at every import.
     if (file_text(script).find("AppId") == std::string::npos)
       expected.app_id = frame->project.app_id;
-    EXPECT_EQ(frame->project, expected);
+    EXPECT_EQ(differences(frame->project, expected), "");
     EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"ISS imported."});
     frame->_collect();
-    EXPECT_EQ(frame->project, expected) << "the pages changed what the import gave them";
+    EXPECT_EQ(differences(frame->project, expected, /*as_pages_give_back=*/true), "")
+        << "the pages changed the import";
   }
 }
 
@@ -196,7 +222,7 @@ TEST_F(FolderImportTest, TheMainProgramIsTheFirstExecutableDirectlyInsideThatIsN
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    frame->project.main_executable = "C:\\Before\\before.exe";
+    frame->main_exe->SetValue("C:\\Before\\before.exe");
     const auto chosen = folder(c.name, c.files);
     if (c.files.back() == "bin/tool.exe") std::filesystem::create_directories(chosen / "dir.exe");
     import(chosen);
@@ -248,6 +274,14 @@ TEST_F(FolderImportTest, ASecondFolderWithAProgramTakesOverTheMainExecutable) {
   import(two);
   EXPECT_EQ(frame->project.main_executable, from_host(two / "two.exe"));
   EXPECT_EQ(frame->project.app_name, "one");
+}
+
+TEST_F(FolderImportTest, ANameTypedIntoTheProjectPageIsKept) {
+  frame->app_name->SetValue("Typed Name");
+  import(folder("Acme Tool", {"acme.exe"}));
+  EXPECT_EQ(frame->project.app_name, "Typed Name");
+  EXPECT_EQ(frame->app_name->GetValue(), "Typed Name");
+  EXPECT_EQ(frame->project.default_dir, Project().default_dir);
 }
 
 TEST_F(FolderImportTest, CancellingTheDialogChangesNothing) {

@@ -1,6 +1,7 @@
 // The script preview (Ctrl+P) and the preflight report (Ctrl+F8) through the real window: two
 // read-only text views over the project as the pages show it.
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
@@ -99,6 +100,24 @@ TEST_F(PreviewReportTest, CtrlPShowsTheGeneratedScriptReadOnlyFromItsStart) {
   EXPECT_EQ(view.text.utf8_string(), generate(frame->project));
   EXPECT_FALSE(frame->dirty);
   EXPECT_TRUE(sandbox.spoken().empty());
+}
+
+TEST_F(PreviewReportTest, BothViewsShowWhatThePagesShowAndLeaveTheProjectAsItWas) {
+  frame->output_name->SetValue("typed-setup");
+  frame->dirty = false;
+  ViewReader reader;
+  testing::click(frame->build_action_buttons.at("Preview ISS"));
+  testing::press(WXK_F8, wxMOD_CONTROL);
+  ASSERT_EQ(reader.seen.size(), 2u);
+  EXPECT_NE(reader.seen[0].text.find("OutputBaseFilename=typed-setup"), wxString::npos);
+  EXPECT_EQ(reader.seen[0].name, "ISS preview dialog");
+  frame->app_name->SetValue("Typed Name");
+  frame->dirty = false;
+  testing::press(WXK_F8, wxMOD_CONTROL);
+  ASSERT_EQ(reader.seen.size(), 3u);
+  EXPECT_TRUE(reader.seen[2].text.StartsWith("Application: Typed Name\n"));
+  EXPECT_EQ(frame->project.app_name, "Typed Name");
+  EXPECT_FALSE(frame->dirty);
 }
 
 TEST_F(PreviewReportTest, ThePreviewShowsPathsAsTheProjectHoldsThem) {

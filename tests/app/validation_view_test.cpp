@@ -2,6 +2,7 @@
 // and the issue cursor of Ctrl+F9, Ctrl+F10 and Ctrl+Shift+F10 taking the window to the page
 // and control of each issue, read as a screen reader reads it.
 #include <gtest/gtest.h>
+#include <wx/button.h>
 
 #include <sstream>
 
@@ -76,11 +77,16 @@ TEST_F(ValidationTest, F7ShowsEveryIssueWithTheCountsAndSpeaksThem) {
     EXPECT_TRUE(frame->validation_nav.issues.empty()) << "the summary moved the cursor";
     EXPECT_FALSE(frame->dirty);
   }
-  // F7 and the Build menu reach the same command.
+  // F7 and the Build page's Validate button reach the same command, on the project as the
+  // pages show it.
   show(Project(), "Basic");
   wxTEST_DIALOG(testing::press(WXK_F7),
                 ExpectMessageBox("Validation: 0 errors, 3 warnings", wxOK));
-  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"0 errors. 3 warnings."});
+  frame->app_name->SetValue("");
+  wxTEST_DIALOG(testing::click(frame->build_action_buttons.at("Validate")),
+                ExpectMessageBox("Validation: 1 errors, 3 warnings", wxOK));
+  EXPECT_EQ(sandbox.spoken(),
+            (std::vector<std::string>{"0 errors. 3 warnings.", "1 errors. 3 warnings."}));
 }
 
 // The new project's issues: Files, Shortcuts and Run, in that order.
@@ -133,6 +139,7 @@ TEST_F(ValidationTest, OnlyTheFirstIssueCommandValidatesAgain) {
             "executable is set.");
   // A project put in place meanwhile leaves the list too.
   frame->project = valid_project();
+  frame->_load();
   testing::press(WXK_F10, wxMOD_CONTROL | wxMOD_SHIFT);
   EXPECT_EQ(status(), "Issue 1 of 3. Warning: Files: No application files have been added.");
   // The first-issue command validates the project as it is now.
@@ -231,6 +238,40 @@ TEST_F(ValidationTest, AFieldWithoutAControlOnTheIssuesPageFocusesThePagesFirstC
   EXPECT_TRUE(testing::wait_until([&] { return focus_in(first); }));
 }
 
+TEST_F(ValidationTest, TheFocusLandsOnTheControlOfTheIssuesFieldOnItsPage) {
+  struct Case {
+    const char* message;
+    std::function<void(Project&)> change;
+    std::function<wxWindow*(const MainFrame&)> control;
+  };
+  const Case cases[] = {
+      {"Application version is required.", [](Project& p) { p.app_version.clear(); },
+       [](const MainFrame& f) -> wxWindow* { return f.app_version; }},
+      {"Output filename is required.", [](Project& p) { p.output_base_filename.clear(); },
+       [](const MainFrame& f) -> wxWindow* { return f.output_name; }},
+      {"Signed Release is selected, but signing is disabled.",
+       [](Project& p) { p.build_profile = "Signed Release"; },
+       [](const MainFrame& f) -> wxWindow* { return f.sign_enabled; }},
+      {"Installer launch sound must be a WAV file.",
+       [](Project& p) { p.installer_launch_sound = "{app}\\start.mp3"; },
+       [](const MainFrame& f) -> wxWindow* { return f.installer_launch_sound; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Project p = valid_project();
+    c.change(p);
+    show(p, "Basic");
+    frame->category_list->SetFocus();
+    testing::press(WXK_F9, wxMOD_CONTROL);
+    for (int i = 0; i < 10 && status().find(c.message) == std::string::npos; ++i)
+      testing::press(WXK_F10, wxMOD_CONTROL);
+    ASSERT_NE(status().find(c.message), std::string::npos) << status();
+    wxWindow* control = c.control(*frame);
+    EXPECT_TRUE(testing::wait_until([&] { return focus_in(control); }))
+        << "the focus is on " << wxWindow::FindFocus()->GetName();
+  }
+}
+
 // ---- What a screen reader meets after the step ----
 
 VELLUMARK_ATSPI_WINDOW(second_file_issue) {
@@ -242,17 +283,41 @@ VELLUMARK_ATSPI_WINDOW(second_file_issue) {
   return frame;
 }
 
+VELLUMARK_ATSPI_WINDOW(version_issue) {
+  auto* frame = new MainFrame();
+  frame->project.app_version.clear();
+  frame->_load();
+  frame->category_list->SetFocus();
+  wxCommandEvent event;
+  frame->on_first_validation(event);
+  return frame;
+}
+
+// The focused node of the window as AT-SPI reports it: the first line with the FOCUSED state.
+std::string focused_node(const testing::AtspiDump& dump) {
+  std::istringstream lines(dump.tree);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" FOCUSED") != std::string::npos) return line.substr(line.find('['));
+  return "";
+}
+
+TEST(ValidationAtspiTest, TheFocusedNodeIsTheControlOfTheIssuesField) {
+  const testing::AtspiDump dump = testing::atspi_dump("version_issue", "Untitled - Vellumark 1.0");
+  VELLUMARK_REQUIRE_ATSPI(dump);
+  ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
+  EXPECT_EQ(focused_node(dump), "[text] 'Application version' FOCUSABLE FOCUSED") << dump.tree;
+  EXPECT_NE(dump.tree.find("[status bar] 'Issue 1 of 4. Error: Project: Application version is "
+                           "required.'"),
+            std::string::npos)
+      << dump.tree;
+}
+
 TEST(ValidationAtspiTest, TheFocusedNodeIsTheIssuesEntryInItsList) {
   const testing::AtspiDump dump =
       testing::atspi_dump("second_file_issue", "Untitled - Vellumark 1.0");
   VELLUMARK_REQUIRE_ATSPI(dump);
   ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
-  std::vector<std::string> focused;
-  std::istringstream lines(dump.tree);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(" FOCUSED") != std::string::npos) focused.push_back(line.substr(line.find('[')));
-  ASSERT_FALSE(focused.empty()) << dump.tree;
-  EXPECT_EQ(focused.front(), "[table] 'Files entries' FOCUSABLE FOCUSED") << dump.tree;
+  EXPECT_EQ(focused_node(dump), "[table] 'Files entries' FOCUSABLE FOCUSED") << dump.tree;
   EXPECT_NE(dump.tree.find("[table cell] '{app}' FOCUSABLE SELECTED"), std::string::npos)
       << dump.tree;
   EXPECT_NE(dump.tree.find("[status bar] 'Issue 1 of 3. Error: Files: File entry 2 has no "

@@ -125,7 +125,11 @@ void MainFrame::_focus_issue_field(wxWindow* page, const std::string& field) {
     control->SetFocus();
     return;
   }
-  focus_first_child(page);
+  wxWindow* control = _control_of_field(field);
+  if (control && inside(control, page) && control->IsShownOnScreen() && control->IsEnabled())
+    control->SetFocus();
+  else
+    focus_first_child(page);
 }
 
 }  // namespace vellumark
