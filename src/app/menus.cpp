@@ -107,7 +107,7 @@ void MainFrame::_build_menu() {
       {ID_VALIDATE, command(&MainFrame::on_validate)},
       {ID_PREVIEW, command(&MainFrame::on_preview)},
       {ID_GENERATE, {}},             // on_generate
-      {ID_COMPILE, {}},              // on_compile
+      {ID_COMPILE, command(&MainFrame::on_compile)},
       {ID_RUN, {}},                  // on_run
       {ID_FIRST_ERROR, {}},          // on_first_error
       {ID_NEXT_ERROR, {}},           // on_next_error
