@@ -168,6 +168,11 @@ class BuildChannel {
 /// setting: a verbose compiler prints the sign command, password and all.
 std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan);
 
+/// The number of `issues` of severity "Error"; the rest are warnings.
+std::ptrdiff_t error_count(const std::vector<ValidationIssue>& issues);
+/// The display() text of every issue, in order, one a line: the text of the validation boxes.
+std::string issues_text(const std::vector<ValidationIssue>& issues);
+
 class MainFrame : public wxFrame {
  public:
   /// The fifteen categories in page order: a page's index in `book` is its index here.

@@ -120,16 +120,23 @@ TEST_F(PreviewReportTest, BothViewsShowWhatThePagesShowAndLeaveTheProjectAsItWas
   EXPECT_FALSE(frame->dirty);
 }
 
-TEST_F(PreviewReportTest, ThePreviewShowsPathsAsTheProjectHoldsThem) {
+// The preview shows the relative paths as they stand; the report, which checks files on disk,
+// finds them beside the project file.
+TEST_F(PreviewReportTest, RelativePathsShowAsHeldAndAreCheckedBesideTheProjectFile) {
+  testing::write_file(sandbox.host("bin/app.exe"), "x");
   frame->project.paths_relative_to_project = true;
   frame->project.files = {FileEntry{.source = "bin\\app.exe"}};
+  frame->project.main_executable = "bin\\app.exe";
   frame->_load();
+  frame->project_path = sandbox.win("app.json");
   ViewReader reader;
-  wxCommandEvent event;
-  frame->on_preview(event);
-  ASSERT_EQ(reader.seen.size(), 1u);
+  testing::press('P', wxMOD_CONTROL);
+  testing::press(WXK_F8, wxMOD_CONTROL);
+  ASSERT_EQ(reader.seen.size(), 2u);
   EXPECT_NE(reader.seen[0].text.find("Source: \"bin\\app.exe\""), wxString::npos)
       << reader.seen[0].text;
+  EXPECT_EQ(reader.seen[1].text.find("does not exist"), wxString::npos) << reader.seen[1].text;
+  EXPECT_EQ(frame->project.files[0].source, "bin\\app.exe");
 }
 
 TEST_F(PreviewReportTest, CtrlF8ShowsTheReportWithTheBuildSettingsThenSpeaksTheCounts) {

@@ -89,6 +89,22 @@ TEST_F(ValidationTest, F7ShowsEveryIssueWithTheCountsAndSpeaksThem) {
             (std::vector<std::string>{"0 errors. 3 warnings.", "1 errors. 3 warnings."}));
 }
 
+TEST_F(ValidationTest, PathsKeptRelativeNameFilesBesideTheProjectFile) {
+  testing::write_file(sandbox.host("bin/app.exe"), "x");
+  Project p;
+  p.paths_relative_to_project = true;
+  p.files = {FileEntry{.source = "bin\\app.exe"}, FileEntry{.source = "bin\\gone.dll"}};
+  p.main_executable = "bin\\app.exe";
+  show(p, "Basic");
+  frame->project_path = sandbox.win("app.json");
+  wxTEST_DIALOG(testing::press(WXK_F7),
+                ExpectMessageBox("Validation: 0 errors, 1 warnings", wxOK,
+                                 wxString::FromUTF8("Warning: Files: Source does not exist: " +
+                                                    sandbox.win("bin\\gone.dll"))));
+  // The project itself keeps its relative paths.
+  EXPECT_EQ(frame->project.files[0].source, "bin\\app.exe");
+}
+
 // The new project's issues: Files, Shortcuts and Run, in that order.
 TEST_F(ValidationTest, NextAndPreviousStepThroughTheIssuesAndStopAtTheEnds) {
   show(Project(), "Advanced");

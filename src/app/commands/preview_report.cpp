@@ -59,7 +59,8 @@ void MainFrame::on_preview(wxCommandEvent&) {
 
 void MainFrame::on_project_report(wxCommandEvent&) {
   _collect();
-  std::string report = build_project_report(project);
+  // The report checks files on disk: relative paths are taken beside the project file.
+  std::string report = build_project_report(_project_with_absolute_paths());
   // The project's own settings, not what its profile imposes at compile time.
   const BuildProfileSummary profile = summarize_profile(project);
   report += "\n\nBuild profile:\nName: " + profile.name();

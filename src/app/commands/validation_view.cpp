@@ -10,13 +10,19 @@
 
 namespace vellumark {
 
-namespace {
-
 std::ptrdiff_t error_count(const std::vector<ValidationIssue>& issues) {
   return std::count_if(issues.begin(), issues.end(), [](const ValidationIssue& issue) {
     return issue.severity() == SEVERITY_ERROR;
   });
 }
+
+std::string issues_text(const std::vector<ValidationIssue>& issues) {
+  std::vector<std::string> lines;
+  for (const ValidationIssue& issue : issues) lines.push_back(issue.display());
+  return join(lines, "\n");
+}
+
+namespace {
 
 template <class Names>
 bool listed(const Names& names, std::string_view name) {
@@ -40,7 +46,9 @@ std::string MainFrame::_spoken_counts(const std::vector<ValidationIssue>& issues
 
 std::vector<ValidationIssue> MainFrame::validate_project() {
   _collect();
-  return vellumark::validate_project(project, /*check_files=*/true);
+  // Paths the project keeps relative name files beside its project file, wherever the program
+  // runs from.
+  return vellumark::validate_project(_project_with_absolute_paths(), /*check_files=*/true);
 }
 
 void MainFrame::on_validate(wxCommandEvent&) { on_validate(); }
@@ -52,11 +60,9 @@ bool MainFrame::on_validate() {
     speaker.say("No problems found.");
     return true;
   }
-  std::vector<std::string> lines;
-  for (const ValidationIssue& issue : issues) lines.push_back(issue.display());
   const std::ptrdiff_t errors = error_count(issues);
   const auto warnings = static_cast<std::ptrdiff_t>(issues.size()) - errors;
-  message_box(wxString::FromUTF8(join(lines, "\n")),
+  message_box(wxString::FromUTF8(issues_text(issues)),
               wxString::FromUTF8("Validation: " + std::to_string(errors) + " errors, " +
                                  std::to_string(warnings) + " warnings"),
               wxOK | (errors ? wxICON_ERROR : wxICON_WARNING));
