@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/save_path.h"
 #include "app_fixture.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
@@ -21,6 +22,7 @@
 namespace vellumark {
 namespace {
 
+using testing::ExpectCommandFileDialog;
 using testing::ExpectFileDialog;
 using testing::ExpectMessageBox;
 
@@ -59,11 +61,24 @@ class ExpectFolderDialog : public wxExpectModalBase<wxDirDialog, ExpectFolderDia
   std::optional<std::filesystem::path> folder_;
 };
 
-void send(MainFrame* frame, int id) {
-  wxCommandEvent event(wxEVT_MENU, id);
-  event.SetEventObject(frame);
-  frame->ProcessWindowEvent(event);
-}
+// Expects the script import's file dialog as the command shows it (scripts only, no preset
+// folder or file, no name of its own: it is heard by its title) and answers it.
+class ExpectScriptDialog : public ExpectFileDialog {
+ public:
+  using ExpectFileDialog::ExpectFileDialog;
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetMessage(), "Import Inno Setup script");
+    EXPECT_EQ(dialog->GetWildcard(), "Inno Setup script (*.iss)|*.iss");
+    EXPECT_EQ(dialog->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE | wxFD_FILE_MUST_EXIST),
+              wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    EXPECT_EQ(dialog->GetDirectory(), "");
+    EXPECT_EQ(dialog->GetFilename(), "");
+    EXPECT_TRUE(dynamic_cast<MainFrame*>(dialog->GetParent()));
+    return ExpectFileDialog::OnInvoked(dialog);
+  }
+};
 
 std::string file_text(const std::filesystem::path& path) { return testing::read_file(path); }
 
@@ -95,8 +110,8 @@ class ImportTest : public testing::MainFrameTest {
  protected:
   // Imports the script at host path `script` through the menu item, answering the report box.
   void import(const std::filesystem::path& script, const std::string& summary) {
-    wxTEST_DIALOG(send(frame, frame->ID_IMPORT_ISS),
-                  ExpectFileDialog(script.string()),
+    wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS),
+                  ExpectScriptDialog(script.string()),
                   ExpectMessageBox("Import report", wxOK, wxString::FromUTF8(summary),
                                    wxOK | wxICON_INFORMATION));
   }
@@ -129,11 +144,11 @@ TEST_F(ImportTest, CancellingThePromptOrTheDialogLeavesEverythingAsItWas) {
   frame->project.app_name = "Unsaved work";
   frame->dirty = true;
   sandbox.clear_spoken();
-  wxTEST_DIALOG(send(frame, frame->ID_IMPORT_ISS),
+  wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS),
                 ExpectMessageBox("Vellumark 1.0", wxCANCEL, "Save changes?"));
-  wxTEST_DIALOG(send(frame, frame->ID_IMPORT_ISS),
+  wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS),
                 ExpectMessageBox("Vellumark 1.0", wxNO, "Save changes?"),
-                ExpectFileDialog(std::nullopt));
+                ExpectScriptDialog(std::nullopt));
   EXPECT_EQ(frame->project.app_name, "Unsaved work");
   EXPECT_TRUE(frame->dirty);
   EXPECT_EQ(frame->interface_mode, "Basic");
@@ -155,8 +170,8 @@ TEST_F(ImportTest, AScriptThatCannotBeReadShowsItsErrorAndKeepsThePreviousProjec
   }
   ASSERT_FALSE(error.empty());
   sandbox.clear_spoken();
-  wxTEST_DIALOG(send(frame, frame->ID_IMPORT_ISS),
-                ExpectFileDialog(sandbox.host("folder.iss").string()),
+  wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS),
+                ExpectScriptDialog(sandbox.host("folder.iss").string()),
                 ExpectMessageBox("Import failed", wxOK, wxString::FromUTF8(error),
                                  wxOK | wxICON_ERROR));
   EXPECT_EQ(frame->project.app_name, "Previous");
@@ -188,6 +203,21 @@ TEST_F(ImportTest, EveryRealScriptImportsThroughTheWindow) {
     frame->_collect();
     EXPECT_EQ(differences(frame->project, expected, /*as_pages_give_back=*/true), "")
         << "the pages changed the import";
+    // Saved as a project, closed and opened again, it is the same project.
+    const auto saved = sandbox.host("imported.json");
+    std::filesystem::remove(saved);
+    wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL),
+                  ExpectCommandFileDialog("Save project", "Save project dialog", PROJECT_WILDCARD,
+                                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT, saved));
+    ASSERT_FALSE(frame->dirty);
+    frame->project = Project();
+    frame->_load();
+    wxTEST_DIALOG(testing::press('O', wxMOD_CONTROL),
+                  ExpectCommandFileDialog("Open project", "Open project dialog", PROJECT_WILDCARD,
+                                          wxFD_OPEN | wxFD_FILE_MUST_EXIST, saved));
+    EXPECT_EQ(frame->GetTitle(), "imported.json - Vellumark 1.0");
+    EXPECT_EQ(differences(frame->project, expected, /*as_pages_give_back=*/true), "")
+        << "saving and opening changed the import";
   }
 }
 
@@ -203,7 +233,7 @@ class FolderImportTest : public testing::MainFrameTest {
     return root;
   }
   void import(const std::optional<std::filesystem::path>& chosen) {
-    wxTEST_DIALOG(send(frame, frame->ID_BULK_IMPORT), ExpectFolderDialog(chosen));
+    wxTEST_DIALOG(testing::choose(frame, frame->ID_BULK_IMPORT), ExpectFolderDialog(chosen));
   }
 };
 

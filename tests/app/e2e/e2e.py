@@ -687,6 +687,30 @@ def an_imported_script_keeps_its_conditions_through_validation_and_preview(deskt
     wait_for("fifteen categories", lambda: categories(program, frame) == ALL_CATEGORIES)
     check(frame.name == MAIN_UNTITLED, "the window is titled %r" % frame.name)
 
+    # Saved as a project; the program closed and started again on it from the recent list.
+    project = program.work("conditional.json")
+    program.keys("ctrl+s")
+    choose_path(program, "Save project dialog", project)
+    program.window("conditional.json - Vellumark 1.0")
+    program.wait_spoken("Saved.")
+    with open(project, encoding="utf-8") as saved:
+        kept = json.load(saved)["preserved_section_lines"]
+    check(kept == {"Files": ['Source: "MyProg.exe"; DestDir: "{app}"', "#ifdef AppEnterprise",
+                             'Source: "MyProg.chm"; DestDir: "{app}"', "#endif"]},
+          "the project file keeps %r" % kept)
+    program.keys("alt+F4")
+    program.wait_exit()
+    program.start()
+    program.window("Welcome to Vellumark")
+    for _ in range(20):
+        if "Recent projects" in program.focused_names():
+            break
+        program.keys("Tab")
+    program.keys("Home", "Return")  # the first row, the project just saved
+    frame = program.window("conditional.json - Vellumark 1.0")
+    program.wait_spoken("Ready.")
+    check(categories(program, frame) == ALL_CATEGORIES, "the mode was not kept")
+
     # F7: the empty version is an error, and the summary box says so.
     program.keys("F7")
     box = program.window("Validation: 1 errors, 3 warnings")
