@@ -168,6 +168,11 @@ class BuildChannel {
 /// setting: a verbose compiler prints the sign command, password and all.
 std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan);
 
+/// The number of `issues` of severity "Error"; the rest are warnings.
+std::ptrdiff_t error_count(const std::vector<ValidationIssue>& issues);
+/// The display() text of every issue, in order, one a line: the text of the validation boxes.
+std::string issues_text(const std::vector<ValidationIssue>& issues);
+
 class MainFrame : public wxFrame {
  public:
   /// The fifteen categories in page order: a page's index in `book` is its index here.
@@ -475,6 +480,34 @@ class MainFrame : public wxFrame {
   void on_make_portable(wxCommandEvent& event);
   void on_resolve_paths(wxCommandEvent& event);
   void on_restore_backup(wxCommandEvent& event);
+
+  // ---- Script import and folder import (commands/import.cpp) ----
+  void on_import_iss(wxCommandEvent& event);
+  void on_bulk_import(wxCommandEvent& event);
+
+  // ---- Validation view and issue navigation (commands/validation_view.cpp) ----
+  /// Every issue of the project as the pages show it (collected first), files checked.
+  std::vector<ValidationIssue> validate_project();
+  /// F7 and the Validate button: on_validate() with the event unread.
+  void on_validate(wxCommandEvent& event);
+  /// Shows every issue in one box and speaks the counts; true when no issue is an error.
+  bool on_validate();
+  void _refresh_validation_issues();
+  void on_first_validation(wxCommandEvent& event);
+  void on_next_validation(wxCommandEvent& event);
+  void on_previous_validation(wxCommandEvent& event);
+  /// Shows the issue's page when its category is listed, moves the focus there, and writes
+  /// and speaks the issue; "No validation issues." when there is none.
+  void _open_validation_issue(const std::optional<ValidationIssue>& issue);
+  /// Focuses the control of `field` (a project field, or an entry: "files[3]") when `page`
+  /// holds it, with the entry's row selected; else the page's first control.
+  void _focus_issue_field(wxWindow* page, const std::string& field);
+  /// "2 errors. 1 warnings.": the counts of `issues`, the plural words whatever they are.
+  static std::string _spoken_counts(const std::vector<ValidationIssue>& issues);
+
+  // ---- Preview and preflight report (commands/preview_report.cpp) ----
+  void on_preview(wxCommandEvent& event);
+  void on_project_report(wxCommandEvent& event);
 };
 
 }  // namespace vellumark

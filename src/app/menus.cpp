@@ -93,8 +93,8 @@ void MainFrame::_build_menu() {
       {ID_TEMPLATE, command(&MainFrame::on_template)},
       {wxID_OPEN, command(&MainFrame::on_open)},
       {ID_CLOSE_PROJECT, command(&MainFrame::on_close_project)},
-      {ID_IMPORT_ISS, {}},           // on_import_iss
-      {ID_BULK_IMPORT, {}},          // on_bulk_import
+      {ID_IMPORT_ISS, command(&MainFrame::on_import_iss)},
+      {ID_BULK_IMPORT, command(&MainFrame::on_bulk_import)},
       {wxID_SAVE, command(&MainFrame::on_save)},
       {wxID_SAVEAS, command(&MainFrame::on_save_as)},
       {ID_DUPLICATE_PROJECT, command(&MainFrame::on_duplicate_project)},
@@ -104,18 +104,18 @@ void MainFrame::_build_menu() {
       {wxID_EXIT, [this](wxCommandEvent&) { Close(); }},
       {ID_BASIC, [this](wxCommandEvent&) { _apply_interface_mode("Basic"); }},
       {ID_ADVANCED, [this](wxCommandEvent&) { _apply_interface_mode("Advanced"); }},
-      {ID_VALIDATE, {}},             // on_validate
-      {ID_PREVIEW, {}},              // on_preview
+      {ID_VALIDATE, command(&MainFrame::on_validate)},
+      {ID_PREVIEW, command(&MainFrame::on_preview)},
       {ID_GENERATE, {}},             // on_generate
       {ID_COMPILE, command(&MainFrame::on_compile)},
       {ID_RUN, {}},                  // on_run
       {ID_FIRST_ERROR, {}},          // on_first_error
       {ID_NEXT_ERROR, {}},           // on_next_error
       {ID_PREVIOUS_ERROR, {}},       // on_previous_error
-      {ID_PROJECT_REPORT, {}},       // on_project_report
-      {ID_FIRST_VALIDATION, {}},     // on_first_validation
-      {ID_NEXT_VALIDATION, {}},      // on_next_validation
-      {ID_PREVIOUS_VALIDATION, {}},  // on_previous_validation
+      {ID_PROJECT_REPORT, command(&MainFrame::on_project_report)},
+      {ID_FIRST_VALIDATION, command(&MainFrame::on_first_validation)},
+      {ID_NEXT_VALIDATION, command(&MainFrame::on_next_validation)},
+      {ID_PREVIOUS_VALIDATION, command(&MainFrame::on_previous_validation)},
       {ID_SAVE_BUILD_LOG, {}},       // on_save_build_log
       {ID_CLEAN_OUTPUT, {}},         // on_clean_output
       {ID_OPEN_LOG, command(&MainFrame::on_open_log)},

@@ -30,7 +30,7 @@ constexpr auto kDrainLimit = std::chrono::seconds(2);
 
 std::string decode_output_line(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);
-  return process_os::ansi_to_utf8(bytes);
+  return ansi_to_utf8(bytes);
 }
 
 void OutputDecoder::feed(std::string_view bytes, const LineSink& sink) {

@@ -33,7 +33,4 @@ void kill_tree(Child& child);
 /// Closes the reading end of the pipe.
 void close_output(Child& child);
 
-/// Bytes in the system's ANSI code page as UTF-8, each undefined byte becoming U+FFFD.
-std::string ansi_to_utf8(std::string_view bytes);
-
 }  // namespace vellumark::process_os

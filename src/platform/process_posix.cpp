@@ -228,22 +228,6 @@ void close_output(Child& child) {
   child.out_fd = -1;
 }
 
-std::string ansi_to_utf8(std::string_view bytes) {
-  // Windows-1252, the ANSI code page wine uses for the compiler here. 0x81, 0x8D, 0x8F, 0x90
-  // and 0x9D are undefined.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    append_utf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b);
-  }
-  return out;
-}
-
 }  // namespace process_os
 
 // ---- The desktop's default action and setup programs ----------------------------------------

@@ -188,14 +188,6 @@ void close_output(Child& child) {
   child.out = nullptr;
 }
 
-std::string ansi_to_utf8(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring text(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-  return narrow(text);
-}
-
 }  // namespace process_os
 
 void shell_open(std::string_view win_path) {

@@ -7,6 +7,10 @@
 
 #include "platform/errors.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace vellumark {
 
 namespace {
@@ -171,6 +175,69 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 bool is_ascii(std::string_view text) { return end_of_ascii(text, 0) == text.size(); }
+
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian, bool* replaced) {
+  const auto unit = [&](std::size_t i) -> char16_t {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  bool lost = bytes.size() % 2 != 0;
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t u = 0; u < units; ++u) {
+    const char16_t c = unit(2 * u);
+    if (c >= 0xD800 && c < 0xDC00 && u + 1 < units) {
+      const char16_t low = unit(2 * (u + 1));
+      if (low >= 0xDC00 && low < 0xE000) {
+        append_utf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (low - 0xDC00));
+        ++u;
+        continue;
+      }
+    }
+    const bool surrogate = c >= 0xD800 && c < 0xE000;
+    lost = lost || surrogate;
+    append_utf8(out, surrogate ? kReplacement : c);
+  }
+  if (bytes.size() % 2 != 0) append_utf8(out, kReplacement);
+  if (replaced) *replaced = lost;
+  return out;
+}
+
+#ifdef _WIN32
+
+unsigned ansi_code_page() { return GetACP(); }
+
+std::string ansi_to_utf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring text(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+  return utf16_to_utf8(std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2),
+                       /*big_endian=*/false);
+}
+
+#else
+
+unsigned ansi_code_page() { return 1252; }
+
+std::string ansi_to_utf8(std::string_view bytes) {
+  // Windows-1252 from 0x80 to 0x9F; every other byte is the code point of its value.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    append_utf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b);
+  }
+  return out;
+}
+
+#endif
 
 std::string utf8_lossy(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);

@@ -21,6 +21,16 @@ void append_utf8(std::string& out, char32_t c);
 bool is_valid_utf8(std::string_view bytes);
 /// `bytes` read as UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+/// UTF-16 text without its byte-order mark, little-endian or `big_endian`, as UTF-8. A lone
+/// surrogate and an odd last byte each become U+FFFD; `replaced`, when given, tells whether
+/// that happened.
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian, bool* replaced = nullptr);
+/// The number of the system's ANSI code page, in which Windows reads text that carries no mark
+/// of its encoding: 1252 (Western European) on a system without one, as wine has it here.
+unsigned ansi_code_page();
+/// `bytes` read in the system's ANSI code page, as UTF-8. In Windows-1252 the five bytes that
+/// code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+FFFD.
+std::string ansi_to_utf8(std::string_view bytes);
 
 /// White space in the Unicode sense: space separators and characters of the bidirectional
 /// classes white space, paragraph separator and segment separator (tab, line breaks,

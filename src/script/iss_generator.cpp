@@ -6,6 +6,7 @@
 #include "model/app_info.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
+#include "script/iss_importer.h"
 #include "script/script_defines.h"
 
 namespace vellumark {
@@ -299,8 +300,13 @@ void write_entry_sections(std::string& out, const Project& p) {
   write_entries(out, p, "Components", p.components, append_name_description_line);
   write_entries(out, p, "Tasks", p.tasks, append_task_line);
 
-  const bool has_desktop_task = std::any_of(p.tasks.begin(), p.tasks.end(), [](const TaskEntry& t) {
+  // A kept [Tasks] line may declare the task too; a second one would be a duplicate name.
+  bool has_desktop_task = std::any_of(p.tasks.begin(), p.tasks.end(), [](const TaskEntry& t) {
     return lower_equals(t.name, "desktopicon");
+  });
+  for_each_preserved(p, "Tasks", [&](std::string_view line) {
+    for (const auto& [name, value] : split_fields(line))
+      if (name == "name" && lower_equals(value, "desktopicon")) has_desktop_task = true;
   });
   if (p.create_desktop_shortcut && !has_desktop_task) {
     // Only a [Tasks] section written just above may take the line: a "[Tasks]" line inside the
@@ -548,7 +554,8 @@ std::string generate(const Project& p) {
   write_setup(out, p);
   write_entry_sections(out, p);
   if (!defines.custom_text.empty()) {
-    out += "\n; Preserved or custom ISS content\n";
+    out += '\n';
+    put_line(out, CUSTOM_CONTENT_COMMENT);
     put_line(out, defines.custom_text);
   }
   write_code(out, p);

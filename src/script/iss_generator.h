@@ -45,6 +45,8 @@ inline constexpr std::string_view ENTRY_SECTIONS[] = {
     "Registry",  "Run",      "UninstallRun", "InstallDelete", "UninstallDelete"};
 /// Written above the lines an import kept unchanged.
 inline constexpr std::string_view PRESERVED_COMMENT = "; Imported lines preserved unchanged";
+/// Written above the custom sections of the advanced content.
+inline constexpr std::string_view CUSTOM_CONTENT_COMMENT = "; Preserved or custom ISS content";
 /// Appends PRESERVED_COMMENT and the kept lines of `section` when there are any. Lines are
 /// taken from every key of `preserved_section_lines` that equals `section` when trimmed and
 /// compared without regard to letter case (section names ignore case in Inno Setup), in the

@@ -390,6 +390,25 @@ bool is_define_line(std::string_view stripped) {
   return stripped.size() == word.size() || !is_word_char(code_point_at(stripped, word.size()).first);
 }
 
+// A preprocessor line other than #define: a condition (#if, #ifdef, #else, #endif ...), an
+// #include, a loop (#for, #sub) and the like. Such a line changes what the lines around it
+// mean; a #define alone does not.
+bool is_directive_line(std::string_view stripped) {
+  return !stripped.empty() && stripped.front() == '#' && !is_define_line(stripped);
+}
+
+// The first preprocessor line (is_directive_line) of the section whose header is line
+// `header` of `lines`, trimmed; empty when its lines up to the next header hold none.
+std::string_view first_directive_of_section(const std::vector<std::string_view>& lines,
+                                            std::size_t header) {
+  for (std::size_t n = header + 1; n < lines.size(); ++n) {
+    const std::string_view stripped = trim_view(lines[n]);
+    if (is_directive_line(stripped)) return stripped;
+    if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) break;
+  }
+  return {};
+}
+
 // A blank or tab, then the preprocessor's line-spanning "\" as the very last character (a
 // blank after it ends the line).
 bool continues_on_next_line(std::string_view line) {
@@ -453,8 +472,8 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
                        std::vector<FieldView>& fields) {
   split_field_views(line, fields);
   if (fields.empty()) {
-    // A line with no parameter at all (#ifdef, #endif, #include ...) has nothing an entry could
-    // hold; an entry of defaults would lose the line and write an entry the compiler rejects.
+    // A line with no parameter at all has nothing an entry could hold; an entry of defaults
+    // would lose the line and write an entry the compiler rejects.
     keep_line(project, report, section, line,
               "[" + section + "] line preserved unchanged because it has no parameters: " +
                   trim(line));
@@ -542,14 +561,33 @@ bool has_token(std::string_view text, std::string_view lower) {
 
 // ---- Reading ----
 
-// The script's text: `bytes` without a byte-order mark, and when they are not UTF-8 a copy in
-// `repaired` with every invalid sequence as U+FFFD.
-std::string_view decode_script(std::string_view bytes, std::string& repaired) {
-  constexpr std::string_view bom = "\xEF\xBB\xBF";
-  if (starts_with(bytes, bom)) bytes.remove_prefix(bom.size());
+// The script's text as UTF-8: a view of `bytes` when they are UTF-8 already (a byte-order mark
+// dropped), else the text decoded into `decoded`. Inno Setup reads a script without a byte-order
+// mark that is not UTF-8 in the system's ANSI code page, and so does the import: replacing its
+// accented letters would lose them. What could not be read as written is reported.
+std::string_view decode_script(std::string_view bytes, std::string& decoded, ImportReport& report) {
+  constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+  constexpr std::string_view utf16le_bom = "\xFF\xFE";
+  constexpr std::string_view utf16be_bom = "\xFE\xFF";
+  constexpr std::string_view replaced =
+      "Some characters of the script could not be read; each shows as U+FFFD.";
+  const bool marked_utf8 = starts_with(bytes, utf8_bom);
+  if (marked_utf8) bytes.remove_prefix(utf8_bom.size());
   if (is_valid_utf8(bytes)) return bytes;
-  repaired = utf8_lossy(bytes);
-  return repaired;
+  if (marked_utf8) {
+    decoded = utf8_lossy(bytes);
+    report.warnings.emplace_back(replaced);
+  } else if (starts_with(bytes, utf16le_bom) || starts_with(bytes, utf16be_bom)) {
+    bool lost = false;
+    decoded = utf16_to_utf8(bytes.substr(2), starts_with(bytes, utf16be_bom), &lost);
+    if (lost) report.warnings.emplace_back(replaced);
+  } else {
+    decoded = ansi_to_utf8(bytes);
+    report.warnings.push_back("The script is not UTF-8 text and was read in the Windows code page " +
+                              std::to_string(ansi_code_page()) +
+                              ". Check its accented and other non-ASCII characters.");
+  }
+  return decoded;
 }
 
 }  // namespace
@@ -651,12 +689,34 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   const SectionRule* rule = nullptr;  // of an entry section
   std::vector<FieldView> fields;      // of the current entry line
 
+  // An entry section with preprocessor lines is kept as written: its entries may hang on an
+  // #ifdef, come from an #include or repeat in a #for, and as records they would lose that and
+  // be written before the lines that condition them. Later sections of the same name are kept
+  // too, so that their entries stay after the kept lines.
+  std::set<std::string, std::less<>> kept_as_written;  // lower case
+  bool keep_as_written = false;                         // the current section
+
   std::string spanned;  // the pieces so far of a line that goes on in the next one
   std::string joined;   // the last line made of such pieces
-  std::string repaired;
-  const std::vector<std::string_view> lines = split_line_views(decode_script(bytes, repaired));
+  std::string decoded;
+  const std::vector<std::string_view> lines =
+      split_line_views(decode_script(bytes, decoded, report));
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view raw = lines[n];
+    if (keep_as_written) {
+      const std::string_view line = trim_right_view(raw);
+      const std::string_view stripped = trim_left_view(line);
+      if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) {
+        keep_as_written = false;  // the header is read below
+      } else {
+        // Blank lines part nothing. The generator's own headings come again with every
+        // generation: above kept lines, and above the custom sections, whose lines before
+        // their first header end up in the section written last.
+        if (!stripped.empty() && line != PRESERVED_COMMENT && line != CUSTOM_CONTENT_COMMENT)
+          project.preserved_section_lines[section].emplace_back(line);
+        continue;
+      }
+    }
     // The preprocessor joins a line whose last character is "\" after a blank or tab with the
     // next one: the "\" goes, the white space before it stays, and so does the next line
     // without its leading white space. Scripts use this to spread an entry or a #define over
@@ -683,7 +743,24 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
       sl = to_lower(section);
       section_known = KNOWN_SECTIONS.contains(sl);
       rule = find_rule(sl);
-      (section_known ? report.mapped_sections : report.preserved_sections).push_back(section);
+      if (rule) {
+        const std::string_view directive = first_directive_of_section(lines, n);
+        if (!directive.empty()) {
+          kept_as_written.insert(sl);
+          report.warnings.push_back("[" + section +
+                                    "] section preserved unchanged because it holds "
+                                    "preprocessor lines: " +
+                                    std::string(directive));
+          keep_as_written = true;
+        } else if (kept_as_written.contains(sl)) {
+          report.warnings.push_back("[" + section +
+                                    "] section preserved unchanged to stay after the earlier "
+                                    "one with preprocessor lines.");
+          keep_as_written = true;
+        }
+      }
+      (section_known && !keep_as_written ? report.mapped_sections : report.preserved_sections)
+          .push_back(section);
       // A later [Code] header continues the code: Inno Setup joins repeated sections, and
       // included files often bring their own [Code].
       if (!section_known) unknown_sections.emplace_back(line);
@@ -722,7 +799,12 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     project.custom_iss_sections = trim(join(unknown_sections, "\n"));
     report.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
   }
-  if (project.languages.empty()) project.languages.emplace_back();
+  // A script without [Languages] installs in English, and the default entry says so; a script
+  // whose language lines were kept brings its own.
+  const bool languages_kept = std::any_of(
+      project.preserved_section_lines.begin(), project.preserved_section_lines.end(),
+      [](const auto& kept) { return lower_equals(trim_view(kept.first), "languages"); });
+  if (project.languages.empty() && !languages_kept) project.languages.emplace_back();
   return {std::move(project), std::move(report)};
 }
 

@@ -5,10 +5,14 @@
 // advanced content so that generating the script writes it back. Reads one file, writes
 // nothing, shows nothing.
 //
-// Beyond the line-by-line rules: every [Code] section is kept (in order), a line of an entry
-// section without any "name: value" part (#ifdef, #endif, #include ...) is kept verbatim under
-// its section with a warning instead of becoming an entry of defaults, and outside [Code] a
-// line ending in a blank or tab and "\" is joined with the next, as the preprocessor does.
+// Beyond the line-by-line rules: every [Code] section is kept (in order); an entry section
+// holding a preprocessor line other than #define (#ifdef, #endif, #include, #for ...) is kept
+// as written, all its lines in order, and so are later sections of its name; a line of an
+// entry section without any "name: value" part is kept verbatim under its section with a
+// warning instead of becoming an entry of defaults; outside [Code] a line ending in a blank or
+// tab and "\" is joined with the next, as the preprocessor does. A script that is not UTF-8
+// is read as Inno Setup reads it: UTF-16 after its byte-order mark, otherwise in the system's
+// ANSI code page, and the report says so.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,8 +31,7 @@ using EntryFields = std::vector<std::pair<std::string, std::string>>;
 /// be read; no content makes it fail.
 std::pair<Project, ImportReport> import_iss(std::string_view path);
 
-/// Imports script content given as raw bytes (UTF-8 with an optional byte-order mark;
-/// undecodable bytes become U+FFFD). Never fails.
+/// Imports script content given as raw bytes (see above for their encodings). Never fails.
 std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes);
 
 /// Splits an entry line at ";" outside double quotes into "name: value" parameters; parts

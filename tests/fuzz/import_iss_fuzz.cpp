@@ -1,5 +1,6 @@
 // Any bytes must import without an exception or a crash, and the result must keep the
-// importer's promises: a summary, at least one language, stored lines without line breaks.
+// importer's promises: a summary, at least one language (an entry or a kept line), stored lines
+// without line breaks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto [project, report] = vellumark::import_iss_bytes(bytes);
   if (!report.summary().starts_with("Import completed.\nMapped ")) std::abort();
-  if (project.languages.empty()) std::abort();
+  // Languages come as entries or, for a [Languages] section kept as written, as kept lines.
+  if (project.languages.empty() && project.preserved_section_lines.empty()) std::abort();
   if (!project.custom_setup_directives.empty() && !project.custom_setup_directives.ends_with('\n'))
     std::abort();
   if (!project.script_defines.empty() && !project.script_defines.ends_with('\n')) std::abort();

@@ -78,6 +78,38 @@ TEST(Utf8, DecodingStrictAndLossy) {
   EXPECT_EQ(utf8_lossy("\xc0\xaf"), "\uFFFD\uFFFD");
 }
 
+TEST(Utf16, DecodedWithPairsAndReplacements) {
+  struct Case {
+    std::string little_endian;  // the same units are tried big-endian too
+    std::string text;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {std::string("a\0\xE9\0\xAC\x20", 6), "a\xC3\xA9\xE2\x82\xAC", false},
+      {std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80", false},  // a surrogate pair
+      {std::string("\x3D\xD8\x41\0", 4), "\uFFFD" "A", true},              // a high one alone
+      {std::string("\x00\xDE\x3D\xD8", 4), "\uFFFD\uFFFD", true},         // reversed pair
+      {std::string("a\0b", 3), "a\uFFFD", true},                            // an odd last byte
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    std::string big = c.little_endian;
+    for (std::size_t i = 0; i + 1 < big.size(); i += 2) std::swap(big[i], big[i + 1]);
+    for (const auto& [bytes, big_endian] : {std::pair{c.little_endian, false}, std::pair{big, true}}) {
+      bool replaced = !c.replaced;
+      EXPECT_EQ(utf16_to_utf8(bytes, big_endian, &replaced), c.text) << c.text;
+      EXPECT_EQ(replaced, c.replaced) << c.text;
+    }
+  }
+}
+
+TEST(Ansi, Windows1252WhereTheSystemHasNoCodePage) {
+  EXPECT_EQ(ansi_code_page(), 1252u);
+  EXPECT_EQ(ansi_to_utf8("Caf\xE9 \x80\x9F\xA0\xFF"),
+            "Caf\xC3\xA9 \xE2\x82\xAC\xC5\xB8\xC2\xA0\xC3\xBF");
+  EXPECT_EQ(ansi_to_utf8("\x81\x8D\x8F\x90\x9D"), "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
+}
+
 TEST(WordChars, LettersDigitsAndUnderscoreOfAnyScript) {
   for (char32_t c : {U'a', U'Z', U'0', U'_', U'é', U'ж', U'٣'}) EXPECT_TRUE(is_word_char(c)) << static_cast<int>(c);
   for (char32_t c : {U' ', U'-', U'.', U'\u00a0'}) EXPECT_FALSE(is_word_char(c)) << static_cast<int>(c);

@@ -238,6 +238,18 @@ TEST(DesktopIconTask, AddedUnlessATaskHasItsName) {
     EXPECT_EQ(after_setup(q), c.fixed_line ? tasks + fixed + "\n" : tasks);
   }
 
+  // A kept line declaring the task (kept for its Check:, or among preprocessor lines) is the
+  // task: a second one would be a duplicate name.
+  for (const Case& c : {Case{"Name: \"DesktopIcon\"; Description: d; Check: IsAdmin", false},
+                        Case{"#ifdef X", true}, Case{"Name: desktopicons; Check: C", true}}) {
+    SCOPED_TRACE(c.task_name);
+    Project q = bare_project();
+    q.create_desktop_shortcut = true;
+    q.preserved_section_lines["tasks"] = {c.task_name};
+    const std::string tasks = "\n[Tasks]\n; Imported lines preserved unchanged\n" + c.task_name + "\n";
+    EXPECT_EQ(after_setup(q), c.fixed_line ? tasks + fixed + "\n" : tasks);
+  }
+
   p = bare_project();
   p.tasks = {TaskEntry{.name = "t"}};
   EXPECT_EQ(after_setup(p), "\n[Tasks]\nName: \"t\"\n");

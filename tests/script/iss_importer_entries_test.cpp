@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "script/iss_generator.h"
 #include "script/iss_importer.h"
 
 namespace vellumark {
@@ -217,7 +218,8 @@ TEST(ImportEntries, LineWithUneditableParametersIsKeptUnderTheSectionAsWritten) 
   EXPECT_THAT(p.types, IsEmpty());
   EXPECT_THAT(p.registry, IsEmpty());
   EXPECT_THAT(p.run, IsEmpty());
-  EXPECT_EQ(p.languages, std::vector<LanguageEntry>{LanguageEntry{}});
+  // The kept [Languages] line is the script's language: no default english is added to it.
+  EXPECT_THAT(p.languages, IsEmpty());
 
   std::vector<std::string> keys;
   for (const auto& [key, lines] : p.preserved_section_lines) keys.push_back(key);
@@ -247,31 +249,94 @@ TEST(ImportEntries, LineWithUneditableParametersIsKeptUnderTheSectionAsWritten) 
           "languages."));
 }
 
-TEST(ImportEntries, PreprocessorLinesInEntrySectionsAreKeptNotTurnedIntoEntries) {
+TEST(ImportEntries, LineWithoutParametersIsKeptNotTurnedIntoAnEntry) {
   ImportReport report;
-  Project p = import_section("[Files]",
-                             "#ifdef WithDocs\n"
-                             "Source: docs\\*; DestDir: {app}\\docs\n"
-                             "  #endif\n"
-                             "#include \"more.iss\"\n"
-                             "[Languages]\n#if Lang == \"de\"\n",
-                             &report);
+  Project p = import_section("[Files]", "Source: a\nstray words\n", &report);
   ASSERT_EQ(p.files.size(), 1u);
-  EXPECT_EQ(p.files[0].source, "docs\\*");
-  EXPECT_THAT(p.preserved_section_lines.at("Files"),
-              ElementsAre("#ifdef WithDocs", "  #endif", "#include \"more.iss\""));
-  EXPECT_THAT(p.preserved_section_lines.at("Languages"), ElementsAre("#if Lang == \"de\""));
-  // No language entry was made from the #if line, so the default one is added.
-  EXPECT_EQ(p.languages, std::vector<LanguageEntry>{LanguageEntry{}});
-  EXPECT_THAT(report.preserved_sections, ElementsAre("Files", "Files", "Files", "Languages"));
+  EXPECT_THAT(p.preserved_section_lines.at("Files"), ElementsAre("stray words"));
   EXPECT_THAT(report.warnings,
               ElementsAre("[Files] line preserved unchanged because it has no parameters: "
-                          "#ifdef WithDocs",
-                          "[Files] line preserved unchanged because it has no parameters: #endif",
-                          "[Files] line preserved unchanged because it has no parameters: "
-                          "#include \"more.iss\"",
-                          "[Languages] line preserved unchanged because it has no parameters: "
-                          "#if Lang == \"de\""));
+                          "stray words"));
+}
+
+// Entries conditioned by #ifdef, brought by #include or repeated by #for mean something only
+// together with those lines: the section is kept as written, and generate writes it back so.
+TEST(ImportEntries, EntrySectionWithPreprocessorLinesIsKeptAsWritten) {
+  ImportReport report;
+  const std::string script =
+      "[Files]\n"
+      "Source: a.exe\n"
+      "#ifdef AppEnterprise\n"
+      "  Source: \"MyProg.chm\"; DestDir: {app}   \n"
+      "#endif\n"
+      "\n"
+      "; help\n"
+      "#define Help 1\n"
+      "#include \"more.iss\"\n"
+      "[Icons]\n"
+      "Name: x; Filename: y\n"
+      "[files]\n"
+      "Source: later.exe; \\\n"
+      "  DestDir: {app}\n"
+      "[Languages]\n"
+      "#if Lang == \"de\"\n"
+      "Name: de; MessagesFile: compiler:Languages\\German.isl\n"
+      "#endif\n"
+      "[Run]\n"
+      "Filename: r; \\\n"
+      "  Parameters: p\n"
+      "#define OnlyADefine 1\n";
+  auto [p, r] = import_iss_bytes(script);
+  EXPECT_THAT(p.files, IsEmpty());
+  EXPECT_THAT(p.preserved_section_lines.at("Files"),
+              ElementsAre("Source: a.exe", "#ifdef AppEnterprise",
+                          "  Source: \"MyProg.chm\"; DestDir: {app}", "#endif", "; help",
+                          "#define Help 1", "#include \"more.iss\""));
+  // A later section of the name stays after the kept one, as written (not joined).
+  EXPECT_THAT(p.preserved_section_lines.at("files"),
+              ElementsAre("Source: later.exe; \\", "  DestDir: {app}"));
+  // The kept [Languages] lines are the script's languages: no default english beside them.
+  EXPECT_THAT(p.languages, IsEmpty());
+  EXPECT_THAT(p.preserved_section_lines.at("Languages"),
+              ElementsAre("#if Lang == \"de\"",
+                          "Name: de; MessagesFile: compiler:Languages\\German.isl", "#endif"));
+  // Sections without such lines import as before; a #define alone goes to the constants.
+  ASSERT_EQ(p.shortcuts.size(), 1u);
+  ASSERT_EQ(p.run.size(), 1u);
+  EXPECT_EQ(p.run[0].parameters, "p");
+  EXPECT_EQ(p.script_defines, "#define OnlyADefine 1\n");
+
+  EXPECT_THAT(r.mapped_sections, ElementsAre("Icons", "Run"));
+  EXPECT_THAT(r.preserved_sections, ElementsAre("Files", "files", "Languages"));
+  EXPECT_THAT(r.warnings,
+              ElementsAre("[Files] section preserved unchanged because it holds preprocessor "
+                          "lines: #ifdef AppEnterprise",
+                          "[files] section preserved unchanged to stay after the earlier one "
+                          "with preprocessor lines.",
+                          "[Languages] section preserved unchanged because it holds "
+                          "preprocessor lines: #if Lang == \"de\""));
+}
+
+// The generated script holds the kept lines under the generator's own headings; importing it
+// again gives the same lines, not the headings as more kept lines.
+TEST(ImportEntries, KeptSectionsComeBackFromTheGeneratedScriptUnchanged) {
+  Project p;
+  p.preserved_section_lines["Files"] = {"#ifdef X", "Source: x", "#endif"};
+  p.preserved_section_lines["Languages"] = {"#include \"languages.iss\""};
+  p.languages.clear();
+  // The custom sections' heading lands at the end of the kept [Files] lines.
+  p.custom_iss_sections = "[Messages]\nBeveledLabel=B";
+  std::string script = generate(p);
+  for (int round = 0; round < 2; ++round) {
+    const Project again = import_iss_bytes(script).first;
+    EXPECT_EQ(again.preserved_section_lines.at("Files"), p.preserved_section_lines.at("Files"));
+    EXPECT_EQ(again.preserved_section_lines.at("Languages"),
+              p.preserved_section_lines.at("Languages"));
+    EXPECT_THAT(again.languages, IsEmpty());
+    const std::string next = generate(again);
+    if (round > 0) EXPECT_EQ(next, script);
+    script = next;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "platform/errors.h"
+#include "platform/text.h"
 #include "script/iss_generator.h"
 #include "support/test_support.h"
 
@@ -54,9 +58,47 @@ TEST(ImportIssReading, ByteOrderMarkAndLineEndsDoNotChangeTheResult) {
   }
 }
 
-TEST(ImportIssReading, InvalidUtf8IsReplacedNotRejected) {
-  auto [project, report] = import_text("[Setup]\nAppName=Caf\xE9 \xFF\xFE\n");
-  EXPECT_EQ(project.app_name, "Caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD");
+// Scripts saved in other encodings keep their text, as Inno Setup reads them; what could not
+// be read as written, and text read in the ANSI code page, is reported.
+TEST(ImportIssReading, OtherEncodingsKeepTheirText) {
+  const std::string ansi =
+      "The script is not UTF-8 text and was read in the Windows code page 1252. Check its "
+      "accented and other non-ASCII characters.";
+  const std::string replaced =
+      "Some characters of the script could not be read; each shows as U+FFFD.";
+  // "AppName=Ä€😀" in UTF-16, with a marker for the character after "AppName=".
+  const auto utf16 = [](bool big_endian, std::string_view units) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : std::string_view("[Setup]\r\nAppName=")) {
+      out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    for (std::size_t i = 0; i + 1 < units.size(); i += 2)
+      out += big_endian ? std::string{units[i], units[i + 1]} : std::string{units[i + 1], units[i]};
+    return out;
+  };
+  const std::string text_units("\x00\xC4\x20\xAC\xD8\x3D\xDE\x00", 8);  // Ä € 😀
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string app_name;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"UTF-8", "[Setup]\nAppName=Caf\xC3\xA9\n", "Caf\xC3\xA9", {}},
+      {"ANSI (Windows-1252)", "[Setup]\nAppName=Caf\xE9 \x80 \xA9\n",
+       "Caf\xC3\xA9 \xE2\x82\xAC \xC2\xA9", {ansi}},
+      {"UTF-16 little-endian", utf16(false, text_units), "\xC3\x84\xE2\x82\xAC\xF0\x9F\x98\x80", {}},
+      {"UTF-16 big-endian", utf16(true, text_units), "\xC3\x84\xE2\x82\xAC\xF0\x9F\x98\x80", {}},
+      {"UTF-16 with a lone surrogate", utf16(false, std::string("\xD8\x3D\x00\x41", 4)),
+       "\xEF\xBF\xBD" "A", {replaced}},
+      {"UTF-8 marked but broken", "\xEF\xBB\xBF[Setup]\nAppName=Caf\xE9\n", "Caf\xEF\xBF\xBD",
+       {replaced}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [project, report] = import_text(c.bytes);
+    EXPECT_EQ(project.app_name, c.app_name);
+    EXPECT_EQ(report.warnings, c.warnings);
+  }
 }
 
 TEST(ImportIssReading, ReadsAFileByItsWindowsPath) {
@@ -486,27 +528,103 @@ TEST(ImportIssSounds, PascalStringBody) {
 
 // ---- Real scripts ----
 
+// The lines of the entry sections that hold preprocessor lines (other than #define), read
+// straight from a script: section name in lower case to its non-blank lines, right-trimmed, from
+// the first of its sections with such a line on (later sections of the name included).
+std::map<std::string, std::vector<std::string>> conditioned_sections(std::string_view script) {
+  static const std::set<std::string> entry_sections = {
+      "types", "components", "tasks", "languages", "files", "icons", "registry", "run",
+      "uninstallrun", "installdelete", "uninstalldelete"};
+  struct Section {
+    std::string name;
+    std::vector<std::string> lines;
+    bool conditioned = false;
+  };
+  std::vector<Section> sections;
+  for (const std::string& raw : split_lines(script)) {
+    const std::string line = trim_right(raw);
+    const std::string stripped = trim(line);
+    if (stripped.size() > 2 && stripped.front() == '[' && stripped.back() == ']' &&
+        stripped.find(']') == stripped.size() - 1) {
+      sections.push_back({to_lower(trim(stripped.substr(1, stripped.size() - 2))), {}});
+    } else if (!sections.empty() && !stripped.empty()) {
+      sections.back().lines.push_back(line);
+      if (stripped.front() == '#' && !lower_equals(stripped.substr(0, 7), "#define"))
+        sections.back().conditioned = true;
+    }
+  }
+  std::map<std::string, std::vector<std::string>> kept;
+  for (const Section& section : sections) {
+    if (!entry_sections.contains(section.name)) continue;
+    if (!section.conditioned && !kept.contains(section.name)) continue;
+    auto& lines = kept[section.name];
+    lines.insert(lines.end(), section.lines.begin(), section.lines.end());
+  }
+  return kept;
+}
+
+// A section's lines in a generated script, after the generator's heading of kept lines, up to
+// the next section or the custom content.
+std::vector<std::string> kept_lines_of(std::string_view generated, std::string_view section) {
+  std::vector<std::string> lines;
+  bool in_section = false, kept = false;
+  for (const std::string& line : split_lines(generated)) {
+    if (!line.empty() && line.front() == '[') {
+      in_section = lower_equals(line, "[" + std::string(section) + "]");
+      kept = false;
+    } else if (in_section && line == PRESERVED_COMMENT) {
+      kept = true;
+    } else if (in_section && line == CUSTOM_CONTENT_COMMENT) {
+      in_section = kept = false;
+    } else if (kept && !line.empty()) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST(ImportIssCorpus, SectionsWithPreprocessorLinesComeBackInTheirOrder) {
+  const auto corpus = testing::corpus_scripts();
+  if (corpus.empty()) GTEST_SKIP() << "the shared corpus of real scripts is not here";
+  int scripts = 0;
+  for (const auto& script : corpus) {
+    SCOPED_TRACE(script.filename().string());
+    const auto [project, report] = import_iss_bytes(testing::read_file(script));
+    const std::string generated = generate(project);
+    // The script's text as Inno Setup reads it: UTF-8, or else in the ANSI code page.
+    std::string bytes = testing::read_file(script);
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    const auto expected = conditioned_sections(is_valid_utf8(bytes) ? bytes : ansi_to_utf8(bytes));
+    if (expected.empty()) continue;
+    ++scripts;
+    for (const auto& [section, lines] : expected) {
+      SCOPED_TRACE(section);
+      // Lines of an earlier section of the name that were kept one by one come first.
+      const std::vector<std::string> kept = kept_lines_of(generated, section);
+      ASSERT_GE(kept.size(), lines.size());
+      EXPECT_EQ(std::vector(kept.end() - lines.size(), kept.end()), lines);
+    }
+  }
+  EXPECT_GT(scripts, 0);
+}
+
 TEST(ImportIssCorpus, EveryRealScriptImports) {
-  const auto shared = testing::shared_dir();
-  if (!shared || !std::filesystem::is_directory(*shared / "corpus" / "iss"))
-    GTEST_SKIP() << "the shared corpus of real scripts is not here";
-  int count = 0;
-  for (const auto& item : std::filesystem::directory_iterator(*shared / "corpus" / "iss")) {
-    if (item.path().extension() != ".iss") continue;
-    ++count;
-    SCOPED_TRACE(item.path().filename().string());
-    const std::string bytes = testing::read_file(item.path());
+  const auto corpus = testing::corpus_scripts();
+  if (corpus.empty()) GTEST_SKIP() << "the shared corpus of real scripts is not here";
+  for (const auto& script : corpus) {
+    SCOPED_TRACE(script.filename().string());
+    const std::string bytes = testing::read_file(script);
     std::pair<Project, ImportReport> result;
     ASSERT_NO_THROW(result = import_iss_bytes(bytes));
     EXPECT_TRUE(result.second.summary().starts_with("Import completed.\n"));
-    EXPECT_FALSE(result.first.languages.empty());
+    EXPECT_TRUE(!result.first.languages.empty() ||
+                result.first.preserved_section_lines.contains("Languages"));
     // The first generation settles what the import could not map (lines without a header
     // join the section before them, the program's own entries appear); from then on the
     // generator and the importer must agree on every line.
     const std::string settled = generate(import_iss_bytes(generate(result.first)).first);
     EXPECT_EQ(generate(import_iss_bytes(settled).first), settled);
   }
-  EXPECT_GT(count, 0);
 }
 
 }  // namespace

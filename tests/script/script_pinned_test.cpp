@@ -147,6 +147,7 @@ TEST(ScriptPinned, ImportedScripts) {
   } cases[] = {
       {"large", generate(testing::large_project()),
        "ed604bd13569c4d3fe412b491bd0ff9dad06a1ad04f1f732ac3e417ecb9f631e"},
+      // Re-pinned when the report began to name the characters it replaced.
       {"line breaks of every kind and stray bytes",
        "\xEF\xBB\xBF[Setup]\r\nAppName=Caf\xE9\r\nAppId={{X}\rAppVersion=1\xC2\x85"
        "AppPublisher=P\xE2\x80\xA8[Files]\nSource: \"a\xC2\x85"
@@ -154,7 +155,7 @@ TEST(ScriptPinned, ImportedScripts) {
        "Source: s\xFF\xFE; Flags: \xC3\x28 sign\x0b\x0c\x1c\x1d\x1e\x1f[Code]\r\n"
        "begin\xC2\x85"
        "end.\r\n",
-       "98ad462bbfc7ab3e87d520665399f8ffa590df62b4bbf773162bd986750114e0"},
+       "76004f831ddf43bbbe59b6a4b2ef1ce270f89894e97f18c36f6ea620a25c814f"},
       {"repeated parameter names",
        "[Setup]\nAppId=I\n[Files]\n"
        "Source: \"a;b.exe\"; DestDir: {app}; Source: \"c\"\"d\"; source: e; Flags: ignoreversion "
@@ -165,6 +166,7 @@ TEST(ScriptPinned, ImportedScripts) {
        "[Registry]\nRoot: HKLM; Root: ; ValueType: dword; ValueData: \"1\"\"\"\n"
        "[Languages]\nName: en; Name: de; MessagesFile: m.isl\n",
        "9d4b4d0b8a9405068443114a32ec34fbe9e3d2dee2c1af4f7d6025d822ae19a7"},
+      // Re-pinned when [files], holding #ifdef, began to be kept as written.
       {"lines spread over several, sections and directives",
        "[Setup]\nAppId=J\n  AppName  =  spaced  \nSignToolRetryCount=abc\n"
        "SignToolRetryDelay= +7\nUninstallable=YES\nSolidCompression=0\n=novalue\nNoEquals\n"
@@ -173,7 +175,7 @@ TEST(ScriptPinned, ImportedScripts) {
        "; comment\n\n[Unknown]\nName: u\n; kept comment\n[Code]\nprocedure P; \\\n"
        "begin end;\n[tasks]\nName: t; Description: d; Flags: unchecked\n[Code]\n"
        "var X: Integer;\n[Dirs]\nName: \"{app}\\d\" \\",
-       "99fb7f1a4034ca838922fb8c1ee9aa893e5a75466c38eb02961d94377943b5f8"},
+       "108b860f50d82a9b85aa6a6cd06bbf38ac11fb48ee56b55d1fd044cbeb18027d"},
       {"the generated sound support",
        "[Setup]\nAppId=K\n[Files]\nSource: \"C:\\S\\Start.wav\"; Flags: dontcopy noencryption\n"
        "Source: \"C:\\S\\it's.wav\"; Flags: NoEncryption DontCopy\nSource: \"C:\\app.exe\"\n"
@@ -185,8 +187,9 @@ TEST(ScriptPinned, ImportedScripts) {
        "[Run]\n\xC2\xA0"
        "Filename: \"r\xC2\xA0\"\xC2\xA0; Parameters: \xE3\x80\x80p \n",
        "9364e438880ffb4aaddcdc776fccf1c2433beb67358f4ce0dab07241771beea6"},
+      // Re-pinned when text that is not UTF-8 began to be read in the ANSI code page.
       {"nothing that looks like a script", std::string("\x00\xFF\xFE[\r\r\n]\x85\n[", 12),
-       "214c3ec39a103618424745ac53353ecdb215853a450c5ec076f65295bbc95dcf"},
+       "32a83e52d6ab49fd86bb93b41e69518a268e8ce57a821d6694813899c5def195"},
   };
   for (const auto& c : cases) {
     const std::string text = import_outcome(c.script);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "support/test_support.h"
 
 #include <array>
@@ -56,6 +57,16 @@ std::optional<fs::path> shared_dir() {
   fs::path dir = VELLUMARK_SHARED_DIR;
   if (fs::is_directory(dir)) return dir;
   return std::nullopt;
+}
+
+std::vector<fs::path> corpus_scripts() {
+  std::vector<fs::path> scripts;
+  const auto shared = shared_dir();
+  if (!shared || !fs::is_directory(*shared / "corpus" / "iss")) return scripts;
+  for (const auto& item : fs::directory_iterator(*shared / "corpus" / "iss"))
+    if (item.path().extension() == ".iss") scripts.push_back(item.path());
+  std::sort(scripts.begin(), scripts.end());
+  return scripts;
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)

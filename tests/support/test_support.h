@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellumark::testing {
 
@@ -31,6 +32,8 @@ std::string read_file(const std::filesystem::path& path);
 
 /// The shared folder beside the repository (corpus of real scripts), when it is there.
 std::optional<std::filesystem::path> shared_dir();
+/// The real scripts (.iss) of the shared corpus, in name order; none when it is not there.
+std::vector<std::filesystem::path> corpus_scripts();
 
 /// Sets (or, given nothing, removes) an environment variable for the object's lifetime.
 class ScopedEnv {

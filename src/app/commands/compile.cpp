@@ -55,14 +55,10 @@ void MainFrame::on_compile(wxCommandEvent&) {
   // Relative paths the pages show name files beside the project file, not in the current folder.
   Project build = apply_profile(_project_with_absolute_paths(), project.build_profile);
 
-  const std::vector<ValidationIssue> issues = validate_project(build, true);
-  const auto errors = std::count_if(issues.begin(), issues.end(), [](const ValidationIssue& i) {
-    return i.severity() == SEVERITY_ERROR;
-  });
+  const std::vector<ValidationIssue> issues = vellumark::validate_project(build, true);
+  const std::ptrdiff_t errors = error_count(issues);
   if (errors > 0) {
-    std::vector<std::string> lines;
-    for (const ValidationIssue& issue : issues) lines.push_back(issue.display());
-    message_box(wxString::FromUTF8(join(lines, "\n")),
+    message_box(wxString::FromUTF8(issues_text(issues)),
                 wxString::Format("Validation: %ld errors", static_cast<long>(errors)),
                 wxOK | wxICON_ERROR);
     speaker.say(std::to_string(errors) + " validation errors.");

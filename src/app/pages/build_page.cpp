@@ -36,8 +36,8 @@ void MainFrame::_build_page() {
   // Binding one is a change of this table alone: `{"Validate", &MainFrame::on_validate},`.
   using Handler = void (MainFrame::*)(wxCommandEvent&);
   const std::pair<const char*, Handler> actions[] = {
-      {"Validate", nullptr},            // on_validate
-      {"Preview ISS", nullptr},         // on_preview
+      {"Validate", &MainFrame::on_validate},
+      {"Preview ISS", &MainFrame::on_preview},
       {"Generate ISS", nullptr},        // on_generate
       {"Compile", &MainFrame::on_compile},
       {"Run installer", nullptr},       // on_run

@@ -617,6 +617,159 @@ def a_crash_after_the_autosave_loses_no_work(desktop, program):
     check(not os.path.exists(autosave), "the autosave outlived the save")
 
 
+def status_text(program, frame):
+    return [s.name for s in program.find(frame, "status bar")]
+
+
+def read_text_view(program, title, text_name):
+    """Reads a text view (preview, report) as a screen reader does: its text, and where the
+    caret stands; closes it with Escape."""
+    view = program.window(title)
+    no_unnamed(program, view)
+    texts = program.find(view, "text", text_name)
+    check(len(texts) == 1, "%r holds %d texts named %r" % (title, len(texts), text_name))
+    text = texts[0].queryText()
+    content, caret = text.getText(0, -1), text.caretOffset
+    focused = program.focused_names()
+    program.keys("Escape")
+    program.gone(title)
+    return content, caret, focused
+
+
+def choose_path(program, title, path):
+    """Types `path` into the file chooser `title` once it has the keyboard, and accepts it."""
+    program.window(title)
+
+    def active():
+        try:
+            return program.window_of_focus().name == title
+        except JourneyFailed:
+            return False
+    wait_for("the chooser %r to take the keys" % title, active)
+    program.type(path)
+    program.keys("Return")
+    program.gone(title)
+
+
+ISS_WITH_CONDITIONS = """[Setup]
+AppName=Conditional App
+AppVersion=
+[Files]
+Source: "MyProg.exe"; DestDir: "{app}"
+#ifdef AppEnterprise
+Source: "MyProg.chm"; DestDir: "{app}"
+#endif
+[Messages]
+BeveledLabel=Conditional
+"""
+
+
+@journey
+def an_imported_script_keeps_its_conditions_through_validation_and_preview(desktop, program):
+    script = program.work("conditional.iss")
+    program.write_text(script, ISS_WITH_CONDITIONS)
+    program.start()
+    frame = start_blank(program)
+    program.menu("File", "Import ISS...")
+    choose_path(program, "Import Inno Setup script", script)
+    box = program.window("Import report")
+    check(box.getRoleName() == "alert", "the report box is a %s" % box.getRoleName())
+    report = "\n".join(program.texts(box))
+    for line in ("Import completed.", "- Messages",
+                 "[Files] section preserved unchanged because it holds preprocessor lines: "
+                 "#ifdef AppEnterprise"):
+        check(line in report, "the report lacks %r: %r" % (line, report))
+    no_unnamed(program, box)
+    program.keys("Return")
+    program.gone("Import report")
+    program.wait_spoken("ISS imported.")
+    check("Advanced mode." not in program.spoken(), "the mode switch was announced")
+    wait_for("fifteen categories", lambda: categories(program, frame) == ALL_CATEGORIES)
+    check(frame.name == MAIN_UNTITLED, "the window is titled %r" % frame.name)
+
+    # Saved as a project; the program closed and started again on it from the recent list.
+    project = program.work("conditional.json")
+    program.keys("ctrl+s")
+    choose_path(program, "Save project dialog", project)
+    program.window("conditional.json - Vellumark 1.0")
+    program.wait_spoken("Saved.")
+    with open(project, encoding="utf-8") as saved:
+        kept = json.load(saved)["preserved_section_lines"]
+    check(kept == {"Files": ['Source: "MyProg.exe"; DestDir: "{app}"', "#ifdef AppEnterprise",
+                             'Source: "MyProg.chm"; DestDir: "{app}"', "#endif"]},
+          "the project file keeps %r" % kept)
+    program.keys("alt+F4")
+    program.wait_exit()
+    program.start()
+    program.window("Welcome to Vellumark")
+    for _ in range(20):
+        if "Recent projects" in program.focused_names():
+            break
+        program.keys("Tab")
+    program.keys("Home", "Return")  # the first row, the project just saved
+    frame = program.window("conditional.json - Vellumark 1.0")
+    program.wait_spoken("Ready.")
+    check(categories(program, frame) == ALL_CATEGORIES, "the mode was not kept")
+
+    # F7: the empty version is an error, and the summary box says so.
+    program.keys("F7")
+    box = program.window("Validation: 1 errors, 3 warnings")
+    check("Error: Project: Application version is required." in "\n".join(program.texts(box)),
+          "the validation box says %r" % program.texts(box))
+    program.keys("Return")
+    program.gone("Validation: 1 errors, 3 warnings")
+    program.wait_spoken("1 errors. 3 warnings.")
+
+    # Ctrl+F9: to the Project page, onto the version field.
+    program.keys("ctrl+F9")
+    program.wait_spoken("Issue 1 of 4. Error. Application version is required.")
+    program.wait_focus("Application version")
+    wait_for("the issue in the status bar", lambda: status_text(program, frame) == [
+        "Issue 1 of 4. Error: Project: Application version is required."])
+
+    # Ctrl+P: the script with its condition in place, read from its start.
+    program.keys("ctrl+p")
+    content, caret, focused = read_text_view(program, "ISS preview dialog", "Generated ISS preview")
+    check(content.startswith("; Generated by Vellumark 1.0\n"), "the preview begins %r" % content[:80])
+    check(caret == 0, "the preview's caret is at %d" % caret)
+    files = content[content.index("[Files]"):]
+    check(files.startswith('[Files]\n; Imported lines preserved unchanged\nSource: "MyProg.exe"; '
+                           'DestDir: "{app}"\n#ifdef AppEnterprise\nSource: "MyProg.chm"; '
+                           'DestDir: "{app}"\n#endif\n'), "the preview's [Files] reads %r" % files)
+
+    # Ctrl+F8: the report, focused, then the counts spoken once it is closed.
+    program.keys("ctrl+F8")
+    content, caret, focused = read_text_view(program, "Project preflight report",
+                                             "Project preflight report text")
+    check(content.startswith("Application: Conditional App\n"), "the report begins %r" % content[:80])
+    check("Preserved imported lines: 4" in content, "the report reads %r" % content)
+    check(content.endswith("Verbose compiler output: No"), "the report ends %r" % content[-80:])
+    check(caret == 0, "the report's caret is at %d" % caret)
+    check("Project preflight report text" in focused, "the report opened with the focus on %r" % focused)
+    wait_for("the counts after the report",
+             lambda: program.spoken().count("1 errors. 3 warnings.") == 2)
+
+
+@journey
+def an_application_folder_becomes_a_files_entry_and_names_the_project(desktop, program):
+    folder = program.work("Acme Tool")
+    for name in ("setup.exe", "AcmeTool.exe", "unins000.exe"):
+        program.write_text(os.path.join(folder, name), "x")
+    program.start()
+    frame = start_blank(program)
+    program.menu("File", "Import application folder...")
+    choose_path(program, "Choose application folder dialog", folder)
+    program.wait_spoken("Folder imported.")
+    names = [stop_value(field) for field in program.find(frame, "text", "Application name")]
+    check(names == ["Acme Tool"], "the project is named %r" % names)
+    exes = [stop_value(field) for field in program.find(frame, "text", "Main executable")]
+    check(exes == [program.windows_path(os.path.join(folder, "AcmeTool.exe"))],
+          "the main executable is %r" % exes)
+    rows = [stop_value(table) for table in program.find(frame, "table", "Files entries")]
+    check(rows == [program.windows_path(folder) + " {app} Do not sign ignoreversion"],
+          "the Files list reads %r" % rows)
+
+
 def stop_value(node):
     """What a screen reader reads as the value of a control: a field's text, a box's state, a
     drop-down list's selected item, a table's rows (a check box cell as [x] or [ ])."""
