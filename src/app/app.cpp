@@ -134,6 +134,7 @@ bool App::OnExceptionInMainLoop() {
 MainFrame* start_up(wxApp& app) {
   // The toolkit's own dialogs (progress, wizard, text views) are announced as dialogs too.
   mark_every_dialog_as_dialog();
+  speak_field_names_on_focus();
   const RuntimePaths runtime = get_runtime_paths();
   const std::string& config_dir = runtime.data_dir;
   const std::string& config_path = runtime.settings_file;

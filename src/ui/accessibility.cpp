@@ -243,6 +243,13 @@ void mark_every_dialog_as_dialog() {
   wxEvtHandler::AddFilter(filter);
 }
 
+void speak_field_names_on_focus() {
+#ifdef __WXGTK__
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
+#endif
+}
+
 void apply_help(wxWindow* control, const wxString& help_text) {
   // Without a help provider wxWidgets drops help texts silently.
   if (!wxHelpProvider::Get()) wxHelpProvider::Set(new wxSimpleHelpProvider);

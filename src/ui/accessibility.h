@@ -58,6 +58,12 @@ void mark_as_dialog(wxTopLevelWindow* window);
 /// wide event filter once; later calls do nothing.
 void mark_every_dialog_as_dialog();
 
+/// Keeps a text field's text unselected when the focus reaches it. On GTK a field selects all
+/// its text on focus, and Orca then reads the selection in place of the focus: a filled field
+/// is heard as its bare text, without its name, on the first visit. Unselected, every visit is
+/// heard as name, role and text. Nothing to do on Windows. Call once the toolkit is started.
+void speak_field_names_on_focus();
+
 /// Sets the context-help text of `control`; also its tool tip, unless it already has one.
 void apply_help(wxWindow* control, const wxString& help_text);
 

@@ -398,8 +398,7 @@ TEST(ScriptDefinesEditorAtspiTest, AScreenReaderHearsTheListAndItsButtons) {
 // ---------------------------------------------------------------------------------------------
 // What the screen reader says, as a user hears it while moving through with the keyboard.
 
-// The name is left empty: opening on a filled field, Orca sometimes drops the dialog's notes
-// along with the field's name (the first-visit race below).
+// The name is left empty: the dialog opens on an empty field, as Add opens it.
 VELLUMARK_ATSPI_WINDOW(script_constant_dialog) {
   return new ScriptDefineDialog(nullptr, "public", "", "\"1.0\"");
 }
@@ -413,7 +412,7 @@ const char* const VALUE_HELP =
 TEST(ScriptDefineDialogOrca, EachFieldIsHeardByItsNameWithItsValueAndTheHelpByItsText) {
   const std::vector<Heard> steps = {
       {"", {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text"}},
-      {"Tab", {"Constant value or expression text", "\"1.0\""}, {"\"1.0\""}},
+      {"Tab", {"Constant value or expression text", "\"1.0\""}},
       {"Tab", {"Constant visibility combo box", "Public"}},
       // GTK orders the standard buttons Cancel, OK.
       {"Tab", {"Cancel push button"}},
@@ -439,12 +438,9 @@ TEST(ScriptDefinesEditorOrca, TheListItsButtonsAndTheEditDialogAreHeardByTheirNa
         "Script constants list", "table with 3 rows 3 columns", "AppVer", "\"1.0\"", "Default"}},
       {"Down", {"Preserved raw line"}},
       {"Down", {"Build", "7", "public"}},
-      // The dialog opens on the filled name field: when Orca drops the name on this first
-      // visit, the help may go with it; the empty dialog of Add below is heard whole.
       {"Return",
        {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text",
-        "Build"},
-       {"Script constant dialog dialog", "Build"}},
+        "Build"}},
       {"Escape", {"Script constants list", "Build"}},
       {"Tab", {"Add script constant push button"}},
       {"space", {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text"}},

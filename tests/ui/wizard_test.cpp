@@ -878,13 +878,10 @@ TEST(ProjectWizardOrca, PagesAreHeardWithTheirStepsAndEveryAnswerByItsName) {
   const std::string step1 = "Step 1 of 5. Tell us about the application.";
   const std::string page1 = "Application details wizard page panel";
   const std::vector<Heard> steps = {
-      // When Orca drops the name of the filled field on this first visit, it may drop the step
-      // and the page's panel with it; all are heard on the second visit.
       {"",
        {"Guided project setup wizard dialog", step1, page1, "Application name text",
-        "My Application"},
-       {"Guided project setup wizard dialog", "My Application"}},
-      {"Tab", {"Application version text", "1.0.0"}, {"1.0.0"}},
+        "My Application"}},
+      {"Tab", {"Application version text", "1.0.0"}},
       {"Tab", {"Publisher text"}},
       {"Tab", {"Publisher website text"}},
       {"Tab", {"Next > push button"}},
@@ -906,9 +903,7 @@ TEST(ProjectWizardOrca, PagesAreHeardWithTheirStepsAndEveryAnswerByItsName) {
         "Installation scope panel", "Who may use the application?", "Everyone on this computer",
         "selected radio button"}},
       {"Tab", {"Supported Windows architecture combo box", "64-bit Windows"}},
-      {"Tab",
-       {"Installation folder text", "{autopf}\\My Application"},
-       {"{autopf}\\My Application"}},
+      {"Tab", {"Installation folder text", "{autopf}\\My Application"}},
       {"shift+Tab", {"Supported Windows architecture combo box", "64-bit Windows"}},
       {"Tab", {"Installation folder text", "{autopf}\\My Application"}},
   };

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "gui_harness.h"
+#include "ui/accessibility.h"
 #include "gui_internal.h"
 
 namespace vellumark::testing {
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     wxEntryCleanup();
     return 1;
   }
+  // Windows are heard as the program's own are (its start-up sets this too).
+  vellumark::speak_field_names_on_focus();
   int result;
   if (window) {
     const std::string name = window;

@@ -19,10 +19,9 @@ struct Heard {
   /// within one utterance (line breaks inside an utterance count as blanks).
   std::vector<std::string> fragments;
   /// The form also accepted instead, when not empty. Orca 43 with GTK 3 sometimes drops the name
-  /// of a text field that holds text on its first visit (two focus events a few milliseconds
-  /// apart, also seen in a plain GTK window), and when a window opens on such a field, the notes
-  /// it would read with the window too: that visit then lists here what is still heard, and the
-  /// test visits the field again, where the name must be heard.
+  /// of a choice that shows a value on its first visit (two focus events a few milliseconds
+  /// apart, also seen in a plain GTK window): that visit then lists here what is still heard,
+  /// and the test visits the control again, where the name must be heard.
   std::vector<std::string> or_without_name = {};
 };
 
