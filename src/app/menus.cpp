@@ -109,9 +109,9 @@ void MainFrame::_build_menu() {
       {ID_GENERATE, {}},             // on_generate
       {ID_COMPILE, {}},              // on_compile
       {ID_RUN, {}},                  // on_run
-      {ID_FIRST_ERROR, {}},          // on_first_error
-      {ID_NEXT_ERROR, {}},           // on_next_error
-      {ID_PREVIOUS_ERROR, {}},       // on_previous_error
+      {ID_FIRST_ERROR, command(&MainFrame::on_first_error)},
+      {ID_NEXT_ERROR, command(&MainFrame::on_next_error)},
+      {ID_PREVIOUS_ERROR, command(&MainFrame::on_previous_error)},
       {ID_PROJECT_REPORT, {}},       // on_project_report
       {ID_FIRST_VALIDATION, {}},     // on_first_validation
       {ID_NEXT_VALIDATION, {}},      // on_next_validation

@@ -7,7 +7,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/treectrl.h>
 
 #include "app/main_frame.h"
 #include "platform/iscc.h"
@@ -82,13 +81,12 @@ void MainFrame::_build_page() {
 
   sizer->Add(set_name(new wxStaticText(page, wxID_ANY, "Compiler errors:"), "Compiler errors label"),
              0, wxLEFT | wxRIGHT | wxTOP, 7);
-  build_error_tree = set_name(new wxTreeCtrl(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  build_error_tree = set_name(new ReportTree(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                              wxTR_HIDE_ROOT | wxTR_HAS_BUTTONS | wxTR_SINGLE),
                               "Compiler errors");
   build_error_root = build_error_tree->AddRoot("Compiler errors");
-  // Bound with the compiler-error list:
-  // build_error_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainFrame::on_build_error_activated, this);
-  // build_error_tree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::on_build_error_selected, this);
+  build_error_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainFrame::on_build_error_activated, this);
+  build_error_tree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::on_build_error_selected, this);
   build_error_tree->SetMinSize(wxSize(-1, 120));
   sizer->Add(build_error_tree, 1, wxEXPAND | wxALL, 7);
   page->SetSizer(sizer);
