@@ -394,6 +394,11 @@ class MainFrame : public wxFrame {
   /// and the script of the last build. For every command that puts another project in place.
   void _clear_build_output();
 
+  // ---- Generate, run installer, output folder, build log, clean-up (commands/outputs.cpp) ----
+  void on_run(wxCommandEvent& event);
+  void on_open_output(wxCommandEvent& event);
+  void on_save_build_log(wxCommandEvent& event);
+
   // ---- Project file commands (commands/project_files.cpp) ----
   void on_save(wxCommandEvent& event);
 };

@@ -108,7 +108,7 @@ void MainFrame::_build_menu() {
       {ID_PREVIEW, {}},              // on_preview
       {ID_GENERATE, {}},             // on_generate
       {ID_COMPILE, {}},              // on_compile
-      {ID_RUN, {}},                  // on_run
+      {ID_RUN, command(&MainFrame::on_run)},
       {ID_FIRST_ERROR, command(&MainFrame::on_first_error)},
       {ID_NEXT_ERROR, command(&MainFrame::on_next_error)},
       {ID_PREVIOUS_ERROR, command(&MainFrame::on_previous_error)},
@@ -116,7 +116,7 @@ void MainFrame::_build_menu() {
       {ID_FIRST_VALIDATION, {}},     // on_first_validation
       {ID_NEXT_VALIDATION, {}},      // on_next_validation
       {ID_PREVIOUS_VALIDATION, {}},  // on_previous_validation
-      {ID_SAVE_BUILD_LOG, {}},       // on_save_build_log
+      {ID_SAVE_BUILD_LOG, command(&MainFrame::on_save_build_log)},
       {ID_CLEAN_OUTPUT, {}},         // on_clean_output
       {ID_OPEN_LOG, command(&MainFrame::on_open_log)},
       {ID_ABOUT, command(&MainFrame::on_about)},

@@ -39,8 +39,8 @@ void MainFrame::_build_page() {
       {"Preview ISS", nullptr},         // on_preview
       {"Generate ISS", nullptr},        // on_generate
       {"Compile", nullptr},             // on_compile
-      {"Run installer", nullptr},       // on_run
-      {"Open output folder", nullptr},  // on_open_output
+      {"Run installer", &MainFrame::on_run},
+      {"Open output folder", &MainFrame::on_open_output},
   };
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   build_action_buttons.clear();
