@@ -45,28 +45,6 @@ nlohmann::ordered_json read_settings(const std::string& config_path) {
   return settings;
 }
 
-// The recent list of the settings, cleaned. A hand-edited file may hold anything there: a
-// value that is not a list counts as an empty list, and entries that are not paths are left
-// out, so the paths that are there are still offered.
-std::vector<std::string> recent_projects(const nlohmann::ordered_json& settings,
-                                         const std::string& config_path) {
-  const auto found = settings.find("recent_projects");
-  if (found == settings.end()) return {};
-  std::vector<std::string> paths;
-  bool ignored = !found->is_array() && !is_blank_json(*found);
-  if (found->is_array()) {
-    for (const auto& entry : *found) {
-      if (entry.is_string())
-        paths.push_back(entry.get<std::string>());
-      else if (!is_blank_json(entry))
-        ignored = true;
-    }
-  }
-  if (ignored)
-    spdlog::warn("Ignored recent projects entries that are not paths in {}", config_path);
-  return normalize_recent_projects(paths);
-}
-
 // The "mode" of the settings as text, unchecked; "Basic" when it is absent or not text.
 std::string remembered_mode(const nlohmann::ordered_json& settings) {
   const auto found = settings.find("mode");
@@ -115,6 +93,28 @@ MainFrame* show_main_frame(wxApp& app, MainFrame* frame, const std::string& log_
 }
 
 }  // namespace
+
+// A hand-edited file may hold anything in the recent list: a value that is not a list counts as
+// an empty list, and entries that are not paths are left out, so the paths that are there are
+// still offered.
+std::vector<std::string> recent_projects(const nlohmann::ordered_json& settings,
+                                         const std::string& config_path) {
+  const auto found = settings.find("recent_projects");
+  if (found == settings.end()) return {};
+  std::vector<std::string> paths;
+  bool ignored = !found->is_array() && !is_blank_json(*found);
+  if (found->is_array()) {
+    for (const auto& entry : *found) {
+      if (entry.is_string())
+        paths.push_back(entry.get<std::string>());
+      else if (!is_blank_json(entry))
+        ignored = true;
+    }
+  }
+  if (ignored)
+    spdlog::warn("Ignored recent projects entries that are not paths in {}", config_path);
+  return normalize_recent_projects(paths);
+}
 
 bool App::OnInit() {
   try {

@@ -2,6 +2,10 @@
 // The application object and the start-up sequence it runs.
 #include <wx/app.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 namespace vellumark {
 
 class MainFrame;
@@ -21,5 +25,11 @@ class App : public wxApp {
 /// shown and made `app`'s top window, or nullptr when the user ended the start-up dialog without
 /// a choice. An error that escapes leaves no window of its own open.
 MainFrame* start_up(wxApp& app);
+
+/// The recent list of the settings read from `config_path`, cleaned (normalize_recent_projects),
+/// as the start-up dialog offers it: a value that is not a list counts as empty, and entries
+/// that are not paths are left out with a warning.
+std::vector<std::string> recent_projects(const nlohmann::ordered_json& settings,
+                                         const std::string& config_path);
 
 }  // namespace vellumark

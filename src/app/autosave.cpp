@@ -11,10 +11,12 @@
 
 namespace vellumark {
 
-std::string MainFrame::_autosave_path() {
+std::string MainFrame::_autosave_path() { return _autosave_path_of(project_path); }
+
+std::string MainFrame::_autosave_path_of(const std::optional<std::string>& project_file) {
   const std::string data_dir =
       config_path ? WinPath::parse(*config_path).parent().str() : current_directory();
-  return autosave_path(data_dir, project_path);
+  return autosave_path(data_dir, project_file);
 }
 
 void MainFrame::on_autosave(wxTimerEvent&) {
@@ -23,9 +25,11 @@ void MainFrame::on_autosave(wxTimerEvent&) {
     _collect();
     const std::string target = _autosave_path();
     // Paths relative to the project stay relative, now to the autosave's own folder, so that
-    // opening the autosave resolves them to the same files.
+    // opening the autosave resolves them to the same files. The pages may show them relative to
+    // the project file's folder (after making the paths portable): they are taken from there.
     if (project.paths_relative_to_project)
-      make_project_portable(project, WinPath::parse(target).parent().str()).save(target);
+      make_project_portable(_project_with_absolute_paths(), WinPath::parse(target).parent().str())
+          .save(target);
     else
       project.save(target);
     set_status("Autosaved.");
@@ -35,12 +39,14 @@ void MainFrame::on_autosave(wxTimerEvent&) {
   }
 }
 
-void MainFrame::_clear_autosave() {
+void MainFrame::_clear_autosave() { _clear_autosave_of(project_path); }
+
+void MainFrame::_clear_autosave_of(const std::optional<std::string>& project_file) {
   try {
-    remove_file(_autosave_path());
+    remove_file(_autosave_path_of(project_file));
   } catch (...) {
     // Computing the path again may fail too; that error is the caller's.
-    log_error_with_trace("Could not remove autosave " + _autosave_path());
+    log_error_with_trace("Could not remove autosave " + _autosave_path_of(project_file));
   }
 }
 

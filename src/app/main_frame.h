@@ -263,8 +263,12 @@ class MainFrame : public wxFrame {
 
   // ---- Periodic autosave (autosave.cpp) ----
   std::string _autosave_path();
+  /// The autosave file of another project file (none: the untitled project).
+  std::string _autosave_path_of(const std::optional<std::string>& project_file);
   void on_autosave(wxTimerEvent& event);
   void _clear_autosave();
+  /// Removes the autosave file of another project file, as _clear_autosave does.
+  void _clear_autosave_of(const std::optional<std::string>& project_file);
 
   // ---- Title, unsaved-changes prompt, closing (closing.cpp) ----
   bool _discard();
@@ -400,7 +404,33 @@ class MainFrame : public wxFrame {
   void on_save_build_log(wxCommandEvent& event);
 
   // ---- Project file commands (commands/project_files.cpp) ----
+  void on_project_wizard(wxCommandEvent& event);
+  void on_template(wxCommandEvent& event);
+  void on_new(wxCommandEvent& event);
+  void on_open(wxCommandEvent& event);
+  void on_close_project(wxCommandEvent& event);
   void on_save(wxCommandEvent& event);
+  void on_save_as(wxCommandEvent& event);
+  bool _save(const std::string& path);
+  bool _save_project_file(const std::string& path, bool adopt_path = true,
+                          bool clear_autosave = true);
+  /// Makes `path` the project file. Paths the pages show relative to the former file's folder
+  /// are made absolute first when the folder changes, so that they keep naming the same files.
+  /// Needs the pages collected; `dirty` and the title stay as they are.
+  void _adopt_project_path(const std::string& path);
+
+  // ---- Project path and backup commands (commands/project_paths.cpp) ----
+  /// A copy of `project` whose paths are all absolute: when `paths_relative_to_project` is set
+  /// and the project has a file, its relative paths are resolved against the file's folder;
+  /// otherwise a plain copy. Every reader of files on disk (validation of files, the build
+  /// plan, generation) and every write of the project to another place starts from it, as the
+  /// relative paths the pages show name files beside the project file only. Throws OsError
+  /// when a path cannot be resolved.
+  Project _project_with_absolute_paths() const;
+  void on_duplicate_project(wxCommandEvent& event);
+  void on_make_portable(wxCommandEvent& event);
+  void on_resolve_paths(wxCommandEvent& event);
+  void on_restore_backup(wxCommandEvent& event);
 };
 
 }  // namespace vellumark

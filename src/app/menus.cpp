@@ -88,19 +88,19 @@ void MainFrame::_build_menu() {
     return [this, handler](wxCommandEvent& event) { (this->*handler)(event); };
   };
   const std::pair<int, Handler> bindings[] = {
-      {wxID_NEW, {}},                // on_new
-      {ID_WIZARD, {}},               // on_project_wizard
-      {ID_TEMPLATE, {}},             // on_template
-      {wxID_OPEN, {}},               // on_open
-      {ID_CLOSE_PROJECT, {}},        // on_close_project
+      {wxID_NEW, command(&MainFrame::on_new)},
+      {ID_WIZARD, command(&MainFrame::on_project_wizard)},
+      {ID_TEMPLATE, command(&MainFrame::on_template)},
+      {wxID_OPEN, command(&MainFrame::on_open)},
+      {ID_CLOSE_PROJECT, command(&MainFrame::on_close_project)},
       {ID_IMPORT_ISS, {}},           // on_import_iss
       {ID_BULK_IMPORT, {}},          // on_bulk_import
-      {wxID_SAVE, {}},               // on_save
-      {wxID_SAVEAS, {}},             // on_save_as
-      {ID_DUPLICATE_PROJECT, {}},    // on_duplicate_project
-      {ID_RESTORE_BACKUP, {}},       // on_restore_backup
-      {ID_MAKE_PORTABLE, {}},        // on_make_portable
-      {ID_RESOLVE_PATHS, {}},        // on_resolve_paths
+      {wxID_SAVE, command(&MainFrame::on_save)},
+      {wxID_SAVEAS, command(&MainFrame::on_save_as)},
+      {ID_DUPLICATE_PROJECT, command(&MainFrame::on_duplicate_project)},
+      {ID_RESTORE_BACKUP, command(&MainFrame::on_restore_backup)},
+      {ID_MAKE_PORTABLE, command(&MainFrame::on_make_portable)},
+      {ID_RESOLVE_PATHS, command(&MainFrame::on_resolve_paths)},
       {wxID_EXIT, [this](wxCommandEvent&) { Close(); }},
       {ID_BASIC, [this](wxCommandEvent&) { _apply_interface_mode("Basic"); }},
       {ID_ADVANCED, [this](wxCommandEvent&) { _apply_interface_mode("Advanced"); }},

@@ -84,17 +84,28 @@ void StartupDialog::_finish(const std::string& chosen_action, const std::string&
   EndModal(wxID_OK);
 }
 
-void StartupDialog::_template(wxCommandEvent&) {
+std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const wxString& message,
+                                                       const wxString& caption,
+                                                       const wxString& name) {
   std::vector<wxString> names;
-  for (const auto name : TEMPLATES) names.emplace_back(wxString::FromUTF8(std::string(name)));
-  wxSingleChoiceDialog chooser(this, "Choose a template:", "Project template",
-                               static_cast<int>(names.size()), names.data());
-  set_name(&chooser, "Project template selection");
+  for (const auto template_name : TEMPLATES)
+    names.emplace_back(wxString::FromUTF8(std::string(template_name)));
+  auto chooser = std::make_unique<wxSingleChoiceDialog>(
+      parent, message, caption, static_cast<int>(names.size()), names.data());
+  set_name(chooser.get(), name);
   // The chooser's list would be heard without a name: give it the question's words.
-  for (wxWindow* child : chooser.GetChildren())
-    if (auto* list = dynamic_cast<wxListBox*>(child)) set_name(list, "Choose a template");
-  if (chooser.ShowModal() == wxID_OK) {
-    selected_template = names.at(static_cast<size_t>(chooser.GetSelection())).utf8_string();
+  wxString question = message;
+  question.EndsWith(":", &question);
+  for (wxWindow* child : chooser->GetChildren())
+    if (auto* list = dynamic_cast<wxListBox*>(child)) set_name(list, question);
+  return chooser;
+}
+
+void StartupDialog::_template(wxCommandEvent&) {
+  const auto chooser = template_chooser(this, "Choose a template:", "Project template",
+                                        "Project template selection");
+  if (chooser->ShowModal() == wxID_OK) {
+    selected_template = std::string(TEMPLATES.at(static_cast<size_t>(chooser->GetSelection())));
     _finish("template");
   }
 }

@@ -4,6 +4,7 @@
 // records the choice; the caller acts on it.
 #include <wx/dialog.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,15 @@ class wxButton;
 class wxCommandEvent;
 class wxListBox;
 class wxRadioBox;
+class wxSingleChoiceDialog;
 
 namespace vellumark {
+
+/// A chooser of the templates (TEMPLATES, in order) asking `message`, titled `caption`, heard as
+/// `name`; its list is heard by the message's words. Its GetSelection is the chosen index.
+std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const wxString& message,
+                                                       const wxString& caption,
+                                                       const wxString& name);
 
 class StartupDialog : public wxDialog {
  public:

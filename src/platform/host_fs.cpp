@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <system_error>
 
 #include "platform/errors.h"
@@ -163,11 +164,23 @@ void copy_file(std::string_view from, std::string_view to) {
 }
 
 void copy_file_keeping_times(std::string_view from, std::string_view to) {
-  copy_file(from, to);
+  // Copied beside the target first and then renamed over it: a copy cut off half-way (the
+  // program killed) never takes the place of the whole file that was there.
+  const fs::path target = to_host(to);
+  fs::path temp = target;
+  temp += "." + std::to_string(std::random_device()()) + ".tmp";
   std::error_code ec;
-  const auto modified = fs::last_write_time(to_host(from), ec);
-  if (!ec) fs::last_write_time(to_host(to), modified, ec);
-  if (ec) throw_os("Could not copy the time stamp of " + std::string(from) + " to", to, ec);
+  fs::copy_file(to_host(from), temp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    const auto modified = fs::last_write_time(to_host(from), ec);
+    if (!ec) fs::last_write_time(temp, modified, ec);
+    if (!ec) fs::rename(temp, target, ec);
+  }
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw_os("Could not copy " + std::string(from) + " to", to, ec);
+  }
 }
 
 bool remove_file(std::string_view win_path) {

@@ -41,7 +41,9 @@ std::string resolve_path(std::string_view win_path);
 std::string read_file_bytes(std::string_view win_path);
 /// Copies a file over `to` (replacing it); throws OsError.
 void copy_file(std::string_view from, std::string_view to);
-/// copy_file, then gives the copy the original's modification time; throws OsError.
+/// Copies a file over `to` in one step, with the original's modification time: `to` holds its
+/// old content or the whole copy, never a part (the copy is made beside it and renamed over
+/// it). Throws OsError.
 void copy_file_keeping_times(std::string_view from, std::string_view to);
 /// Removes a file; false when there was none. Throws OsError on failure.
 bool remove_file(std::string_view win_path);

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <array>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -52,9 +53,9 @@ std::string group(std::string_view subject, const PCRE2_SIZE* ovector, int index
   return std::string(subject.substr(ovector[2 * index], ovector[2 * index + 1] - ovector[2 * index]));
 }
 
-}  // namespace
-
-std::optional<ParsedDefine> parse_define(std::string_view line) {
+// Matches one line against the #define grammar; the groups are scope, name and the rest of the
+// line as written (the value before trimming). Nothing when the line is not a #define line.
+std::optional<std::array<std::string, 3>> match_define(std::string_view line) {
   // Stray bytes (a script read from an odd encoding) are read as U+FFFD, so a line with one
   // in its value is still the define it looks like.
   std::string repaired;
@@ -69,8 +70,23 @@ std::optional<ParsedDefine> parse_define(std::string_view line) {
                           data.get(), nullptr);
   if (count <= 0) return std::nullopt;
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-  return ParsedDefine{to_lower(group(line, ovector, 1, count)), group(line, ovector, 2, count),
-                      trim(group(line, ovector, 3, count))};
+  return std::array<std::string, 3>{group(line, ovector, 1, count), group(line, ovector, 2, count),
+                                    group(line, ovector, 3, count)};
+}
+
+}  // namespace
+
+std::optional<ParsedDefine> parse_define(std::string_view line) {
+  auto groups = match_define(line);
+  if (!groups) return std::nullopt;
+  return ParsedDefine{to_lower((*groups)[0]), std::move((*groups)[1]), trim((*groups)[2])};
+}
+
+bool value_joins_name(std::string_view line) {
+  const auto groups = match_define(line);
+  if (!groups) return false;
+  const std::string& rest = (*groups)[2];
+  return !rest.empty() && trim_left_view(rest).size() == rest.size();
 }
 
 std::string format_define(std::string_view scope, std::string_view name, std::string_view value) {

@@ -19,6 +19,12 @@ struct ParsedDefine {
 /// Reads one line; nullopt when it is not a #define line.
 std::optional<ParsedDefine> parse_define(std::string_view line);
 
+/// True for a #define line whose value begins right after the name, with no white space
+/// between: a macro with parameters (`#define Get(URL) ...`) or an array element
+/// (`#define Files[0] "a"`). format_define would write a blank after the name and so change what
+/// the line defines, so such a line is kept as written wherever it is stored again.
+bool value_joins_name(std::string_view line);
+
 /// "#define [scope ]name[ value]": scope trimmed and lower-cased, name and value trimmed; an
 /// empty value adds nothing. The name is not checked against the grammar.
 std::string format_define(std::string_view scope, std::string_view name, std::string_view value);

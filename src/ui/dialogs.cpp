@@ -617,7 +617,8 @@ void ScriptDefinesEditor::SetValue(const std::string& value) {
   _entries.clear();
   for (const auto& line : split_lines(value)) {
     if (trim(line).empty()) continue;
-    if (auto parsed = parse_define(line))
+    auto parsed = parse_define(line);
+    if (parsed && !value_joins_name(line))
       _entries.emplace_back(std::move(*parsed));
     else
       _entries.emplace_back(RawDefineLine{trim_right(line)});

@@ -1,10 +1,17 @@
 #include "app_fixture.h"
+#include "dialog_answers.h"
 
 #include <wx/app.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/radiobox.h>
 #include <wx/toplevel.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
+#include <random>
 #include <thread>
 
 #include "model/diagnostics.h"
@@ -60,6 +67,58 @@ bool wait_until(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return done();
+}
+
+int ExpectCommandFileDialog::OnInvoked(wxFileDialog* dialog) const {
+  EXPECT_EQ(dialog->GetMessage(), message_);
+  EXPECT_EQ(dialog->GetName(), name_) << "of the dialog " << message_;
+  EXPECT_EQ(accessible_name(dialog), name_) << "of the dialog " << message_;
+  EXPECT_EQ(dialog->GetWildcard(), wildcard_) << "of the dialog " << message_;
+  EXPECT_EQ(dialog->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT |
+                                        wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE),
+            style_)
+      << "of the dialog " << message_;
+  EXPECT_EQ(dialog->GetFilename(), "") << "of the dialog " << message_;
+  EXPECT_TRUE(dynamic_cast<MainFrame*>(dialog->GetParent())) << "parent of the dialog " << message_;
+  return ExpectFileDialog::OnInvoked(dialog);
+}
+
+int ExpectWizard::OnInvoked(ProjectWizard* wizard) const {
+  if (!app_name_) return wxID_CANCEL;
+  wizard->app_name->SetValue(app_name_);
+  return wxID_OK;
+}
+
+int ExpectStartup::OnInvoked(StartupDialog* dialog) const {
+  for (unsigned i = 0; i < dialog->recent->GetCount(); ++i)
+    answer_->shown_recent.push_back(dialog->recent->GetString(i).utf8_string());
+  answer_->shown_mode = dialog->get_mode();
+  if (answer_->close) return wxID_CANCEL;
+  dialog->mode->SetStringSelection(answer_->mode);
+  dialog->action = answer_->action;
+  dialog->selected_path = answer_->path;
+  return wxID_OK;
+}
+
+void kill_while_writing(const std::string& builder, const std::string& file, int rounds,
+                        const std::function<void()>& check) {
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> moment(0, 200);
+  for (int round = 0; round < rounds; ++round) {
+    const int child = start_window_process(builder);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(wait_until([&] { return path_exists(file); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    check();
+  }
+}
+
+void choose(MainFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame);
+  frame->ProcessWindowEvent(event);
 }
 
 std::vector<std::string> context_menu(wxWindow* control, const std::string& choose) {

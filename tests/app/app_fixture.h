@@ -90,6 +90,35 @@ class ExpectBrowseDialog : public wxExpectModalBase<wxFileDialog, ExpectBrowseDi
   wxString message_, wildcard_;
 };
 
+/// A command's file dialog as the command must show it: its message (the title), its name,
+/// filter and style, and no preset folder or file name; answered as ExpectFileDialog does.
+class ExpectCommandFileDialog : public ExpectFileDialog {
+ public:
+  ExpectCommandFileDialog(wxString message, wxString name, wxString wildcard, long style,
+                          const std::optional<std::filesystem::path>& host_path)
+      : ExpectFileDialog(host_path ? std::optional(host_path->string()) : std::nullopt),
+        message_(std::move(message)),
+        name_(std::move(name)),
+        wildcard_(std::move(wildcard)),
+        style_(style) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override;
+
+ private:
+  wxString message_, name_, wildcard_;
+  long style_;
+};
+
+/// Kills a program at random moments while it writes `file` over and over: `rounds` times,
+/// starts the window builder `builder` (start_window_process), waits until `file` exists, kills
+/// the program with SIGKILL after a random while and then runs `check` on what it left.
+void kill_while_writing(const std::string& builder, const std::string& file, int rounds,
+                        const std::function<void()>& check);
+
+/// Sends the menu command `id` to the window, as choosing its menu item does.
+void choose(MainFrame* frame, int id);
+
 /// A new window for every test.
 class MainFrameTest : public ::testing::Test {
  protected:

@@ -1,13 +1,9 @@
 // The periodic autosave: when it writes, where, what, and what it never touches.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
-#include <csignal>
 #include <filesystem>
-#include <random>
-#include <thread>
 
 #include "app_fixture.h"
 #include "model/runtime_paths.h"
@@ -148,21 +144,12 @@ VELLUMARK_ATSPI_WINDOW(autosave_forever) {
 TEST(AutosaveCrashTest, AProgramKilledWhileAutosavingLeavesAWholeAutosave) {
   testing::AppSandbox sandbox;
   const std::string autosave = autosave_path(sandbox.runtime().data_dir);
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<int> moment(0, 200);
-  for (int round = 0; round < 12; ++round) {
-    const int child = testing::start_window_process("autosave_forever");
-    ASSERT_GT(child, 0);
-    ASSERT_TRUE(testing::wait_until([&] { return path_exists(autosave); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-
+  testing::kill_while_writing("autosave_forever", autosave, 12, [&] {
     const Project kept = Project::load(autosave);  // complete and its digest intact
     ASSERT_TRUE(kept.app_name.starts_with("Edit ")) << kept.app_name;
     const int version = std::stoi(kept.app_name.substr(5));
     EXPECT_EQ(kept.project_notes, std::string(20000, static_cast<char>('a' + version % 26)));
-  }
+  });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <wx/testing.h>
 
 #include "app_fixture.h"
+#include "dialog_answers.h"
 #include "model/diagnostics.h"
 #include "model/storage.h"
 #include "platform/host_fs.h"
@@ -13,6 +14,7 @@ namespace vellumark {
 namespace {
 
 using testing::AppSandbox;
+using testing::ExpectWizard;
 using testing::ExpectMessageBox;
 using testing::MainFrameTest;
 
@@ -80,22 +82,6 @@ TEST(StartupActionTest, EachActionGivesTheWindowItsFirstProject) {
     testing::close_main_frame(frame);
   }
 }
-
-// Answers the wizard without showing it: finished with an application name, or cancelled.
-class ExpectWizard : public wxExpectModalBase<ProjectWizard, ExpectWizard> {
- public:
-  explicit ExpectWizard(const char* app_name) : app_name_(app_name) {}
-
- protected:
-  int OnInvoked(ProjectWizard* wizard) const override {
-    if (!app_name_) return wxID_CANCEL;
-    wizard->app_name->SetValue(app_name_);
-    return wxID_OK;
-  }
-
- private:
-  const char* app_name_;
-};
 
 TEST(StartupActionTest, TheWizardGivesItsProjectOrABlankOneWhenCancelled) {
   AppSandbox sandbox;

@@ -11,6 +11,7 @@
 #include "app/recovery_dialog.h"
 #include "app/startup_dialog.h"
 #include "app_fixture.h"
+#include "dialog_answers.h"
 #include "model/diagnostics.h"
 #include "model/runtime_paths.h"
 #include "model/storage.h"
@@ -22,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AppSandbox;
+using testing::ExpectStartup;
+using testing::StartupAnswer;
 using testing::ExpectMessageBox;
 
 // The program's own application object, minus the start-up: the tests run start_up themselves.
@@ -30,36 +33,6 @@ class TestedApp : public App {
   bool OnInit() override { return true; }
 };
 const bool app_registered = testing::register_app_factory([] { return new TestedApp; });
-
-// What the start-up dialog was shown with, and the answer the test gives.
-struct StartupAnswer {
-  bool close = false;  // ended without a choice
-  std::string mode = "Basic";
-  std::string action = "new";
-  std::string path;
-  std::vector<std::string> shown_recent;
-  std::string shown_mode;
-};
-
-class ExpectStartup : public wxExpectModalBase<StartupDialog, ExpectStartup> {
- public:
-  explicit ExpectStartup(StartupAnswer& answer) : answer_(&answer) {}
-
- protected:
-  int OnInvoked(StartupDialog* dialog) const override {
-    for (unsigned i = 0; i < dialog->recent->GetCount(); ++i)
-      answer_->shown_recent.push_back(dialog->recent->GetString(i).utf8_string());
-    answer_->shown_mode = dialog->get_mode();
-    if (answer_->close) return wxID_CANCEL;
-    dialog->mode->SetStringSelection(answer_->mode);
-    dialog->action = answer_->action;
-    dialog->selected_path = answer_->path;
-    return wxID_OK;
-  }
-
- private:
-  StartupAnswer* answer_;
-};
 
 // What the recovery dialog listed, and the answer: a row to recover, or declining.
 struct RecoveryAnswer {
@@ -249,6 +222,31 @@ TEST_F(StartupTest, RecoveringTheUntitledAutosaveGivesAnUntitledUnsavedProject) 
   EXPECT_FALSE(frame->project_path);
   EXPECT_TRUE(frame->dirty);
   EXPECT_EQ(frame->GetTitle(), "Untitled - Vellumark 1.0");
+}
+
+// Paths the pages show relative to the project file (after making them portable) come back
+// from an autosave as the same files, though the autosave lives in another folder.
+TEST_F(StartupTest, RecoveringAPortableProjectGivesBackTheSameFiles) {
+  Project saved;
+  saved.main_executable = sandbox.win("app\\bin\\app.exe");
+  saved.license_file = sandbox.win("licence.txt");
+  const std::string path = testing::write_project(sandbox.win("app\\app.json"), saved);
+  MainFrame* editing =
+      testing::open_main_frame(sandbox, {.startup_action = "open", .startup_path = path});
+  testing::choose(editing, editing->ID_MAKE_PORTABLE);
+  ASSERT_EQ(editing->project.main_executable, "bin\\app.exe");
+  wxTimerEvent tick(*editing->autosave_timer);
+  editing->on_autosave(tick);
+  testing::close_main_frame(editing);  // as a crash would: nothing saved
+
+  RecoveryAnswer recovery{.recover = 0};
+  wxTEST_DIALOG(start(), ExpectRecovery(recovery));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->project_path, path);
+  EXPECT_EQ(frame->project.main_executable, sandbox.win("app\\bin\\app.exe"));
+  EXPECT_EQ(frame->project.license_file, sandbox.win("licence.txt"));
+  EXPECT_TRUE(frame->project.paths_relative_to_project);
+  EXPECT_TRUE(frame->dirty);
 }
 
 // The autosave cannot be opened: the window holds a blank project, which must never take the

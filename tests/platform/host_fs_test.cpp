@@ -57,12 +57,19 @@ TEST(HostFs, CopyKeepingTimesGivesTheCopyTheOriginalsModificationTime) {
   TempDir tmp;
   testing::write_file(tmp.host() / "old.json", "old");
   testing::write_file(tmp.host() / "old.json.bak", "older and longer");
+  // The file that was there is replaced whole, never written into: a copy cut off half-way
+  // cannot have spoilt it.
+  fs::create_hard_link(tmp.host() / "old.json.bak", tmp.host() / "earlier");
   const auto then = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(tmp.host() / "old.json", then);
   copy_file_keeping_times(tmp.win("old.json"), tmp.win("old.json.bak"));
   EXPECT_EQ(testing::read_file(tmp.host() / "old.json.bak"), "old");
   EXPECT_EQ(fs::last_write_time(tmp.host() / "old.json.bak"), then);
   EXPECT_THROW(copy_file_keeping_times(tmp.win("missing"), tmp.win("x")), OsError);
+  EXPECT_EQ(testing::read_file(tmp.host() / "earlier"), "older and longer");
+  // The copy goes beside the target first; nothing of it stays behind.
+  EXPECT_EQ(list_directory(tmp.win()),
+            (std::vector<std::string>{"earlier", "old.json", "old.json.bak"}));
 }
 
 TEST(HostFs, ResolveFollowsLinksOfTheExistingPartAndKeepsTheRest) {

@@ -93,6 +93,16 @@ TEST(FormatDefine, ReadsBackThroughParse) {
             (ParsedDefine{"private", "Value", "2"}));
 }
 
+TEST(ValueJoinsName, OnlyWhenTheValueStartsRightAfterTheName) {
+  const std::pair<const char*, bool> cases[] = {
+      {"#define Get(URL) Fetch(URL)", true}, {"#define Files[0] \"a\"", true},
+      {"#define public X(a) a", true},       {"#define X (a) a", false},
+      {"#define X 1", false},                {"#define X", false},
+      {"#define X\t(a)", false},             {"; not a define(x)", false},
+  };
+  for (const auto& [line, joined] : cases) EXPECT_EQ(value_joins_name(line), joined) << line;
+}
+
 TEST(SplitEmbeddedDefines, SeparatesDefinesAndTrimsTheRest) {
   auto split = split_embedded_defines("\n\n[X]\n\n  #define Y 1  \nA\n\n");
   EXPECT_EQ(split.defines, std::vector<std::string>{"#define Y 1"});

@@ -159,6 +159,13 @@ TEST_F(ScriptDefinesEditorTest, TextBecomesRowsAndComesBackNormalised) {
         {"X", "", "Default"},
         {"Preserved raw line", "#endif", ""}},
        "   #ifdef DEBUG\n#define X\n#endif"},
+      // A macro with parameters and array elements stay as written: a blank after the name, or
+      // dropping the later elements of one name, would change what the script defines.
+      {"#define Get(URL) Fetch(URL)\n#define Files[0] \"a\"\n#define Files[1] \"b\"",
+       {{"Preserved raw line", "#define Get(URL) Fetch(URL)", ""},
+        {"Preserved raw line", "#define Files[0] \"a\"", ""},
+        {"Preserved raw line", "#define Files[1] \"b\"", ""}},
+       "#define Get(URL) Fetch(URL)\n#define Files[0] \"a\"\n#define Files[1] \"b\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

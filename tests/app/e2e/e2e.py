@@ -307,6 +307,11 @@ class Program:
             subprocess.check_call(["xdotool", "key", "--clearmodifiers", key])
             time.sleep(0.15)
 
+    def type(self, text):
+        """Types text into the focused control, as the user does."""
+        subprocess.check_call(["xdotool", "type", "--clearmodifiers", "--delay", "20", text])
+        time.sleep(0.15)
+
     def tab_to(self, name, limit=30):
         """Presses Tab until the focus is on `name`, as a user listens for it."""
         for _ in range(limit):
@@ -475,9 +480,9 @@ def closing_with_unsaved_changes_asks_and_cancel_yes_and_no_do_what_they_say(des
     ask_to_close(program)
     program.keys("Return")  # Yes, the default: an untitled project asks where to save it
     program.gone("Vellumark 1.0")
-    time.sleep(1)
-    if any(w.name != MAIN_UNTITLED for w in program.windows()):
-        program.keys("Escape")  # no file chosen: nothing is saved
+    program.window("Save project dialog")
+    program.keys("Escape")  # no file chosen: nothing is saved
+    program.gone("Save project dialog")
     program.window(MAIN_UNTITLED)
     check(program.running(), "Yes closed the program without saving")
 
@@ -524,26 +529,51 @@ def a_recovery_that_fails_leaves_the_project_file_alone(desktop, program):
         check(after.read() == before, "the project file changed")
 
 
+@journey
+def saving_an_untitled_project_asks_for_its_file_and_adds_the_extension(desktop, program):
+    program.start()
+    start_blank(program)
+    program.keys("ctrl+s")
+    dialog = program.window("Save project dialog")
+    check(dialog.getRoleName() in ("dialog", "file chooser"),
+          "the save dialog is a %s" % dialog.getRoleName())
+    program.type(program.work("first"))
+    program.keys("Return")
+    program.window("first.json - Vellumark 1.0")
+    program.wait_spoken("Saved.")
+    with open(program.work("first.json"), encoding="utf-8") as saved:
+        check(json.load(saved)["app_name"] == "My Application", "the file holds no project")
+    check(not os.path.exists(program.work("first")), "the name as typed was written too")
+
+
 @journey(slow=True)
 def a_crash_after_the_autosave_loses_no_work(desktop, program):
     project = program.work("app.json")
     program.write_json(project, {"app_name": "Saved work"})
-    program.write_settings({"recent_projects": [program.windows_path(project)]})
     autosave = program.autosave(project)
-    program.write_json(autosave, {"app_name": "Edited work"})
     program.start()
-    recover_first_row(program)
+    start_blank(program)
+    # The project opened through the file chooser, and its application name edited.
+    program.keys("ctrl+o")
+    program.window("Open project dialog")
+    program.type(project)
+    program.keys("Return")
     frame = program.window("app.json - Vellumark 1.0")
+    program.wait_spoken("Opened.")
+    program.wait_focus("Installer categories")
+    program.tab_to("Application name")
+    program.keys("ctrl+a")
+    program.type("Edited work")
 
-    # The program's own minute tick rewrites the autosave (with its integrity record), then the
-    # program dies without a chance to clean up.
-    def rewritten():
+    # The program's own minute tick writes the edit to the autosave, then the program dies
+    # without a chance to clean up.
+    def autosaved():
         try:
             with open(autosave, encoding="utf-8") as written:
-                return "_integrity" in json.load(written)
-        except (OSError, ValueError):
+                return json.load(written)["app_name"] == "Edited work"
+        except (OSError, ValueError, KeyError):
             return False
-    wait_for("the autosave tick", rewritten, 90)
+    wait_for("the autosave tick", autosaved, 90)
     wait_for("the status text", lambda: [s.name for s in program.find(frame, "status bar")] == ["Autosaved."])
     program.kill()
 
@@ -552,10 +582,18 @@ def a_crash_after_the_autosave_loses_no_work(desktop, program):
     frame = program.window("app.json - Vellumark 1.0")
     names = [stop_value(field) for field in program.find(frame, "text", "Application name")]
     check(names == ["Edited work"], "the recovered project shows %r" % names)
-    with open(autosave, encoding="utf-8") as kept:
-        check(json.load(kept)["app_name"] == "Edited work", "the autosave lost the edit")
     with open(project, encoding="utf-8") as saved:
         check(json.load(saved)["app_name"] == "Saved work", "the project file changed")
+
+    # The recovered work belongs to the project: Save puts it into the project file, keeps the
+    # previous content as its backup and removes the autosave.
+    program.keys("ctrl+s")
+    program.wait_spoken("Saved.")
+    with open(project, encoding="utf-8") as saved:
+        check(json.load(saved)["app_name"] == "Edited work", "Save did not write the recovered work")
+    with open(project + ".bak", encoding="utf-8") as backup:
+        check(json.load(backup)["app_name"] == "Saved work", "the backup is not the saved work")
+    check(not os.path.exists(autosave), "the autosave outlived the save")
 
 
 def stop_value(node):
