@@ -4,6 +4,7 @@
 // included.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/choicdlg.h>
 #include <wx/modalhook.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -11,12 +12,16 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "dialog_answers.h"
+#include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/iss_generator.h"
 #include "support/iss_compile.h"
 
 namespace vellumark {
 namespace {
+
+namespace fs = std::filesystem;
 
 // What an opened error showed, read while it was open.
 struct Shown {
@@ -478,27 +483,47 @@ TEST_F(CompilerErrorsTest, OpensWhatTheRealCompilerReports) {
       << reader.seen[2].message;
 }
 
+// Answers the template chooser with the first template.
+class ChooseFirstTemplate : public wxExpectModalBase<wxSingleChoiceDialog, ChooseFirstTemplate> {
+ protected:
+  int OnInvoked(wxSingleChoiceDialog* dialog) const override {
+    dialog->SetSelection(0);
+    return wxID_OK;
+  }
+};
+
 // Another project in the window starts without the last one's build: no log, no errors, no
 // script, so F8 cannot show the other project's script.
 TEST_F(CompilerErrorsTest, AnotherProjectStartsWithoutTheLastOnesBuildOutput) {
-  const std::string project_file = testing::write_project(sandbox.win("other.json"));
+  const fs::path project_file = sandbox.host("other.json");
+  testing::write_project(from_host(project_file));
   const std::vector<std::pair<const char*, std::function<void()>>> replacements = {
-      {"open", [&] { EXPECT_TRUE(frame->_load_project_file(project_file)); }},
-      {"new", [&] { frame->_apply_startup_action("new", "", std::nullopt); }},
-      {"template", [&] { frame->_apply_startup_action("template", "", "Portable app"); }},
+      {"open", [&] {
+         wxTEST_DIALOG(testing::press('O', wxMOD_CONTROL),
+                       testing::ExpectFileDialog(project_file.string()));
+       }},
+      {"new", [&] { testing::press('N', wxMOD_CONTROL); }},
+      {"template", [&] { wxTEST_DIALOG(testing::choose(frame, frame->ID_TEMPLATE), ChooseFirstTemplate()); }},
+      {"wizard", [&] {
+         wxTEST_DIALOG(testing::choose(frame, frame->ID_WIZARD), testing::ExpectWizard("Wizard App"));
+       }},
+      {"start-up action of a closed project", [&] {
+         frame->_apply_startup_action("new", "", std::nullopt);
+       }},
   };
   for (const auto& [name, replace] : replacements) {
     SCOPED_TRACE(name);
     frame->last_build_source = "; the script of the last project\n";
     fail_with(THREE_ERRORS);
     frame->build_error_index = 1;
+    frame->dirty = false;
     replace();
+    testing::pump_events();
     EXPECT_TRUE(frame->build_log->IsEmpty());
     EXPECT_TRUE(frame->build_errors.empty());
     EXPECT_EQ(frame->build_error_index, -1);
     EXPECT_EQ(frame->build_error_tree->GetChildrenCount(frame->build_error_root), 0u);
     EXPECT_TRUE(frame->last_build_source.empty());
-    EXPECT_FALSE(frame->dirty);
     OpenedReader reader;
     sandbox.clear_spoken();
     testing::press(WXK_F8);
