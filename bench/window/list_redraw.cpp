@@ -12,11 +12,11 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "app/main_frame.h"
 #include "support/large_inputs.h"
+#include "window_main.h"
 
 namespace {
 
@@ -97,32 +97,9 @@ void BM_RedrawEntryListsOfALargeProject(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawEntryListsOfALargeProject)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  wxApp::SetInstance(new BenchApp);
-  int wx_argc = 1;
-  char* wx_argv[] = {argv[0], nullptr};
-  if (!wxEntryStart(wx_argc, wx_argv)) {
-    std::fprintf(stderr, "Skipped: no display (run under xvfb-run).\n");
-    return 0;
-  }
-  int result = 0;
-  if (wxTheApp->CallOnInit()) {
-    wxEventLoop loop;
-    wxEventLoopActivator activate(&loop);
-    benchmark::RunSpecifiedBenchmarks();
-  } else {
-    result = 1;
-  }
-  benchmark::Shutdown();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return result;
+  return vellumark::bench::run_window_benchmarks(argv[0]);
 }

@@ -2,7 +2,6 @@
 // window's close request.
 #include "app/main_frame.h"
 #include "model/app_info.h"
-#include "model/diagnostics.h"
 #include "platform/win_path.h"
 #include "ui/message_box.h"
 
@@ -50,16 +49,7 @@ void MainFrame::on_close(wxCloseEvent& event) {
         refuse(event))
       return;
     is_closing = true;
-    build_cancel_event = true;
-    // Read once: the worker may clear it at any moment, and only this one is ended.
-    const std::shared_ptr<Process> compiler = build_process.load();
-    if (compiler && !compiler->has_exited()) {
-      try {
-        compiler->terminate();
-      } catch (...) {
-        log_error_with_trace("Could not terminate compiler process");
-      }
-    }
+    _stop_compiler();
   }
   if (_discard() || is_closing || !refuse(event)) {
     autosave_timer->Stop();

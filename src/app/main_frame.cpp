@@ -44,7 +44,10 @@ MainFrame::MainFrame(const MainFrameArgs& args)
   CallAfter(&MainFrame::_ready);
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame() {
+  // A build worker may outlive the window: it must reach it no more, and its compiler ends.
+  _release_build();
+}
 
 void MainFrame::_apply_startup_action(const std::string& action, const std::string& path,
                                       const std::optional<std::string>& template_name) {

@@ -20,14 +20,18 @@
 //   commands/<group>.cpp  the commands, one file per command group
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/progdlg.h>
 #include <wx/simplebook.h>
 #include <wx/timer.h>
 #include <wx/treebase.h>
+#include <wx/weakref.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +40,7 @@
 #include <vector>
 
 #include "checks/build_errors.h"
+#include "checks/build_plan.h"
 #include "checks/validation_navigator.h"
 #include "model/model.h"
 #include "platform/errors.h"
@@ -53,7 +58,6 @@ class wxChoice;
 class wxComboBox;
 class wxGauge;
 class wxListEvent;
-class wxProgressDialog;
 class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
@@ -132,6 +136,38 @@ struct EntryMapping {
   FileFields file_fields;
 };
 
+/// All that a build's worker thread shares with the window that started it. The worker may
+/// outlive the window (closing during a build destroys it while the compiler still runs), so it
+/// holds this and never the window: it reads the cancel flag, keeps the running compiler here
+/// for the window to end, and reaches the window only through post, which does nothing once the
+/// window has let go.
+class BuildChannel {
+ public:
+  explicit BuildChannel(MainFrame* frame) : frame_(frame) {}
+
+  /// Set on the GUI thread to cancel the build; the worker reads it.
+  std::atomic<bool> cancel{false};
+  /// The running compiler, set and cleared by the worker; the window ends it.
+  std::atomic<std::shared_ptr<Process>> process;
+
+  /// Queues `call` to run with the window on the GUI thread, after everything posted before it.
+  /// Does nothing once the window has let go.
+  void post(std::function<void(MainFrame&)> call);
+  /// The window is going: nothing is posted from now on. Waits for a post under way.
+  void detach();
+
+ private:
+  std::mutex mutex_;
+  MainFrame* frame_;
+};
+
+/// The compiler's argument list for building `build` (a project copy with its profile applied)
+/// by `plan`, program first: the compiler in Windows form, "/Qp" unless the build is verbose,
+/// "/D" and each token of the defines, "/S" with the sign tool and its command (each double
+/// quote as ISCC's "$q"), the script. A build that signs is always quiet, whatever its verbose
+/// setting: a verbose compiler prints the sign command, password and all.
+std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan);
+
 class MainFrame : public wxFrame {
  public:
   /// The fifteen categories in page order: a page's index in `book` is its index here.
@@ -164,11 +200,15 @@ class MainFrame : public wxFrame {
   std::string last_build_source;              ///< script text of the last build
   ValidationNavigator validation_nav;         ///< the validation issue cursor
   bool build_running = false;                 ///< a build is running (GUI thread only)
-  /// The running compiler; set and cleared by the build worker, ended by on_close.
-  std::atomic<std::shared_ptr<Process>> build_process;
+  /// What the build worker shares with the window; the two attributes after it live there.
+  std::shared_ptr<BuildChannel> build_channel = std::make_shared<BuildChannel>(this);
+  /// The running compiler; set and cleared by the build worker, ended by on_close and Cancel.
+  std::atomic<std::shared_ptr<Process>>& build_process = build_channel->process;
   std::optional<Project> build_project;       ///< the project copy being built
-  wxProgressDialog* build_progress_dialog = nullptr;  ///< shown while a build runs
-  std::atomic<bool> build_cancel_event{false};  ///< set to cancel the build; the worker reads it
+  /// Shown while a build runs; none again once it is destroyed, by whomever.
+  wxWeakRef<wxProgressDialog> build_progress_dialog;
+  /// Set to cancel the build; the worker reads it.
+  std::atomic<bool>& build_cancel_event = build_channel->cancel;
   bool is_closing = false;                    ///< the window is closing, for good
   /// The diagnostic log file; set by the start-up sequence on the windows it creates.
   std::optional<std::string> log_path;
@@ -376,6 +416,32 @@ class MainFrame : public wxFrame {
   /// editor that rewrites what it shows (token order, #define spacing) changes nothing the user
   /// did not touch.
   std::vector<std::pair<std::string, std::string>> _loaded_texts;
+
+  // ---- Compile command (commands/compile.cpp) ----
+  void on_compile(wxCommandEvent& event);
+
+  // ---- Build worker and build state (commands/build_runner.cpp) ----
+  /// Enters or leaves the building state: gauge, progress dialog, pulse timer, the build
+  /// commands, category list and pages, status text.
+  void _set_build_running(bool running);
+  /// One pulse of the gauge and the progress dialog; Cancel in the dialog ends the build.
+  void _on_build_progress_timer(wxTimerEvent& event);
+  /// The worker thread: runs the compiler, posts each output line and then the outcome. Static:
+  /// it reaches the window only through `channel`.
+  static void _compile_worker(std::shared_ptr<BuildChannel> channel,
+                              std::vector<std::string> command_line, BuildPlan plan);
+  /// Appends one piece of output to the build log (posted by the worker).
+  void _append_build_log(const std::string& text);
+  /// The outcome of a build (posted by the worker): the closing line, the box, focus, speech.
+  void _compile_done(int exit_code, const BuildPlan& plan, const std::string& error_text = "");
+  /// Asks the worker to stop and ends the compiler it runs, if it still runs; a failure to end
+  /// it is logged. For closing during a build and for Cancel in the progress dialog.
+  void _stop_compiler();
+  /// The window is being destroyed: the worker posts nothing more, its compiler ends and the
+  /// progress dialog goes.
+  void _release_build();
+  /// True while the progress timer's handler runs: the dialog's pulse lets timers fire again.
+  bool _pulsing = false;
 
   // ---- Compiler-error list and navigation (commands/compiler_errors.cpp) ----
   /// Parses the whole build log again into `build_errors` and rebuilds the error tree.

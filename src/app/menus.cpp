@@ -107,7 +107,7 @@ void MainFrame::_build_menu() {
       {ID_VALIDATE, {}},             // on_validate
       {ID_PREVIEW, {}},              // on_preview
       {ID_GENERATE, {}},             // on_generate
-      {ID_COMPILE, {}},              // on_compile
+      {ID_COMPILE, command(&MainFrame::on_compile)},
       {ID_RUN, command(&MainFrame::on_run)},
       {ID_FIRST_ERROR, command(&MainFrame::on_first_error)},
       {ID_NEXT_ERROR, command(&MainFrame::on_next_error)},

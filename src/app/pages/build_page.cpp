@@ -38,7 +38,7 @@ void MainFrame::_build_page() {
       {"Validate", nullptr},            // on_validate
       {"Preview ISS", nullptr},         // on_preview
       {"Generate ISS", nullptr},        // on_generate
-      {"Compile", nullptr},             // on_compile
+      {"Compile", &MainFrame::on_compile},
       {"Run installer", &MainFrame::on_run},
       {"Open output folder", &MainFrame::on_open_output},
   };
@@ -67,8 +67,7 @@ void MainFrame::_build_page() {
   build_progress->Hide();
 
   build_progress_timer = std::make_unique<wxTimer>(this);
-  // Its tick pulses the gauge; bound with the build state:
-  // Bind(wxEVT_TIMER, &MainFrame::_on_build_progress_timer, this, build_progress_timer->GetId());
+  Bind(wxEVT_TIMER, &MainFrame::_on_build_progress_timer, this, build_progress_timer->GetId());
 
   sizer->Add(new wxStaticText(page, wxID_ANY, "Build log:"), 0, wxALL, 7);
   build_log = set_name(new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition,

@@ -14,6 +14,7 @@ the files it needs. Without names the quick journeys run; --slow runs those mark
 
 Exit code 0 when every journey passed; the failures are printed."""
 import argparse
+import ctypes
 import hashlib
 import json
 import os
@@ -30,6 +31,14 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(HERE, "..", "..", "ui", "harness"))
 
 JOURNEYS = []
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_this_script():
+    """Runs in each helper process before it starts: the kernel ends it when this script ends,
+    however it ends, so that no display or bus outlives a run (and holds the test's output)."""
+    _libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def journey(function=None, slow=False):
@@ -72,10 +81,16 @@ class Desktop:
         self.program = program
         self.speech_server = speech_server
         self.processes = []
+        # A runtime folder of this desktop's own: the accessibility bus keeps its socket there
+        # under the display's number, and a display number freed by another run can be taken
+        # again while that run's bus is still going away, removing the socket under this one.
+        self.runtime_dir = tempfile.mkdtemp(prefix="vellumark-e2e-runtime-")
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime_dir
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+             "tcp"], pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=_die_with_this_script)
         os.close(write_fd)
         display = b""
         while not display.endswith(b"\n"):
@@ -100,7 +115,8 @@ class Desktop:
         self.atspi_tree = atspi_tree
 
     def _start(self, argv, **options):
-        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, preexec_fn=_die_with_this_script,
                                    **options)
         self.processes.append(process)
         return process
@@ -115,6 +131,7 @@ class Desktop:
                     process.kill()
         self.xvfb.terminate()
         self.xvfb.wait()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 class Program:
@@ -126,6 +143,7 @@ class Program:
         self.speech_log = os.path.join(home, "speech.log")
         self.process = None
         self.speech = None
+        self.env = {}  # variables a journey adds to the program's environment
 
     # ---- Files of the program ----
 
@@ -172,8 +190,11 @@ class Program:
                                                self.speech_log])
             wait_for("the speech server", lambda: os.path.exists(socket_path), 5)
         env["SPEECHD_ADDRESS"] = "unix_socket:" + socket_path
+        env.update(self.env)
         self.process = subprocess.Popen([self.desktop.program], env=env, cwd=self.home,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL,
+                                        preexec_fn=_die_with_this_script)
         return self
 
     def running(self):
@@ -719,7 +740,7 @@ EDITOR_PAGES = {
         ("push button", "Run installer", ""),
         ("push button", "Open output folder", ""),
         ("text", "Build log", ""),
-        ("panel", "Compiler errors", ""),
+        ("table", "Compiler errors", ""),
     ],
     "Signing": [
         ("check box", "Digitally sign generated installer EXE", "not checked"),
@@ -769,6 +790,87 @@ def the_editor_pages_read_as_their_rows_say_in_tab_order(desktop, program):
             check(stop == want, "%s page, stop %d: %r instead of %r" % (category, at + 1, stop, want))
         check(len(stops) == len(expected), "%s page: %d stops instead of %d: %r" % (
             category, len(stops), len(expected), stops[len(expected):] or expected[len(stops):]))
+
+
+def real_compiler():
+    """Host path of the real compiler's ISCC.exe and its wine prefix, made ready by the project's
+    script; None when the compiler is not installed (outside CI, the journey is skipped)."""
+    home = os.environ.get("ISCC_HOME") or os.path.expanduser("~/.cache/vellumark-iscc")
+    script = os.path.join(HERE, "..", "..", "..", "scripts", "iscc.sh")
+    if subprocess.call(["bash", script, "--check"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL) != 0:
+        check(not os.environ.get("CI"), "the Inno Setup compiler is missing")
+        return None
+    return os.path.join(home, "node_modules", "innosetup", "bin", "ISCC.exe"), os.path.join(home, "prefix")
+
+
+def build_log(program, frame):
+    logs = program.find(frame, "text", "Build log")
+    check(len(logs) == 1, "one build log expected, found %d" % len(logs))
+    return stop_value(logs[0])
+
+
+def start_on_the_build_page(program, project):
+    """Starts the program on a recovered untitled project and opens its Build page from the
+    category list; returns the main window."""
+    program.write_json(program.autosave(), project)
+    program.start()
+    recover_first_row(program)
+    frame = program.window(MAIN_UNTITLED)
+    program.wait_spoken("Ready.")
+    program.wait_focus("Installer categories")
+    program.keys("Home", *["Down"] * BASIC_CATEGORIES.index("Build"))
+    wait_for("the Build page", lambda: program.find(frame, "panel", "Build settings"))
+    return frame
+
+
+@journey
+def ctrl_b_compiles_with_the_real_compiler_and_the_log_tells_the_outcome(desktop, program):
+    compiler = real_compiler()
+    if compiler is None:
+        print("  skipped: the Inno Setup compiler is not installed")
+        return
+    iscc, prefix = compiler
+    program.env["WINEPREFIX"] = prefix
+    frame = start_on_the_build_page(program, {"app_name": "Journey App",
+                                              "iscc_path": program.windows_path(iscc)})
+    program.keys("ctrl+b")
+    program.wait_spoken("Build succeeded.", 60)
+    spoken = program.spoken()
+    check(spoken.index("Compiling.") < spoken.index("Build succeeded."), "spoken: %r" % spoken)
+    text = build_log(program, frame)
+    check(text.startswith("Compiling...\n") and text.endswith("\nBuild succeeded.\n"),
+          "the build log reads %r" % text)
+    setup = os.path.join(program.home, "Output", "setup.exe")
+    check(os.path.isfile(setup), "no setup program at " + setup)
+    statuses = [s.name for s in program.find(frame, "status bar")]
+    check(statuses == ["Ready."], "the status bar reads %r" % statuses)
+
+
+@journey
+def escape_in_the_progress_dialog_ends_a_build_that_never_ends(desktop, program):
+    compiler = program.work("endless-compiler")
+    program.write_text(compiler, "#!/bin/sh\necho started\nsleep 1000 &\nwait\n")
+    os.chmod(compiler, 0o755)
+    frame = start_on_the_build_page(program, {"iscc_path": program.windows_path(compiler)})
+    program.keys("ctrl+b")
+    program.wait_spoken("Compiling.")
+    dialog = program.window("Compilation progress")
+    check(dialog.getRoleName() == "dialog", "the progress window is a %s" % dialog.getRoleName())
+    check(program.find(dialog, "push button", "Cancel"), "the progress dialog has no Cancel")
+    no_unnamed(program, dialog)
+    wait_for("the compiler's output", lambda: "started" in build_log(program, frame))
+    program.keys("Escape")
+    box = program.window("Build failed")
+    no_unnamed(program, box)
+    program.keys("Return")
+    program.gone("Build failed")
+    program.gone("Compilation progress")
+    text = build_log(program, frame)
+    check(text == "Compiling...\nstarted\nError: The build was cancelled.\n",
+          "the build log reads %r" % text)
+    check(subprocess.call(["pgrep", "-f", compiler], stdout=subprocess.DEVNULL) != 0,
+          "the compiler still runs")
 
 
 def main():

@@ -1,0 +1,126 @@
+// The compile command: the edited project, with its build profile applied, checked, written as
+// a script and handed to the compiler on a worker thread (commands/build_runner.cpp).
+#include <wx/textctrl.h>
+
+#include <thread>
+
+#include "app/main_frame.h"
+#include "checks/build_profiles.h"
+#include "checks/validation.h"
+#include "model/diagnostics.h"
+#include "model/project_paths.h"
+#include "model/storage.h"
+#include "platform/host_fs.h"
+#include "platform/iscc.h"
+#include "platform/text.h"
+#include "platform/win_path.h"
+#include "script/generated_script.h"
+#include "script/iss_generator.h"
+#include "ui/message_box.h"
+
+namespace vellumark {
+
+std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan) {
+  std::string compiler = build.iscc_path;
+  std::replace(compiler.begin(), compiler.end(), '/', '\\');
+  std::vector<std::string> args{compiler};
+  const bool signs = build.sign_enabled && !build.sign_command.empty();
+  if (!build.verbose_build || signs) args.push_back("/Qp");
+  for (const std::string& token : split_tokens(build.preprocessor_defines))
+    args.push_back("/D" + token);
+  if (signs)
+    args.push_back("/S" + build.sign_tool_name + "=" + iscc_escape_quotes(build.sign_command));
+  args.push_back(plan.iss_path());
+  return args;
+}
+
+namespace {
+
+/// The first /D token that holds a double quote, which no command line brings to the compiler
+/// whole; none when there is none.
+std::optional<std::string> define_with_quote(const std::string& defines) {
+  for (const std::string& token : split_tokens(defines))
+    if (iscc_define_has_quote(token)) return token;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void MainFrame::on_compile(wxCommandEvent&) {
+  if (build_running) {
+    speaker.say("A build is already running.");
+    return;
+  }
+  _collect();
+  // Relative paths the pages show name files beside the project file, not in the current folder.
+  Project build = apply_profile(_project_with_absolute_paths(), project.build_profile);
+
+  const std::vector<ValidationIssue> issues = validate_project(build, true);
+  const auto errors = std::count_if(issues.begin(), issues.end(), [](const ValidationIssue& i) {
+    return i.severity() == SEVERITY_ERROR;
+  });
+  if (errors > 0) {
+    std::vector<std::string> lines;
+    for (const ValidationIssue& issue : issues) lines.push_back(issue.display());
+    message_box(wxString::FromUTF8(join(lines, "\n")),
+                wxString::Format("Validation: %ld errors", static_cast<long>(errors)),
+                wxOK | wxICON_ERROR);
+    speaker.say(std::to_string(errors) + " validation errors.");
+    return;
+  }
+  // Checked before anything is written: ISCC reads no escaped quote inside an argument.
+  if (const auto token = define_with_quote(build.preprocessor_defines)) {
+    message_box(wxString::FromUTF8("The compiler /D define " + *token +
+                                   " holds a double quote (\"), which the compiler cannot "
+                                   "receive. Remove the quotes and compile again."),
+                "Invalid compiler define", wxOK | wxICON_ERROR);
+    speaker.say("Invalid compiler define.");
+    return;
+  }
+
+  const BuildPlan plan = create_build_plan(build, project_path.value_or(""),
+                                           generated_iss.value_or(""));
+  generated_iss = plan.iss_path();
+  build = normalize_installed_run_targets(build);
+  const std::string script_folder = WinPath::parse(plan.iss_path()).parent().str();
+  std::string script = generate(make_project_portable(build, script_folder));
+
+  // A script the program did not write (an imported one, for instance) is the user's own work,
+  // which the generated text does not reproduce: it is replaced only when the user agrees.
+  if (path_exists(plan.iss_path()) && !is_generated_script_file(plan.iss_path())) {
+    const int answer = message_box(
+        wxString::FromUTF8(plan.iss_path() +
+                           "\n\nThis script was not written by Vellumark. Replace it with the "
+                           "generated script? Choose No to keep it; Generate ISS writes the "
+                           "script to another file, which the next compile uses."),
+        "Replace script", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    if (answer != wxYES) {
+      speaker.say("Compile cancelled.");
+      return;
+    }
+  }
+  last_build_source = std::move(script);
+  atomic_write_text(plan.iss_path(), last_build_source, TextEncoding::Utf8Sig);
+
+  if (build.iscc_path.empty() || !path_exists(build.iscc_path)) {
+    message_box("Choose a valid ISCC.exe.", "Compiler not found", wxOK | wxICON_WARNING);
+    speaker.say("Compiler not found.");
+    return;
+  }
+  std::vector<std::string> command_line = compiler_command_line(build, plan);
+  build_project = std::move(build);
+  build_cancel_event = false;
+  build_log->Clear();
+  build_log->AppendText("Compiling...\n");
+  _set_build_running(true);
+  speaker.say("Compiling.");
+  try {
+    std::thread(&MainFrame::_compile_worker, build_channel, std::move(command_line), plan).detach();
+  } catch (...) {
+    // No worker means no outcome would ever come: the build ends here.
+    log_error_with_trace("Compiler process failed");
+    _compile_done(-1, plan, error_text());
+  }
+}
+
+}  // namespace vellumark

@@ -1,0 +1,666 @@
+// The compile command and the build runner in the real window: the argument list, the checks
+// before anything runs, the real compiler under wine (a default, a rich and a failing project),
+// stand-in compilers for what the real one does not show on demand (a build that takes its time,
+// one that never ends, odd output), the building state, Cancel, closing and destroying the
+// window during a build, the user's own script and the secrets of the sign command.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app_fixture.h"
+#include "checks/build_profiles.h"
+#include "model/app_info.h"
+#include "platform/host_fs.h"
+#include "platform/text.h"
+#include "platform/win_path.h"
+#include "script/generated_script.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExpectMessageBox;
+
+const wxString BUILD_FAILED =
+    "Build failed. The build log and Compiler errors tree remain available on the Build page.";
+const wxString BUILD_FAILED_WITH_ERRORS =
+    BUILD_FAILED + " Press F8 for the first error or F9 for the next error.";
+
+ExpectMessageBox build_failed(const wxString& message) {
+  return ExpectMessageBox("Build failed", wxOK, message, wxOK | wxICON_ERROR);
+}
+
+// ---- The argument list -------------------------------------------------------------------
+
+BuildPlan plan_in(const std::string& folder) {
+  return BuildPlan(folder + "\\installer.iss", folder + "\\Output", folder + "\\Output\\setup.exe",
+                   "Release");
+}
+
+TEST(CompilerCommandLine, FollowsTheProfileTheDefinesAndTheSigningSettings) {
+  struct Case {
+    const char* what;
+    std::string profile;
+    bool sign;
+    std::string sign_command;
+    std::string defines;
+    std::vector<std::string> expected;
+  };
+  const std::string script = "Z:\\w\\installer.iss";
+  const std::string sign = "/SMSSIGN=signtool.exe sign /a /fd SHA256 $f";
+  const Case cases[] = {
+      {"release", "Release", false, "signtool.exe sign /a /fd SHA256 $f", "",
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", script}},
+      {"release signing", "Release", true, "signtool.exe sign /a /fd SHA256 $f", "",
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", sign, script}},
+      {"debug never signs", "Debug", true, "signtool.exe sign /a /fd SHA256 $f", "",
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", script}},
+      {"signed release", "Signed Release", false, "signtool.exe sign /a /fd SHA256 $f", "",
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", sign, script}},
+      {"signed release, no command", "Signed Release", true, "", "",
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", script}},
+      {"defines", "Release", false, "", "  Edition=Pro \t  Name=A,B  ",
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", "/DEdition=Pro", "/DName=A,B", script}},
+      {"blank defines", "Release", false, "", " \t ",
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", script}},
+      {"quotes in the sign command", "Release", true,
+       R"("C:\Program Files\Kits\signtool.exe" sign /p "pa ss" $f)", "",
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp",
+        R"(/SMSSIGN=$qC:\Program Files\Kits\signtool.exe$q sign /p $qpa ss$q $f)", script}},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    project.iscc_path = "C:/Tools/Inno Setup 6/ISCC.exe";
+    project.sign_enabled = c.sign;
+    project.sign_command = c.sign_command;
+    project.preprocessor_defines = c.defines;
+    const Project build = apply_profile(project, c.profile);
+    EXPECT_EQ(compiler_command_line(build, plan_in("Z:\\w")), c.expected) << c.what;
+  }
+}
+
+// A verbose compiler prints the sign command, password and all, into its output: whatever the
+// settings, a build that signs runs the compiler quiet.
+TEST(CompilerCommandLine, NoBuildBothSignsAndRunsTheCompilerVerbose) {
+  for (const char* profile : {"Debug", "Release", "Signed Release", "Custom"})
+    for (bool sign : {false, true})
+      for (bool verbose : {false, true})
+        for (bool profiled : {false, true}) {
+          Project project;
+          project.iscc_path = "C:\\ISCC.exe";
+          project.sign_enabled = sign;
+          project.verbose_build = verbose;
+          const Project build = profiled ? apply_profile(project, profile) : project;
+          const auto args = compiler_command_line(build, plan_in("Z:\\w"));
+          const bool signs = std::any_of(args.begin(), args.end(),
+                                         [](const std::string& a) { return a.starts_with("/S"); });
+          const bool quiet = std::find(args.begin(), args.end(), "/Qp") != args.end();
+          EXPECT_TRUE(!signs || quiet) << profile << sign << verbose << profiled;
+          EXPECT_EQ(signs, build.sign_enabled) << profile << sign << verbose << profiled;
+        }
+}
+
+// ---- The window ----------------------------------------------------------------------------
+
+// A stand-in compiler: a shell script the process module runs itself (its name has no ".exe").
+std::string stand_in(testing::AppSandbox& sandbox, const std::string& name, const std::string& body) {
+  const fs::path path = sandbox.host(name);
+  testing::write_file(path, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  return sandbox.win(name);
+}
+
+class CompileTest : public testing::MainFrameTest {
+ protected:
+  // The real compiler's wine prefix; a stand-in ignores it.
+  testing::ScopedEnv prefix_{"WINEPREFIX", testing::iscc_wine_prefix().string()};
+
+  std::string folder() const { return sandbox.win("project"); }
+  std::string in_folder(const std::string& name) const { return folder() + "\\" + name; }
+
+  // Saves `project` in the project folder and opens it in the window, as the user does.
+  void open(Project project, const std::string& compiler) {
+    project.iscc_path = compiler;
+    const std::string path = testing::write_project(in_folder("app.json"), project);
+    ASSERT_TRUE(frame->_load_project_file(path));
+  }
+  void open(const std::string& compiler) { open(Project(), compiler); }
+
+  void compile() {
+    wxCommandEvent event;
+    frame->on_compile(event);
+  }
+
+  // Pumps events until the build has ended and its outcome was handled (a minute at most: the
+  // first compile in a wine prefix takes a while).
+  bool build_ended() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (frame->build_running) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      testing::pump_events(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    testing::pump_events();
+    return true;
+  }
+
+  std::string log() const { return frame->build_log->GetValue().utf8_string(); }
+
+  // A compile that stopped before the plan: nothing written or started, the log as it was.
+  void expect_stopped_before_writing(const std::string& log_before) {
+    EXPECT_FALSE(frame->build_running);
+    EXPECT_FALSE(frame->generated_iss);
+    EXPECT_FALSE(path_exists(in_folder("installer.iss")));
+    EXPECT_EQ(log(), log_before);
+  }
+  std::string file(const std::string& win_path) const { return read_file_bytes(win_path); }
+
+  // Everything the building state disables, and whether each is enabled now.
+  std::vector<std::pair<std::string, bool>> build_controls() const {
+    std::vector<std::pair<std::string, bool>> state;
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (int id : {frame->ID_COMPILE, frame->ID_GENERATE, frame->ID_RUN, frame->ID_CLEAN_OUTPUT})
+      state.emplace_back(wxMenuItem::GetLabelText(bar->GetLabel(id)).utf8_string(), bar->IsEnabled(id));
+    for (const char* text : {"Compile", "Generate ISS", "Run installer"})
+      state.emplace_back(text, frame->build_action_buttons.at(text)->IsThisEnabled());
+    state.emplace_back("categories", frame->category_list->IsThisEnabled());
+    state.emplace_back("pages", frame->book->IsThisEnabled());
+    return state;
+  }
+  static std::vector<std::pair<std::string, bool>> all(bool enabled) {
+    std::vector<std::pair<std::string, bool>> state;
+    for (const char* name : {"Generate ISS", "Compile", "Run installer", "Clean generated files...",
+                             "Compile", "Generate ISS", "Run installer", "categories", "pages"})
+      state.emplace_back(name, enabled);
+    // The menu items come in id order: compile, generate, run, clean.
+    std::swap(state[0], state[1]);
+    return state;
+  }
+};
+
+// ---- The real compiler ---------------------------------------------------------------------
+
+TEST_F(CompileTest, TheDefaultProjectBuildsItsSetupProgramWhereThePlanSays) {
+  VELLUMARK_REQUIRE_ISCC();
+  open(from_host(testing::iscc_exe()));
+  const std::string project_file = file(in_folder("app.json"));
+  const wxString title = frame->GetTitle();
+  sandbox.clear_spoken();
+  compile();  // warnings only (no files): no box
+  EXPECT_TRUE(frame->build_running);
+  ASSERT_TRUE(build_ended());
+
+  const std::string text = log();
+  EXPECT_TRUE(text.starts_with("Compiling...\n")) << text;
+  EXPECT_TRUE(text.ends_with("\nBuild succeeded.\n")) << text;
+  EXPECT_EQ(text.find("Build succeeded."), text.rfind("Build succeeded.")) << text;
+  EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+  EXPECT_TRUE(is_regular_file(in_folder("Output\\setup.exe")));
+  EXPECT_EQ(frame->generated_iss, in_folder("installer.iss"));
+  const std::string script = file(in_folder("installer.iss"));
+  EXPECT_EQ(script, "\xEF\xBB\xBF" + frame->last_build_source);
+  EXPECT_TRUE(frame->last_build_source.starts_with(GENERATOR_SIGNATURE + "\n"));
+  EXPECT_FALSE(frame->build_project);
+  EXPECT_TRUE(testing::wait_until([&] {
+    return sandbox.spoken() == std::vector<std::string>{"Compiling.", "Build succeeded."};
+  })) << join(sandbox.spoken(), "|");
+
+  // A compile saves nothing and leaves the title; the log's changes count as edits.
+  EXPECT_EQ(file(in_folder("app.json")), project_file);
+  EXPECT_EQ(frame->GetTitle(), title);
+  EXPECT_TRUE(frame->dirty);
+  EXPECT_EQ(build_controls(), all(true));
+  EXPECT_EQ(frame->status->GetStatusText(), "Ready.");
+}
+
+// Files below the project folder written relative to the script, a [Run] target mapped to where
+// the installer puts it, /D defines the script uses, an output folder and name of the project's
+// own, a folder name with a blank and an accent, and the Debug profile's verbose compiler.
+TEST_F(CompileTest, ARichProjectBuildsWithThePlansPathsAndTheScriptsOwnRelativePaths) {
+  VELLUMARK_REQUIRE_ISCC();
+  const std::string src = in_folder("bin \xC3\xA9t\xC3\xA9");
+  testing::write_file(to_host(src + "\\App.exe"), "not really a program");
+  testing::write_file(to_host(src + "\\docs\\readme.txt"), "read me");
+  testing::write_file(to_host(in_folder("license.txt")), "licence");
+  Project p;
+  p.app_name = "Rich \xC3\x89" "dition";
+  p.main_executable = src + "\\App.exe";
+  p.license_file = in_folder("license.txt");
+  p.files = {FileEntry{.source = src + "\\App.exe"},
+             FileEntry{.source = src + "\\docs\\*", .destination = "{app}\\docs",
+                       .flags = "ignoreversion recursesubdirs", .recursive = true}};
+  p.shortcuts = {ShortcutEntry{.name = "{group}\\Rich", .filename = "{app}\\App.exe"}};
+  p.registry = {RegistryEntry{.subkey = "Software\\Rich", .value_name = "Edition",
+                              .value_data = "{#Edition}"}};
+  p.run = {RunEntry{.filename = src + "\\App.exe", .flags = "nowait postinstall skipifsilent"}};
+  p.preprocessor_defines = "Edition=Pro   Channel=Beta";
+  p.custom_setup_directives = "AppComments={#Edition} {#Channel}";
+  p.output_dir = "dist";
+  p.output_base_filename = "RichSetup";
+  p.build_profile = "Debug";
+  open(p, from_host(testing::iscc_exe()));
+  compile();
+  ASSERT_TRUE(build_ended());
+
+  EXPECT_TRUE(log().ends_with("\nBuild succeeded.\n")) << log();
+  EXPECT_NE(log().find("Successful compile"), std::string::npos) << log();  // verbose output
+  EXPECT_EQ(frame->last_installer, in_folder("dist\\RichSetup.exe"));
+  EXPECT_TRUE(is_regular_file(in_folder("dist\\RichSetup.exe")));
+  const std::string& script = frame->last_build_source;
+  for (const char* line : {"Source: \"bin \xC3\xA9t\xC3\xA9\\App.exe\"",
+                           "LicenseFile=license.txt", "Filename: \"{app}\\App.exe\"",
+                           "Compression=none"})
+    EXPECT_NE(script.find(line), std::string::npos) << line << "\n" << script;
+  // The edited project keeps its own paths and settings.
+  EXPECT_EQ(frame->project.files[0].source, src + "\\App.exe");
+  EXPECT_EQ(frame->project.run[0].filename, src + "\\App.exe");
+  EXPECT_EQ(frame->project.compression, "lzma2");
+  EXPECT_FALSE(frame->project.paths_relative_to_project);
+}
+
+// A project whose paths were made portable shows them relative to the project file. Compiled to
+// a script in another folder, the script still names the files the project file's folder holds.
+TEST_F(CompileTest, APortableProjectsPathsAreTakenBesideTheProjectFile) {
+  testing::write_file(to_host(in_folder("bin\\App.exe")), "not really a program");
+  Project p;
+  p.files = {FileEntry{.source = in_folder("bin\\App.exe")}};
+  open(p, stand_in(sandbox, "ok", "echo fine\n"));
+  wxCommandEvent event;
+  frame->on_make_portable(event);
+  ASSERT_EQ(frame->project.files[0].source, "bin\\App.exe");
+  frame->generated_iss = sandbox.win("elsewhere\\setup.iss");
+  compile();
+  ASSERT_TRUE(build_ended());
+  EXPECT_TRUE(log().ends_with("Build succeeded.\n")) << log();
+  EXPECT_NE(frame->last_build_source.find("Source: \"" + in_folder("bin\\App.exe") + "\""),
+            std::string::npos)
+      << frame->last_build_source;
+  EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+  EXPECT_EQ(frame->project.files[0].source, "bin\\App.exe");
+}
+
+TEST_F(CompileTest, AFailingScriptEndsWithTheExitCodeTheErrorsInOrderAndTheBox) {
+  VELLUMARK_REQUIRE_ISCC();
+  Project p;
+  p.custom_setup_directives = "FooBarDirective=1";
+  open(p, from_host(testing::iscc_exe()));
+  frame->last_installer = "Z:\\earlier\\setup.exe";
+  sandbox.clear_spoken();
+  bool ended = false;
+  wxTEST_DIALOG(compile(); ended = build_ended(), build_failed(BUILD_FAILED_WITH_ERRORS));
+  ASSERT_TRUE(ended);  // the box came while the outcome was handled
+  const std::string text = log();
+  const auto error = text.find("Unrecognized [Setup] section directive \"FooBarDirective\"");
+  const auto aborted = text.find("Compile aborted.");
+  ASSERT_NE(error, std::string::npos) << text;
+  EXPECT_LT(error, aborted) << text;
+  EXPECT_TRUE(text.ends_with("Compile aborted.\nBuild failed. Exit code 2.\n")) << text;
+  ASSERT_EQ(frame->build_errors.size(), 1u);
+  EXPECT_EQ(frame->last_installer, "Z:\\earlier\\setup.exe");
+  EXPECT_EQ(frame->book->GetCurrentPage(), frame->pages.at("Build"));
+  EXPECT_EQ(wxWindow::FindFocus(), frame->build_error_tree);
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Compiling."});  // the box says the rest
+  EXPECT_EQ(build_controls(), all(true));
+}
+
+// The sign command may hold a password: it reaches neither the build log, the box, nor the
+// diagnostic log, even with verbose output ticked, when the sign tool fails.
+TEST_F(CompileTest, ASignCommandsPasswordStaysOutOfEveryLogAndBox) {
+  VELLUMARK_REQUIRE_ISCC();
+  Project p;
+  p.build_profile = "Signed Release";
+  p.verbose_build = true;
+  p.sign_retry_count = 0;
+  p.sign_command = "cmd /c exit 1 /p hunter2 $f";
+  open(p, from_host(testing::iscc_exe()));
+  wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED_WITH_ERRORS));
+  EXPECT_NE(log().find("Sign Tool command failed"), std::string::npos) << log();
+  EXPECT_EQ(log().find("hunter2"), std::string::npos) << log();
+  EXPECT_EQ(sandbox.log().find("hunter2"), std::string::npos);
+
+  // A compiler that cannot start names itself, never its arguments.
+  frame->iscc->ChangeValue(sandbox.win(""));
+  wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED));
+  EXPECT_NE(sandbox.log().find("Compiler process failed"), std::string::npos);
+  EXPECT_EQ(log().find("hunter2"), std::string::npos) << log();
+  EXPECT_EQ(sandbox.log().find("hunter2"), std::string::npos);
+}
+
+// ---- Refusals before anything runs --------------------------------------------------------
+
+TEST_F(CompileTest, ValidationErrorsAreListedWithTheWarningsAndNothingIsWritten) {
+  Project p;
+  p.app_name = "";
+  p.output_base_filename = "";
+  open(p, stand_in(sandbox, "never", "exit 0\n"));
+  frame->build_log->ChangeValue("earlier log\n");
+  sandbox.clear_spoken();
+  wxTEST_DIALOG(compile(),
+                ExpectMessageBox("Validation: 2 errors", wxOK,
+                                 wxString("Error: Project: Application name is required.\n"
+                                          "Error: Build: Output filename is required.\n"
+                                          "Warning: Files: No application files have been added.\n"
+                                          "Warning: Shortcuts: Desktop shortcut is enabled, but no "
+                                          "main executable is set.\n"
+                                          "Warning: Run: Launch-after-install is enabled, but no "
+                                          "main executable is set."),
+                                 wxOK | wxICON_ERROR));
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"2 validation errors."});
+  expect_stopped_before_writing("earlier log\n");
+
+  frame->app_name->ChangeValue("Named");  // one error left: the plural stays
+  sandbox.clear_spoken();
+  wxTEST_DIALOG(compile(), ExpectMessageBox("Validation: 1 errors", wxOK));
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"1 validation errors."});
+}
+
+// ISCC reads no escaped quote inside an argument, so a quoted /D value would arrive broken.
+TEST_F(CompileTest, ADefineWithAQuoteStopsTheCompileBeforeAnythingIsWritten) {
+  Project p;
+  p.preprocessor_defines = "Edition=Pro Title=\"My App\"";
+  open(p, stand_in(sandbox, "never", "exit 0\n"));
+  sandbox.clear_spoken();
+  wxTEST_DIALOG(compile(),
+                ExpectMessageBox("Invalid compiler define", wxOK,
+                                 wxString("The compiler /D define Title=\"My holds a double quote "
+                                          "(\"), which the compiler cannot receive. Remove the "
+                                          "quotes and compile again."),
+                                 wxOK | wxICON_ERROR));
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Invalid compiler define."});
+  expect_stopped_before_writing("");
+}
+
+// The script is written before the compiler is looked for; a compiler that is missing, a folder,
+// or a Windows program without wine to run it never ends in a hang or "Build succeeded.".
+TEST_F(CompileTest, AMissingOrUnusableCompilerEndsWithItsMessage) {
+  open("");
+  sandbox.clear_spoken();
+  for (const std::string& compiler : {std::string(), sandbox.win("missing.exe")}) {
+    frame->iscc->ChangeValue(wxString::FromUTF8(compiler));
+    wxTEST_DIALOG(compile(), ExpectMessageBox("Compiler not found", wxOK,
+                                              wxString("Choose a valid ISCC.exe."),
+                                              wxOK | wxICON_WARNING));
+    EXPECT_FALSE(frame->build_running);
+    EXPECT_EQ(frame->generated_iss, in_folder("installer.iss"));
+    EXPECT_TRUE(is_generated_script_file(in_folder("installer.iss")));
+    EXPECT_EQ(log(), "");
+  }
+  EXPECT_EQ(sandbox.spoken(), (std::vector<std::string>{"Compiler not found.", "Compiler not found."}));
+
+  testing::write_file(sandbox.host("ISCC.exe"), "a Windows program");
+  const fs::path empty_path = sandbox.host("empty path");
+  fs::create_directories(empty_path);
+  const std::pair<std::string, const char*> unusable[] = {
+      {sandbox.win("project"), "Error: Could not start "},
+      {sandbox.win("ISCC.exe"), "Error: Could not start "},
+  };
+  for (const auto& [compiler, closing] : unusable) {
+    // The second one finds no wine on the search path.
+    testing::ScopedEnv path("PATH", compiler.ends_with(".exe") ? std::optional(empty_path.string())
+                                                               : get_env("PATH"));
+    frame->iscc->ChangeValue(wxString::FromUTF8(compiler));
+    wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED));
+    const std::string text = log();
+    EXPECT_NE(text.find(std::string("\n") + closing), std::string::npos) << text;
+    EXPECT_EQ(text.find("Build succeeded."), std::string::npos) << text;
+    EXPECT_FALSE(frame->last_installer);
+    // The "Error: " line reads as a compiler error: the focus is on the list of errors.
+    EXPECT_EQ(frame->build_errors.size(), 1u);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->build_error_tree);
+  }
+}
+
+// ---- Stand-in compilers ----------------------------------------------------------------------
+
+// What passes between the program and its compiler: the argument list, the working folder, the
+// merged output read line by line whatever its line ends and encoding, and the exit code. The
+// closing line starts a line of its own after a last piece without a line feed.
+TEST_F(CompileTest, TheCompilerGetsItsArgumentsInTheScriptsFolderAndItsOutputIsLoggedAsItCame) {
+  Project p;
+  p.preprocessor_defines = "A=1  B=two";
+  p.sign_enabled = true;
+  p.sign_command = "sign \"the file\" $f";
+  const std::string compiler = stand_in(
+      sandbox, "echo args",
+      "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\npwd\n"
+      "printf 'to stderr\\r\\n' >&2\necho 'Error on line 3 in x.iss: only a word'\n"
+      "printf 'cr\\rcrlf\\r\\nansi \\351 \\201\\nlast'\nexit 0\n");
+  open(p, compiler);
+  compile();
+  ASSERT_TRUE(build_ended());
+  EXPECT_EQ(log(), "Compiling...\n"
+                   "[/Qp]\n[/DA=1]\n[/DB=two]\n[/SMSSIGN=sign $qthe file$q $f]\n[" +
+                       in_folder("installer.iss") + "]\n" + to_host(folder()).string() +
+                       "\nto stderr\nError on line 3 in x.iss: only a word\ncr\ncrlf\nansi \xC3\xA9 "
+                       "\xEF\xBF\xBD\nlast\nBuild succeeded.\n");
+  // The exit code alone decides: error lines of a build that succeeded are not taken up.
+  EXPECT_TRUE(frame->build_errors.empty());
+  EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+}
+
+TEST_F(CompileTest, AnExitCodeOtherThanZeroFailsTheBuildEvenWithoutErrorLines) {
+  open(stand_in(sandbox, "exit 3", "echo working\nexit 3\n"));
+  frame->last_installer.reset();
+  wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED_WITH_ERRORS));
+  EXPECT_EQ(log(), "Compiling...\nworking\nBuild failed. Exit code 3.\n");
+  EXPECT_TRUE(frame->build_errors.empty());
+  EXPECT_EQ(wxWindow::FindFocus(), frame->build_log);
+  EXPECT_FALSE(frame->last_installer);
+
+  // The next build starts from a cleared log, with every command back.
+  frame->iscc->ChangeValue(stand_in(sandbox, "ok", "echo fine\n"));
+  compile();
+  ASSERT_TRUE(build_ended());
+  EXPECT_EQ(log(), "Compiling...\nfine\nBuild succeeded.\n");
+  EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+}
+
+// A compiler that waits until the test lets it finish.
+std::string waiting_compiler(testing::AppSandbox& sandbox) {
+  return stand_in(sandbox, "waiting",
+                  "echo started\nwhile [ ! -e '" + sandbox.host("go").string() +
+                      "' ]; do sleep 0.05; done\necho finished\n");
+}
+
+TEST_F(CompileTest, WhileABuildRunsItsCommandsAreDisabledAndASecondCompileIsRefused) {
+  open(waiting_compiler(sandbox));
+  frame->_select_category("Build");
+  EXPECT_EQ(build_controls(), all(true));
+  compile();
+  ASSERT_TRUE(frame->build_running);
+  EXPECT_TRUE(testing::wait_until([&] { return log().find("started\n") != std::string::npos; }));
+
+  EXPECT_EQ(build_controls(), all(false));
+  EXPECT_EQ(frame->status->GetStatusText(), "Build running.");
+  EXPECT_TRUE(frame->build_progress->IsShown());
+  EXPECT_TRUE(frame->build_progress_label->IsShown());
+  EXPECT_TRUE(frame->build_progress_timer->IsRunning());
+  EXPECT_EQ(frame->build_progress_timer->GetInterval(), 120);
+  ASSERT_TRUE(frame->build_progress_dialog);
+  EXPECT_EQ(frame->build_progress_dialog->GetTitle(), "Compiling installer");
+  EXPECT_EQ(testing::accessible_name(frame->build_progress_dialog.get()), "Compilation progress");
+  for (const char* text : {"Validate", "Preview ISS", "Open output folder"})
+    EXPECT_TRUE(frame->build_action_buttons.at(text)->IsThisEnabled()) << text;
+  ASSERT_TRUE(frame->build_project);
+
+  sandbox.clear_spoken();
+  const std::string before = log();
+  const std::string script = file(in_folder("installer.iss"));
+  compile();
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"A build is already running."});
+  EXPECT_EQ(log(), before);
+  EXPECT_EQ(file(in_folder("installer.iss")), script);
+
+  testing::write_file(sandbox.host("go"), "");
+  ASSERT_TRUE(build_ended());
+  EXPECT_EQ(log(), "Compiling...\nstarted\nfinished\nBuild succeeded.\n");
+  EXPECT_EQ(build_controls(), all(true));
+  EXPECT_EQ(frame->status->GetStatusText(), "Ready.");
+  EXPECT_FALSE(frame->build_progress->IsShown());
+  EXPECT_FALSE(frame->build_progress_label->IsShown());
+  EXPECT_FALSE(frame->build_progress_timer->IsRunning());
+  EXPECT_FALSE(frame->build_progress_dialog);
+  EXPECT_FALSE(frame->build_project);
+}
+
+// A progress dialog destroyed behind the runner's back is let go; the gauge goes on pulsing.
+TEST_F(CompileTest, AProgressDialogDestroyedElsewhereIsDropped) {
+  open(waiting_compiler(sandbox));
+  compile();
+  ASSERT_TRUE(frame->build_progress_dialog);
+  frame->build_progress_dialog->Destroy();
+  testing::pump_events();
+  wxTimerEvent tick(*frame->build_progress_timer);
+  frame->_on_build_progress_timer(tick);
+  EXPECT_FALSE(frame->build_progress_dialog);
+  EXPECT_TRUE(frame->build_progress_timer->IsRunning());
+  testing::write_file(sandbox.host("go"), "");
+  ASSERT_TRUE(build_ended());
+  EXPECT_TRUE(log().ends_with("Build succeeded.\n"));
+}
+
+// A compiler that never ends, with a child of its own, as a hung sign tool would be.
+std::string endless_compiler(testing::AppSandbox& sandbox) {
+  return stand_in(sandbox, "endless", "echo started\nsleep 1000 &\nwait\n");
+}
+
+// Cancel in the progress dialog (Escape from the keyboard) ends the compiler and the build.
+TEST_F(CompileTest, CancelInTheProgressDialogEndsABuildThatNeverEnds) {
+  open(endless_compiler(sandbox));
+  compile();
+  ASSERT_TRUE(testing::wait_until([&] { return frame->build_process.load() != nullptr; }));
+  const std::shared_ptr<Process> compiler = frame->build_process.load();
+  wxProgressDialog* dialog = frame->build_progress_dialog.get();
+  ASSERT_TRUE(dialog);
+  testing::show_active(dialog);
+  wxTEST_DIALOG(testing::press(WXK_ESCAPE); build_ended(), build_failed(BUILD_FAILED));
+  EXPECT_TRUE(compiler->has_exited());
+  EXPECT_EQ(log(), "Compiling...\nstarted\nError: The build was cancelled.\n");
+  EXPECT_FALSE(frame->build_progress_dialog);
+  EXPECT_EQ(build_controls(), all(true));
+  EXPECT_FALSE(frame->last_installer);
+}
+
+// ---- Closing and destroying the window during a build --------------------------------------
+
+class ClosingDuringABuildTest : public CompileTest {
+ protected:
+  void TearDown() override {
+    if (frame && wxTheApp->IsScheduledForDestruction(frame)) {
+      testing::pump_events();
+      frame = nullptr;
+    }
+    CompileTest::TearDown();
+  }
+
+  // Waits until the build's worker let go of its channel: it has ended, and posted what it
+  // would post.
+  static bool worker_ended(const std::weak_ptr<BuildChannel>& channel) {
+    for (int i = 0; i < 1000 && !channel.expired(); ++i) {
+      testing::pump_events(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    testing::pump_events();
+    return channel.expired();
+  }
+};
+
+TEST_F(ClosingDuringABuildTest, ClosingEndsTheCompilerWithoutClosingLineBoxOrSpeech) {
+  open(endless_compiler(sandbox));
+  compile();
+  ASSERT_TRUE(testing::wait_until([&] { return frame->build_process.load() != nullptr; }));
+  const std::shared_ptr<Process> compiler = frame->build_process.load();
+  const std::weak_ptr<BuildChannel> channel = frame->build_channel;
+  frame->dirty = true;
+  sandbox.clear_spoken();
+  wxCloseEvent close(wxEVT_CLOSE_WINDOW, frame->GetId());
+  close.SetEventObject(frame);
+  // Only the build question: no save question, and no failure box while the window goes.
+  wxTEST_DIALOG(frame->ProcessWindowEvent(close); EXPECT_TRUE(worker_ended(channel)),
+                ExpectMessageBox("Build in progress", wxYES));
+  frame = nullptr;  // gone with the events processed
+  EXPECT_TRUE(compiler->has_exited());
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"A build is running."});
+}
+
+// Output and the outcome that arrive once closing was confirmed change nothing.
+TEST_F(ClosingDuringABuildTest, LateOutputAndOutcomeOfAClosingWindowAreIgnored) {
+  frame->build_log->ChangeValue("Compiling...\n");
+  frame->build_running = true;
+  frame->is_closing = true;
+  frame->_append_build_log("late\n");
+  for (const auto& [code, error] : {std::pair(0, ""), std::pair(2, ""), std::pair(-1, "broken")})
+    frame->_compile_done(code, plan_in(folder()), error);
+  EXPECT_EQ(log(), "Compiling...\n");
+  EXPECT_TRUE(frame->build_running);
+  EXPECT_FALSE(frame->last_installer);
+  frame->build_running = false;
+}
+
+// The window destroyed while its worker still reads: the compiler ends with the window, and the
+// worker's outcome, which comes later, reaches nothing. Like wine's helpers, something the
+// compiler started in a session of its own holds the output open after the compiler was ended,
+// so the worker reads on well after the window is gone. (AddressSanitizer sees a post into the
+// dead window in the builds that use it.)
+TEST_F(ClosingDuringABuildTest, AWindowDestroyedDuringABuildIsNeverReachedByItsWorker) {
+  open(stand_in(sandbox, "with helper",
+                "setsid sleep 1 &\necho started\nsleep 1000 &\nwait\n"));
+  compile();
+  ASSERT_TRUE(testing::wait_until([&] { return log().find("started") != std::string::npos; }));
+  const std::shared_ptr<Process> compiler = frame->build_process.load();
+  const std::weak_ptr<BuildChannel> channel = frame->build_channel;
+  ASSERT_TRUE(compiler);
+  delete frame;  // at once, as the toolkit deletes a closed window
+  frame = nullptr;
+  EXPECT_TRUE(compiler->has_exited());
+  EXPECT_FALSE(channel.expired());  // the worker still reads
+  EXPECT_TRUE(worker_ended(channel));
+}
+
+// ---- The user's own script -------------------------------------------------------------------
+
+// After an import the plan's script is the user's file. A script the program did not write is
+// replaced only when the user says Yes; a script it wrote is replaced without a question.
+TEST_F(CompileTest, AScriptThatIsTheUsersOwnIsReplacedOnlyWithConsent) {
+  open("");  // no compiler: the compile stops right after the script is written
+  const std::string mine = in_folder("legacy.iss");
+  const std::string own = "; my installer\r\n[Setup]\r\nAppName=Legacy\r\n";
+  const ExpectMessageBox replace("Replace script", wxNO,
+                                 wxString::FromUTF8(mine + "\n\nThis script was not written by "
+                                                    "Vellumark. Replace it with the generated "
+                                                    "script? Choose No to keep it; Generate ISS "
+                                                    "writes the script to another file, which "
+                                                    "the next compile uses."),
+                                 wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+  const ExpectMessageBox no_compiler("Compiler not found", wxOK);
+
+  testing::write_file(to_host(mine), own);
+  frame->generated_iss = mine;
+  frame->last_build_source = "earlier";
+  sandbox.clear_spoken();
+  wxTEST_DIALOG(compile(), replace);
+  EXPECT_EQ(file(mine), own);
+  EXPECT_EQ(frame->last_build_source, "earlier");
+  EXPECT_EQ(frame->generated_iss, mine);
+  EXPECT_FALSE(frame->build_running);
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Compile cancelled."});
+
+  wxTEST_DIALOG(compile(), ExpectMessageBox("Replace script", wxYES), no_compiler);
+  EXPECT_EQ(file(mine), "\xEF\xBB\xBF" + frame->last_build_source);
+  // Now the program's own: replaced without a question.
+  frame->app_version->ChangeValue("2.0");
+  wxTEST_DIALOG(compile(), no_compiler);
+  EXPECT_NE(file(mine).find("AppVersion=2.0\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumark
