@@ -465,9 +465,15 @@ class MainFrame : public wxFrame {
   void _clear_build_output();
 
   // ---- Generate, run installer, output folder, build log, clean-up (commands/outputs.cpp) ----
+  /// Ctrl+G: validates, then writes the script (no build profile) to a file the user chooses,
+  /// which later compiles and the output commands use.
+  void on_generate(wxCommandEvent& event);
   void on_run(wxCommandEvent& event);
   void on_open_output(wxCommandEvent& event);
   void on_save_build_log(wxCommandEvent& event);
+  /// Deletes, once confirmed, the script (only when the program wrote it) and the installer that
+  /// the pages name.
+  void on_clean_output(wxCommandEvent& event);
 
   // ---- Project file commands (commands/project_files.cpp) ----
   void on_project_wizard(wxCommandEvent& event);
@@ -497,6 +503,12 @@ class MainFrame : public wxFrame {
   void on_make_portable(wxCommandEvent& event);
   void on_resolve_paths(wxCommandEvent& event);
   void on_restore_backup(wxCommandEvent& event);
+
+  // ---- Validation view and issue navigation (commands/validation_view.cpp) ----
+  /// Every issue of the project as the pages show it (collected first), files checked.
+  std::vector<ValidationIssue> validate_project();
+  /// Shows every issue in one box and speaks the counts; true when no issue is an error.
+  bool on_validate();
 };
 
 }  // namespace vellumark

@@ -106,7 +106,7 @@ void MainFrame::_build_menu() {
       {ID_ADVANCED, [this](wxCommandEvent&) { _apply_interface_mode("Advanced"); }},
       {ID_VALIDATE, {}},             // on_validate
       {ID_PREVIEW, {}},              // on_preview
-      {ID_GENERATE, {}},             // on_generate
+      {ID_GENERATE, command(&MainFrame::on_generate)},
       {ID_COMPILE, command(&MainFrame::on_compile)},
       {ID_RUN, command(&MainFrame::on_run)},
       {ID_FIRST_ERROR, command(&MainFrame::on_first_error)},
@@ -117,7 +117,7 @@ void MainFrame::_build_menu() {
       {ID_NEXT_VALIDATION, {}},      // on_next_validation
       {ID_PREVIOUS_VALIDATION, {}},  // on_previous_validation
       {ID_SAVE_BUILD_LOG, command(&MainFrame::on_save_build_log)},
-      {ID_CLEAN_OUTPUT, {}},         // on_clean_output
+      {ID_CLEAN_OUTPUT, command(&MainFrame::on_clean_output)},
       {ID_OPEN_LOG, command(&MainFrame::on_open_log)},
       {ID_ABOUT, command(&MainFrame::on_about)},
   };

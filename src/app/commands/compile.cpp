@@ -55,7 +55,7 @@ void MainFrame::on_compile(wxCommandEvent&) {
   // Relative paths the pages show name files beside the project file, not in the current folder.
   Project build = apply_profile(_project_with_absolute_paths(), project.build_profile);
 
-  const std::vector<ValidationIssue> issues = validate_project(build, true);
+  const std::vector<ValidationIssue> issues = vellumark::validate_project(build, true);
   const auto errors = std::count_if(issues.begin(), issues.end(), [](const ValidationIssue& i) {
     return i.severity() == SEVERITY_ERROR;
   });

@@ -37,7 +37,7 @@ void MainFrame::_build_page() {
   const std::pair<const char*, Handler> actions[] = {
       {"Validate", nullptr},            // on_validate
       {"Preview ISS", nullptr},         // on_preview
-      {"Generate ISS", nullptr},        // on_generate
+      {"Generate ISS", &MainFrame::on_generate},
       {"Compile", &MainFrame::on_compile},
       {"Run installer", &MainFrame::on_run},
       {"Open output folder", &MainFrame::on_open_output},
