@@ -51,6 +51,7 @@ MainFrame::~MainFrame() {
 
 void MainFrame::_apply_startup_action(const std::string& action, const std::string& path,
                                       const std::optional<std::string>& template_name) {
+  _clear_build_output();
   if (action == "open" && !path.empty()) {
     if (!_load_project_file(path)) {
       project = Project();
@@ -80,6 +81,7 @@ bool MainFrame::_load_project_file(const std::string& path, bool remember, bool 
     if (adopt_path) project_path = path;
     generated_iss.reset();
     last_installer.reset();
+    _clear_build_output();
     if (remember && adopt_path) _remember_recent(path);
     _load();
     dirty = false;

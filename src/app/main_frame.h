@@ -48,6 +48,7 @@
 #include "ui/constants.h"
 #include "ui/dialogs.h"
 #include "ui/report_list.h"
+#include "ui/report_tree.h"
 #include "ui/speech.h"
 #include "ui/status_bar.h"
 
@@ -60,7 +61,6 @@ class wxListEvent;
 class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
-class wxTreeCtrl;
 
 namespace vellumark {
 
@@ -274,7 +274,7 @@ class MainFrame : public wxFrame {
   wxGauge* build_progress = nullptr;
   std::unique_ptr<wxTimer> build_progress_timer;
   wxTextCtrl* build_log = nullptr;
-  wxTreeCtrl* build_error_tree = nullptr;
+  ReportTree* build_error_tree = nullptr;
   wxTreeItemId build_error_root;
 
   // Signing page (pages/signing_advanced_pages.cpp).
@@ -451,6 +451,34 @@ class MainFrame : public wxFrame {
   // ---- Compiler-error list and navigation (commands/compiler_errors.cpp) ----
   /// Parses the whole build log again into `build_errors` and rebuilds the error tree.
   void _refresh_build_errors();
+  /// The tree's selection: the selected error becomes the current one, told in the status bar.
+  void on_build_error_selected(wxTreeEvent& event);
+  /// Enter or a double click on an error opens it.
+  void on_build_error_activated(wxTreeEvent& event);
+  /// F8, F9 and Shift+F9: the first, next and previous compiler error, opened.
+  void on_first_error(wxCommandEvent& event);
+  void on_next_error(wxCommandEvent& event);
+  void on_previous_error(wxCommandEvent& event);
+  /// Opens the current error: the compiled script at its line, or a message box when the error
+  /// names no line of that script. Does nothing without a current error.
+  void _open_current_build_error();
+  /// The modal view of the script of the last build with line `line_number` (from 1) selected.
+  void _show_iss_at_line(int line_number, const wxString& message = wxEmptyString,
+                         const wxString& position = "Compiler error");
+  /// Forgets the build output of the project shown before: the build log, the compiler errors
+  /// and the script of the last build. For every command that puts another project in place.
+  void _clear_build_output();
+
+  // ---- Generate, run installer, output folder, build log, clean-up (commands/outputs.cpp) ----
+  /// Ctrl+G: validates, then writes the script (no build profile) to a file the user chooses,
+  /// which later compiles and the output commands use.
+  void on_generate(wxCommandEvent& event);
+  void on_run(wxCommandEvent& event);
+  void on_open_output(wxCommandEvent& event);
+  void on_save_build_log(wxCommandEvent& event);
+  /// Deletes, once confirmed, the script (only when the program wrote it) and the installer that
+  /// the pages name.
+  void on_clean_output(wxCommandEvent& event);
 
   // ---- Project file commands (commands/project_files.cpp) ----
   void on_project_wizard(wxCommandEvent& event);

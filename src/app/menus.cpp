@@ -80,9 +80,7 @@ void MainFrame::_build_menu() {
   // Heard on entering the menus; the toolkit leaves the bar nameless.
   set_name(bar, "Main menu");
 
-  // Every menu item's handler, in menu order. An item whose command is not built yet has none:
-  // it is shown and does nothing. Binding a command is one line here:
-  // `{wxID_NEW, command(&MainFrame::on_new)},`.
+  // Every menu item's handler, in menu order.
   using Handler = std::function<void(wxCommandEvent&)>;
   auto command = [this](void (MainFrame::*handler)(wxCommandEvent&)) -> Handler {
     return [this, handler](wxCommandEvent& event) { (this->*handler)(event); };
@@ -106,23 +104,23 @@ void MainFrame::_build_menu() {
       {ID_ADVANCED, [this](wxCommandEvent&) { _apply_interface_mode("Advanced"); }},
       {ID_VALIDATE, command(&MainFrame::on_validate)},
       {ID_PREVIEW, command(&MainFrame::on_preview)},
-      {ID_GENERATE, {}},             // on_generate
+      {ID_GENERATE, command(&MainFrame::on_generate)},
       {ID_COMPILE, command(&MainFrame::on_compile)},
-      {ID_RUN, {}},                  // on_run
-      {ID_FIRST_ERROR, {}},          // on_first_error
-      {ID_NEXT_ERROR, {}},           // on_next_error
-      {ID_PREVIOUS_ERROR, {}},       // on_previous_error
+      {ID_RUN, command(&MainFrame::on_run)},
+      {ID_FIRST_ERROR, command(&MainFrame::on_first_error)},
+      {ID_NEXT_ERROR, command(&MainFrame::on_next_error)},
+      {ID_PREVIOUS_ERROR, command(&MainFrame::on_previous_error)},
       {ID_PROJECT_REPORT, command(&MainFrame::on_project_report)},
       {ID_FIRST_VALIDATION, command(&MainFrame::on_first_validation)},
       {ID_NEXT_VALIDATION, command(&MainFrame::on_next_validation)},
       {ID_PREVIOUS_VALIDATION, command(&MainFrame::on_previous_validation)},
-      {ID_SAVE_BUILD_LOG, {}},       // on_save_build_log
-      {ID_CLEAN_OUTPUT, {}},         // on_clean_output
+      {ID_SAVE_BUILD_LOG, command(&MainFrame::on_save_build_log)},
+      {ID_CLEAN_OUTPUT, command(&MainFrame::on_clean_output)},
       {ID_OPEN_LOG, command(&MainFrame::on_open_log)},
       {ID_ABOUT, command(&MainFrame::on_about)},
   };
   for (const auto& [id, handler] : bindings)
-    if (handler) Bind(wxEVT_MENU, handler, id);
+    Bind(wxEVT_MENU, handler, id);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_close, this);
 
   wxAcceleratorEntry keys[] = {

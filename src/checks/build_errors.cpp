@@ -109,6 +109,23 @@ std::optional<int> to_line_number(std::string_view digits) {
 
 }  // namespace
 
+std::optional<std::string> build_error_file(const BuildError& error) {
+  const std::vector<Code>& codes = compiled_patterns();
+  const std::string line = utf8_lossy(error.raw());
+  const std::string_view stripped = trim_view(line);
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(stripped.data());
+  // The pattern that made the record decides, as in parse_build_errors: the first that matches.
+  for (const Code& code : codes) {
+    const MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    if (!data) throw std::bad_alloc();
+    if (pcre2_match(code.get(), subject, stripped.size(), 0, 0, data.get(), nullptr) < 0) continue;
+    const auto file = group(code.get(), data.get(), stripped, "file");
+    if (!file || trim_view(*file).empty()) return std::nullopt;
+    return std::string(trim_view(*file));
+  }
+  return std::nullopt;
+}
+
 std::vector<BuildError> parse_build_errors(std::string_view output) {
   const std::vector<Code>& codes = compiled_patterns();
   // PCRE2 refuses ill-formed UTF-8 outright; log text from a foreign code page may hold some.

@@ -31,14 +31,15 @@ class BuildError {
 };
 
 /// The error-line patterns, tried in this order; the first that matches a line decides.
-/// All are case-insensitive; groups `line` (ASCII digits) and `message`. A line is first tested
-/// against all of them at once, and goes to them one by one only when that matches; so that
-/// the one test stays possible, no pattern refers to a group (no back reference, condition on
-/// a group or call of one): with such a pattern every line is tried pattern by pattern.
+/// All are case-insensitive; groups `line` (ASCII digits), `message` and, where the compiler
+/// names the script, `file`. A line is first tested against all of them at once, and goes to
+/// them one by one only when that matches; so that the one test stays possible, no pattern
+/// refers to a group (no back reference, condition on a group or call of one): with such a
+/// pattern every line is tried pattern by pattern.
 inline constexpr std::array<std::string_view, 5> PATTERNS = {
     // The compiler names the script with a drive letter; its colon must not end the path. A
     // drive is a letter, a colon and a path separator: "in X: Type mismatch: a" names a file X.
-    R"(Error on line (?P<line>[0-9]+)(?: in (?:[A-Za-z]:[\\/])?.*?)?:\s*(?P<message>.*))",
+    R"(Error on line (?P<line>[0-9]+)(?: in (?P<file>(?:[A-Za-z]:[\\/])?.*?))?:\s*(?P<message>.*))",
     // The preprocessor reports each #include as "Line N: Including file: path": progress.
     R"(Line (?P<line>[0-9]+):(?!\s*Including file:)\s*(?P<message>.*))",
     R"(\((?P<line>[0-9]+)\)\s*:\s*(?P<message>.*))",
@@ -47,12 +48,17 @@ inline constexpr std::array<std::string_view, 5> PATTERNS = {
     // The compiler writes them at the start of a line, or, with /Qp, right after its progress
     // text with no line end in between ("PreprocessingError in Z:\a.iss: ..."). Elsewhere in a
     // line the words belong to other output, such as a tool's "Warning: error in x.cfg: ...".
-    R"(^(?:Preprocessing)?Error in (?:[A-Za-z]:[\\/])?.*?:\s*(?P<message>.*))",
+    R"(^(?:Preprocessing)?Error in (?P<file>(?:[A-Za-z]:[\\/])?.*?):\s*(?P<message>.*))",
 };
 
 /// Every error line of a build log, in log order. Lines are independent (a message continued
 /// on the next line is not joined); a line number too large for an int is left out. Accepts
 /// any text, invalid UTF-8 included (read with replacement characters); never throws.
 std::vector<BuildError> parse_build_errors(std::string_view output);
+
+/// The script an error names, as the compiler wrote it: "Error on line 4 in Z:\t\a.iss: ..."
+/// names Z:\t\a.iss. An error in an #include'd file names that file, and its line is a line of
+/// that file. Nothing when the error names no file.
+std::optional<std::string> build_error_file(const BuildError& error);
 
 }  // namespace vellumark

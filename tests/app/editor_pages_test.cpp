@@ -13,11 +13,11 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
-#include <wx/treectrl.h>
 
 #include "app_fixture.h"
 #include "platform/text.h"
 #include "script/pascal_snippets.h"
+#include "ui/report_tree.h"
 
 namespace vellumark {
 namespace {
@@ -54,7 +54,7 @@ std::string describe(wxWindow* window) {
     line = "constants '" + name + "'";
   } else if (dynamic_cast<wxGauge*>(window)) {
     line = "gauge '" + name + "'";
-  } else if (dynamic_cast<wxTreeCtrl*>(window)) {
+  } else if (dynamic_cast<ReportTree*>(window)) {
     line = "tree '" + name + "'";
   } else {
     line = "? '" + name + "'";
@@ -194,7 +194,6 @@ TEST_F(EditorPagesTest, TheBuildPageRowsAndItsRestingState) {
   EXPECT_EQ(frame->build_error_tree->GetRootItem(), frame->build_error_root);
   EXPECT_EQ(frame->build_error_tree->GetItemText(frame->build_error_root), "Compiler errors");
   EXPECT_EQ(frame->build_error_tree->GetChildrenCount(frame->build_error_root), 0u);
-  EXPECT_TRUE(frame->build_error_tree->HasFlag(wxTR_HIDE_ROOT));
   EXPECT_EQ(frame->build_error_tree->GetMinSize().GetHeight(), 120);
 }
 

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <source_location>
-#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
@@ -624,17 +623,8 @@ TEST(FilesPageAtspiTest, AScreenReaderReadsTheRowsAndTheSelectedCopy) {
   const testing::AtspiDump dump = testing::atspi_dump("files_page", "Untitled - Vellumark 1.0");
   VELLUMARK_REQUIRE_ATSPI(dump);
   ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
-  // The lines of the Files list's table, without their indentation (names as the reader quotes
-  // them, backslashes doubled).
-  std::vector<std::string> table;
-  std::istringstream lines(dump.tree);
-  bool inside = false;
-  for (std::string line; std::getline(lines, line);) {
-    line.erase(0, line.find_first_not_of(' '));
-    if (line.starts_with("[table] ")) inside = line == "[table] 'Files entries' FOCUSABLE";
-    else if (inside && !line.starts_with("[table ")) inside = false;
-    else if (inside) table.push_back(line);
-  }
+  // The lines of the Files list's table (names as the reader quotes them, backslashes doubled).
+  const std::vector<std::string> table = dump.table_lines("[table] 'Files entries' FOCUSABLE");
   const std::vector<std::string> expected = {
       "[table column header] 'Source' FOCUSABLE",
       "[table column header] 'Destination' FOCUSABLE",

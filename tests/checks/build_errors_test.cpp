@@ -103,6 +103,33 @@ TEST(ParseBuildErrors, SingleLines) {
   }
 }
 
+// The script an error names is what the pattern that made the record read as the path.
+TEST(ParseBuildErrors, TheFileAnErrorNames) {
+  const struct {
+    const char* raw;
+    std::optional<std::string> file;
+  } cases[] = {
+      {R"(Error on line 4 in Z:\t\a.iss: Unrecognized [Setup] section directive "X")",
+       R"(Z:\t\a.iss)"},
+      {R"(  PreprocessingError on line 2 in Z:\t\inc.iss: Bad value: 3  )", R"(Z:\t\inc.iss)"},
+      {R"(Error in c:/work/My Setup.iss: Required [Setup] section directive "AppName")",
+       "c:/work/My Setup.iss"},
+      {R"(PreprocessingError in Z:\a.iss: x)", R"(Z:\a.iss)"},
+      {R"(Error on line 3 in \\server\share\a.iss: Bad)", R"(\\server\share\a.iss)"},
+      {"Error on line 5 in X: Type mismatch: foo", "X"},
+      // Forms that name no file.
+      {"Error on line 8: Invalid directive", std::nullopt},
+      {"Line 12: Column 3: Error in Z:\\a.iss: x", std::nullopt},
+      {"installer.iss(44): Syntax error", std::nullopt},
+      {"Error: Could not start Z:\\ISCC.exe: file not found", std::nullopt},
+      {"Compile aborted.", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_EQ(build_error_file(BuildError(std::nullopt, "", c.raw)), c.file);
+  }
+}
+
 TEST(ParseBuildErrors, RawKeepsSurroundingBlanksAndLinesSplitAtEveryBreak) {
   std::string log = "  Error: a  \r\nError: a\rnoise\nLine 4: b\r\n\x0b(7): c\u2028Error: a\n";
   auto errors = parse_build_errors(log);
@@ -254,20 +281,25 @@ TEST(ParseBuildErrors, ReadsTheRealCompilerInEveryOutputMode) {
     const char* name;
     std::string script;
     Expected expected;
+    std::string file;  // the script the error names
   } scripts[] = {
       {"error in an included file",
        "[Setup]\nAppName=X\nAppVersion=1\nDefaultDirName={autopf}\\X\n#include \"inc.iss\"\n",
-       {2, "Unrecognized [Setup] section directive \"BogusDirective\""}},
+       {2, "Unrecognized [Setup] section directive \"BogusDirective\""}, dir.win("inc.iss")},
       {"no line number", "[Setup]\nAppVersion=1\n",
-       {std::nullopt, "Required [Setup] section directive \"AppName\" not specified."}},
+       {std::nullopt, "Required [Setup] section directive \"AppName\" not specified."},
+       dir.win("setup.iss")},
   };
   for (const auto& script : scripts) {
     for (const char* option : {"/Qp", "/Q", ""}) {
       SCOPED_TRACE(std::string(script.name) + ", option \"" + option + "\"");
       const auto result = testing::compile_script_text(dir, script.script, "setup.iss", option);
       EXPECT_EQ(result.exit_code, 2) << result.output;
-      EXPECT_EQ(summary(parse_build_errors(result.output)), std::vector<Expected>{script.expected})
-          << result.output;
+      const std::vector<BuildError> errors = parse_build_errors(result.output);
+      EXPECT_EQ(summary(errors), std::vector<Expected>{script.expected}) << result.output;
+      if (!errors.empty()) {
+        EXPECT_EQ(build_error_file(errors[0]), script.file) << result.output;
+      }
     }
   }
 }

@@ -31,6 +31,7 @@ void MainFrame::on_new(wxCommandEvent&) {
   project_path.reset();
   generated_iss.reset();
   last_installer.reset();
+  _clear_build_output();
   _load();
   speaker.say("New project.");
 }
@@ -43,6 +44,7 @@ void MainFrame::on_template(wxCommandEvent&) {
   project = Project::from_template(TEMPLATES.at(static_cast<size_t>(dialog->GetSelection())));
   project_path.reset();
   generated_iss.reset();
+  _clear_build_output();
   _load();
   speaker.say("Template loaded.");
 }
@@ -54,6 +56,7 @@ void MainFrame::on_project_wizard(wxCommandEvent&) {
     project = *wizard->build_project();
     project_path.reset();
     generated_iss.reset();
+    _clear_build_output();
     _load();
     // The wizard's answers exist nowhere else yet.
     dirty = true;
@@ -99,9 +102,7 @@ void MainFrame::on_close_project(wxCommandEvent&) {
   project_path.reset();
   generated_iss.reset();
   last_installer.reset();
-  last_build_source.clear();
-  if (build_log) build_log->Clear();
-  _refresh_build_errors();
+  _clear_build_output();
   dirty = false;
   _load();
   _title();

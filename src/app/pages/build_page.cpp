@@ -7,7 +7,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/treectrl.h>
 
 #include "app/main_frame.h"
 #include "platform/iscc.h"
@@ -32,22 +31,21 @@ void MainFrame::_build_page() {
   defines = _text(page, sizer, "Compiler /D defines", "Compiler /D defines");
   verbose = _check(page, sizer, "Verbose compiler output");
 
-  // Each button's handler; a button whose command is not built yet has none and does nothing.
-  // Binding one is a change of this table alone: `{"Validate", &MainFrame::on_validate},`.
+  // Each button's command, in the row's order.
   using Handler = void (MainFrame::*)(wxCommandEvent&);
   const std::pair<const char*, Handler> actions[] = {
       {"Validate", &MainFrame::on_validate},
       {"Preview ISS", &MainFrame::on_preview},
-      {"Generate ISS", nullptr},        // on_generate
+      {"Generate ISS", &MainFrame::on_generate},
       {"Compile", &MainFrame::on_compile},
-      {"Run installer", nullptr},       // on_run
-      {"Open output folder", nullptr},  // on_open_output
+      {"Run installer", &MainFrame::on_run},
+      {"Open output folder", &MainFrame::on_open_output},
   };
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   build_action_buttons.clear();
   for (const auto& [text, handler] : actions) {
     auto* button = set_name(new wxButton(page, wxID_ANY, text), text);
-    if (handler) button->Bind(wxEVT_BUTTON, handler, this);
+    button->Bind(wxEVT_BUTTON, handler, this);
     build_action_buttons[text] = button;
     buttons->Add(button, 0, wxRIGHT, 6);
   }
@@ -81,13 +79,12 @@ void MainFrame::_build_page() {
 
   sizer->Add(set_name(new wxStaticText(page, wxID_ANY, "Compiler errors:"), "Compiler errors label"),
              0, wxLEFT | wxRIGHT | wxTOP, 7);
-  build_error_tree = set_name(new wxTreeCtrl(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  build_error_tree = set_name(new ReportTree(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                              wxTR_HIDE_ROOT | wxTR_HAS_BUTTONS | wxTR_SINGLE),
                               "Compiler errors");
   build_error_root = build_error_tree->AddRoot("Compiler errors");
-  // Bound with the compiler-error list:
-  // build_error_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainFrame::on_build_error_activated, this);
-  // build_error_tree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::on_build_error_selected, this);
+  build_error_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainFrame::on_build_error_activated, this);
+  build_error_tree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::on_build_error_selected, this);
   build_error_tree->SetMinSize(wxSize(-1, 120));
   sizer->Add(build_error_tree, 1, wxEXPAND | wxALL, 7);
   page->SetSizer(sizer);

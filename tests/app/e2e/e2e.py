@@ -893,7 +893,7 @@ EDITOR_PAGES = {
         ("push button", "Run installer", ""),
         ("push button", "Open output folder", ""),
         ("text", "Build log", ""),
-        ("panel", "Compiler errors", ""),
+        ("table", "Compiler errors", ""),
     ],
     "Signing": [
         ("check box", "Digitally sign generated installer EXE", "not checked"),

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,6 +389,19 @@ ShellRun run_shell(const std::string& command) {
     std::remove(errors_file.c_str());
   }
   return run;
+}
+
+std::vector<std::string> AtspiDump::table_lines(const std::string& table) const {
+  std::vector<std::string> lines;
+  std::istringstream in(tree);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.starts_with("[table] ")) inside = line.starts_with(table);
+    else if (inside && !line.starts_with("[table ")) inside = false;
+    else if (inside) lines.push_back(line);
+  }
+  return lines;
 }
 
 AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {

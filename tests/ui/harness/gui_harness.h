@@ -84,6 +84,9 @@ struct AtspiDump {
   /// empty name or a toolkit default name. Table cells and labels are read by their content
   /// and are not counted.
   std::vector<std::string> unnamed;
+  /// The lines of the headers and cells of the table whose line in `tree` starts with
+  /// `table` ("[table] 'Files entries'"), without their indentation, in order.
+  std::vector<std::string> table_lines(const std::string& table) const;
 };
 
 /// Builds and shows the top-level window that an AT-SPI test reads. The harness runs the
