@@ -317,7 +317,9 @@ TEST_F(OutputsTest, GenerateTakesAPortableProjectsPathsBesideTheProjectFile) {
   frame->_load();
   const fs::path target = sandbox.host("elsewhere") / "setup.iss";
   fs::create_directories(target.parent_path());
-  wxTEST_DIALOG(choose(frame->ID_GENERATE), ExpectMessageBox(WARNED_CAPTION, wxOK),
+  // Validation finds the file beside the project too: one warning fewer than for a missing one.
+  wxTEST_DIALOG(choose(frame->ID_GENERATE),
+                ExpectMessageBox("Validation: 0 errors, 2 warnings", wxOK),
                 ExpectGenerateDialog(target));
   const std::string script = testing::read_file(target);
   EXPECT_NE(script.find("Source: \"" + sandbox.win("bin\\App.exe") + "\""), std::string::npos)
