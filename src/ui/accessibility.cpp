@@ -142,9 +142,25 @@ void relate_texts_before(wxWindow* control, AtkObject* target) {
   }
 }
 
+// An editable combo box is two Tab stops on GTK, its field and its drop-down button, and a
+// screen reader announces both as the same combo box. The field alone stays one: Alt+Down in it
+// opens the list all the same.
+void no_button_tab_stops(GtkWidget* widget, gpointer) {
+  if (GTK_IS_TOGGLE_BUTTON(widget))
+    gtk_widget_set_can_focus(widget, FALSE);
+  else if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), no_button_tab_stops, nullptr);
+}
+
+void keep_one_tab_stop(GtkWidget* combo) {
+  if (GTK_IS_COMBO_BOX(combo) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo)))
+    gtk_container_forall(GTK_CONTAINER(combo), no_button_tab_stops, nullptr);
+}
+
 void name_control(wxWindow* control, const wxString& name) {
   GtkWidget* top = control->GetHandle();
   if (!top) return;
+  keep_one_tab_stop(top);
   const wxScopedCharBuffer utf8 = name.utf8_str();
   AtkNaming naming{utf8.data(), {}, wxDynamicCast(control, wxRadioBox) != nullptr, {}};
   if (control->IsTopLevel()) {

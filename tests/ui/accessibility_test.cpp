@@ -119,6 +119,38 @@ std::vector<std::string> option_names(wxRadioBox* box) {
   return names;
 }
 
+// Tab from a named editable combo box goes to the next control, not to its drop-down button
+// (heard as the combo box a second time); a choice, whose button is all there is, stays a stop.
+TEST_F(AccessibilityTest, AnEditableComboBoxIsOneTabStop) {
+  const std::vector<wxString> items = {"a", "b"};
+  auto* before = set_name(new wxButton(panel, wxID_ANY, "Before"), "Before");
+  auto* combo = set_name(new wxComboBox(panel, wxID_ANY, "a", wxDefaultPosition, wxDefaultSize,
+                                        2, items.data()),
+                         "Editable");
+  auto* choice = set_name(
+      new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, items.data()), "Fixed");
+  auto* after = set_name(new wxButton(panel, wxID_ANY, "After"), "After");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  for (wxWindow* control : std::vector<wxWindow*>{before, combo, choice, after})
+    sizer->Add(control);
+  panel->SetSizer(sizer);
+  testing::show_active(frame);
+
+  GtkWidget* top = frame->GetHandle();
+  const auto focused = [&] { return gtk_window_get_focus(GTK_WINDOW(top)); };
+  before->SetFocus();
+  pump_events();
+  std::vector<GtkWidget*> stops;
+  for (int i = 0; i < 3; ++i) {
+    gtk_widget_child_focus(top, GTK_DIR_TAB_FORWARD);
+    stops.push_back(focused());
+  }
+  EXPECT_EQ(stops[0], combo->GetConnectWidget());
+  EXPECT_TRUE(stops[1] == choice->GetHandle() ||
+              gtk_widget_is_ancestor(stops[1], choice->GetHandle()));
+  EXPECT_EQ(stops[2], after->GetHandle());
+}
+
 // The box is heard by its name and each option by its own text (without its mnemonic marker),
 // however the box got its name; naming the box again (a later set_name) changes only the box.
 TEST_F(AccessibilityTest, RadioBoxOptionsKeepTheirOwnTexts) {
