@@ -251,7 +251,7 @@ TEST_F(EditorPagesTest, TheProjectPageFieldActions) {
   }
   EXPECT_EQ(ids.size(), 2u);
 
-  for (const wxString text : {wxString("{{ABC}}"), wxString()}) {
+  for (const wxString& text : {wxString("{{ABC}}"), wxString()}) {
     frame->app_id->ChangeValue(text);
     frame->dirty = false;
     testing::context_menu(frame->app_id, "Copy application ID");

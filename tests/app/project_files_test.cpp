@@ -268,10 +268,14 @@ TEST_F(ProjectFilesTest, OpenLoadsTheChosenFileAndPutsItFirstInTheRecentList) {
 class AsOrdinaryUser {
  public:
   AsOrdinaryUser() : root_(geteuid() == 0) {
-    if (root_) EXPECT_TRUE(setegid(65534) == 0 && seteuid(65534) == 0);
+    if (root_) {
+      EXPECT_TRUE(setegid(65534) == 0 && seteuid(65534) == 0);
+    }
   }
   ~AsOrdinaryUser() {
-    if (root_) EXPECT_TRUE(seteuid(0) == 0 && setegid(0) == 0);
+    if (root_) {
+      EXPECT_TRUE(seteuid(0) == 0 && setegid(0) == 0);
+    }
   }
 
  private:

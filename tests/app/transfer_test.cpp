@@ -127,8 +127,9 @@ TEST_F(TransferTest, EachFieldHasItsControlAndTheOthersHaveNone) {
   }
   EXPECT_EQ(carried.size(), 50u);
   for (const auto name : field_names<Project>())
-    if (!carried.contains(std::string(name)))
+    if (!carried.contains(std::string(name))) {
       EXPECT_EQ(frame->_control_of_field(name), nullptr) << name;
+    }
   EXPECT_EQ(frame->_control_of_field("no_such_field"), nullptr);
 }
 
