@@ -1,6 +1,7 @@
 #include "model/json_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -13,36 +14,40 @@ namespace {
 // The bytes a JSON text escapes: the double quote, the backslash and the control characters.
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-// Index of the first byte at or after `i` that needs an escape or, unless `high_is_plain`, is
-// not ASCII. Texts are mostly runs of plain bytes, so eight are tested at once: subtracting
-// 0x20 (or, after the xor with '"' or '\\', 1) from every byte turns on the high bit of a byte
-// that was below it. A borrow may mark a later byte as well, which only ends the fast scan
-// early: the bytes are then looked at one by one.
-[[gnu::always_inline]] inline std::size_t end_of_plain(std::string_view s, std::size_t i,
-                                                       bool high_is_plain) {
+// Bit 7 of a byte of the result is set where `eight` (eight bytes of text, the first in the
+// lowest byte) holds a byte that needs an escape or, where `high_stops` has bit 7 set, a byte
+// that is not ASCII. Subtracting 0x20 (or, after the xor with '"' or '\\', 1) turns on the
+// high bit of a byte that was below it; its borrow may mark a later byte as well, but never an
+// earlier one, so the lowest mark is always a real stop.
+std::uint64_t stops_in(std::uint64_t eight, std::uint64_t high_stops) {
+  static_assert(std::endian::native == std::endian::little);
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  const std::uint64_t stop_high = high_is_plain ? 0 : highs;
-  const auto stops_in_eight = [&](std::size_t at) {
-    std::uint64_t x;
-    std::memcpy(&x, s.data() + at, 8);
-    const std::uint64_t quote = x ^ (ones * '"');
-    const std::uint64_t backslash = x ^ (ones * '\\');
-    const std::uint64_t special = ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) |
-                                  ((backslash - ones) & ~backslash);
-    return ((special & highs) | (x & stop_high)) != 0;
-  };
-  for (; i + 8 <= s.size(); i += 8)
-    if (stops_in_eight(i)) break;
-  // Fewer than eight left: the last eight bytes of the text hold them, and when nothing stops
-  // there the text ends plain.
-  if (i < s.size() && i + 8 > s.size() && s.size() >= 8 && !stops_in_eight(s.size() - 8))
-    return s.size();
-  for (; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (needs_escape(c) || (c >= 0x80 && !high_is_plain)) break;
+  const std::uint64_t quote = eight ^ (ones * '"');
+  const std::uint64_t backslash = eight ^ (ones * '\\');
+  const std::uint64_t special = ((eight - ones * 0x20) & ~eight) | ((quote - ones) & ~quote) |
+                                ((backslash - ones) & ~backslash);
+  return (special | (eight & high_stops)) & highs;
+}
+
+// Writes at `p` the escape of `c`, a byte that needs one, and gives the end of what it wrote.
+char* escape(char* p, unsigned char c) {
+  static const char digits[] = "0123456789abcdef";
+  *p++ = '\\';
+  switch (c) {
+    case '"': *p++ = '"'; break;
+    case '\\': *p++ = '\\'; break;
+    case '\b': *p++ = 'b'; break;
+    case '\f': *p++ = 'f'; break;
+    case '\n': *p++ = 'n'; break;
+    case '\r': *p++ = 'r'; break;
+    case '\t': *p++ = 't'; break;
+    default:
+      p = std::copy_n("u00", 3, p);
+      *p++ = digits[c >> 4];
+      *p++ = digits[c & 0x0F];
   }
-  return i;
+  return p;
 }
 
 }  // namespace
@@ -123,45 +128,45 @@ void JsonWriter::close(char bracket) {
 }
 
 void JsonWriter::string(std::string_view text) {
-  static const char digits[] = "0123456789abcdef";
-  // The longest a text can grow: every byte written as \u00XX, and the two quotes.
-  char* const start = room(2 + 6 * text.size());
-  char* p = start;
+  // The longest a text can grow: every byte written as \u00XX, and the two quotes. That also
+  // leaves room for eight bytes stored whole wherever eight bytes of the text are left.
+  char* p = room(2 + 6 * text.size());
   *p++ = '"';
-  std::size_t copied = 0;  // bytes of `text` already written
-  bool checked = false;    // the rest of the text is known to be UTF-8
-  for (std::size_t i = end_of_plain(text, 0, false); i < text.size();
-       i = end_of_plain(text, i, checked)) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  // Until the first byte that is not ASCII, where the rest of the text is checked at once.
+  std::uint64_t high_stops = 0x8080808080808080ULL;
+  while (in != end) {
+    // Texts are mostly runs of plain bytes: eight are looked at, and stored, at once; what
+    // follows a stop among them is written over.
+    for (; end - in >= 8; in += 8, p += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, in, 8);
+      std::memcpy(p, &eight, 8);
+      if (const std::uint64_t stops = stops_in(eight, high_stops)) {
+        const int plain = std::countr_zero(stops) / 8;
+        in += plain;
+        p += plain;
+        break;
+      }
+    }
+    if (in == end) break;
+    // A stop, or one of the fewer than eight bytes at the end.
+    const auto c = static_cast<unsigned char>(*in++);
+    if (needs_escape(c)) {
+      p = escape(p, c);
+      continue;
+    }
+    if (c >= 0x80 && high_stops) {
       // Everything before is ASCII, so the text is UTF-8 when the rest from here is.
-      if (!is_valid_utf8(text.substr(i))) {
+      if (!is_valid_utf8({in - 1, end})) {
         ok_ = false;
         return;
       }
-      checked = true;
-      continue;
+      high_stops = 0;
     }
-    std::memcpy(p, text.data() + copied, i - copied);
-    p += i - copied;
-    copied = ++i;
-    *p++ = '\\';
-    switch (c) {
-      case '"': *p++ = '"'; break;
-      case '\\': *p++ = '\\'; break;
-      case '\b': *p++ = 'b'; break;
-      case '\f': *p++ = 'f'; break;
-      case '\n': *p++ = 'n'; break;
-      case '\r': *p++ = 'r'; break;
-      case '\t': *p++ = 't'; break;
-      default:
-        p = std::copy_n("u00", 3, p);
-        *p++ = digits[c >> 4];
-        *p++ = digits[c & 0x0F];
-    }
+    *p++ = static_cast<char>(c);
   }
-  std::memcpy(p, text.data() + copied, text.size() - copied);
-  p += text.size() - copied;
   *p++ = '"';
   end_at(p);
 }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 
 #include "model/json_writer.h"
@@ -555,29 +557,37 @@ void write_members(JsonWriter& out, const R& record, bool sort_keys) {
   }
 }
 
-// Writes into `file` (an indented writer) the file Project::save writes,
-// format_json(attach_integrity(to_dict())), but from the record, without the JSON trees and
-// the sorted copy in between. Gives false when a text is not UTF-8; that route reports it.
-bool write_project_file(JsonWriter& file, const Project& project) {
-  // The canonical text goes into the digest piece by piece; it is never needed whole.
+// The digest of the project's canonical text, made piece by piece (the text is never needed
+// whole), or nothing when a text is not UTF-8.
+std::optional<std::string> canonical_digest(const Project& project) {
   Sha256 digest;
   JsonWriter canonical(-1, [&](std::string_view piece) { digest.update(piece); });
   canonical.begin_object();
   write_members(canonical, project, true);
   canonical.end_object();
   canonical.flush();
-  if (!canonical.ok()) return false;
+  if (!canonical.ok()) return std::nullopt;
+  return digest.hex();
+}
 
-  // The layout adds a line break, indent and blank to every member: well under as much again
-  // as the canonical text, so the file text is made in one piece of memory.
-  file.reserve(2 * canonical.written() + 4096);
+// Raised inside the write of the project file when a text is not UTF-8: the file is then left
+// as it was and the route through the JSON tree reports the error.
+struct TextNotUtf8 {};
+
+// Writes into `file` (an indented writer) the file Project::save writes,
+// format_json(attach_integrity(to_dict())), but from the record, without the JSON trees and
+// the sorted copy in between. The digest is needed only at the end, so it is waited for there.
+void write_project_file(JsonWriter& file, const Project& project,
+                        std::future<std::optional<std::string>>& digest) {
   file.begin_object();
   write_members(file, project, false);
+  const std::optional<std::string> hex = digest.get();
+  // Both texts hold the same values, so neither or both met one that is not UTF-8.
+  if (!hex || !file.ok()) throw TextNotUtf8{};
   file.key(INTEGRITY_KEY);
-  write_json(file, integrity_record(digest.hex()), false);
+  write_json(file, integrity_record(*hex), false);
   file.end_object();
   file.final_line_feed();
-  return true;
 }
 
 }  // namespace
@@ -624,9 +634,22 @@ Project Project::from_dict(const nlohmann::ordered_json& data) {
 
 void Project::save(const std::string& path) const {
   if (path_exists(path) && file_size(path) > 0 && !is_autosave_name(WinPath::parse(path).name()))
-    copy_file_keeping_times(path, path + ".bak");
-  if (JsonWriter file(2); write_project_file(file, *this)) return atomic_write_text(path, file.text());
-  atomic_write_json(path, attach_integrity(to_dict()));  // fails as the dump fails
+    keep_before_replacing(path, path + ".bak");
+  // The digest is made on a thread of its own while the file text is made and written (or,
+  // when no thread can be had, at its first use); the future's end waits for it on every path
+  // out of here, so the record outlives its reading.
+  std::future<std::optional<std::string>> digest = std::async(
+      std::launch::async | std::launch::deferred, [this] { return canonical_digest(*this); });
+  try {
+    // The file text goes to the file as it is made; it is never held whole either.
+    atomic_write_pieces(path, [&](const TextSink& sink) {
+      JsonWriter file(2, sink);
+      write_project_file(file, *this, digest);
+      file.flush();
+    });
+  } catch (const TextNotUtf8&) {
+    atomic_write_json(path, attach_integrity(to_dict()));  // fails as the dump fails
+  }
 }
 
 Project Project::load(const std::string& path) {

@@ -116,12 +116,16 @@ void sync_folder(const std::filesystem::path& folder) {
 // the temporary file whatever happens here.
 void write_and_replace(int fd, const std::string& temp_win, const std::filesystem::path& temp_host,
                        const std::string& target_win, const std::filesystem::path& target_host,
-                       std::string_view bom, std::string_view text) {
-  const bool written = write_all(fd, bom) && write_all(fd, text);
-  const int write_error = errno;
-  if (!written) {
+                       const std::function<void(const TextSink&)>& write) {
+  try {
+    write([&](std::string_view piece) {
+      if (write_all(fd, piece)) return;
+      const int write_error = errno;
+      throw_errno("Could not write", temp_win, write_error);
+    });
+  } catch (...) {
     close_file(fd);
-    throw_errno("Could not write", temp_win, write_error);
+    throw;
   }
   if (!sync_file(fd)) {
     const int sync_error = errno;
@@ -162,6 +166,14 @@ std::size_t bracket_depth(std::string_view text) {
 
 void atomic_write_text(const std::string& path, std::string_view text, TextEncoding encoding) {
   if (!is_valid_utf8(text)) throw ConversionError("The text for " + path + " is not valid UTF-8.");
+  const std::string_view bom = encoding == TextEncoding::Utf8Sig ? "\xEF\xBB\xBF" : "";
+  atomic_write_pieces(path, [&](const TextSink& sink) {
+    sink(bom);
+    sink(text);
+  });
+}
+
+void atomic_write_pieces(const std::string& path, const std::function<void(const TextSink&)>& write) {
   const WinPath target = WinPath::parse(path);
   const WinPath folder = target.parent();
   if (target.name().empty()) throw OsError("Could not write " + path + ": it names no file.");
@@ -182,9 +194,8 @@ void atomic_write_text(const std::string& path, std::string_view text, TextEncod
   }
   if (fd < 0) throw_errno("Could not create a temporary file for", path, EEXIST);
 
-  const std::string_view bom = encoding == TextEncoding::Utf8Sig ? "\xEF\xBB\xBF" : "";
   try {
-    write_and_replace(fd, temp_win, temp_host, path, target_host, bom, text);
+    write_and_replace(fd, temp_win, temp_host, path, target_host, write);
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(temp_host, ignored);

@@ -1,6 +1,7 @@
 #pragma once
 // The program's file writes and JSON reads: every file it owns is replaced in one step, so a
 // reader sees either the old or the new content, never half of it.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +19,15 @@ enum class TextEncoding { Utf8, Utf8Sig };
 /// for text that is not UTF-8, or InvalidValueError for a path holding a NUL character.
 void atomic_write_text(const std::string& path, std::string_view text,
                        TextEncoding encoding = TextEncoding::Utf8);
+
+/// Takes the pieces of a text one after another.
+using TextSink = std::function<void(std::string_view piece)>;
+
+/// atomic_write_text of a text handed over in pieces, so that it is never held whole: `write`
+/// gives each piece in turn to the sink it is called with, and once it returns the file takes
+/// the target's place. The pieces are written as they are, unchecked, so together they must
+/// make valid UTF-8. An exception from `write` ends the write and leaves the target unchanged.
+void atomic_write_pieces(const std::string& path, const std::function<void(const TextSink&)>& write);
 
 /// `data` in the file layout: two blanks of indent, ": " after keys, keys in the mapping's own
 /// order, non-ASCII written as itself, "{}" and "[]" in place, one final line feed.

@@ -45,6 +45,10 @@ void copy_file(std::string_view from, std::string_view to);
 /// old content or the whole copy, never a part (the copy is made beside it and renamed over
 /// it). Throws OsError.
 void copy_file_keeping_times(std::string_view from, std::string_view to);
+/// copy_file_keeping_times for a file `from` that is then replaced whole by a rename, never
+/// written into: `to` may become a second name of the file itself, which holds its bytes and
+/// time stamps without copying them. Throws OsError.
+void keep_before_replacing(std::string_view from, std::string_view to);
 /// Removes a file; false when there was none. Throws OsError on failure.
 bool remove_file(std::string_view win_path);
 /// Size in bytes of a regular file; throws OsError.

@@ -208,42 +208,74 @@ std::string_view file_source(const FileEntry& e, std::string& scratch) {
   return scratch;
 }
 
-// The Flags of a file entry, made in `out`: the flags as written without sign and signonce
-// (in any letter case), then the one the sign mode asks for, then for a recursive entry
-// recursesubdirs and createallsubdirs unless already there.
-void append_file_flags(std::string& out, const FileEntry& e) {
-  const auto add = [&](std::string_view token) {
-    if (!out.empty()) out += ' ';
-    out += token;
-  };
-  bool recurses = false;
-  bool creates_all = false;
-  std::size_t at = 0;
-  for (std::string_view token; !(token = next_token(e.flags, at)).empty();) {
-    if (lower_equals(token, "sign") || lower_equals(token, "signonce")) continue;
-    recurses = recurses || lower_equals(token, "recursesubdirs");
-    creates_all = creates_all || lower_equals(token, "createallsubdirs");
-    add(token);
-  }
-  if (e.sign_mode == "Sign file") {
-    add("sign");
-  } else if (e.sign_mode == "Sign only if unsigned") {
-    add("signonce");
-  }
-  if (e.recursive && !recurses) add("recursesubdirs");
-  if (e.recursive && !creates_all) add("createallsubdirs");
+// The flags of a file entry as written, without sign and signonce (in any letter case).
+struct WrittenFileFlags {
+  std::string kept;
+  bool recurses = false;     // recursesubdirs is among them
+  bool creates_all = false;  // createallsubdirs is among them
+};
+
+void add_flag(std::string& out, std::string_view flag) {
+  if (!out.empty()) out += ' ';
+  out += flag;
 }
 
-// Two buffers reused from entry to entry, for the values a line is made of.
+WrittenFileFlags written_file_flags(std::string_view flags) {
+  WrittenFileFlags written;
+  std::size_t at = 0;
+  for (std::string_view token; !(token = next_token(flags, at)).empty();) {
+    if (lower_equals(token, "sign") || lower_equals(token, "signonce")) continue;
+    written.recurses = written.recurses || lower_equals(token, "recursesubdirs");
+    written.creates_all = written.creates_all || lower_equals(token, "createallsubdirs");
+    add_flag(written.kept, token);
+  }
+  return written;
+}
+
+// The Flags of a file entry, made in `out`: the flags as written without sign and signonce,
+// then the one the sign mode asks for, then for a recursive entry recursesubdirs and
+// createallsubdirs unless already there.
+void append_file_flags(std::string& out, const WrittenFileFlags& written, const FileEntry& e) {
+  out += written.kept;
+  if (e.sign_mode == "Sign file") {
+    add_flag(out, "sign");
+  } else if (e.sign_mode == "Sign only if unsigned") {
+    add_flag(out, "signonce");
+  }
+  if (e.recursive && !written.recurses) add_flag(out, "recursesubdirs");
+  if (e.recursive && !written.creates_all) add_flag(out, "createallsubdirs");
+}
+
+// The flags as written of the last file entry, taken apart. The entries of a project mostly
+// share them, so an entry whose flags equal the last one's uses them as they are.
+class LastFileFlags {
+ public:
+  const WrittenFileFlags& of(const FileEntry& e) {
+    if (!taken_ || e.flags != flags_) {
+      flags_ = e.flags;
+      written_ = written_file_flags(e.flags);
+      taken_ = true;
+    }
+    return written_;
+  }
+
+ private:
+  bool taken_ = false;
+  std::string flags_;
+  WrittenFileFlags written_;
+};
+
+// Buffers reused from entry to entry, for the values a line is made of.
 struct Scratch {
   std::string first;
   std::string second;
+  LastFileFlags file_flags;
 };
 
 void append_file_line(std::string& out, const FileEntry& e, Scratch& scratch) {
   const std::string_view source = file_source(e, scratch.first);
   scratch.second.clear();
-  append_file_flags(scratch.second, e);
+  append_file_flags(scratch.second, scratch.file_flags.of(e), e);
   append_entry_fields(out, {{"Source", source},
                             {"DestDir", e.destination},
                             {"Flags", scratch.second},

@@ -163,6 +163,20 @@ TEST(FileEntries, FlagText) {
     EXPECT_EQ(after_setup(p),
               "\n[Files]\n" + entry_fields({{"Source", source}, {"Flags", c.expected}}) + "\n");
   }
+  // All in one project, each twice in a row and then all again: no entry's Flags are taken
+  // from the entry before, whether its flags are the same as written or not.
+  Project p = bare_project();
+  std::string expected = "\n[Files]\n";
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      for (int times = round == 0 ? 2 : 1; times > 0; --times) {
+        p.files.push_back(FileEntry{.source = "s", .destination = "", .flags = c.flags,
+                                    .recursive = c.recursive, .sign_mode = c.sign_mode});
+        expected += entry_fields({{"Source", c.recursive ? "s\\*" : "s"}, {"Flags", c.expected}}) + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(after_setup(p), expected);
 }
 
 TEST(PreservedLines, WrittenAfterTheEntriesOfTheirSection) {
