@@ -801,11 +801,13 @@ def stop_value(node):
 def tab_through_page(program, frame, category):
     """Opens a category's page from the list and presses Tab until the focus is back on the
     list: each stop as (role, name, value). A drop-down list takes the focus on an inner button
-    that AT-SPI does not show; such a stop is read as the page's next drop-down list."""
+    that AT-SPI does not show; such a stop is read as the page's next drop-down list (an
+    editable one is a stop only in its field)."""
     program.wait_focus("Installer categories")
     program.keys("Home", *["Down"] * ALL_CATEGORIES.index(category))
     page = program.find(frame, "panel", category + " settings")[0]
-    drop_downs = program.find(page, "combo box")
+    drop_downs = [node for node in program.find(page, "combo box")
+                  if not node.getState().contains(pyatspi.STATE_EDITABLE)]
     stops = []
     for _ in range(60):
         program.keys("Tab")
@@ -856,7 +858,6 @@ EDITOR_PAGES = {
         ("text", "Architectures allowed other or advanced values", "custom"),
         ("table", "64-bit install mode available choices", check_list(INSTALL_MODES, [])),
         ("text", "64-bit install mode other or advanced values", ""),
-        ("combo box", "Minimum Windows version", ""),  # the field's drop-down button
         ("text", "Minimum Windows version", "6.1sp1"),
         ("check box", "Create an uninstaller", "not checked"),
         ("check box", "Close applications using installed files", "checked"),
