@@ -153,29 +153,41 @@ void check_output_name(const Project& p, Collector& out) {
   }
 }
 
-// A hash of `to_lower(text)`, taken eight bytes at a time. An ASCII text is lowered on the way:
-// each letter A-Z, found in all eight bytes at once by the high bits of two sums, gets 0x20.
-// Any other text is lowered into `buffer` first and hashed the same way, so that texts with
-// equal lower cases hash alike.
-std::uint64_t hash_of_lower(std::string_view text, std::string& buffer) {
-  if (!is_ascii(text)) {
-    buffer = to_lower(text);
-    text = buffer;
-  }
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+// A hash of the bytes of `text` with bit 0x20 set in each, eight bytes at a time; `all_bits`
+// gathers every bit set in any byte. Bit 0x20 is all that parts an ASCII capital from its small
+// letter, so ASCII texts equal in lower case hash alike; texts that differ only in that bit
+// elsewhere ("\\" and "|") meet too, which the full comparison after a meeting sorts out.
+std::uint64_t hash_of_folded(std::string_view text, std::uint64_t& all_bits) {
+  constexpr std::uint64_t bit_20 = 0x2020202020202020ULL;
   std::uint64_t hash = 0xCBF29CE484222325ULL ^ text.size();
-  for (std::size_t i = 0; i < text.size(); i += 8) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, text.data() + i, std::min<std::size_t>(8, text.size() - i));
-    const std::uint64_t seven = x & ~highs;
-    const std::uint64_t from_a = seven + ones * (0x80 - 'A');     // high bit: at least 'A'
-    const std::uint64_t beyond_z = seven + ones * (0x7F - 'Z');   // high bit: beyond 'Z'
-    x |= (from_a & ~beyond_z & ~x & highs) >> 2;
-    hash = (hash ^ x) * 0x9E3779B97F4A7C15ULL;
+  const auto mix = [&](std::uint64_t x) {
+    all_bits |= x;
+    hash = (hash ^ (x | bit_20)) * 0x9E3779B97F4A7C15ULL;
     hash ^= hash >> 29;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    mix(x);
+  }
+  if (i < text.size()) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, text.size() - i);
+    mix(x);
   }
   return hash;
+}
+
+// A hash of `to_lower(text)`: equal lower cases give equal hashes. An ASCII text, found so by
+// the hash's own pass, is hashed as it stands; any other is lowered into `buffer` first.
+std::uint64_t hash_of_lower(std::string_view text, std::string& buffer) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+  std::uint64_t all_bits = 0;
+  const std::uint64_t hash = hash_of_folded(text, all_bits);
+  if ((all_bits & high_bits) == 0) return hash;
+  buffer = to_lower(text);
+  return hash_of_folded(buffer, all_bits);
 }
 
 // True when two entries have the same source and destination in lower case. The pairs are
@@ -303,30 +315,50 @@ Names declared_names(const std::vector<Entry>& entries) {
   return names;
 }
 
+// The tokens of task or component lists that name nothing in `names` and are not `also_known`
+// (a name in lower case the generated script declares itself), as views into the list. Entries
+// of one task or component mostly come one after another with the same list, so the tokens
+// found for a list are kept and given again while the next list is the same text.
+class UnknownNames {
+ public:
+  UnknownNames(const Names& names, std::string_view also_known)
+      : names_(names), also_known_(also_known) {}
+
+  const std::vector<std::string_view>& in(const std::string& list) {
+    if (last_ != nullptr && *last_ == list) return unknown_;
+    last_ = &list;
+    unknown_.clear();
+    std::size_t at = 0;
+    for (std::string_view token; !(token = next_token(list, at)).empty();) {
+      lower_.clear();
+      append_lower(lower_, token);
+      if (!names_.contains(lower_) && lower_ != also_known_) unknown_.push_back(token);
+    }
+    return unknown_;
+  }
+
+ private:
+  const Names& names_;
+  std::string_view also_known_;
+  const std::string* last_ = nullptr;
+  std::vector<std::string_view> unknown_;
+  std::string lower_;  // a token in lower case, made in the same room each time
+};
+
 template <class Entry>
 void check_references(const std::vector<Entry>& entries, std::string_view list,
                       const Names& tasks, const Names& components, Collector& out) {
-  std::string lower;  // a token in lower case, made in the same room each time
-  const auto unknown = [&](const Names& names, std::string_view token) {
-    lower.clear();
-    append_lower(lower, token);
-    return !names.contains(lower);
-  };
+  UnknownNames unknown_tasks(tasks, "desktopicon");
+  UnknownNames unknown_components(components, {});
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string n = number(i + 1);
-    std::size_t at = 0;
-    for (std::string_view token; !(token = next_token(entries[i].tasks, at)).empty();) {
-      if (unknown(tasks, token) && lower != "desktopicon") {
-        out.warning(list, concat({list, "[", n, "].tasks"}),
-                    concat({"Entry ", n, " refers to unknown task '", token, "'."}));
-      }
+    for (std::string_view token : unknown_tasks.in(entries[i].tasks)) {
+      out.warning(list, concat({list, "[", n, "].tasks"}),
+                  concat({"Entry ", n, " refers to unknown task '", token, "'."}));
     }
-    at = 0;
-    for (std::string_view token; !(token = next_token(entries[i].components, at)).empty();) {
-      if (unknown(components, token)) {
-        out.warning(list, concat({list, "[", n, "].components"}),
-                    concat({"Entry ", n, " refers to unknown component '", token, "'."}));
-      }
+    for (std::string_view token : unknown_components.in(entries[i].components)) {
+      out.warning(list, concat({list, "[", n, "].components"}),
+                  concat({"Entry ", n, " refers to unknown component '", token, "'."}));
     }
   }
 }
