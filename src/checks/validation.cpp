@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/host_fs.h"
@@ -70,13 +70,14 @@ std::string extension(std::string_view path) {
 
 std::string number(std::size_t n) { return std::to_string(n); }
 
-// The parts one after another, made in one piece.
+// The parts one after another, made in one piece: sized once, then each part copied to its
+// place without the checks of appending.
 std::string concat(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();
-  std::string out;
-  out.reserve(size);
-  for (std::string_view part : parts) out += part;
+  std::string out(size, '\0');
+  char* at = out.data();
+  for (std::string_view part : parts) at = std::copy(part.begin(), part.end(), at);
   return out;
 }
 
@@ -88,7 +89,15 @@ class Collector {
   void warning(std::string_view category, std::string field, std::string message) {
     add(SEVERITY_WARNING, category, std::move(field), std::move(message));
   }
-  std::vector<ValidationIssue> take() { return std::move(issues_); }
+  // Room for `count` more issues, for a rule about to give up to that many, and for the few
+  // the rules of project-wide values may add after it: the list then grows once instead of
+  // doubling its way there, moving every issue each time. take() hands back what a guess too
+  // large left unused.
+  void expect(std::size_t count) { issues_.reserve(issues_.size() + count + 16); }
+  std::vector<ValidationIssue> take() {
+    if (issues_.capacity() > 2 * issues_.size()) issues_.shrink_to_fit();
+    return std::move(issues_);
+  }
 
  private:
   void add(std::string_view severity, std::string_view category, std::string field,
@@ -190,32 +199,56 @@ std::uint64_t hash_of_lower(std::string_view text, std::string& buffer) {
   return hash_of_folded(buffer, all_bits);
 }
 
-// True when two entries have the same source and destination in lower case. The pairs are
-// kept in an open hash table of entry numbers, each hashed in lower case; entries whose hashes
-// meet are compared in full, so a collision of hashes never passes for a duplicate.
-bool has_duplicate_file(const std::vector<FileEntry>& files) {
-  std::size_t size = 16;
-  while (size < 2 * files.size()) size *= 2;
+// Entry numbers in an open hash table, each under a hash of its text in lower case. Entries
+// whose hashes meet are told apart by the caller's full comparison, so a collision of hashes
+// never passes for equal texts.
+class LowerCaseTable {
+ public:
+  explicit LowerCaseTable(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries) size *= 2;
+    slots_.resize(size);
+  }
+
+  // An entry added under `hash` for which `same(entry)` holds, if there is one.
+  template <class Same>
+  std::optional<std::size_t> find(std::uint64_t hash, const Same& same) const {
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.entry == 0) return std::nullopt;
+      if (slot.hash == hash && same(slot.entry - 1)) return slot.entry - 1;
+    }
+  }
+
+  // Adds `entry` under `hash`; the table holds at most the number of entries it was made for.
+  void add(std::uint64_t hash, std::size_t entry) {
+    std::size_t at = hash & (slots_.size() - 1);
+    while (slots_[at].entry != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = {hash, entry + 1};
+  }
+
+ private:
   struct Slot {
     std::uint64_t hash = 0;
     std::size_t entry = 0;  // 1 + the entry's index; 0 for an empty slot
   };
-  std::vector<Slot> table(size);
+  std::vector<Slot> slots_;
+};
+
+// True when two entries have the same source and destination in lower case.
+bool has_duplicate_file(const std::vector<FileEntry>& files) {
+  LowerCaseTable table(files.size());
   std::string buffer;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::uint64_t hash = hash_of_lower(files[i].source, buffer) * 31 +
-                               hash_of_lower(files[i].destination, buffer);
-    for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
-      Slot& slot = table[at];
-      if (slot.entry == 0) {
-        slot = {hash, i + 1};
-        break;
-      }
-      const FileEntry& earlier = files[slot.entry - 1];
-      if (slot.hash == hash && iequals(earlier.source, files[i].source) &&
-          iequals(earlier.destination, files[i].destination))
-        return true;
-    }
+    const FileEntry& file = files[i];
+    const std::uint64_t hash =
+        hash_of_lower(file.source, buffer) * 31 + hash_of_lower(file.destination, buffer);
+    const auto same = [&](std::size_t earlier) {
+      return iequals(files[earlier].source, file.source) &&
+             iequals(files[earlier].destination, file.destination);
+    };
+    if (table.find(hash, same)) return true;
+    table.add(hash, i);
   }
   return false;
 }
@@ -303,17 +336,30 @@ void check_sounds(const Project& p, bool check_exists, Collector& out) {
   }
 }
 
-// The declared names of tasks or components, in lower case.
-using Names = std::unordered_set<std::string>;
-
-template <class Entry>
-Names declared_names(const std::vector<Entry>& entries) {
-  Names names;
-  for (const Entry& e : entries) {
-    if (!e.name.empty()) names.insert(to_lower(e.name));
+// The declared names of tasks or components, found without regard to letter case. The names
+// stay in their entries: only their hashes and numbers are kept.
+class Names {
+ public:
+  template <class Entry>
+  explicit Names(const std::vector<Entry>& entries) : table_(entries.size()) {
+    names_.reserve(entries.size());
+    for (const Entry& e : entries) {
+      if (e.name.empty()) continue;
+      table_.add(hash_of_lower(e.name, buffer_), names_.size());
+      names_.push_back(e.name);
+    }
   }
-  return names;
-}
+
+  bool contains(std::string_view name) const {
+    const auto same = [&](std::size_t i) { return iequals(names_[i], name); };
+    return table_.find(hash_of_lower(name, buffer_), same).has_value();
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+  LowerCaseTable table_;
+  mutable std::string buffer_;  // room for a name that is not ASCII, in lower case
+};
 
 // The tokens of task or component lists that name nothing in `names` and are not `also_known`
 // (a name in lower case the generated script declares itself), as views into the list. Entries
@@ -330,9 +376,7 @@ class UnknownNames {
     unknown_.clear();
     std::size_t at = 0;
     for (std::string_view token; !(token = next_token(list, at)).empty();) {
-      lower_.clear();
-      append_lower(lower_, token);
-      if (!names_.contains(lower_) && lower_ != also_known_) unknown_.push_back(token);
+      if (!names_.contains(token) && !lower_equals(token, also_known_)) unknown_.push_back(token);
     }
     return unknown_;
   }
@@ -342,7 +386,6 @@ class UnknownNames {
   std::string_view also_known_;
   const std::string* last_ = nullptr;
   std::vector<std::string_view> unknown_;
-  std::string lower_;  // a token in lower case, made in the same room each time
 };
 
 template <class Entry>
@@ -350,13 +393,22 @@ void check_references(const std::vector<Entry>& entries, std::string_view list,
                       const Names& tasks, const Names& components, Collector& out) {
   UnknownNames unknown_tasks(tasks, "desktopicon");
   UnknownNames unknown_components(components, {});
+  bool expected = false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& tasks_unknown = unknown_tasks.in(entries[i].tasks);
+    const auto& components_unknown = unknown_components.in(entries[i].components);
+    if (tasks_unknown.empty() && components_unknown.empty()) continue;
+    if (!expected) {
+      // An entry with unknown names is mostly one of many alike.
+      out.expect((entries.size() - i) * (tasks_unknown.size() + components_unknown.size()));
+      expected = true;
+    }
     const std::string n = number(i + 1);
-    for (std::string_view token : unknown_tasks.in(entries[i].tasks)) {
+    for (std::string_view token : tasks_unknown) {
       out.warning(list, concat({list, "[", n, "].tasks"}),
                   concat({"Entry ", n, " refers to unknown task '", token, "'."}));
     }
-    for (std::string_view token : unknown_components.in(entries[i].components)) {
+    for (std::string_view token : components_unknown) {
       out.warning(list, concat({list, "[", n, "].components"}),
                   concat({"Entry ", n, " refers to unknown component '", token, "'."}));
     }
@@ -364,8 +416,8 @@ void check_references(const std::vector<Entry>& entries, std::string_view list,
 }
 
 void check_all_references(const Project& p, Collector& out) {
-  const auto tasks = declared_names(p.tasks);
-  const auto components = declared_names(p.components);
+  const Names tasks(p.tasks);
+  const Names components(p.components);
   check_references(p.files, "Files", tasks, components, out);
   check_references(p.shortcuts, "Shortcuts", tasks, components, out);
   check_references(p.registry, "Registry", tasks, components, out);

@@ -315,11 +315,19 @@ TEST_F(ValidateRules, TaskAndComponentReferences) {
        {unknown_task("Shortcuts", "2", "extra"), unknown_task("Shortcuts", "2", "Extra")}},
       {"declared names match without case",
        [](Project& p, auto&) {
-         p.tasks = {TaskEntry{.name = "Extra"}, TaskEntry{}};
-         p.components = {NameDescriptionEntry{.name = "Main"}};
-         p.shortcuts = {ShortcutEntry{.tasks = "extra EXTRA", .components = "main"}};
+         p.tasks = {TaskEntry{.name = "Extra"}, TaskEntry{}, TaskEntry{.name = "Ünï"}};
+         p.components = {NameDescriptionEntry{.name = "Main"},
+                         NameDescriptionEntry{.name = "\u212Aernel"}};
+         p.shortcuts = {ShortcutEntry{.tasks = "extra EXTRA üNÏ", .components = "main kERNEL"}};
        },
        {}},
+      {"names apart only in non-letters are not the same",
+       [](Project& p, auto&) {
+         p.tasks = {TaskEntry{.name = "a|b"}};
+         p.components = {NameDescriptionEntry{.name = "@0"}};
+         p.run = {RunEntry{.tasks = "a\\b", .components = "`\x10"}};
+       },
+       {unknown_task("Run", "1", "a\\b"), unknown_component("Run", "1", "`\x10")}},
       {"entries sharing a list each get their warnings, under their own numbers",
        [](Project& p, auto&) {
          p.tasks = {TaskEntry{.name = "quick"}};
