@@ -1,6 +1,7 @@
 #include "checks/validation.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -403,7 +404,8 @@ void check_references(const std::vector<Entry>& entries, std::string_view list,
       out.expect((entries.size() - i) * (tasks_unknown.size() + components_unknown.size()));
       expected = true;
     }
-    const std::string n = number(i + 1);
+    char digits[20];
+    const std::string_view n(digits, std::to_chars(digits, std::end(digits), i + 1).ptr - digits);
     for (std::string_view token : tasks_unknown) {
       out.warning(list, concat({list, "[", n, "].tasks"}),
                   concat({"Entry ", n, " refers to unknown task '", token, "'."}));
