@@ -1,11 +1,12 @@
 #include "checks/validation.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/host_fs.h"
@@ -70,13 +71,14 @@ std::string extension(std::string_view path) {
 
 std::string number(std::size_t n) { return std::to_string(n); }
 
-// The parts one after another, made in one piece.
+// The parts one after another, made in one piece: sized once, then each part copied to its
+// place without the checks of appending.
 std::string concat(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();
-  std::string out;
-  out.reserve(size);
-  for (std::string_view part : parts) out += part;
+  std::string out(size, '\0');
+  char* at = out.data();
+  for (std::string_view part : parts) at = std::copy(part.begin(), part.end(), at);
   return out;
 }
 
@@ -88,7 +90,15 @@ class Collector {
   void warning(std::string_view category, std::string field, std::string message) {
     add(SEVERITY_WARNING, category, std::move(field), std::move(message));
   }
-  std::vector<ValidationIssue> take() { return std::move(issues_); }
+  // Room for `count` more issues, for a rule about to give up to that many, and for the few
+  // the rules of project-wide values may add after it: the list then grows once instead of
+  // doubling its way there, moving every issue each time. take() hands back what a guess too
+  // large left unused.
+  void expect(std::size_t count) { issues_.reserve(issues_.size() + count + 16); }
+  std::vector<ValidationIssue> take() {
+    if (issues_.capacity() > 2 * issues_.size()) issues_.shrink_to_fit();
+    return std::move(issues_);
+  }
 
  private:
   void add(std::string_view severity, std::string_view category, std::string field,
@@ -153,57 +163,93 @@ void check_output_name(const Project& p, Collector& out) {
   }
 }
 
-// A hash of `to_lower(text)`, taken eight bytes at a time. An ASCII text is lowered on the way:
-// each letter A-Z, found in all eight bytes at once by the high bits of two sums, gets 0x20.
-// Any other text is lowered into `buffer` first and hashed the same way, so that texts with
-// equal lower cases hash alike.
-std::uint64_t hash_of_lower(std::string_view text, std::string& buffer) {
-  if (!is_ascii(text)) {
-    buffer = to_lower(text);
-    text = buffer;
-  }
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+// A hash of the bytes of `text` with bit 0x20 set in each, eight bytes at a time; `all_bits`
+// gathers every bit set in any byte. Bit 0x20 is all that parts an ASCII capital from its small
+// letter, so ASCII texts equal in lower case hash alike; texts that differ only in that bit
+// elsewhere ("\\" and "|") meet too, which the full comparison after a meeting sorts out.
+std::uint64_t hash_of_folded(std::string_view text, std::uint64_t& all_bits) {
+  constexpr std::uint64_t bit_20 = 0x2020202020202020ULL;
   std::uint64_t hash = 0xCBF29CE484222325ULL ^ text.size();
-  for (std::size_t i = 0; i < text.size(); i += 8) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, text.data() + i, std::min<std::size_t>(8, text.size() - i));
-    const std::uint64_t seven = x & ~highs;
-    const std::uint64_t from_a = seven + ones * (0x80 - 'A');     // high bit: at least 'A'
-    const std::uint64_t beyond_z = seven + ones * (0x7F - 'Z');   // high bit: beyond 'Z'
-    x |= (from_a & ~beyond_z & ~x & highs) >> 2;
-    hash = (hash ^ x) * 0x9E3779B97F4A7C15ULL;
+  const auto mix = [&](std::uint64_t x) {
+    all_bits |= x;
+    hash = (hash ^ (x | bit_20)) * 0x9E3779B97F4A7C15ULL;
     hash ^= hash >> 29;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    mix(x);
+  }
+  if (i < text.size()) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, text.size() - i);
+    mix(x);
   }
   return hash;
 }
 
-// True when two entries have the same source and destination in lower case. The pairs are
-// kept in an open hash table of entry numbers, each hashed in lower case; entries whose hashes
-// meet are compared in full, so a collision of hashes never passes for a duplicate.
-bool has_duplicate_file(const std::vector<FileEntry>& files) {
-  std::size_t size = 16;
-  while (size < 2 * files.size()) size *= 2;
+// A hash of `to_lower(text)`: equal lower cases give equal hashes. An ASCII text, found so by
+// the hash's own pass, is hashed as it stands; any other is lowered into `buffer` first.
+std::uint64_t hash_of_lower(std::string_view text, std::string& buffer) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+  std::uint64_t all_bits = 0;
+  const std::uint64_t hash = hash_of_folded(text, all_bits);
+  if ((all_bits & high_bits) == 0) return hash;
+  buffer = to_lower(text);
+  return hash_of_folded(buffer, all_bits);
+}
+
+// Entry numbers in an open hash table, each under a hash of its text in lower case. Entries
+// whose hashes meet are told apart by the caller's full comparison, so a collision of hashes
+// never passes for equal texts.
+class LowerCaseTable {
+ public:
+  explicit LowerCaseTable(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries) size *= 2;
+    slots_.resize(size);
+  }
+
+  // An entry added under `hash` for which `same(entry)` holds, if there is one.
+  template <class Same>
+  std::optional<std::size_t> find(std::uint64_t hash, const Same& same) const {
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.entry == 0) return std::nullopt;
+      if (slot.hash == hash && same(slot.entry - 1)) return slot.entry - 1;
+    }
+  }
+
+  // Adds `entry` under `hash`; the table holds at most the number of entries it was made for.
+  void add(std::uint64_t hash, std::size_t entry) {
+    std::size_t at = hash & (slots_.size() - 1);
+    while (slots_[at].entry != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = {hash, entry + 1};
+  }
+
+ private:
   struct Slot {
     std::uint64_t hash = 0;
     std::size_t entry = 0;  // 1 + the entry's index; 0 for an empty slot
   };
-  std::vector<Slot> table(size);
+  std::vector<Slot> slots_;
+};
+
+// True when two entries have the same source and destination in lower case.
+bool has_duplicate_file(const std::vector<FileEntry>& files) {
+  LowerCaseTable table(files.size());
   std::string buffer;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::uint64_t hash = hash_of_lower(files[i].source, buffer) * 31 +
-                               hash_of_lower(files[i].destination, buffer);
-    for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
-      Slot& slot = table[at];
-      if (slot.entry == 0) {
-        slot = {hash, i + 1};
-        break;
-      }
-      const FileEntry& earlier = files[slot.entry - 1];
-      if (slot.hash == hash && iequals(earlier.source, files[i].source) &&
-          iequals(earlier.destination, files[i].destination))
-        return true;
-    }
+    const FileEntry& file = files[i];
+    const std::uint64_t hash =
+        hash_of_lower(file.source, buffer) * 31 + hash_of_lower(file.destination, buffer);
+    const auto same = [&](std::size_t earlier) {
+      return iequals(files[earlier].source, file.source) &&
+             iequals(files[earlier].destination, file.destination);
+    };
+    if (table.find(hash, same)) return true;
+    table.add(hash, i);
   }
   return false;
 }
@@ -291,49 +337,89 @@ void check_sounds(const Project& p, bool check_exists, Collector& out) {
   }
 }
 
-// The declared names of tasks or components, in lower case.
-using Names = std::unordered_set<std::string>;
-
-template <class Entry>
-Names declared_names(const std::vector<Entry>& entries) {
-  Names names;
-  for (const Entry& e : entries) {
-    if (!e.name.empty()) names.insert(to_lower(e.name));
+// The declared names of tasks or components, found without regard to letter case. The names
+// stay in their entries: only their hashes and numbers are kept.
+class Names {
+ public:
+  template <class Entry>
+  explicit Names(const std::vector<Entry>& entries) : table_(entries.size()) {
+    names_.reserve(entries.size());
+    for (const Entry& e : entries) {
+      if (e.name.empty()) continue;
+      table_.add(hash_of_lower(e.name, buffer_), names_.size());
+      names_.push_back(e.name);
+    }
   }
-  return names;
-}
+
+  bool contains(std::string_view name) const {
+    const auto same = [&](std::size_t i) { return iequals(names_[i], name); };
+    return table_.find(hash_of_lower(name, buffer_), same).has_value();
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+  LowerCaseTable table_;
+  mutable std::string buffer_;  // room for a name that is not ASCII, in lower case
+};
+
+// The tokens of task or component lists that name nothing in `names` and are not `also_known`
+// (a name in lower case the generated script declares itself), as views into the list. Entries
+// of one task or component mostly come one after another with the same list, so the tokens
+// found for a list are kept and given again while the next list is the same text.
+class UnknownNames {
+ public:
+  UnknownNames(const Names& names, std::string_view also_known)
+      : names_(names), also_known_(also_known) {}
+
+  const std::vector<std::string_view>& in(const std::string& list) {
+    if (last_ != nullptr && *last_ == list) return unknown_;
+    last_ = &list;
+    unknown_.clear();
+    std::size_t at = 0;
+    for (std::string_view token; !(token = next_token(list, at)).empty();) {
+      if (!names_.contains(token) && !lower_equals(token, also_known_)) unknown_.push_back(token);
+    }
+    return unknown_;
+  }
+
+ private:
+  const Names& names_;
+  std::string_view also_known_;
+  const std::string* last_ = nullptr;
+  std::vector<std::string_view> unknown_;
+};
 
 template <class Entry>
 void check_references(const std::vector<Entry>& entries, std::string_view list,
                       const Names& tasks, const Names& components, Collector& out) {
-  std::string lower;  // a token in lower case, made in the same room each time
-  const auto unknown = [&](const Names& names, std::string_view token) {
-    lower.clear();
-    append_lower(lower, token);
-    return !names.contains(lower);
-  };
+  UnknownNames unknown_tasks(tasks, "desktopicon");
+  UnknownNames unknown_components(components, {});
+  bool expected = false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string n = number(i + 1);
-    std::size_t at = 0;
-    for (std::string_view token; !(token = next_token(entries[i].tasks, at)).empty();) {
-      if (unknown(tasks, token) && lower != "desktopicon") {
-        out.warning(list, concat({list, "[", n, "].tasks"}),
-                    concat({"Entry ", n, " refers to unknown task '", token, "'."}));
-      }
+    const auto& tasks_unknown = unknown_tasks.in(entries[i].tasks);
+    const auto& components_unknown = unknown_components.in(entries[i].components);
+    if (tasks_unknown.empty() && components_unknown.empty()) continue;
+    if (!expected) {
+      // An entry with unknown names is mostly one of many alike.
+      out.expect((entries.size() - i) * (tasks_unknown.size() + components_unknown.size()));
+      expected = true;
     }
-    at = 0;
-    for (std::string_view token; !(token = next_token(entries[i].components, at)).empty();) {
-      if (unknown(components, token)) {
-        out.warning(list, concat({list, "[", n, "].components"}),
-                    concat({"Entry ", n, " refers to unknown component '", token, "'."}));
-      }
+    char digits[20];
+    const std::string_view n(digits, std::to_chars(digits, std::end(digits), i + 1).ptr - digits);
+    for (std::string_view token : tasks_unknown) {
+      out.warning(list, concat({list, "[", n, "].tasks"}),
+                  concat({"Entry ", n, " refers to unknown task '", token, "'."}));
+    }
+    for (std::string_view token : components_unknown) {
+      out.warning(list, concat({list, "[", n, "].components"}),
+                  concat({"Entry ", n, " refers to unknown component '", token, "'."}));
     }
   }
 }
 
 void check_all_references(const Project& p, Collector& out) {
-  const auto tasks = declared_names(p.tasks);
-  const auto components = declared_names(p.components);
+  const Names tasks(p.tasks);
+  const Names components(p.components);
   check_references(p.files, "Files", tasks, components, out);
   check_references(p.shortcuts, "Shortcuts", tasks, components, out);
   check_references(p.registry, "Registry", tasks, components, out);

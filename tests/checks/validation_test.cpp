@@ -175,6 +175,20 @@ TEST_F(ValidateRules, FileEntries) {
        },
        {warning("Files", "files", "Duplicate file source and destination entries were found.")},
        false},
+      {"letter case beyond ASCII still makes a duplicate",
+       [](Project& p, auto&) {
+         p.files = {FileEntry{.source = "C:\\Ünïcode\\Kelvin.txt", .destination = "{app}"},
+                    FileEntry{.source = "c:\\üNÏCODE\\\u212Aelvin.TXT", .destination = "{APP}"}};
+       },
+       {warning("Files", "files", "Duplicate file source and destination entries were found.")},
+       false},
+      {"texts apart only in non-letters are no duplicates",
+       [](Project& p, auto&) {
+         p.files = {FileEntry{.source = "C:\\x\\a.txt", .destination = "@0"},
+                    FileEntry{.source = "C:|x|a.txt", .destination = "`\x10"}};
+       },
+       {},
+       false},
       {"same source, other destination",
        [](Project& p, auto&) {
          p.files.push_back(p.files[0]);
@@ -301,11 +315,34 @@ TEST_F(ValidateRules, TaskAndComponentReferences) {
        {unknown_task("Shortcuts", "2", "extra"), unknown_task("Shortcuts", "2", "Extra")}},
       {"declared names match without case",
        [](Project& p, auto&) {
-         p.tasks = {TaskEntry{.name = "Extra"}, TaskEntry{}};
-         p.components = {NameDescriptionEntry{.name = "Main"}};
-         p.shortcuts = {ShortcutEntry{.tasks = "extra EXTRA", .components = "main"}};
+         p.tasks = {TaskEntry{.name = "Extra"}, TaskEntry{}, TaskEntry{.name = "Ünï"}};
+         p.components = {NameDescriptionEntry{.name = "Main"},
+                         NameDescriptionEntry{.name = "\u212Aernel"}};
+         p.shortcuts = {ShortcutEntry{.tasks = "extra EXTRA üNÏ", .components = "main kERNEL"}};
        },
        {}},
+      {"names apart only in non-letters are not the same",
+       [](Project& p, auto&) {
+         p.tasks = {TaskEntry{.name = "a|b"}};
+         p.components = {NameDescriptionEntry{.name = "@0"}};
+         p.run = {RunEntry{.tasks = "a\\b", .components = "`\x10"}};
+       },
+       {unknown_task("Run", "1", "a\\b"), unknown_component("Run", "1", "`\x10")}},
+      {"entries sharing a list each get their warnings, under their own numbers",
+       [](Project& p, auto&) {
+         p.tasks = {TaskEntry{.name = "quick"}};
+         p.files = {FileEntry{.source = "a", .tasks = "ghost", .components = "main"},
+                    FileEntry{.source = "b", .tasks = "ghost", .components = "main"},
+                    FileEntry{.source = "c", .tasks = "Quick", .components = "main"},
+                    FileEntry{.source = "d", .tasks = "ghost", .components = "MAIN"},
+                    FileEntry{.source = "e", .tasks = "ghost", .components = "MAIN"}};
+       },
+       {unknown_task("Files", "1", "ghost"), unknown_component("Files", "1", "main"),
+        unknown_task("Files", "2", "ghost"), unknown_component("Files", "2", "main"),
+        unknown_component("Files", "3", "main"), unknown_task("Files", "4", "ghost"),
+        unknown_component("Files", "4", "MAIN"), unknown_task("Files", "5", "ghost"),
+        unknown_component("Files", "5", "MAIN")},
+       false},
       {"list order, tasks before components, expressions not read",
        [](Project& p, auto&) {
          p.tasks = {TaskEntry{.name = "quick"}};
