@@ -192,6 +192,28 @@ void append_delete_line(std::string& out, const DeleteEntry& e) {
   append_entry_fields(out, {{"Type", e.entry_type}, {"Name", e.name}});
 }
 
+// True when `text` holds "*" or "?".
+bool has_pattern(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// True when WinPath::parse(source).str() is `source` itself and its last component is a name:
+// no "/", no empty or "." component (so no share: "\\server"), no separator at the end and
+// more than a drive. The folders that the program's own dialogs give are such paths, and the
+// recursive source can then be made without taking the path apart.
+bool is_normal_folder_path(std::string_view source) {
+  std::string_view rest = source;
+  if (rest.size() >= 2 && rest[1] == ':' && (rest[0] | 0x20) >= 'a' && (rest[0] | 0x20) <= 'z')
+    rest.remove_prefix(2);
+  if (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+  if (rest.find('/') != std::string_view::npos) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = rest.find('\\', start);
+    const std::string_view part = rest.substr(start, end - start);
+    if (part.empty() || part == ".") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
 // The Source of a file entry, made in `scratch` when it is not the source as written. A
 // recursive entry names a folder, whose whole content is taken with "\*"; a source that ends in
 // a pattern character, or whose last component is already a pattern (bin\*.dll with
@@ -200,10 +222,17 @@ std::string_view file_source(const FileEntry& e, std::string& scratch) {
   if (!e.recursive) return e.source;
   const std::string_view trimmed = trim_right_view(e.source);
   if (!trimmed.empty() && (trimmed.back() == '*' || trimmed.back() == '?')) return e.source;
+  if (trimmed.size() == e.source.size() && is_normal_folder_path(e.source)) {
+    // Its last component is all after the last "\" (a drive before it holds no pattern).
+    if (has_pattern(e.source.substr(e.source.rfind('\\') + 1))) return e.source;
+    scratch.assign(e.source);
+    scratch += "\\*";
+    return scratch;
+  }
   const WinPath path = WinPath::parse(e.source);
   const std::string last =
       trimmed.size() == e.source.size() ? path.name() : WinPath::parse(trimmed).name();
-  if (last.find_first_of("*?") != std::string::npos) return e.source;
+  if (has_pattern(last)) return e.source;
   scratch = path.join(WinPath::from_parts("", false, {"*"})).str();
   return scratch;
 }
