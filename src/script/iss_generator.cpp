@@ -97,13 +97,6 @@ void write_setup(std::string& out, const Project& p) {
 
 // ---- Entry sections ----
 
-bool is_raw_field(std::string_view key) {
-  // The first letter turns most keys away before any comparison of the whole key.
-  return std::any_of(std::begin(RAW_FIELDS), std::end(RAW_FIELDS), [&](std::string_view raw) {
-    return !key.empty() && raw.front() == key.front() && raw == key;
-  });
-}
-
 // True when `key` of the kept lines names `section`: trimmed and compared without regard to
 // letter case, as Inno Setup reads section names.
 bool names_section(std::string_view key, std::string_view section) {
@@ -514,7 +507,7 @@ void append_entry_fields(std::string& out, std::span<const EntryPart> parts) {
       first = false;
       p = std::copy(part.key.begin(), part.key.end(), p);
       p = std::copy_n(": ", 2, p);
-      if (is_raw_field(part.key)) {
+      if (part.raw) {
         p = std::copy(part.value.begin(), part.value.end(), p);
       } else {
         p = write_quoted(p, part.value, '"');

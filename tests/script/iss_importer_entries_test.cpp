@@ -334,7 +334,9 @@ TEST(ImportEntries, KeptSectionsComeBackFromTheGeneratedScriptUnchanged) {
               p.preserved_section_lines.at("Languages"));
     EXPECT_THAT(again.languages, IsEmpty());
     const std::string next = generate(again);
-    if (round > 0) EXPECT_EQ(next, script);
+    if (round > 0) {
+      EXPECT_EQ(next, script);
+    }
     script = next;
   }
 }
