@@ -58,6 +58,9 @@ std::string trim_right(std::string_view text);
 std::string_view trim_view(std::string_view text);
 std::string_view trim_left_view(std::string_view text);
 std::string_view trim_right_view(std::string_view text);
+/// trim_view for texts that are mostly ASCII: white space of ASCII at the ends is removed byte
+/// by byte, and only an end with a byte above 0x7F goes through trim_view. Same result.
+std::string_view trim_view_quick(std::string_view text);
 /// Every run of white space becomes one blank; nothing at the ends.
 std::string collapse_whitespace(std::string_view text);
 
@@ -65,6 +68,9 @@ std::string collapse_whitespace(std::string_view text);
 std::string to_lower(std::string_view text);
 /// Appends `to_lower(text)` to `out`.
 void append_lower(std::string& out, std::string_view text);
+/// to_lower(trim_view(text)) into `out`, whose room is reused. An ASCII text, as short names
+/// mostly are, is trimmed and lowered byte by byte.
+void assign_trimmed_lower(std::string& out, std::string_view text);
 /// Equal when lower-cased.
 bool iequals(std::string_view a, std::string_view b);
 /// True when `to_lower(text) == lower`.

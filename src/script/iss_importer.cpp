@@ -1,6 +1,7 @@
 #include "script/iss_importer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -87,12 +88,16 @@ constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
 struct FieldView {
   std::string name;
   std::string_view value;
+  int param = -1;  // the index of the name among the parameters of the line's section, or -1
 };
 
 // Index of the first '"' or ';' at or after `i` (line.size() when none). Entry lines are long
 // runs of other characters, so eight bytes are tested at once: after the xor, a byte that was
-// one of the two is zero, and subtracting one from a zero byte turns on its high bit.
+// one of the two is zero, and subtracting one from a zero byte turns on its high bit. Below the
+// first such byte no borrow reaches a high bit, so the lowest bit turned on marks that byte
+// (in the byte order of x86, where the first byte read is the lowest).
 std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
+  static_assert(std::endian::native == std::endian::little);
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t highs = 0x8080808080808080ULL;
   for (; i + 8 <= line.size(); i += 8) {
@@ -100,7 +105,8 @@ std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
     std::memcpy(&x, line.data() + i, 8);
     const std::uint64_t quote = x ^ (ones * '"');
     const std::uint64_t semicolon = x ^ (ones * ';');
-    if ((((quote - ones) & ~quote) | ((semicolon - ones) & ~semicolon)) & highs) break;
+    const std::uint64_t found = (((quote - ones) & ~quote) | ((semicolon - ones) & ~semicolon)) & highs;
+    if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
   }
   while (i < line.size() && line[i] != '"' && line[i] != ';') ++i;
   return i;
@@ -138,16 +144,18 @@ class FieldIndex {
 void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
   fields.clear();
   FieldIndex index;
+  std::string name;  // of the part at hand, its room used again for the next
   // Parts are not trimmed themselves: names and values are, and a part without ":" (the
   // empty ones included) is ignored.
   const auto take = [&](std::string_view part) {
     const auto colon = part.find(':');
     if (colon == std::string_view::npos) return;
-    FieldView field{to_lower(trim_view(part.substr(0, colon))), part.substr(colon + 1)};
-    if (FieldView* earlier = index.find(fields, field.name)) {
-      earlier->value = field.value;
+    assign_trimmed_lower(name, part.substr(0, colon));
+    const std::string_view value = part.substr(colon + 1);
+    if (FieldView* earlier = index.find(fields, name)) {
+      earlier->value = value;
     } else {
-      fields.push_back(std::move(field));
+      fields.push_back({name, value});
       index.added(fields);
     }
   };
@@ -182,7 +190,15 @@ struct Param {
 // The entry sections: the parameters a section supports are exactly the ones its rule maps.
 struct SectionRule {
   std::vector<std::string_view> supported;
+  // Adds the entry of a line whose parameters are all supported, each with its `param` set.
   std::function<void(Project&, const std::vector<FieldView>&)> add;
+
+  // The index of `name` in `supported`, or -1.
+  int param_of(std::string_view name) const {
+    for (std::size_t i = 0; i < supported.size(); ++i)
+      if (supported[i] == name) return static_cast<int>(i);
+    return -1;
+  }
 };
 
 template <class R>
@@ -194,19 +210,15 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
                                                         const std::vector<FieldView>& fields) {
     // Each parameter of the line (names are unique) goes to the field of its rule, in one pass
     // over the line's parameters; fields the line does not name take the import defaults.
-    R entry;
+    R& entry = (project.*list).emplace_back();
     std::uint32_t given = 0;  // bit i: params[i] was on the line
     for (const FieldView& field : fields) {
-      const auto p = std::find_if(params.begin(), params.end(),
-                                  [&](const Param<R>& param) { return param.name == field.name; });
-      if (p == params.end()) continue;
-      entry.*(p->field) = unquote(field.value);
-      given |= 1u << (p - params.begin());
+      entry.*(params[field.param].field) = unquote(field.value);
+      given |= 1u << field.param;
     }
     for (std::size_t i = 0; i < params.size(); ++i)
       if (!(given & (1u << i))) entry.*(params[i].field) = params[i].fallback;
     if (finish) finish(entry);
-    (project.*list).push_back(std::move(entry));
   };
   return rule;
 }
@@ -328,8 +340,7 @@ std::vector<std::string> unsupported_by(const SectionRule& rule,
                                         const std::vector<FieldView>& fields) {
   std::vector<std::string> extra;
   for (const FieldView& field : fields)
-    if (std::find(rule.supported.begin(), rule.supported.end(), field.name) == rule.supported.end())
-      extra.push_back(field.name);
+    if (rule.param_of(field.name) < 0) extra.push_back(field.name);
   std::sort(extra.begin(), extra.end());
   extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
   return extra;
@@ -479,9 +490,13 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
                   trim(line));
     return;
   }
-  const std::vector<std::string> extra = unsupported_by(rule, fields);
-  if (!extra.empty()) {
-    preserve_known_line(project, report, section, std::string(line), extra);
+  bool supported = true;
+  for (FieldView& field : fields) {
+    field.param = rule.param_of(field.name);
+    supported = supported && field.param >= 0;
+  }
+  if (!supported) {
+    preserve_known_line(project, report, section, std::string(line), unsupported_by(rule, fields));
     return;
   }
   rule.add(project, fields);
@@ -604,7 +619,7 @@ EntryFields split_fields(std::string_view line) {
 }
 
 std::string unquote(std::string_view value) {
-  const std::string_view t = trim_view(value);
+  const std::string_view t = trim_view_quick(value);
   if (t.size() < 2 || t.front() != '"' || t.back() != '"') return std::string(t);
   return undouble(t.substr(1, t.size() - 2), '"');
 }
@@ -683,6 +698,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   ImportReport report;
   std::string section;      // as written; empty before the first header
   std::string sl;           // lower case
+  bool in_setup = false;    // sl is "setup"
+  bool in_code = false;     // sl is "code"
   std::vector<std::string> unknown_sections;
   std::vector<std::string> code_lines;
   bool section_known = false;
@@ -724,7 +741,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     // directives. [Code] is kept as written. The pieces are appended in place, so a line
     // spanned over many costs no more than its length.
     std::string_view line;
-    if (sl != "code" && (!spanned.empty() || continues_on_next_line(raw))) {
+    if (!in_code && (!spanned.empty() || continues_on_next_line(raw))) {
       spanned += spanned.empty() ? raw : trim_left_view(raw);
       if (continues_on_next_line(raw) && n + 1 < lines.size()) {
         spanned.pop_back();
@@ -741,6 +758,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     if (auto name = section_header(stripped)) {
       section = std::move(*name);
       sl = to_lower(section);
+      in_setup = sl == "setup";
+      in_code = sl == "code";
       section_known = KNOWN_SECTIONS.contains(sl);
       rule = find_rule(sl);
       if (rule) {
@@ -770,22 +789,22 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     if (stripped.empty() || stripped.front() == ';') {
       if (!unknown_sections.empty() && !section_known)
         unknown_sections.emplace_back(line);
-      else if (sl == "code")
+      else if (in_code)
         code_lines.emplace_back(line);
       continue;
     }
 
-    if (sl != "code" && is_define_line(stripped)) {
+    if (!in_code && is_define_line(stripped)) {
       project.script_defines += line;
       project.script_defines += '\n';
       continue;
     }
 
-    if (sl == "setup") {
+    if (in_setup) {
       import_setup_line(project, report, line);
     } else if (rule) {
       import_entry_line(project, report, section, *rule, line, fields);
-    } else if (sl == "code") {
+    } else if (in_code) {
       code_lines.emplace_back(line);
     } else {
       unknown_sections.emplace_back(line);

@@ -44,6 +44,15 @@ TEST(SplitFields, SplitsQuotesAndNames) {
   for (const auto& c : cases) EXPECT_EQ(split_fields(c.line), c.expected) << c.line;
 }
 
+TEST(SplitFields, QuotesAndSemicolonsAtEveryPlaceOfAnEightByteStep) {
+  // Lines are scanned eight bytes at a time: each separator must count wherever it falls.
+  for (std::size_t k = 0; k <= 17; ++k) {
+    const std::string pad(k, 'x');
+    const std::string line = pad + "A: \"" + pad + ";\"\"" + pad + "\"; " + pad + "B: " + pad;
+    EXPECT_EQ(split_fields(line), (Pairs{{pad + "a", pad + ";\"" + pad}, {pad + "b", pad}})) << line;
+  }
+}
+
 TEST(SplitFields, NamesAreLowerCasedBeyondAscii) {
   EXPECT_EQ(split_fields("\xC3\x84X: 1"), (Pairs{{"\xC3\xA4x", "1"}}));  // "ÄX" -> "äx"
 }
