@@ -458,13 +458,15 @@ void append_lower(std::string& out, std::string_view text) {
 }
 
 void assign_trimmed_lower(std::string& out, std::string_view text) {
-  if (!is_ascii(text)) {
-    out = to_lower(trim_view(text));
-    return;
-  }
   text = trim_view_quick(text);
-  out.resize(text.size());
-  for (size_t i = 0; i < text.size(); ++i) out[i] = ascii_lower(text[i]);
+  out.assign(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = to_lower(text);
+      return;
+    }
+    c = ascii_lower(c);
+  }
 }
 
 std::string to_lower(std::string_view text) {

@@ -549,10 +549,14 @@ std::string _pascal_quote(std::string_view value) {
   return out;
 }
 
-std::string _sound_basename(std::string_view value) {
-  const size_t slash = value.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? value : value.substr(slash + 1));
+std::string_view sound_basename_view(std::string_view value) {
+  // A loop from the end: find_last_of tests every byte against the set with a search of its own.
+  std::size_t start = value.size();
+  while (start > 0 && value[start - 1] != '/' && value[start - 1] != '\\') --start;
+  return value.substr(start);
 }
+
+std::string _sound_basename(std::string_view value) { return std::string(sound_basename_view(value)); }
 
 std::string _generated_sound_code(const Project& p) {
   const std::string launch =

@@ -79,5 +79,7 @@ std::string _generated_sound_code(const Project& p);
 std::string _pascal_quote(std::string_view value);
 /// The part after the last "/" or "\" (the whole value without one; empty when it ends in one).
 std::string _sound_basename(std::string_view value);
+/// _sound_basename as a view into `value`.
+std::string_view sound_basename_view(std::string_view value);
 
 }  // namespace vellumark

@@ -660,13 +660,17 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
   std::vector<bool> marked(project.files.size(), false);
   for (std::size_t i = 0; i < project.files.size(); ++i) {
     const FileEntry& entry = project.files[i];
+    // The name, compared without a copy, turns most entries away before their flags are read.
+    const std::string_view base = sound_basename_view(entry.source);
+    const bool is_launch = !launch.empty() && lower_equals(base, launch);
+    const bool is_complete = !complete.empty() && lower_equals(base, complete);
+    if (!is_launch && !is_complete) continue;
     if (!has_token(entry.flags, "dontcopy") || !has_token(entry.flags, "noencryption")) continue;
-    const std::string base = to_lower(_sound_basename(entry.source));
-    if (!launch.empty() && base == launch) {
+    if (is_launch) {
       project.installer_launch_sound = entry.source;
       marked[i] = true;
     }
-    if (!complete.empty() && base == complete) {
+    if (is_complete) {
       project.installer_complete_sound = entry.source;
       marked[i] = true;
     }
