@@ -117,10 +117,12 @@ std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
 // reading it stays linear.
 class FieldIndex {
  public:
-  FieldView* find(std::vector<FieldView>& fields, const std::string& name) {
+  // The parameter before the last of `fields` that has the last one's name.
+  FieldView* find_earlier(std::vector<FieldView>& fields) {
+    const std::string& name = fields.back().name;
     if (index_.empty()) {
-      for (FieldView& field : fields)
-        if (field.name == name) return &field;
+      for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+        if (fields[i].name == name) return &fields[i];
       return nullptr;
     }
     const auto it = index_.find(name);
@@ -144,18 +146,19 @@ class FieldIndex {
 void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
   fields.clear();
   FieldIndex index;
-  std::string name;  // of the part at hand, its room used again for the next
   // Parts are not trimmed themselves: names and values are, and a part without ":" (the
-  // empty ones included) is ignored.
+  // empty ones included) is ignored. A part is read into a new last parameter, which goes
+  // again when its name is an earlier one's.
   const auto take = [&](std::string_view part) {
     const auto colon = part.find(':');
     if (colon == std::string_view::npos) return;
-    assign_trimmed_lower(name, part.substr(0, colon));
-    const std::string_view value = part.substr(colon + 1);
-    if (FieldView* earlier = index.find(fields, name)) {
-      earlier->value = value;
+    FieldView& field = fields.emplace_back();
+    assign_trimmed_lower(field.name, part.substr(0, colon));
+    field.value = part.substr(colon + 1);
+    if (FieldView* earlier = index.find_earlier(fields)) {
+      earlier->value = field.value;
+      fields.pop_back();
     } else {
-      fields.push_back({name, value});
       index.added(fields);
     }
   };
@@ -176,6 +179,33 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
     }
   }
   take(line.substr(start));
+}
+
+// The inside of a quoted value with every doubled `quote` read as one, into `out` (its content
+// replaced).
+void assign_undoubled(std::string& out, std::string_view inner, char quote) {
+  std::size_t at = inner.find(quote);
+  if (at == std::string_view::npos) {
+    out.assign(inner);
+    return;
+  }
+  out.clear();
+  out.reserve(inner.size());
+  for (; at != std::string_view::npos; at = inner.find(quote)) {
+    out.append(inner.substr(0, at + 1));
+    inner.remove_prefix(at + 1);
+    if (!inner.empty() && inner.front() == quote) inner.remove_prefix(1);
+  }
+  out.append(inner);
+}
+
+// unquote into `out`, which an entry's field is: the text goes there without a copy between.
+void assign_unquoted(std::string& out, std::string_view value) {
+  const std::string_view t = trim_view_quick(value);
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"')
+    out.assign(t);
+  else
+    assign_undoubled(out, t.substr(1, t.size() - 2), '"');
 }
 
 // ---- Entry sections: which parameters each maps, into which field, with which default ----
@@ -213,7 +243,7 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
     R& entry = (project.*list).emplace_back();
     std::uint32_t given = 0;  // bit i: params[i] was on the line
     for (const FieldView& field : fields) {
-      entry.*(params[field.param].field) = unquote(field.value);
+      assign_unquoted(entry.*(params[field.param].field), field.value);
       given |= 1u << field.param;
     }
     for (std::size_t i = 0; i < params.size(); ++i)
@@ -553,18 +583,6 @@ std::string event_filename(std::string_view block, std::string_view name) {
   return {};
 }
 
-// The inside of a quoted value with every doubled `quote` read as one.
-std::string undouble(std::string_view inner, char quote) {
-  std::string out;
-  out.reserve(inner.size());
-  for (std::size_t at; (at = inner.find(quote)) != std::string_view::npos;) {
-    out.append(inner.substr(0, at + 1));
-    inner.remove_prefix(at + 1);
-    if (!inner.empty() && inner.front() == quote) inner.remove_prefix(1);
-  }
-  out.append(inner);
-  return out;
-}
 
 // True when one of the tokens of `text` is `lower` in lower case.
 bool has_token(std::string_view text, std::string_view lower) {
@@ -619,9 +637,9 @@ EntryFields split_fields(std::string_view line) {
 }
 
 std::string unquote(std::string_view value) {
-  const std::string_view t = trim_view_quick(value);
-  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return std::string(t);
-  return undouble(t.substr(1, t.size() - 2), '"');
+  std::string out;
+  assign_unquoted(out, value);
+  return out;
 }
 
 std::vector<std::string> unsupported_fields(std::string_view section, const EntryFields& fields) {
@@ -644,7 +662,11 @@ void preserve_known_line(Project& project, ImportReport& report, const std::stri
 
 namespace importer_detail {
 
-std::string unpascal_string(std::string_view value) { return undouble(value, '\''); }
+std::string unpascal_string(std::string_view value) {
+  std::string out;
+  assign_undoubled(out, value, '\'');
+  return out;
+}
 
 std::string lift_generated_sound_support(Project& project, std::string_view code) {
   const auto begin = code.find(SOUND_BLOCK_BEGIN);

@@ -53,6 +53,22 @@ TEST(SplitFields, QuotesAndSemicolonsAtEveryPlaceOfAnEightByteStep) {
   }
 }
 
+TEST(SplitFields, RepeatedNamesOnALineOfManyParameters) {
+  // Past a handful of parameters the names are looked up through an index; a repeat still
+  // replaces the first value in place, whichever way it is found.
+  std::string line;
+  Pairs expected;
+  for (int i = 0; i < 20; ++i) {
+    line += "P" + std::to_string(i) + ": v" + std::to_string(i) + "; ";
+    expected.emplace_back("p" + std::to_string(i), "v" + std::to_string(i));
+  }
+  line += "p0: again0; P19: again19; p3 : again3";
+  expected[0].second = "again0";
+  expected[19].second = "again19";
+  expected[3].second = "again3";
+  EXPECT_EQ(split_fields(line), expected);
+}
+
 TEST(SplitFields, NamesAreLowerCasedBeyondAscii) {
   EXPECT_EQ(split_fields("\xC3\x84X: 1"), (Pairs{{"\xC3\xA4x", "1"}}));  // "ÄX" -> "äx"
 }
