@@ -222,6 +222,10 @@ struct SectionRule {
   std::vector<std::string_view> supported;
   // Adds the entry of a line whose parameters are all supported, each with its `param` set.
   std::function<void(Project&, const std::vector<FieldView>&)> add;
+  // Makes room in the project's list for `more` entries, so that a long section is not moved
+  // again and again as it grows. The room at least doubles, so that many short sections of
+  // one name cost no more.
+  std::function<void(Project&, std::size_t more)> make_room;
 
   // The index of `name` in `supported`, or -1.
   int param_of(std::string_view name) const {
@@ -249,6 +253,11 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
     for (std::size_t i = 0; i < params.size(); ++i)
       if (!(given & (1u << i))) entry.*(params[i].field) = params[i].fallback;
     if (finish) finish(entry);
+  };
+  rule.make_room = [list](Project& project, std::size_t more) {
+    std::vector<R>& entries = project.*list;
+    if (entries.capacity() - entries.size() < more)
+      entries.reserve(std::max(entries.size() + more, 2 * entries.capacity()));
   };
   return rule;
 }
@@ -438,16 +447,25 @@ bool is_directive_line(std::string_view stripped) {
   return !stripped.empty() && stripped.front() == '#' && !is_define_line(stripped);
 }
 
-// The first preprocessor line (is_directive_line) of the section whose header is line
-// `header` of `lines`, trimmed; empty when its lines up to the next header hold none.
-std::string_view first_directive_of_section(const std::vector<std::string_view>& lines,
-                                            std::size_t header) {
-  for (std::size_t n = header + 1; n < lines.size(); ++n) {
-    const std::string_view stripped = trim_view(lines[n]);
-    if (is_directive_line(stripped)) return stripped;
+// The lines of a section up to the next header, as far as the import needs to know them
+// before it reads them.
+struct SectionBody {
+  std::string_view directive;  // the first preprocessor line (is_directive_line), trimmed
+  std::size_t lines = 0;       // how many there are (up to the directive when there is one)
+};
+
+// The body of the section whose header is line `header` of `lines`.
+SectionBody section_body(const std::vector<std::string_view>& lines, std::size_t header) {
+  SectionBody body;
+  for (std::size_t n = header + 1; n < lines.size(); ++n, ++body.lines) {
+    const std::string_view stripped = trim_view_quick(lines[n]);
+    if (is_directive_line(stripped)) {
+      body.directive = stripped;
+      break;
+    }
     if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) break;
   }
-  return {};
+  return body;
 }
 
 // A blank or tab, then the preprocessor's line-spanning "\" as the very last character (a
@@ -789,7 +807,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
       section_known = KNOWN_SECTIONS.contains(sl);
       rule = find_rule(sl);
       if (rule) {
-        const std::string_view directive = first_directive_of_section(lines, n);
+        const SectionBody body = section_body(lines, n);
+        const std::string_view directive = body.directive;
         if (!directive.empty()) {
           kept_as_written.insert(sl);
           report.warnings.push_back("[" + section +
@@ -802,6 +821,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
                                     "] section preserved unchanged to stay after the earlier "
                                     "one with preprocessor lines.");
           keep_as_written = true;
+        } else {
+          rule->make_room(project, body.lines);
         }
       }
       (section_known && !keep_as_written ? report.mapped_sections : report.preserved_sections)
