@@ -88,6 +88,17 @@ std::string_view next_token(std::string_view text, std::size_t& from);
 /// Tokens joined with single blanks.
 std::string join_tokens(const std::vector<std::string>& tokens);
 
+/// For scanning texts eight bytes at a time: of eight bytes of a text read with memcpy into
+/// `chunk`, those equal to `byte` have their high bit set in the result, and the first of them
+/// (the lowest on a little-endian machine) always does; bytes after it may be marked falsely. Zero
+/// when none is `byte`. After the xor such a byte is zero, and subtracting one from a zero byte
+/// turns on its high bit, while below the first one no borrow reaches a high bit.
+inline std::uint64_t chunk_byte_mask(std::uint64_t chunk, char byte) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::uint64_t x = chunk ^ (ones * static_cast<unsigned char>(byte));
+  return (x - ones) & ~x & (ones << 7);
+}
+
 /// True when `text` starts / ends with `part` (bytes).
 bool starts_with(std::string_view text, std::string_view part);
 bool ends_with(std::string_view text, std::string_view part);

@@ -1,6 +1,7 @@
 #include "script/iss_generator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "model/app_info.h"
@@ -455,10 +456,37 @@ const std::string_view SOUND_HEAD[] = {
     "end;",
 };
 
+// Copies `value` to `p` and returns the end, when it holds no `quote`; else copies nothing
+// and returns nullptr. Values are mostly short and without quotes, and such a value is copied
+// eight bytes at a time, its last eight bytes read again where its length is not a multiple
+// of eight, so that it takes neither a search nor a copy call of its own. Needs eight bytes
+// of value and room.
+char* copy_quote_free(char* p, std::string_view value, char quote) {
+  const auto has_quote = [&](std::size_t at, std::uint64_t& chunk) {
+    std::memcpy(&chunk, value.data() + at, 8);
+    return chunk_byte_mask(chunk, quote) != 0;
+  };
+  std::uint64_t chunk;
+  for (std::size_t at = 0; at + 8 <= value.size(); at += 8) {
+    if (has_quote(at, chunk)) return nullptr;
+    std::memcpy(p + at, &chunk, 8);
+  }
+  const std::size_t last = value.size() - 8;
+  if (has_quote(last, chunk)) return nullptr;
+  std::memcpy(p + last, &chunk, 8);
+  return p + value.size();
+}
+
 // Writes `value` between two `quote` characters at `p`, with every `quote` inside it doubled;
 // returns the end. Needs room for 2 * value.size() + 2 bytes.
 char* write_quoted(char* p, std::string_view value, char quote) {
   *p++ = quote;
+  if (value.size() >= 8) {
+    if (char* end = copy_quote_free(p, value, quote)) {
+      *end = quote;
+      return end + 1;
+    }
+  }
   for (size_t at = value.find(quote); at != std::string_view::npos; at = value.find(quote)) {
     p = std::copy_n(value.data(), at + 1, p);
     *p++ = quote;

@@ -92,20 +92,15 @@ struct FieldView {
 };
 
 // Index of the first '"' or ';' at or after `i` (line.size() when none). Entry lines are long
-// runs of other characters, so eight bytes are tested at once: after the xor, a byte that was
-// one of the two is zero, and subtracting one from a zero byte turns on its high bit. Below the
-// first such byte no borrow reaches a high bit, so the lowest bit turned on marks that byte
-// (in the byte order of x86, where the first byte read is the lowest).
+// runs of other characters, so eight bytes are tested at once; the lowest bit of the masks
+// marks the first of the two (in the byte order of x86, where the first byte read is the
+// lowest).
 std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
   static_assert(std::endian::native == std::endian::little);
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
   for (; i + 8 <= line.size(); i += 8) {
     std::uint64_t x;
     std::memcpy(&x, line.data() + i, 8);
-    const std::uint64_t quote = x ^ (ones * '"');
-    const std::uint64_t semicolon = x ^ (ones * ';');
-    const std::uint64_t found = (((quote - ones) & ~quote) | ((semicolon - ones) & ~semicolon)) & highs;
+    const std::uint64_t found = chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';');
     if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
   }
   while (i < line.size() && line[i] != '"' && line[i] != ';') ++i;
