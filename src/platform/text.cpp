@@ -400,6 +400,19 @@ std::string_view trim_view(std::string_view text) {
   return text.substr(begin, end_of_non_space(text) - begin);
 }
 
+std::string_view trim_view_quick(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && is_ascii_space(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && is_ascii_space(static_cast<unsigned char>(text[end - 1]))) --end;
+  text = text.substr(begin, end - begin);
+  // A byte above 0x7F at an end may start or end white space (U+00A0, U+3000, ...).
+  if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
+                        static_cast<unsigned char>(text.back()) >= 0x80))
+    return trim_view(text);
+  return text;
+}
+
 std::string trim_left(std::string_view text) { return std::string(trim_left_view(text)); }
 
 std::string trim_right(std::string_view text) { return std::string(trim_right_view(text)); }
@@ -442,6 +455,18 @@ void append_lower(std::string& out, std::string_view text) {
   const size_t start = out.size();
   out += text;
   for (char* c = out.data() + start; c != out.data() + out.size(); ++c) *c = ascii_lower(*c);
+}
+
+void assign_trimmed_lower(std::string& out, std::string_view text) {
+  text = trim_view_quick(text);
+  out.assign(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = to_lower(text);
+      return;
+    }
+    c = ascii_lower(c);
+  }
 }
 
 std::string to_lower(std::string_view text) {

@@ -58,6 +58,9 @@ std::string trim_right(std::string_view text);
 std::string_view trim_view(std::string_view text);
 std::string_view trim_left_view(std::string_view text);
 std::string_view trim_right_view(std::string_view text);
+/// trim_view for texts that are mostly ASCII: white space of ASCII at the ends is removed byte
+/// by byte, and only an end with a byte above 0x7F goes through trim_view. Same result.
+std::string_view trim_view_quick(std::string_view text);
 /// Every run of white space becomes one blank; nothing at the ends.
 std::string collapse_whitespace(std::string_view text);
 
@@ -65,6 +68,9 @@ std::string collapse_whitespace(std::string_view text);
 std::string to_lower(std::string_view text);
 /// Appends `to_lower(text)` to `out`.
 void append_lower(std::string& out, std::string_view text);
+/// to_lower(trim_view(text)) into `out`, whose room is reused. An ASCII text, as short names
+/// mostly are, is trimmed and lowered byte by byte.
+void assign_trimmed_lower(std::string& out, std::string_view text);
 /// Equal when lower-cased.
 bool iequals(std::string_view a, std::string_view b);
 /// True when `to_lower(text) == lower`.
@@ -81,6 +87,17 @@ std::vector<std::string_view> split_token_views(std::string_view text);
 std::string_view next_token(std::string_view text, std::size_t& from);
 /// Tokens joined with single blanks.
 std::string join_tokens(const std::vector<std::string>& tokens);
+
+/// For scanning texts eight bytes at a time: of eight bytes of a text read with memcpy into
+/// `chunk`, those equal to `byte` have their high bit set in the result, and the first of them
+/// (the lowest on a little-endian machine) always does; bytes after it may be marked falsely. Zero
+/// when none is `byte`. After the xor such a byte is zero, and subtracting one from a zero byte
+/// turns on its high bit, while below the first one no borrow reaches a high bit.
+inline std::uint64_t chunk_byte_mask(std::uint64_t chunk, char byte) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::uint64_t x = chunk ^ (ones * static_cast<unsigned char>(byte));
+  return (x - ones) & ~x & (ones << 7);
+}
 
 /// True when `text` starts / ends with `part` (bytes).
 bool starts_with(std::string_view text, std::string_view part);

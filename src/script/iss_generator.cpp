@@ -1,6 +1,7 @@
 #include "script/iss_generator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "model/app_info.h"
@@ -97,13 +98,6 @@ void write_setup(std::string& out, const Project& p) {
 
 // ---- Entry sections ----
 
-bool is_raw_field(std::string_view key) {
-  // The first letter turns most keys away before any comparison of the whole key.
-  return std::any_of(std::begin(RAW_FIELDS), std::end(RAW_FIELDS), [&](std::string_view raw) {
-    return !key.empty() && raw.front() == key.front() && raw == key;
-  });
-}
-
 // True when `key` of the kept lines names `section`: trimmed and compared without regard to
 // letter case, as Inno Setup reads section names.
 bool names_section(std::string_view key, std::string_view section) {
@@ -192,6 +186,28 @@ void append_delete_line(std::string& out, const DeleteEntry& e) {
   append_entry_fields(out, {{"Type", e.entry_type}, {"Name", e.name}});
 }
 
+// True when `text` holds "*" or "?".
+bool has_pattern(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// True when WinPath::parse(source).str() is `source` itself and its last component is a name:
+// no "/", no empty or "." component (so no share: "\\server"), no separator at the end and
+// more than a drive. The folders that the program's own dialogs give are such paths, and the
+// recursive source can then be made without taking the path apart.
+bool is_normal_folder_path(std::string_view source) {
+  std::string_view rest = source;
+  if (rest.size() >= 2 && rest[1] == ':' && (rest[0] | 0x20) >= 'a' && (rest[0] | 0x20) <= 'z')
+    rest.remove_prefix(2);
+  if (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+  if (rest.find('/') != std::string_view::npos) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = rest.find('\\', start);
+    const std::string_view part = rest.substr(start, end - start);
+    if (part.empty() || part == ".") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
 // The Source of a file entry, made in `scratch` when it is not the source as written. A
 // recursive entry names a folder, whose whole content is taken with "\*"; a source that ends in
 // a pattern character, or whose last component is already a pattern (bin\*.dll with
@@ -200,10 +216,17 @@ std::string_view file_source(const FileEntry& e, std::string& scratch) {
   if (!e.recursive) return e.source;
   const std::string_view trimmed = trim_right_view(e.source);
   if (!trimmed.empty() && (trimmed.back() == '*' || trimmed.back() == '?')) return e.source;
+  if (trimmed.size() == e.source.size() && is_normal_folder_path(e.source)) {
+    // Its last component is all after the last "\" (a drive before it holds no pattern).
+    if (has_pattern(e.source.substr(e.source.rfind('\\') + 1))) return e.source;
+    scratch.assign(e.source);
+    scratch += "\\*";
+    return scratch;
+  }
   const WinPath path = WinPath::parse(e.source);
   const std::string last =
       trimmed.size() == e.source.size() ? path.name() : WinPath::parse(trimmed).name();
-  if (last.find_first_of("*?") != std::string::npos) return e.source;
+  if (has_pattern(last)) return e.source;
   scratch = path.join(WinPath::from_parts("", false, {"*"})).str();
   return scratch;
 }
@@ -433,10 +456,37 @@ const std::string_view SOUND_HEAD[] = {
     "end;",
 };
 
+// Copies `value` to `p` and returns the end, when it holds no `quote`; else copies nothing
+// and returns nullptr. Values are mostly short and without quotes, and such a value is copied
+// eight bytes at a time, its last eight bytes read again where its length is not a multiple
+// of eight, so that it takes neither a search nor a copy call of its own. Needs eight bytes
+// of value and room.
+char* copy_quote_free(char* p, std::string_view value, char quote) {
+  const auto has_quote = [&](std::size_t at, std::uint64_t& chunk) {
+    std::memcpy(&chunk, value.data() + at, 8);
+    return chunk_byte_mask(chunk, quote) != 0;
+  };
+  std::uint64_t chunk;
+  for (std::size_t at = 0; at + 8 <= value.size(); at += 8) {
+    if (has_quote(at, chunk)) return nullptr;
+    std::memcpy(p + at, &chunk, 8);
+  }
+  const std::size_t last = value.size() - 8;
+  if (has_quote(last, chunk)) return nullptr;
+  std::memcpy(p + last, &chunk, 8);
+  return p + value.size();
+}
+
 // Writes `value` between two `quote` characters at `p`, with every `quote` inside it doubled;
 // returns the end. Needs room for 2 * value.size() + 2 bytes.
 char* write_quoted(char* p, std::string_view value, char quote) {
   *p++ = quote;
+  if (value.size() >= 8) {
+    if (char* end = copy_quote_free(p, value, quote)) {
+      *end = quote;
+      return end + 1;
+    }
+  }
   for (size_t at = value.find(quote); at != std::string_view::npos; at = value.find(quote)) {
     p = std::copy_n(value.data(), at + 1, p);
     *p++ = quote;
@@ -485,7 +535,7 @@ void append_entry_fields(std::string& out, std::span<const EntryPart> parts) {
       first = false;
       p = std::copy(part.key.begin(), part.key.end(), p);
       p = std::copy_n(": ", 2, p);
-      if (is_raw_field(part.key)) {
+      if (part.raw) {
         p = std::copy(part.value.begin(), part.value.end(), p);
       } else {
         p = write_quoted(p, part.value, '"');
@@ -527,10 +577,14 @@ std::string _pascal_quote(std::string_view value) {
   return out;
 }
 
-std::string _sound_basename(std::string_view value) {
-  const size_t slash = value.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? value : value.substr(slash + 1));
+std::string_view sound_basename_view(std::string_view value) {
+  // A loop from the end: find_last_of tests every byte against the set with a search of its own.
+  std::size_t start = value.size();
+  while (start > 0 && value[start - 1] != '/' && value[start - 1] != '\\') --start;
+  return value.substr(start);
 }
+
+std::string _sound_basename(std::string_view value) { return std::string(sound_basename_view(value)); }
 
 std::string _generated_sound_code(const Project& p) {
   const std::string launch =

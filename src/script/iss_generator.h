@@ -20,15 +20,25 @@ std::string quote(std::string_view value);
 /// "yes" or "no".
 std::string yes_no(bool value);
 
-/// One key and value of an entry line.
-struct EntryPart {
-  std::string_view key;
-  std::string_view value;
-};
 /// Keys whose values are written bare; every other value goes through `quote`.
 inline constexpr std::string_view RAW_FIELDS[] = {"Check", "Tasks",     "MinVersion",
                                                   "Types", "Components", "Root",
                                                   "Flags", "Languages", "ValueType"};
+/// True when `key` is one of RAW_FIELDS.
+constexpr bool is_raw_field(std::string_view key) {
+  for (std::string_view raw : RAW_FIELDS)
+    if (raw == key) return true;
+  return false;
+}
+
+/// One key and value of an entry line.
+struct EntryPart {
+  std::string_view key;
+  std::string_view value;
+  /// The value is written bare: is_raw_field(key), worked out where the part is made, so that
+  /// for a key written in the code the compiler can find it once and for all.
+  bool raw = is_raw_field(key);
+};
 /// The entry line "Key: value; Key: value", leaving out pairs whose value is empty; the empty
 /// text when every value is.
 std::string entry_fields(std::span<const EntryPart> parts);
@@ -69,5 +79,7 @@ std::string _generated_sound_code(const Project& p);
 std::string _pascal_quote(std::string_view value);
 /// The part after the last "/" or "\" (the whole value without one; empty when it ends in one).
 std::string _sound_basename(std::string_view value);
+/// _sound_basename as a view into `value`.
+std::string_view sound_basename_view(std::string_view value);
 
 }  // namespace vellumark

@@ -1,6 +1,7 @@
 #include "script/iss_importer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -87,20 +88,20 @@ constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
 struct FieldView {
   std::string name;
   std::string_view value;
+  int param = -1;  // the index of the name among the parameters of the line's section, or -1
 };
 
 // Index of the first '"' or ';' at or after `i` (line.size() when none). Entry lines are long
-// runs of other characters, so eight bytes are tested at once: after the xor, a byte that was
-// one of the two is zero, and subtracting one from a zero byte turns on its high bit.
+// runs of other characters, so eight bytes are tested at once; the lowest bit of the masks
+// marks the first of the two (in the byte order of x86, where the first byte read is the
+// lowest).
 std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  static_assert(std::endian::native == std::endian::little);
   for (; i + 8 <= line.size(); i += 8) {
     std::uint64_t x;
     std::memcpy(&x, line.data() + i, 8);
-    const std::uint64_t quote = x ^ (ones * '"');
-    const std::uint64_t semicolon = x ^ (ones * ';');
-    if ((((quote - ones) & ~quote) | ((semicolon - ones) & ~semicolon)) & highs) break;
+    const std::uint64_t found = chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';');
+    if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
   }
   while (i < line.size() && line[i] != '"' && line[i] != ';') ++i;
   return i;
@@ -111,10 +112,12 @@ std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
 // reading it stays linear.
 class FieldIndex {
  public:
-  FieldView* find(std::vector<FieldView>& fields, const std::string& name) {
+  // The parameter before the last of `fields` that has the last one's name.
+  FieldView* find_earlier(std::vector<FieldView>& fields) {
+    const std::string& name = fields.back().name;
     if (index_.empty()) {
-      for (FieldView& field : fields)
-        if (field.name == name) return &field;
+      for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+        if (fields[i].name == name) return &fields[i];
       return nullptr;
     }
     const auto it = index_.find(name);
@@ -139,15 +142,18 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
   fields.clear();
   FieldIndex index;
   // Parts are not trimmed themselves: names and values are, and a part without ":" (the
-  // empty ones included) is ignored.
+  // empty ones included) is ignored. A part is read into a new last parameter, which goes
+  // again when its name is an earlier one's.
   const auto take = [&](std::string_view part) {
     const auto colon = part.find(':');
     if (colon == std::string_view::npos) return;
-    FieldView field{to_lower(trim_view(part.substr(0, colon))), part.substr(colon + 1)};
-    if (FieldView* earlier = index.find(fields, field.name)) {
+    FieldView& field = fields.emplace_back();
+    assign_trimmed_lower(field.name, part.substr(0, colon));
+    field.value = part.substr(colon + 1);
+    if (FieldView* earlier = index.find_earlier(fields)) {
       earlier->value = field.value;
+      fields.pop_back();
     } else {
-      fields.push_back(std::move(field));
       index.added(fields);
     }
   };
@@ -170,6 +176,33 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
   take(line.substr(start));
 }
 
+// The inside of a quoted value with every doubled `quote` read as one, into `out` (its content
+// replaced).
+void assign_undoubled(std::string& out, std::string_view inner, char quote) {
+  std::size_t at = inner.find(quote);
+  if (at == std::string_view::npos) {
+    out.assign(inner);
+    return;
+  }
+  out.clear();
+  out.reserve(inner.size());
+  for (; at != std::string_view::npos; at = inner.find(quote)) {
+    out.append(inner.substr(0, at + 1));
+    inner.remove_prefix(at + 1);
+    if (!inner.empty() && inner.front() == quote) inner.remove_prefix(1);
+  }
+  out.append(inner);
+}
+
+// unquote into `out`, which an entry's field is: the text goes there without a copy between.
+void assign_unquoted(std::string& out, std::string_view value) {
+  const std::string_view t = trim_view_quick(value);
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"')
+    out.assign(t);
+  else
+    assign_undoubled(out, t.substr(1, t.size() - 2), '"');
+}
+
 // ---- Entry sections: which parameters each maps, into which field, with which default ----
 
 template <class R>
@@ -182,7 +215,19 @@ struct Param {
 // The entry sections: the parameters a section supports are exactly the ones its rule maps.
 struct SectionRule {
   std::vector<std::string_view> supported;
+  // Adds the entry of a line whose parameters are all supported, each with its `param` set.
   std::function<void(Project&, const std::vector<FieldView>&)> add;
+  // Makes room in the project's list for `more` entries, so that a long section is not moved
+  // again and again as it grows. The room at least doubles, so that many short sections of
+  // one name cost no more.
+  std::function<void(Project&, std::size_t more)> make_room;
+
+  // The index of `name` in `supported`, or -1.
+  int param_of(std::string_view name) const {
+    for (std::size_t i = 0; i < supported.size(); ++i)
+      if (supported[i] == name) return static_cast<int>(i);
+    return -1;
+  }
 };
 
 template <class R>
@@ -194,19 +239,20 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
                                                         const std::vector<FieldView>& fields) {
     // Each parameter of the line (names are unique) goes to the field of its rule, in one pass
     // over the line's parameters; fields the line does not name take the import defaults.
-    R entry;
+    R& entry = (project.*list).emplace_back();
     std::uint32_t given = 0;  // bit i: params[i] was on the line
     for (const FieldView& field : fields) {
-      const auto p = std::find_if(params.begin(), params.end(),
-                                  [&](const Param<R>& param) { return param.name == field.name; });
-      if (p == params.end()) continue;
-      entry.*(p->field) = unquote(field.value);
-      given |= 1u << (p - params.begin());
+      assign_unquoted(entry.*(params[field.param].field), field.value);
+      given |= 1u << field.param;
     }
     for (std::size_t i = 0; i < params.size(); ++i)
       if (!(given & (1u << i))) entry.*(params[i].field) = params[i].fallback;
     if (finish) finish(entry);
-    (project.*list).push_back(std::move(entry));
+  };
+  rule.make_room = [list](Project& project, std::size_t more) {
+    std::vector<R>& entries = project.*list;
+    if (entries.capacity() - entries.size() < more)
+      entries.reserve(std::max(entries.size() + more, 2 * entries.capacity()));
   };
   return rule;
 }
@@ -328,8 +374,7 @@ std::vector<std::string> unsupported_by(const SectionRule& rule,
                                         const std::vector<FieldView>& fields) {
   std::vector<std::string> extra;
   for (const FieldView& field : fields)
-    if (std::find(rule.supported.begin(), rule.supported.end(), field.name) == rule.supported.end())
-      extra.push_back(field.name);
+    if (rule.param_of(field.name) < 0) extra.push_back(field.name);
   std::sort(extra.begin(), extra.end());
   extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
   return extra;
@@ -397,16 +442,25 @@ bool is_directive_line(std::string_view stripped) {
   return !stripped.empty() && stripped.front() == '#' && !is_define_line(stripped);
 }
 
-// The first preprocessor line (is_directive_line) of the section whose header is line
-// `header` of `lines`, trimmed; empty when its lines up to the next header hold none.
-std::string_view first_directive_of_section(const std::vector<std::string_view>& lines,
-                                            std::size_t header) {
-  for (std::size_t n = header + 1; n < lines.size(); ++n) {
-    const std::string_view stripped = trim_view(lines[n]);
-    if (is_directive_line(stripped)) return stripped;
+// The lines of a section up to the next header, as far as the import needs to know them
+// before it reads them.
+struct SectionBody {
+  std::string_view directive;  // the first preprocessor line (is_directive_line), trimmed
+  std::size_t lines = 0;       // how many there are (up to the directive when there is one)
+};
+
+// The body of the section whose header is line `header` of `lines`.
+SectionBody section_body(const std::vector<std::string_view>& lines, std::size_t header) {
+  SectionBody body;
+  for (std::size_t n = header + 1; n < lines.size(); ++n, ++body.lines) {
+    const std::string_view stripped = trim_view_quick(lines[n]);
+    if (is_directive_line(stripped)) {
+      body.directive = stripped;
+      break;
+    }
     if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) break;
   }
-  return {};
+  return body;
 }
 
 // A blank or tab, then the preprocessor's line-spanning "\" as the very last character (a
@@ -479,9 +533,13 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
                   trim(line));
     return;
   }
-  const std::vector<std::string> extra = unsupported_by(rule, fields);
-  if (!extra.empty()) {
-    preserve_known_line(project, report, section, std::string(line), extra);
+  bool supported = true;
+  for (FieldView& field : fields) {
+    field.param = rule.param_of(field.name);
+    supported = supported && field.param >= 0;
+  }
+  if (!supported) {
+    preserve_known_line(project, report, section, std::string(line), unsupported_by(rule, fields));
     return;
   }
   rule.add(project, fields);
@@ -538,18 +596,6 @@ std::string event_filename(std::string_view block, std::string_view name) {
   return {};
 }
 
-// The inside of a quoted value with every doubled `quote` read as one.
-std::string undouble(std::string_view inner, char quote) {
-  std::string out;
-  out.reserve(inner.size());
-  for (std::size_t at; (at = inner.find(quote)) != std::string_view::npos;) {
-    out.append(inner.substr(0, at + 1));
-    inner.remove_prefix(at + 1);
-    if (!inner.empty() && inner.front() == quote) inner.remove_prefix(1);
-  }
-  out.append(inner);
-  return out;
-}
 
 // True when one of the tokens of `text` is `lower` in lower case.
 bool has_token(std::string_view text, std::string_view lower) {
@@ -604,9 +650,9 @@ EntryFields split_fields(std::string_view line) {
 }
 
 std::string unquote(std::string_view value) {
-  const std::string_view t = trim_view(value);
-  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return std::string(t);
-  return undouble(t.substr(1, t.size() - 2), '"');
+  std::string out;
+  assign_unquoted(out, value);
+  return out;
 }
 
 std::vector<std::string> unsupported_fields(std::string_view section, const EntryFields& fields) {
@@ -629,7 +675,11 @@ void preserve_known_line(Project& project, ImportReport& report, const std::stri
 
 namespace importer_detail {
 
-std::string unpascal_string(std::string_view value) { return undouble(value, '\''); }
+std::string unpascal_string(std::string_view value) {
+  std::string out;
+  assign_undoubled(out, value, '\'');
+  return out;
+}
 
 std::string lift_generated_sound_support(Project& project, std::string_view code) {
   const auto begin = code.find(SOUND_BLOCK_BEGIN);
@@ -645,13 +695,17 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
   std::vector<bool> marked(project.files.size(), false);
   for (std::size_t i = 0; i < project.files.size(); ++i) {
     const FileEntry& entry = project.files[i];
+    // The name, compared without a copy, turns most entries away before their flags are read.
+    const std::string_view base = sound_basename_view(entry.source);
+    const bool is_launch = !launch.empty() && lower_equals(base, launch);
+    const bool is_complete = !complete.empty() && lower_equals(base, complete);
+    if (!is_launch && !is_complete) continue;
     if (!has_token(entry.flags, "dontcopy") || !has_token(entry.flags, "noencryption")) continue;
-    const std::string base = to_lower(_sound_basename(entry.source));
-    if (!launch.empty() && base == launch) {
+    if (is_launch) {
       project.installer_launch_sound = entry.source;
       marked[i] = true;
     }
-    if (!complete.empty() && base == complete) {
+    if (is_complete) {
       project.installer_complete_sound = entry.source;
       marked[i] = true;
     }
@@ -683,6 +737,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   ImportReport report;
   std::string section;      // as written; empty before the first header
   std::string sl;           // lower case
+  bool in_setup = false;    // sl is "setup"
+  bool in_code = false;     // sl is "code"
   std::vector<std::string> unknown_sections;
   std::vector<std::string> code_lines;
   bool section_known = false;
@@ -724,7 +780,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     // directives. [Code] is kept as written. The pieces are appended in place, so a line
     // spanned over many costs no more than its length.
     std::string_view line;
-    if (sl != "code" && (!spanned.empty() || continues_on_next_line(raw))) {
+    if (!in_code && (!spanned.empty() || continues_on_next_line(raw))) {
       spanned += spanned.empty() ? raw : trim_left_view(raw);
       if (continues_on_next_line(raw) && n + 1 < lines.size()) {
         spanned.pop_back();
@@ -741,10 +797,13 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     if (auto name = section_header(stripped)) {
       section = std::move(*name);
       sl = to_lower(section);
+      in_setup = sl == "setup";
+      in_code = sl == "code";
       section_known = KNOWN_SECTIONS.contains(sl);
       rule = find_rule(sl);
       if (rule) {
-        const std::string_view directive = first_directive_of_section(lines, n);
+        const SectionBody body = section_body(lines, n);
+        const std::string_view directive = body.directive;
         if (!directive.empty()) {
           kept_as_written.insert(sl);
           report.warnings.push_back("[" + section +
@@ -757,6 +816,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
                                     "] section preserved unchanged to stay after the earlier "
                                     "one with preprocessor lines.");
           keep_as_written = true;
+        } else {
+          rule->make_room(project, body.lines);
         }
       }
       (section_known && !keep_as_written ? report.mapped_sections : report.preserved_sections)
@@ -770,22 +831,22 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     if (stripped.empty() || stripped.front() == ';') {
       if (!unknown_sections.empty() && !section_known)
         unknown_sections.emplace_back(line);
-      else if (sl == "code")
+      else if (in_code)
         code_lines.emplace_back(line);
       continue;
     }
 
-    if (sl != "code" && is_define_line(stripped)) {
+    if (!in_code && is_define_line(stripped)) {
       project.script_defines += line;
       project.script_defines += '\n';
       continue;
     }
 
-    if (sl == "setup") {
+    if (in_setup) {
       import_setup_line(project, report, line);
     } else if (rule) {
       import_entry_line(project, report, section, *rule, line, fields);
-    } else if (sl == "code") {
+    } else if (in_code) {
       code_lines.emplace_back(line);
     } else {
       unknown_sections.emplace_back(line);

@@ -211,6 +211,10 @@ TEST(ByteLevelRules, AgreeWithTheRulesOnDecodedText) {
     EXPECT_EQ(repaired(split_lines(text)), encoded(split_decoded(decoded, is_line_break, true)));
     EXPECT_EQ(repaired(split_tokens(text)), encoded(split_decoded(decoded, is_space, false)));
     EXPECT_EQ(utf8_lossy(trim(text)), encode_utf8(trimmed_decoded(decoded)));
+    EXPECT_EQ(trim_view_quick(text), trim_view(text));
+    std::string lowered = "room of an earlier text";
+    assign_trimmed_lower(lowered, text);
+    EXPECT_EQ(lowered, to_lower(trim_view(text)));
     const std::vector<std::string_view> views = split_line_views(text);
     EXPECT_EQ(split_lines(text), (Lines(views.begin(), views.end())));
     const std::vector<std::string_view> tokens = split_token_views(text);

@@ -126,6 +126,18 @@ TEST(FileEntries, SourceText) {
       // belongs to a share name rather than a component.
       {"\\\\server\\share*", true, "\\\\server\\share*"},
       {"//server/sh? ", true, "//server/sh? "},
+      // Drives, roots and odd components: the normal form of the folder, then "\\*".
+      {"C:bin", true, "C:bin\\*"},
+      {"C:", true, "C:*"},
+      {"C:.", true, "C:*"},
+      {"C:\\", true, "C:\\*"},
+      {"\\bin", true, "\\bin\\*"},
+      {".", true, "*"},
+      {"a\\.", true, "a\\*"},
+      {"a\\..\\b", true, "a\\..\\b\\*"},
+      {"x:y:z", true, "x:y:z\\*"},
+      {"1:b", true, "1:b\\*"},
+      {"\\\\\\bin", true, "\\bin\\*"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

@@ -230,6 +230,22 @@ TEST(Quote, DoublesInnerQuotesOnly) {
   EXPECT_EQ(yes_no(false), "no");
 }
 
+TEST(Quote, AQuoteAnywhereInAValueOfAnyLength) {
+  // Values are copied eight bytes at a time, the last eight read again: a quote must be doubled
+  // and every other letter kept in its place wherever it stands.
+  for (std::size_t size = 0; size <= 20; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {  // at == size: no quote
+      std::string value;
+      std::string expected = "\"";
+      for (std::size_t i = 0; i < size; ++i) {
+        value += i == at ? '"' : static_cast<char>('a' + i);
+        expected += i == at ? "\"\"" : std::string(1, static_cast<char>('a' + i));
+      }
+      EXPECT_EQ(quote(value), expected + "\"") << value;
+    }
+  }
+}
+
 TEST(EntryFields, SkipsEmptyValuesAndQuotesAllButRawKeys) {
   EXPECT_EQ(entry_fields({{"Name", "a"}, {"Description", ""}, {"Flags", "x y"}}),
             "Name: \"a\"; Flags: x y");

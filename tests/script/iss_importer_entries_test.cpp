@@ -44,6 +44,31 @@ TEST(SplitFields, SplitsQuotesAndNames) {
   for (const auto& c : cases) EXPECT_EQ(split_fields(c.line), c.expected) << c.line;
 }
 
+TEST(SplitFields, QuotesAndSemicolonsAtEveryPlaceOfAnEightByteStep) {
+  // Lines are scanned eight bytes at a time: each separator must count wherever it falls.
+  for (std::size_t k = 0; k <= 17; ++k) {
+    const std::string pad(k, 'x');
+    const std::string line = pad + "A: \"" + pad + ";\"\"" + pad + "\"; " + pad + "B: " + pad;
+    EXPECT_EQ(split_fields(line), (Pairs{{pad + "a", pad + ";\"" + pad}, {pad + "b", pad}})) << line;
+  }
+}
+
+TEST(SplitFields, RepeatedNamesOnALineOfManyParameters) {
+  // Past a handful of parameters the names are looked up through an index; a repeat still
+  // replaces the first value in place, whichever way it is found.
+  std::string line;
+  Pairs expected;
+  for (int i = 0; i < 20; ++i) {
+    line += "P" + std::to_string(i) + ": v" + std::to_string(i) + "; ";
+    expected.emplace_back("p" + std::to_string(i), "v" + std::to_string(i));
+  }
+  line += "p0: again0; P19: again19; p3 : again3";
+  expected[0].second = "again0";
+  expected[19].second = "again19";
+  expected[3].second = "again3";
+  EXPECT_EQ(split_fields(line), expected);
+}
+
 TEST(SplitFields, NamesAreLowerCasedBeyondAscii) {
   EXPECT_EQ(split_fields("\xC3\x84X: 1"), (Pairs{{"\xC3\xA4x", "1"}}));  // "ÄX" -> "äx"
 }
@@ -334,7 +359,9 @@ TEST(ImportEntries, KeptSectionsComeBackFromTheGeneratedScriptUnchanged) {
               p.preserved_section_lines.at("Languages"));
     EXPECT_THAT(again.languages, IsEmpty());
     const std::string next = generate(again);
-    if (round > 0) EXPECT_EQ(next, script);
+    if (round > 0) {
+      EXPECT_EQ(next, script);
+    }
     script = next;
   }
 }
