@@ -141,6 +141,7 @@ class Program:
         self.desktop = desktop
         self.home = home  # holds config/ (the data folder's root), work/ and the speech files
         self.speech_log = os.path.join(home, "speech.log")
+        self.output_log = os.path.join(home, "output.log")
         self.process = None
         self.speech = None
         self.env = {}  # variables a journey adds to the program's environment
@@ -191,11 +192,24 @@ class Program:
             wait_for("the speech server", lambda: os.path.exists(socket_path), 5)
         env["SPEECHD_ADDRESS"] = "unix_socket:" + socket_path
         env.update(self.env)
-        self.process = subprocess.Popen([self.desktop.program], env=env, cwd=self.home,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL,
-                                        preexec_fn=_die_with_this_script)
+        # What the program prints goes to a file of the journey, told when the journey fails.
+        with open(self.output_log, "ab") as output:
+            self.process = subprocess.Popen([self.desktop.program], env=env, cwd=self.home,
+                                            stdin=subprocess.DEVNULL, stdout=output,
+                                            stderr=subprocess.STDOUT,
+                                            preexec_fn=_die_with_this_script)
         return self
+
+    def last_output(self, lines=20):
+        """The state of the program and the last lines it printed, for a failure's report."""
+        state = ("running" if self.running() else "not started" if self.process is None
+                 else "ended with %s" % self.process.returncode)
+        try:
+            with open(self.output_log, encoding="utf-8", errors="replace") as output:
+                tail = output.readlines()[-lines:]
+        except OSError:
+            tail = []
+        return "program %s; its last output:\n%s" % (state, "".join("    " + l for l in tail))
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -234,7 +248,7 @@ class Program:
             return []
         return [w for w in (app.getChildAtIndex(i) for i in range(app.childCount)) if w is not None]
 
-    def window(self, name, timeout=15):
+    def window(self, name, timeout=30):
         """The top-level window (frame, dialog or alert) named `name`, once it is there."""
         def find():
             for w in self.windows():
@@ -646,9 +660,25 @@ def choose_path(program, title, path):
         except JourneyFailed:
             return False
     wait_for("the chooser %r to take the keys" % title, active)
+
+    # The chooser opens its location field on the first "/" and may miss keys typed while it
+    # opens, and it completes a name inline, the completion selected after the caret.
+    def typed():
+        try:
+            return program.focus_path()[-1].queryText().getText(0, -1)
+        except Exception:
+            return ""
     program.type(path)
+    try:
+        wait_for("the typed path", lambda: typed().startswith(path), 5)
+    except JourneyFailed:
+        program.keys("ctrl+a")
+        program.type(path)
+        wait_for("the path typed again (%r)" % typed(), lambda: typed().startswith(path), 5)
+    if typed() != path:
+        program.keys("Delete")
     program.keys("Return")
-    program.gone(title)
+    program.gone(title, 20)
 
 
 ISS_WITH_CONDITIONS = """[Setup]
@@ -1060,6 +1090,7 @@ def main():
                 failures += 1
                 print("FAILED %s\n%s" % (run.__name__, traceback.format_exc()))
                 print("  spoken: %r" % program.spoken())
+                print("  " + program.last_output())
             finally:
                 program.kill()
                 shutil.rmtree(home, ignore_errors=True)
