@@ -67,7 +67,7 @@ TEST(ParseBuildErrors, SingleLines) {
       // a file name, and the message keeps all that follows.
       {"Error on line 5 in X: Type mismatch: foo", Expected{5, "Type mismatch: foo"}},
       {"Error in X: Type mismatch: foo", Expected{std::nullopt, "Type mismatch: foo"}},
-      {"Error on line 7 in c:/work/a.iss: Bad value: 3", Expected{7, "Bad value: 3"}},
+      {"Error on line 7 in c:/build/a.iss: Bad value: 3", Expected{7, "Bad value: 3"}},
       {R"(Error in d:\a.iss: Bad)", Expected{std::nullopt, "Bad"}},
       // The line-less form begins the line, or follows the compiler's progress text; other
       // output that speaks of an error in something is no compiler error.
@@ -112,8 +112,8 @@ TEST(ParseBuildErrors, TheFileAnErrorNames) {
       {R"(Error on line 4 in Z:\t\a.iss: Unrecognized [Setup] section directive "X")",
        R"(Z:\t\a.iss)"},
       {R"(  PreprocessingError on line 2 in Z:\t\inc.iss: Bad value: 3  )", R"(Z:\t\inc.iss)"},
-      {R"(Error in c:/work/My Setup.iss: Required [Setup] section directive "AppName")",
-       "c:/work/My Setup.iss"},
+      {R"(Error in c:/build/My Setup.iss: Required [Setup] section directive "AppName")",
+       "c:/build/My Setup.iss"},
       {R"(PreprocessingError in Z:\a.iss: x)", R"(Z:\a.iss)"},
       {R"(Error on line 3 in \\server\share\a.iss: Bad)", R"(\\server\share\a.iss)"},
       {"Error on line 5 in X: Type mismatch: foo", "X"},
