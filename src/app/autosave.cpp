@@ -4,7 +4,6 @@
 // recent list; the start-up sequence offers the file for recovery.
 #include "app/main_frame.h"
 #include "model/diagnostics.h"
-#include "model/project_paths.h"
 #include "model/runtime_paths.h"
 #include "platform/host_fs.h"
 #include "platform/win_path.h"
@@ -23,15 +22,9 @@ void MainFrame::on_autosave(wxTimerEvent&) {
   if (!dirty || build_running) return;
   try {
     _collect();
-    const std::string target = _autosave_path();
-    // Paths relative to the project stay relative, now to the autosave's own folder, so that
-    // opening the autosave resolves them to the same files. The pages may show them relative to
-    // the project file's folder (after making the paths portable): they are taken from there.
-    if (project.paths_relative_to_project)
-      make_project_portable(_project_with_absolute_paths(), WinPath::parse(target).parent().str())
-          .save(target);
-    else
-      project.save(target);
+    // Relative paths stay relative, now to the autosave's own folder, so that recovering it
+    // names the same files.
+    _write_project(_autosave_path());
     set_status("Autosaved.");
   } catch (...) {
     log_error_with_trace("Autosave failed: " + error_text());

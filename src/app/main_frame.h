@@ -491,6 +491,9 @@ class MainFrame : public wxFrame {
   bool _save(const std::string& path);
   bool _save_project_file(const std::string& path, bool adopt_path = true,
                           bool clear_autosave = true);
+  /// Writes the collected project to `path` (a project file or an autosave). Paths kept
+  /// relative are written relative to that file's folder, taken from where the pages show them.
+  void _write_project(const std::string& path);
   /// Makes `path` the project file. Paths the pages show relative to the former file's folder
   /// are made absolute first when the folder changes, so that they keep naming the same files.
   /// Needs the pages collected; `dirty` and the title stay as they are.

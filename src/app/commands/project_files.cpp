@@ -147,13 +147,7 @@ bool MainFrame::_save(const std::string& path) { return _save_project_file(path,
 bool MainFrame::_save_project_file(const std::string& path, bool adopt_path, bool clear_autosave) {
   try {
     _collect();
-    // Paths kept relative are written relative to the folder of the file being written; they
-    // are taken from where they are now, beside the current project file.
-    const Project absolute = _project_with_absolute_paths();
-    if (project.paths_relative_to_project)
-      make_project_portable(absolute, WinPath::parse(path).parent().str()).save(path);
-    else
-      absolute.save(path);
+    _write_project(path);
     if (adopt_path) {
       _adopt_project_path(path);
       _remember_recent(path);
@@ -169,6 +163,16 @@ bool MainFrame::_save_project_file(const std::string& path, bool adopt_path, boo
     speaker.say("Save failed.");
     return false;
   }
+}
+
+void MainFrame::_write_project(const std::string& path) {
+  // Relative paths name files beside the current project file; they are made relative to the
+  // folder of the file being written, so that opening it names the same files.
+  if (project.paths_relative_to_project)
+    make_project_portable(_project_with_absolute_paths(), WinPath::parse(path).parent().str())
+        .save(path);
+  else
+    project.save(path);
 }
 
 void MainFrame::_adopt_project_path(const std::string& path) {
