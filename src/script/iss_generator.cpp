@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include "model/app_info.h"
 #include "platform/text.h"
@@ -74,20 +75,42 @@ void put_line(std::string& out, std::string_view text) {
   out += '\n';
 }
 
+// The keys (lower case) of the directives among the custom [Setup] lines: such a line wins
+// over the field of its key, since the compiler refuses a directive given twice. Lines inside a
+// conditional block count too: the field's line would apply whatever the condition.
+std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom) {
+  std::set<std::string, std::less<>> keys;
+  for (const std::string_view line : split_line_views(custom)) {
+    const std::string_view stripped = trim_view(line);
+    const std::size_t eq = stripped.find('=');
+    if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';' ||
+        eq == std::string_view::npos)
+      continue;
+    const std::string_view key = trim_view(stripped.substr(0, eq));
+    if (!key.empty()) keys.insert(to_lower(key));
+  }
+  return keys;
+}
+
 void write_setup(std::string& out, const Project& p) {
   out += "\n[Setup]\n";
+  const auto overridden = custom_directive_keys(p.custom_setup_directives);
+  const auto put_directive = [&](std::string_view key, std::string_view value) {
+    if (!overridden.empty() && overridden.contains(to_lower(key))) return;
+    out += key;
+    out += '=';
+    put_line(out, value);
+  };
   for (const auto& row : DIRECTIVES) {
     const std::string value = row.value(p);
     if (trim_view(value).empty()) continue;
-    out += row.key;
-    out += '=';
-    put_line(out, value);
+    put_directive(row.key, value);
   }
   if (p.sign_enabled) {
-    put_line(out, "SignTool=" + p.sign_tool_name);
-    put_line(out, "SignedUninstaller=" + yes_no(p.signed_uninstaller));
-    put_line(out, "SignToolRetryCount=" + std::to_string(std::max<std::int64_t>(0, p.sign_retry_count)));
-    put_line(out, "SignToolRetryDelay=" + std::to_string(std::max<std::int64_t>(0, p.sign_retry_delay)));
+    put_directive("SignTool", p.sign_tool_name);
+    put_directive("SignedUninstaller", yes_no(p.signed_uninstaller));
+    put_directive("SignToolRetryCount", std::to_string(std::max<std::int64_t>(0, p.sign_retry_count)));
+    put_directive("SignToolRetryDelay", std::to_string(std::max<std::int64_t>(0, p.sign_retry_delay)));
   }
   const std::string_view custom = trim_view(p.custom_setup_directives);
   if (!custom.empty()) {
@@ -477,9 +500,29 @@ char* copy_quote_free(char* p, std::string_view value, char quote) {
   return p + value.size();
 }
 
+// write_quoted for a value holding inline preprocessor expressions, which are copied as they
+// stand.
+char* write_quoted_with_expressions(char* p, std::string_view value, char quote) {
+  *p++ = quote;
+  for (std::size_t at = 0; at < value.size();) {
+    if (value[at] == '{' && at + 1 < value.size() && value[at + 1] == '#') {
+      const std::size_t end = inline_expression_end(value, at);
+      p = std::copy(value.begin() + at, value.begin() + end, p);
+      at = end;
+      continue;
+    }
+    if (value[at] == quote) *p++ = quote;
+    *p++ = value[at++];
+  }
+  *p++ = quote;
+  return p;
+}
+
 // Writes `value` between two `quote` characters at `p`, with every `quote` inside it doubled;
 // returns the end. Needs room for 2 * value.size() + 2 bytes.
 char* write_quoted(char* p, std::string_view value, char quote) {
+  if (value.find("{#") != std::string_view::npos)
+    return write_quoted_with_expressions(p, value, quote);
   *p++ = quote;
   if (value.size() >= 8) {
     if (char* end = copy_quote_free(p, value, quote)) {
@@ -512,6 +555,42 @@ void append_quoted(std::string& out, std::string_view value, char quote = '"') {
 }
 
 }  // namespace
+
+std::pair<std::string_view, std::string_view> split_custom_head(std::string_view custom_text) {
+  DirectivePlace place;
+  std::size_t at = 0;
+  while (at < custom_text.size()) {
+    const std::size_t end = std::min(custom_text.find('\n', at), custom_text.size());
+    const std::string_view line = custom_text.substr(at, end - at);
+    const std::string_view stripped = trim_view(line);
+    // A header inside a conditional block stays with the block, whose start is in the head.
+    if (place.depth() == 0 && stripped.size() > 2 && stripped.front() == '[' &&
+        stripped.back() == ']' && stripped.find(']') == stripped.size() - 1)
+      break;
+    place.step(line);
+    at = end + 1;
+  }
+  at = std::min(at, custom_text.size());
+  return {trim_view(custom_text.substr(0, at)), trim_view(custom_text.substr(at))};
+}
+
+std::size_t inline_expression_end(std::string_view text, std::size_t at) {
+  int depth = 0;
+  char in_string = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == in_string) in_string = 0;
+    } else if (c == '"' || c == '\'') {
+      if (depth > 0) in_string = c;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
 
 std::string quote(std::string_view value) {
   std::string out;
@@ -637,13 +716,19 @@ std::string generate(const Project& p) {
     out += "\n; Script preprocessor constants\n";
     put_line(out, defines.block);
   }
-  write_setup(out, p);
-  write_entry_sections(out, p);
-  if (!defines.custom_text.empty()) {
+  // Custom lines before the custom text's first section header belong to no section: they
+  // stay before the first one, as in a script whose head they were.
+  const auto [head, sections] = split_custom_head(defines.custom_text);
+  const auto put_custom = [&](std::string_view text) {
+    if (text.empty()) return;
     out += '\n';
     put_line(out, CUSTOM_CONTENT_COMMENT);
-    put_line(out, defines.custom_text);
-  }
+    put_line(out, text);
+  };
+  put_custom(head);
+  write_setup(out, p);
+  write_entry_sections(out, p);
+  put_custom(sections);
   write_code(out, p);
 
   // The document ends without trailing white space and with one line feed. Trimming scans

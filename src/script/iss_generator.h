@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/model.h"
@@ -15,8 +16,20 @@ namespace vellumark {
 /// program writes UTF-8 with a byte-order mark).
 std::string generate(const Project& p);
 
-/// `value` in double quotes, inner double quotes doubled; nothing else escaped.
+/// `value` in double quotes, inner double quotes doubled; nothing else escaped. The text of an
+/// inline preprocessor expression ("{#...}") is written as it stands: the preprocessor expands
+/// it before the compiler reads the quotes, so its own quotes must not be doubled.
 std::string quote(std::string_view value);
+
+/// The custom script text split before its first section header that is outside any
+/// conditional block: the lines before it (trimmed), which the script writes before [Setup],
+/// and the rest (trimmed), written after the entry sections.
+std::pair<std::string_view, std::string_view> split_custom_head(std::string_view custom_text);
+
+/// One past the "}" that closes the inline preprocessor expression "{#...}" starting at `at`
+/// of `text` (braces nest, and braces in its string literals do not count); text.size() when
+/// it is not closed.
+std::size_t inline_expression_end(std::string_view text, std::size_t at);
 /// "yes" or "no".
 std::string yes_no(bool value);
 

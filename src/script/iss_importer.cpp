@@ -11,6 +11,7 @@
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/iss_generator.h"
+#include "script/script_defines.h"
 
 namespace vellumark {
 
@@ -91,20 +92,26 @@ struct FieldView {
   int param = -1;  // the index of the name among the parameters of the line's section, or -1
 };
 
-// Index of the first '"' or ';' at or after `i` (line.size() when none). Entry lines are long
-// runs of other characters, so eight bytes are tested at once; the lowest bit of the masks
-// marks the first of the two (in the byte order of x86, where the first byte read is the
+// Index of the first '"', ';' or '{' at or after `i` (line.size() when none). Entry lines are
+// long runs of other characters, so eight bytes are tested at once; the lowest bit of the
+// masks marks the first of them (in the byte order of x86, where the first byte read is the
 // lowest).
 std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
   static_assert(std::endian::native == std::endian::little);
   for (; i + 8 <= line.size(); i += 8) {
     std::uint64_t x;
     std::memcpy(&x, line.data() + i, 8);
-    const std::uint64_t found = chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';');
+    const std::uint64_t found =
+        chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';') | chunk_byte_mask(x, '{');
     if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
   }
-  while (i < line.size() && line[i] != '"' && line[i] != ';') ++i;
+  while (i < line.size() && line[i] != '"' && line[i] != ';' && line[i] != '{') ++i;
   return i;
+}
+
+// True when an inline preprocessor expression "{#...}" starts at `i`.
+bool expression_at(std::string_view text, std::size_t i) {
+  return text[i] == '{' && i + 1 < text.size() && text[i + 1] == '#';
 }
 
 // Finds a parameter already read by its name. A line names a handful, which are looked
@@ -158,12 +165,16 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
     }
   };
   // Every character, quotes included, stays in its part, so a part is the stretch of the line
-  // between two ";" outside double quotes. A doubled quote inside quotes leaves them open.
+  // between two ";" outside double quotes. A doubled quote inside quotes leaves them open. An
+  // inline preprocessor expression is expanded before the compiler reads the line, so its
+  // quotes and semicolons part nothing.
   std::size_t start = 0;
   bool quoted = false;
   for (std::size_t i = next_quote_or_semicolon(line, 0); i < line.size();
        i = next_quote_or_semicolon(line, i + 1)) {
-    if (line[i] == '"') {
+    if (line[i] == '{') {
+      if (expression_at(line, i)) i = inline_expression_end(line, i) - 1;
+    } else if (line[i] == '"') {
       if (quoted && i + 1 < line.size() && line[i + 1] == '"')
         ++i;
       else
@@ -194,11 +205,29 @@ void assign_undoubled(std::string& out, std::string_view inner, char quote) {
   out.append(inner);
 }
 
+// assign_undoubled of a double-quoted value holding inline preprocessor expressions, which
+// are taken as they stand.
+void assign_undoubled_with_expressions(std::string& out, std::string_view inner) {
+  out.clear();
+  for (std::size_t at = 0; at < inner.size();) {
+    if (expression_at(inner, at)) {
+      const std::size_t end = inline_expression_end(inner, at);
+      out.append(inner.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    out += inner[at];
+    at += inner[at] == '"' && at + 1 < inner.size() && inner[at + 1] == '"' ? 2 : 1;
+  }
+}
+
 // unquote into `out`, which an entry's field is: the text goes there without a copy between.
 void assign_unquoted(std::string& out, std::string_view value) {
   const std::string_view t = trim_view_quick(value);
   if (t.size() < 2 || t.front() != '"' || t.back() != '"')
     out.assign(t);
+  else if (t.find("{#") != std::string_view::npos)
+    assign_undoubled_with_expressions(out, t.substr(1, t.size() - 2));
   else
     assign_undoubled(out, t.substr(1, t.size() - 2), '"');
 }
@@ -261,6 +290,7 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
 void finish_file(FileEntry& entry) {
   bool sign = false;
   bool sign_once = false;
+  bool creates_all = false;
   std::string kept;
   std::size_t at = 0;
   for (std::string_view flag; !(flag = next_token(entry.flags, at)).empty();) {
@@ -270,12 +300,18 @@ void finish_file(FileEntry& entry) {
       sign_once = true;
     } else {
       if (lower_equals(flag, "recursesubdirs")) entry.recursive = true;
+      if (lower_equals(flag, "createallsubdirs")) creates_all = true;
       if (!kept.empty()) kept += ' ';
       kept += flag;
     }
   }
   entry.sign_mode = sign ? "Sign file" : sign_once ? "Sign only if unsigned" : "Do not sign";
   entry.flags = std::move(kept);
+  // A recursive entry is written with createallsubdirs and a source ending in a wildcard; a
+  // line without them stays an entry with its flags as written, so that it keeps its meaning.
+  const std::string_view source = trim_right_view(entry.source);
+  const bool wildcard = !source.empty() && (source.back() == '*' || source.back() == '?');
+  entry.recursive = entry.recursive && creates_all && wildcard;
 }
 
 // [Icons] Name: the folder before the last backslash, the shortcut name after it.
@@ -314,7 +350,7 @@ const std::unordered_map<std::string_view, SectionRule>& section_rules() {
   static const std::unordered_map<std::string_view, SectionRule> rules = [] {
     std::unordered_map<std::string_view, SectionRule> r;
     r["files"] = make_rule<FileEntry>({{"source", &FileEntry::source, ""},
-                                       {"destdir", &FileEntry::destination, "{app}"},
+                                       {"destdir", &FileEntry::destination, ""},
                                        {"flags", &FileEntry::flags, ""},
                                        {"tasks", &FileEntry::tasks, ""},
                                        {"components", &FileEntry::components, ""},
@@ -330,7 +366,7 @@ const std::unordered_map<std::string_view, SectionRule>& section_rules() {
                                           &Project::shortcuts, finish_shortcut);
     r["registry"] = make_rule<RegistryEntry>({{"root", &RegistryEntry::root, "HKCU"},
                                               {"subkey", &RegistryEntry::subkey, ""},
-                                              {"valuetype", &RegistryEntry::value_type, "string"},
+                                              {"valuetype", &RegistryEntry::value_type, "none"},
                                               {"valuename", &RegistryEntry::value_name, ""},
                                               {"valuedata", &RegistryEntry::value_data, ""},
                                               {"flags", &RegistryEntry::flags, ""},
@@ -449,18 +485,47 @@ struct SectionBody {
   std::size_t lines = 0;       // how many there are (up to the directive when there is one)
 };
 
-// The body of the section whose header is line `header` of `lines`.
-SectionBody section_body(const std::vector<std::string_view>& lines, std::size_t header) {
+// The body of the section whose header is line `header` of `lines`. `defines_fixed`: a #define
+// there has to keep its place (other preprocessor lines came before it), and so counts as a
+// preprocessor line too.
+SectionBody section_body(const std::vector<std::string_view>& lines, std::size_t header,
+                         bool defines_fixed) {
   SectionBody body;
   for (std::size_t n = header + 1; n < lines.size(); ++n, ++body.lines) {
     const std::string_view stripped = trim_view_quick(lines[n]);
-    if (is_directive_line(stripped)) {
+    if (is_directive_line(stripped) || (defines_fixed && is_define_line(stripped))) {
       body.directive = stripped;
       break;
     }
     if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) break;
   }
   return body;
+}
+
+// A conditional block: from the line that opens it to the line after its #endif.
+struct ConditionalBlock {
+  std::size_t end = 0;               // the line after the #endif (all lines when not closed)
+  std::vector<std::string> headers;  // the section names of the headers inside, in order
+};
+
+ConditionalBlock conditional_block(const std::vector<std::string_view>& lines, std::size_t open) {
+  ConditionalBlock block{lines.size(), {}};
+  int depth = 0;
+  for (std::size_t n = open; n < lines.size(); ++n) {
+    const std::string_view stripped = trim_view_quick(lines[n]);
+    if (stripped.empty()) continue;
+    if (stripped.front() == '#') {
+      const ConditionalStep step = conditional_step(stripped);
+      if (step == ConditionalStep::opens) ++depth;
+      if (step == ConditionalStep::closes && --depth == 0) {
+        block.end = n + 1;
+        break;
+      }
+    } else if (stripped.front() == '[') {
+      if (auto name = section_header(stripped)) block.headers.push_back(std::move(*name));
+    }
+  }
+  return block;
 }
 
 // A blank or tab, then the preprocessor's line-spanning "\" as the very last character (a
@@ -470,30 +535,62 @@ bool continues_on_next_line(std::string_view line) {
          (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
 }
 
-bool truth_value(std::string_view value) {
+// The yes/no words the compiler reads; nothing for any other value.
+std::optional<bool> truth_value(std::string_view value) {
   const std::string lower = to_lower(value);
-  return lower == "1" || lower == "yes" || lower == "true";
+  if (lower == "1" || lower == "yes" || lower == "true") return true;
+  if (lower == "0" || lower == "no" || lower == "false") return false;
+  return std::nullopt;
 }
 
 // ---- [Setup] ----
 
-void import_setup_line(Project& project, ImportReport& report, std::string_view line) {
+// What the import knows of the [Setup] directives it has read.
+struct SetupSeen {
+  std::set<std::string, std::less<>> mapped;  // keys (lower case) stored in fields
+  // A #define or other preprocessor line was kept among the custom directives: a later
+  // directive that uses an inline expression may depend on it and is kept after it.
+  bool directive_kept = false;
+};
+
+// `fixed`: the line is inside a conditional block, or a #define that other preprocessor lines
+// precede; such a line keeps its place among the custom directives.
+void import_setup_line(Project& project, ImportReport& report, std::string_view line, bool fixed,
+                       SetupSeen& seen) {
   const auto keep = [&] {
     project.custom_setup_directives += line;
     project.custom_setup_directives += '\n';
   };
+  const std::string_view stripped = trim_left_view(line);
+  if (stripped.front() == '#') {
+    if (conditional_step(stripped) == ConditionalStep::none) seen.directive_kept = true;
+    return keep();
+  }
+  if (fixed) return keep();
   const std::size_t eq = line.find('=');
   // The key is everything before the first "=", and must hold at least one character.
   if (eq == std::string::npos || eq == 0) return keep();
   const std::string key = to_lower(trim_view(line.substr(0, eq)));
   const std::string value = trim(line.substr(eq + 1));
+  if (seen.directive_kept && value.find("{#") != std::string::npos) return keep();
 
   if (const auto it = SETUP_MAP.find(key); it != SETUP_MAP.end()) {
     project.*(it->second) = value;
+    seen.mapped.insert(key);
     return;
   }
   if (const auto it = BOOL_MAP.find(key); it != BOOL_MAP.end()) {
-    project.*(it->second) = truth_value(value);
+    if (const auto truth = truth_value(value)) {
+      project.*(it->second) = *truth;
+      seen.mapped.insert(key);
+    } else {
+      // An expression ("not IsPortable") or a word of its own ("force"): the yes/no field
+      // cannot hold it, and the line, kept as written, wins over the field.
+      keep();
+      report.warnings.push_back(trim(line) +
+                                " is kept as written among the custom Setup directives: its "
+                                "value is not yes or no.");
+    }
     return;
   }
   for (const auto& number : NUMBER_DIRECTIVES) {
@@ -509,6 +606,53 @@ void import_setup_line(Project& project, ImportReport& report, std::string_view 
   keep();
 }
 
+// What a script that does not name a directive means is the compiler's default, not the preset
+// of a new project: an import starts from fields that write no line (or the compiler's own
+// value), and from no language and no desktop-icon task, which the script would not have had.
+void take_compiler_defaults(Project& p) {
+  for (std::string* text :
+       {&p.app_name, &p.app_version, &p.app_id, &p.default_dir, &p.default_group, &p.privileges,
+        &p.architectures_allowed, &p.architectures_install_mode, &p.wizard_style,
+        &p.disable_program_group_page, &p.output_dir, &p.compression, &p.compression_threads})
+    text->clear();
+  // The build finds the installer by this name, so it is written even at the default.
+  p.output_base_filename = "mysetup";
+  p.allow_no_icons = false;
+  p.solid_compression = false;
+  p.create_desktop_shortcut = false;
+  p.languages.clear();
+}
+
+// After the last line: the AppId that the compiler would have used, and what the generated
+// script will say differently from the script.
+void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen) {
+  const auto in_custom = [&](std::string_view key) {
+    for (const std::string_view line : split_line_views(p.custom_setup_directives)) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string_view::npos && lower_equals(trim_view(line.substr(0, eq)), key))
+        return true;
+    }
+    return false;
+  };
+  // The compiler registers an installation under AppName when there is no AppId, and the next
+  // installer upgrades it only under the same id.
+  if (!seen.mapped.contains("appid") && !in_custom("appid") && seen.mapped.contains("appname")) {
+    p.app_id = p.app_name;
+    report.warnings.push_back("The script has no AppId, so the compiler used the AppName; "
+                              "the project keeps it as the AppId: " + p.app_id);
+  }
+  if (!trim_view(p.publisher_url).empty()) {
+    for (const auto& [key, value] : {std::pair<std::string_view, const std::string*>{
+                                         "AppSupportURL", &p.support_url},
+                                     {"AppUpdatesURL", &p.updates_url}}) {
+      if (value->empty() && !in_custom(to_lower(key)))
+        report.warnings.push_back("The script has no " + std::string(key) +
+                                  "; the generated script gives it the AppPublisherURL value " +
+                                  p.publisher_url + ".");
+    }
+  }
+}
+
 // ---- Entry sections ----
 
 // Keeps an entry line as written, lists its section as preserved and says why.
@@ -519,11 +663,53 @@ void keep_line(Project& project, ImportReport& report, const std::string& sectio
   report.warnings.push_back(std::move(warning));
 }
 
+// The entry sections (lower case) in which a line was kept as written: their later lines are
+// kept as well, and the sections for which that was reported.
+struct KeptOrder {
+  std::set<std::string, std::less<>> keeping;
+  std::set<std::string, std::less<>> reported;
+};
+
+// True when the Name of an [Icons] line is a folder, a backslash and a name, each part
+// there, so that the shortcut entry writes it back as it stands.
+bool folder_and_name(const std::vector<FieldView>& fields) {
+  for (const FieldView& field : fields) {
+    if (field.name != "name") continue;
+    const std::string name = unquote(field.value);
+    const auto slash = name.rfind('\\');
+    return slash != std::string::npos && slash > 0 && slash + 1 < name.size() &&
+           name[slash - 1] != '\\';
+  }
+  return false;
+}
+
 // A line of the entry section `section`, whose rule is `rule`; `fields` is room for its
 // parameters.
 void import_entry_line(Project& project, ImportReport& report, const std::string& section,
                        const SectionRule& rule, std::string_view line,
-                       std::vector<FieldView>& fields) {
+                       std::vector<FieldView>& fields, KeptOrder& order) {
+  const std::string lower = to_lower(section);
+  if (order.keeping.contains(lower)) {
+    project.preserved_section_lines[section].emplace_back(line);
+    report.preserved_sections.push_back(section);
+    if (order.reported.insert(lower).second)
+      report.warnings.push_back("[" + section +
+                                "] lines after the first one preserved unchanged are preserved "
+                                "too, so that the entries keep their order.");
+    return;
+  }
+  // Kept lines are written after the section's entries: the lines after a kept one are kept
+  // too, or they would move before it.
+  const std::size_t kept_before = report.preserved_sections.size();
+  struct KeepsOrder {
+    KeptOrder& order;
+    const ImportReport& report;
+    std::size_t before;
+    std::string section;
+    ~KeepsOrder() {
+      if (report.preserved_sections.size() > before) order.keeping.insert(section);
+    }
+  } keeps_order{order, report, kept_before, lower};
   split_field_views(line, fields);
   if (fields.empty()) {
     // A line with no parameter at all has nothing an entry could hold; an entry of defaults
@@ -540,6 +726,12 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
   }
   if (!supported) {
     preserve_known_line(project, report, section, std::string(line), unsupported_by(rule, fields));
+    return;
+  }
+  if (&rule == find_rule("icons") && !folder_and_name(fields)) {
+    keep_line(project, report, section, line,
+              "[" + section + "] line preserved unchanged because its Name is not a folder "
+              "and a shortcut name: " + trim(line));
     return;
   }
   rule.add(project, fields);
@@ -733,7 +925,7 @@ std::pair<Project, ImportReport> import_iss(std::string_view path) {
 
 std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   Project project;
-  project.languages.clear();
+  take_compiler_defaults(project);
   ImportReport report;
   std::string section;      // as written; empty before the first header
   std::string sl;           // lower case
@@ -744,6 +936,10 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   bool section_known = false;
   const SectionRule* rule = nullptr;  // of an entry section
   std::vector<FieldView> fields;      // of the current entry line
+  SetupSeen setup_seen;
+  KeptOrder kept_order;
+  // Where the lines outside [Code] stand among the preprocessor's conditions and other lines.
+  DirectivePlace place;
 
   // An entry section with preprocessor lines is kept as written: its entries may hang on an
   // #ifdef, come from an #include or repeat in a #for, and as records they would lose that and
@@ -752,6 +948,13 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   std::set<std::string, std::less<>> kept_as_written;  // lower case
   bool keep_as_written = false;                         // the current section
 
+  const auto enter_unknown_section = [&](std::string name) {
+    section = std::move(name);
+    sl = to_lower(section);
+    in_setup = in_code = section_known = keep_as_written = false;
+    rule = nullptr;
+  };
+
   std::string spanned;  // the pieces so far of a line that goes on in the next one
   std::string joined;   // the last line made of such pieces
   std::string decoded;
@@ -759,12 +962,36 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
       split_line_views(decode_script(bytes, decoded, report));
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view raw = lines[n];
+    // A conditional block that holds section headers cannot be taken apart into sections
+    // without changing what the condition covers: it is kept whole, in its place among the
+    // custom sections, and so are the lines after it up to the next header (they belong to
+    // the section the block opened last).
+    if (!in_code && place.depth() == 0 &&
+        conditional_step(trim_view_quick(raw)) == ConditionalStep::opens) {
+      const ConditionalBlock block = conditional_block(lines, n);
+      if (!block.headers.empty()) {
+        if (!section.empty() && (section_known || keep_as_written))
+          unknown_sections.push_back("[" + section + "]");
+        for (std::size_t k = n; k < block.end; ++k) {
+          unknown_sections.emplace_back(trim_right_view(lines[k]));
+          place.step(lines[k]);
+        }
+        for (const std::string& header : block.headers) report.preserved_sections.push_back(header);
+        report.warnings.push_back("The lines from \"" + trim(raw) +
+                                  "\" to its #endif were preserved unchanged under Advanced "
+                                  "because the condition holds section headers.");
+        enter_unknown_section(block.headers.back());
+        n = block.end - 1;
+        continue;
+      }
+    }
     if (keep_as_written) {
       const std::string_view line = trim_right_view(raw);
       const std::string_view stripped = trim_left_view(line);
       if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) {
         keep_as_written = false;  // the header is read below
       } else {
+        place.step(line);
         // Blank lines part nothing. The generator's own headings come again with every
         // generation: above kept lines, and above the custom sections, whose lines before
         // their first header end up in the section written last.
@@ -802,7 +1029,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
       section_known = KNOWN_SECTIONS.contains(sl);
       rule = find_rule(sl);
       if (rule) {
-        const SectionBody body = section_body(lines, n);
+        const SectionBody body = section_body(lines, n, place.fixed());
         const std::string_view directive = body.directive;
         if (!directive.empty()) {
           kept_as_written.insert(sl);
@@ -836,16 +1063,20 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
       continue;
     }
 
-    if (!in_code && is_define_line(stripped)) {
+    // A #define that only #define lines precede, outside any condition, goes to the project's
+    // defines, which the script writes first; any other stays in its place.
+    const bool fixed = place.fixed();
+    if (!in_code) place.step(line);
+    if (!in_code && !fixed && is_define_line(stripped)) {
       project.script_defines += line;
       project.script_defines += '\n';
       continue;
     }
 
     if (in_setup) {
-      import_setup_line(project, report, line);
+      import_setup_line(project, report, line, place.depth() > 0, setup_seen);
     } else if (rule) {
-      import_entry_line(project, report, section, *rule, line, fields);
+      import_entry_line(project, report, section, *rule, line, fields, kept_order);
     } else if (in_code) {
       code_lines.emplace_back(line);
     } else {
@@ -860,12 +1091,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     project.custom_iss_sections = trim(join(unknown_sections, "\n"));
     report.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
   }
-  // A script without [Languages] installs in English, and the default entry says so; a script
-  // whose language lines were kept brings its own.
-  const bool languages_kept = std::any_of(
-      project.preserved_section_lines.begin(), project.preserved_section_lines.end(),
-      [](const auto& kept) { return lower_equals(trim_view(kept.first), "languages"); });
-  if (project.languages.empty() && !languages_kept) project.languages.emplace_back();
+  finish_setup(project, report, setup_seen);
   return {std::move(project), std::move(report)};
 }
 

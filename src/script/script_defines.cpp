@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <array>
+#include <cctype>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -98,11 +99,50 @@ std::string format_define(std::string_view scope, std::string_view name, std::st
   return out;
 }
 
+ConditionalStep conditional_step(std::string_view line) {
+  std::string_view rest = trim_view(line);
+  if (rest.empty() || rest.front() != '#') return ConditionalStep::none;
+  rest = trim_left_view(rest.substr(1));
+  std::size_t end = 0;
+  while (end < rest.size() && std::isalpha(static_cast<unsigned char>(rest[end]))) ++end;
+  const std::string word = to_lower(rest.substr(0, end));
+  if (word == "if" || word == "ifdef" || word == "ifndef" || word == "ifexist" ||
+      word == "ifnexist")
+    return ConditionalStep::opens;
+  if (word == "elif" || word == "else") return ConditionalStep::continues;
+  if (word == "endif") return ConditionalStep::closes;
+  return ConditionalStep::none;
+}
+
+bool is_other_directive(std::string_view line) {
+  const std::string_view stripped = trim_view(line);
+  return !stripped.empty() && stripped.front() == '#' && !parse_define(stripped);
+}
+
+void DirectivePlace::step(std::string_view line) {
+  const std::string_view stripped = trim_left_view(line);
+  if (stripped.empty() || stripped.front() != '#') return;
+  switch (conditional_step(stripped)) {
+    case ConditionalStep::opens:
+      ++depth_;
+      break;
+    case ConditionalStep::closes:
+      if (depth_ > 0) --depth_;
+      break;
+    default:
+      break;
+  }
+  if (is_other_directive(stripped)) after_directive_ = true;
+}
+
 EmbeddedDefines split_embedded_defines(std::string_view text) {
   EmbeddedDefines result;
   std::vector<std::string> rest;
+  DirectivePlace place;
   for (std::string& line : split_lines(text)) {
-    if (parse_define(line)) {
+    const bool fixed = place.fixed();
+    place.step(line);
+    if (!fixed && parse_define(line)) {
       result.defines.push_back(trim(line));
     } else {
       rest.push_back(std::move(line));

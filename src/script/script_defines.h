@@ -29,17 +29,44 @@ bool value_joins_name(std::string_view line);
 /// empty value adds nothing. The name is not checked against the grammar.
 std::string format_define(std::string_view scope, std::string_view name, std::string_view value);
 
+/// How a line moves the nesting of the preprocessor's conditional blocks: "#if", "#ifdef",
+/// "#ifndef", "#ifexist" and "#ifnexist" open one, "#elif" and "#else" go on in it, "#endif"
+/// closes it (any letter case, blanks allowed after "#").
+enum class ConditionalStep { none, opens, continues, closes };
+ConditionalStep conditional_step(std::string_view line);
+
+/// True for a preprocessor line other than a #define: a condition, an #include, an #expr, a
+/// loop and the like. Such a line changes what the lines after it mean.
+bool is_other_directive(std::string_view line);
+
+/// Tracks where a text's lines stand among the preprocessor's lines: inside a conditional
+/// block, or after another preprocessor line. A #define there depends on its place and stays
+/// in it; only one that nothing but #define lines precede can move to the define block.
+class DirectivePlace {
+ public:
+  /// Takes the next line into account.
+  void step(std::string_view line);
+  /// True when a #define read now would have to stay in its place.
+  bool fixed() const { return depth_ > 0 || after_directive_; }
+  int depth() const { return depth_; }
+
+ private:
+  int depth_ = 0;
+  bool after_directive_ = false;
+};
+
 struct EmbeddedDefines {
   std::vector<std::string> defines;  ///< the #define lines, trimmed, in order
   std::string remaining;             ///< the other lines joined with LF, trimmed as a whole
 };
-/// Separates the #define lines of a free text from the rest.
+/// Separates the #define lines of a free text from the rest. A #define line inside a
+/// conditional block, or after another preprocessor line, stays in the text in its place.
 EmbeddedDefines split_embedded_defines(std::string_view text);
 
 struct EffectiveDefines {
   std::string block;        ///< define lines first (first definition of a name wins), then
                             ///< the other non-blank lines of `script_defines`; LF-joined, trimmed
-  std::string custom_text;  ///< `custom_iss_sections` without any #define line
+  std::string custom_text;  ///< `custom_iss_sections` without the #define lines that moved
 };
 /// Merges the project's #define lines with the legacy copies in its custom sections; the
 /// project's own lines win over a legacy line of the same name (names compare lower-cased).

@@ -195,9 +195,6 @@ TEST_F(ImportTest, EveryRealScriptImportsThroughTheWindow) {
     frame->dirty = false;
     sandbox.clear_spoken();
     import(script, report.summary());
-    // A script without an AppId gets a new one at every import.
-    if (file_text(script).find("AppId") == std::string::npos)
-      expected.app_id = frame->project.app_id;
     EXPECT_EQ(differences(frame->project, expected), "");
     EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"ISS imported."});
     frame->_collect();

@@ -14,9 +14,10 @@ namespace {
 // what the script carries is set. The generator adds its own entries (desktop-icon task,
 // program shortcuts, launch entry) from settings the script does not hold, and those come
 // back as ordinary entries: here the main executable is unset and the desktop-icon task is
-// an entry of its own, so nothing is added.
+// an entry of its own, so nothing is added (and an import never asks for the added task).
 Project rich_project() {
   Project p;
+  p.create_desktop_shortcut = false;
   p.app_name = "Round \"Trip\"";
   p.app_version = "2.0.1";
   p.publisher = "Co";

@@ -115,8 +115,8 @@ TEST(ImportEntries, EverySectionMapsItsParameters) {
       "Filename: a.exe; Parameters: p; WorkingDir: w; Description: d; Flags: nowait; "
       "StatusMsg: s; Tasks: t; Components: c\n"
       "[UninstallRun]\n"
-      "Filename: u.exe; RunOnceId: \"x\"\n"
       "Filename: u.exe; Flags: runhidden\n"
+      "Filename: u.exe; RunOnceId: \"x\"\n"
       "[InstallDelete]\n"
       "Type: filesandordirs; Name: \"{app}\\old\"\n"
       "[UninstallDelete]\n"
@@ -147,15 +147,17 @@ TEST(ImportEntries, EverySectionMapsItsParameters) {
               ElementsAre("Filename: u.exe; RunOnceId: \"x\""));
 }
 
+// A parameter the line does not give means what the compiler gives it: generating the entry
+// again writes no value the script did not have.
 TEST(ImportEntries, MissingParametersTakeTheImportDefaults) {
   auto [p, report] = import_iss_bytes(
-      "[Files]\nSource: a\n[Icons]\nName: n\n[Registry]\nSubkey: k\n[InstallDelete]\nName: x\n"
+      "[Files]\nSource: a\n[Icons]\nName: g\\n\n[Registry]\nSubkey: k\n[InstallDelete]\nName: x\n"
       "[UninstallDelete]\nName: y\n[Languages]\nMessagesFile: m.isl\n[Run]\nFilename: r\n");
-  EXPECT_THAT(p.files, ElementsAre(FileEntry{.source = "a", .flags = ""}));
+  EXPECT_THAT(p.files, ElementsAre(FileEntry{.source = "a", .destination = "", .flags = ""}));
   EXPECT_THAT(p.shortcuts, ElementsAre(ShortcutEntry{.name = "n", .filename = "",
-                                                     .location = "{autoprograms}",
+                                                     .location = "g",
                                                      .working_dir = ""}));
-  EXPECT_THAT(p.registry, ElementsAre(RegistryEntry{.subkey = "k"}));
+  EXPECT_THAT(p.registry, ElementsAre(RegistryEntry{.subkey = "k", .value_type = "none"}));
   EXPECT_THAT(p.install_delete, ElementsAre(DeleteEntry{"files", "x"}));
   EXPECT_THAT(p.uninstall_delete, ElementsAre(DeleteEntry{"files", "y"}));
   EXPECT_THAT(p.languages, ElementsAre(LanguageEntry{.messages_file = "m.isl"}));
@@ -179,18 +181,27 @@ TEST(ImportEntries, FileFlagsGiveSignModeAndRecursion) {
       {"ignoreversion Sign", "ignoreversion", false, "Sign file"},
       {"SignOnce RecurseSubdirs CreateAllSubDirs", "RecurseSubdirs CreateAllSubDirs", true,
        "Sign only if unsigned"},
+      // Without createallsubdirs the entry would gain it when written: the flags stay as they
+      // are and the entry is not a recursive one.
+      {"recursesubdirs", "recursesubdirs", false, "Do not sign"},
       {"signonce  sign\tignoreversion", "ignoreversion", false, "Sign file"},
       {"ignoreversion ignoreversion", "ignoreversion ignoreversion", false, "Do not sign"},
       {"recursesubdirsx", "recursesubdirsx", false, "Do not sign"},
       {"", "", false, "Do not sign"},
   };
   for (const auto& c : cases) {
-    Project p = import_section("[Files]", "Source: s; Flags: " + c.flags);
+    Project p = import_section("[Files]", "Source: s\\*; Flags: " + c.flags);
     ASSERT_EQ(p.files.size(), 1u) << c.flags;
     EXPECT_EQ(p.files[0].flags, c.kept) << c.flags;
     EXPECT_EQ(p.files[0].recursive, c.recursive) << c.flags;
     EXPECT_EQ(p.files[0].sign_mode, c.sign_mode) << c.flags;
   }
+  // A recursive source that names files rather than a folder's content would be written with
+  // "\\*" after it: it stays an entry of its flags.
+  Project p = import_section("[Files]", "Source: bin\\app.dll; Flags: recursesubdirs createallsubdirs");
+  EXPECT_FALSE(p.files.at(0).recursive);
+  EXPECT_NE(generate(p).find("Source: \"bin\\app.dll\"; Flags: recursesubdirs createallsubdirs"),
+            std::string::npos);
 }
 
 TEST(ImportEntries, ShortcutNameSplitsAtTheLastBackslash) {
@@ -200,16 +211,24 @@ TEST(ImportEntries, ShortcutNameSplitsAtTheLastBackslash) {
   const Case cases[] = {
       {"{group}\\My App", "{group}", "My App"},
       {"{group}\\Sub\\Tool", "{group}\\Sub", "Tool"},
-      {"Plain", "{autoprograms}", "Plain"},
-      {"{group}\\", "{group}", "{group}\\"},
-      {"\\Lead", "{autoprograms}", "Lead"},
-      {"{autodesktop}/Fwd", "{autoprograms}", "{autodesktop}/Fwd"},
   };
   for (const auto& c : cases) {
     Project p = import_section("[Icons]", "Name: \"" + c.name + "\"; Filename: x");
     ASSERT_EQ(p.shortcuts.size(), 1u) << c.name;
     EXPECT_EQ(p.shortcuts[0].location, c.location) << c.name;
     EXPECT_EQ(p.shortcuts[0].name, c.shortcut) << c.name;
+  }
+  // A Name that the folder and the shortcut name would not write back as it stands is kept.
+  for (const std::string name : {"Plain", "{group}\\", "\\Lead", "{autodesktop}/Fwd",
+                                 "{group}\\\\Two"}) {
+    ImportReport report;
+    Project p = import_section("[Icons]", "Name: \"" + name + "\"; Filename: x", &report);
+    EXPECT_THAT(p.shortcuts, IsEmpty()) << name;
+    EXPECT_THAT(p.preserved_section_lines.at("Icons"),
+                ElementsAre("Name: \"" + name + "\"; Filename: x"));
+    EXPECT_THAT(report.warnings,
+                ElementsAre("[Icons] line preserved unchanged because its Name is not a folder "
+                            "and a shortcut name: Name: \"" + name + "\"; Filename: x"));
   }
 }
 
@@ -225,8 +244,8 @@ TEST(ImportEntries, LineWithUneditableParametersIsKeptUnderTheSectionAsWritten) 
   ImportReport report;
   Project p = import_section(
       "[Files]",
-      "Source: a; Permissions: users-modify; Attribs: hidden   \n"
       "Source: b\n"
+      "Source: a; Permissions: users-modify; Attribs: hidden   \n"
       "[files]\n"
       "Source: c; Attribs: readonly\n"
       "[Icons]\n"
@@ -261,9 +280,13 @@ TEST(ImportEntries, LineWithUneditableParametersIsKeptUnderTheSectionAsWritten) 
       ElementsAre(
           "[Files] line preserved unchanged because these fields are not editable yet: "
           "attribs, permissions.",
-          "[files] line preserved unchanged because these fields are not editable yet: attribs.",
+          // The entries after a kept line would be written before it: they are kept too, and
+          // so are those of a later section of the name.
+          "[files] lines after the first one preserved unchanged are preserved too, so that "
+          "the entries keep their order.",
           "[Icons] line preserved unchanged because these fields are not editable yet: comment.",
-          "[Icons] line preserved unchanged because these fields are not editable yet: hotkey.",
+          "[Icons] lines after the first one preserved unchanged are preserved too, so that "
+          "the entries keep their order.",
           "[Types] line preserved unchanged because these fields are not editable yet: "
           "groupdescription.",
           "[Registry] line preserved unchanged because these fields are not editable yet: "
@@ -299,7 +322,7 @@ TEST(ImportEntries, EntrySectionWithPreprocessorLinesIsKeptAsWritten) {
       "#define Help 1\n"
       "#include \"more.iss\"\n"
       "[Icons]\n"
-      "Name: x; Filename: y\n"
+      "Name: g\\x; Filename: y\n"
       "[files]\n"
       "Source: later.exe; \\\n"
       "  DestDir: {app}\n"
@@ -325,21 +348,25 @@ TEST(ImportEntries, EntrySectionWithPreprocessorLinesIsKeptAsWritten) {
   EXPECT_THAT(p.preserved_section_lines.at("Languages"),
               ElementsAre("#if Lang == \"de\"",
                           "Name: de; MessagesFile: compiler:Languages\\German.isl", "#endif"));
-  // Sections without such lines import as before; a #define alone goes to the constants.
+  // Sections without such lines import as before; a #define that other preprocessor lines
+  // precede may depend on them and keeps its place, with its section.
   ASSERT_EQ(p.shortcuts.size(), 1u);
-  ASSERT_EQ(p.run.size(), 1u);
-  EXPECT_EQ(p.run[0].parameters, "p");
-  EXPECT_EQ(p.script_defines, "#define OnlyADefine 1\n");
+  EXPECT_THAT(p.run, IsEmpty());
+  EXPECT_THAT(p.preserved_section_lines.at("Run"),
+              ElementsAre("Filename: r; \\", "  Parameters: p", "#define OnlyADefine 1"));
+  EXPECT_EQ(p.script_defines, "");
 
-  EXPECT_THAT(r.mapped_sections, ElementsAre("Icons", "Run"));
-  EXPECT_THAT(r.preserved_sections, ElementsAre("Files", "files", "Languages"));
+  EXPECT_THAT(r.mapped_sections, ElementsAre("Icons"));
+  EXPECT_THAT(r.preserved_sections, ElementsAre("Files", "files", "Languages", "Run"));
   EXPECT_THAT(r.warnings,
               ElementsAre("[Files] section preserved unchanged because it holds preprocessor "
                           "lines: #ifdef AppEnterprise",
                           "[files] section preserved unchanged to stay after the earlier one "
                           "with preprocessor lines.",
                           "[Languages] section preserved unchanged because it holds "
-                          "preprocessor lines: #if Lang == \"de\""));
+                          "preprocessor lines: #if Lang == \"de\"",
+                          "[Run] section preserved unchanged because it holds preprocessor "
+                          "lines: #define OnlyADefine 1"));
 }
 
 // The generated script holds the kept lines under the generator's own headings; importing it
