@@ -623,9 +623,28 @@ void take_compiler_defaults(Project& p) {
   p.languages.clear();
 }
 
+// The directives the generated script writes whatever the project holds, with the value that
+// means what the compiler does without them.
+constexpr std::pair<std::string_view, std::string_view> ALWAYS_WRITTEN[] = {
+    {"Uninstallable", "yes"},     {"CloseApplications", "yes"}, {"RestartApplications", "yes"},
+    {"DisableReadyPage", "no"},   {"AllowNoIcons", "no"},       {"SolidCompression", "no"},
+    {"DiskSpanning", "no"},       {"UseSetupLdr", "yes"},       {"OutputBaseFilename", "mysetup"}};
+
+// True when a line of the script is an #include (in any section): the import does not read
+// the included files, which may set [Setup] directives of their own.
+bool includes_files(const std::vector<std::string_view>& lines) {
+  for (const std::string_view raw : lines) {
+    std::string_view stripped = trim_view_quick(raw);
+    if (stripped.empty() || stripped.front() != '#') continue;
+    stripped = trim_left_view(stripped.substr(1));
+    if (word_at(stripped, 0, "include")) return true;
+  }
+  return false;
+}
+
 // After the last line: the AppId that the compiler would have used, and what the generated
-// script will say differently from the script.
-void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen) {
+// script will say differently from the script. `includes`: the script includes files.
+void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, bool includes) {
   const auto in_custom = [&](std::string_view key) {
     for (const std::string_view line : split_line_views(p.custom_setup_directives)) {
       const std::size_t eq = line.find('=');
@@ -636,10 +655,30 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen) {
   };
   // The compiler registers an installation under AppName when there is no AppId, and the next
   // installer upgrades it only under the same id.
+  // A directive that an included file sets must not be given again: the compiler refuses
+  // it. The directives that the generated script would write although the script does not
+  // set them are written only where nothing included set them.
+  std::string guarded;
+  const auto guard = [&](std::string_view key, std::string_view value) {
+    guarded += "#if SetupSetting(\"" + std::string(key) + "\") == \"\"\n" + std::string(key) +
+               "=" + std::string(value) + "\n#endif\n";
+  };
   if (!seen.mapped.contains("appid") && !in_custom("appid") && seen.mapped.contains("appname")) {
     p.app_id = p.app_name;
     report.warnings.push_back("The script has no AppId, so the compiler used the AppName; "
                               "the project keeps it as the AppId: " + p.app_id);
+    if (includes) guard("AppId", p.app_id);
+  }
+  if (includes) {
+    for (const auto& [key, value] : ALWAYS_WRITTEN)
+      if (!seen.mapped.contains(to_lower(key)) && !in_custom(to_lower(key))) guard(key, value);
+    if (!guarded.empty()) {
+      p.custom_setup_directives += guarded;
+      report.warnings.emplace_back(
+          "The script includes files that the import does not read. The Setup directives that "
+          "the script does not set itself are written only where those files do not set them: "
+          "see the custom Setup directives.");
+    }
   }
   if (!trim_view(p.publisher_url).empty()) {
     for (const auto& [key, value] : {std::pair<std::string_view, const std::string*>{
@@ -1091,7 +1130,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     project.custom_iss_sections = trim(join(unknown_sections, "\n"));
     report.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
   }
-  finish_setup(project, report, setup_seen);
+  finish_setup(project, report, setup_seen, includes_files(lines));
   return {std::move(project), std::move(report)};
 }
 

@@ -366,7 +366,10 @@ TEST(ImportEntries, EntrySectionWithPreprocessorLinesIsKeptAsWritten) {
                           "[Languages] section preserved unchanged because it holds "
                           "preprocessor lines: #if Lang == \"de\"",
                           "[Run] section preserved unchanged because it holds preprocessor "
-                          "lines: #define OnlyADefine 1"));
+                          "lines: #define OnlyADefine 1",
+                          "The script includes files that the import does not read. The Setup directives that the "
+                          "script does not set itself are written only where those files do not set them: "
+                          "see the custom Setup directives."));
 }
 
 // The generated script holds the kept lines under the generator's own headings; importing it

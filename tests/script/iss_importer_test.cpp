@@ -198,7 +198,33 @@ TEST(ImportIssSections, LinesBeforeTheFirstHeader) {
   EXPECT_EQ(project.script_defines, "#define X 1\n");
   EXPECT_EQ(project.custom_iss_sections, "#include \"common.iss\"\n#define Y X + 1");
   EXPECT_THAT(report.preserved_sections, IsEmpty());
-  EXPECT_THAT(report.warnings, ElementsAre("Unknown sections were preserved under Advanced."));
+  EXPECT_THAT(report.warnings, ElementsAre("Unknown sections were preserved under Advanced.",
+                                           "The script includes files that the import does not read. The Setup directives that the "
+                          "script does not set itself are written only where those files do not set them: "
+                          "see the custom Setup directives."));
+}
+
+// An included file may set [Setup] directives, and the compiler refuses one given twice: what
+// the generated script writes although the script did not set it is written only where the
+// included files did not set it.
+TEST(ImportIssSections, DirectivesAnIncludedFileMaySetAreNotGivenTwice) {
+  auto [project, report] =
+      import_text("#include \"base.iss\"\n[Setup]\nAppName=N\nAllowNoIcons=yes\nWizardStyle=modern\n");
+  std::string guarded;
+  for (const char* directive :
+       {"AppId=N", "Uninstallable=yes", "CloseApplications=yes", "RestartApplications=yes",
+        "DisableReadyPage=no", "SolidCompression=no", "DiskSpanning=no", "UseSetupLdr=yes",
+        "OutputBaseFilename=mysetup"}) {
+    const std::string key = std::string(directive).substr(0, std::string(directive).find('='));
+    guarded += "#if SetupSetting(\"" + key + "\") == \"\"\n" + directive + "\n#endif\n";
+  }
+  EXPECT_EQ(project.custom_setup_directives, guarded);
+  EXPECT_EQ(project.app_id, "N");
+  // The fields' own lines give way to the guarded ones; what the script set is written as ever.
+  const std::string script = generate(project);
+  EXPECT_NE(script.find("\nAllowNoIcons=yes\n"), std::string::npos) << script;
+  EXPECT_EQ(script.find("\nAppId="), script.find("\nAppId=N\n#endif")) << script;
+  EXPECT_EQ(script.find("UseSetupLdr=yes"), script.rfind("UseSetupLdr=yes")) << script;
 }
 
 TEST(ImportIssSections, UnknownSectionWarningIsRaisedOnce) {
