@@ -724,14 +724,14 @@ bool folder_and_name(const std::vector<FieldView>& fields) {
 
 // A line of the entry section `section`, whose rule is `rule`; `fields` is room for its
 // parameters.
+// `lower`: the section name in lower case.
 void import_entry_line(Project& project, ImportReport& report, const std::string& section,
-                       const SectionRule& rule, std::string_view line,
+                       std::string_view lower, const SectionRule& rule, std::string_view line,
                        std::vector<FieldView>& fields, KeptOrder& order) {
-  const std::string lower = to_lower(section);
-  if (order.keeping.contains(lower)) {
+  if (!order.keeping.empty() && order.keeping.contains(lower)) {
     project.preserved_section_lines[section].emplace_back(line);
     report.preserved_sections.push_back(section);
-    if (order.reported.insert(lower).second)
+    if (order.reported.emplace(lower).second)
       report.warnings.push_back("[" + section +
                                 "] lines after the first one preserved unchanged are preserved "
                                 "too, so that the entries keep their order.");
@@ -744,9 +744,9 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
     KeptOrder& order;
     const ImportReport& report;
     std::size_t before;
-    std::string section;
+    std::string_view section;
     ~KeepsOrder() {
-      if (report.preserved_sections.size() > before) order.keeping.insert(section);
+      if (report.preserved_sections.size() > before) order.keeping.emplace(section);
     }
   } keeps_order{order, report, kept_before, lower};
   split_field_views(line, fields);
@@ -767,7 +767,8 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
     preserve_known_line(project, report, section, std::string(line), unsupported_by(rule, fields));
     return;
   }
-  if (&rule == find_rule("icons") && !folder_and_name(fields)) {
+  static const SectionRule* const icons = find_rule("icons");
+  if (&rule == icons && !folder_and_name(fields)) {
     keep_line(project, report, section, line,
               "[" + section + "] line preserved unchanged because its Name is not a folder "
               "and a shortcut name: " + trim(line));
@@ -1115,7 +1116,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     if (in_setup) {
       import_setup_line(project, report, line, place.depth() > 0, setup_seen);
     } else if (rule) {
-      import_entry_line(project, report, section, *rule, line, fields, kept_order);
+      import_entry_line(project, report, section, sl, *rule, line, fields, kept_order);
     } else if (in_code) {
       code_lines.emplace_back(line);
     } else {

@@ -345,6 +345,33 @@ TEST(CustomContent, WrittenAfterTheEntrySections) {
             std::string::npos);
 }
 
+// Custom lines before the first section header belong to no section: they are written before
+// [Setup], where a script's head is; a header inside a conditional block stays with it.
+TEST(CustomContent, LinesBeforeTheFirstHeaderComeBeforeSetup) {
+  Project p = bare_project();
+  p.script_defines = "#define A 1";
+  p.custom_iss_sections =
+      "#include \"common.iss\"\n#ifdef X\n[Messages]\nB=1\n#endif\n\n[CustomMessages]\nC=2";
+  const std::string text = generate(p);
+  EXPECT_NE(text.find("#define A 1\n\n; Preserved or custom ISS content\n#include \"common.iss\"\n"
+                      "#ifdef X\n[Messages]\nB=1\n#endif\n\n[Setup]\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with("\n; Preserved or custom ISS content\n[CustomMessages]\nC=2\n")) << text;
+
+  const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
+      {"", {"", ""}},
+      {"[A]\nx", {"", "[A]\nx"}},
+      {"h\n\n[A]\nx", {"h", "[A]\nx"}},
+      {"#if 1\n[A]\n#endif\n[B]", {"#if 1\n[A]\n#endif", "[B]"}},
+      {"[A] ; not a header\n[B]", {"[A] ; not a header", "[B]"}},
+  };
+  for (const auto& [custom, parts] : cases)
+    EXPECT_EQ(split_custom_head(custom),
+              (std::pair<std::string_view, std::string_view>(parts.first, parts.second)))
+        << custom;
+}
+
 TEST(CodeSection, UserCodeTrimmed) {
   Project p = bare_project();
   p.code_section = "\n\n  \n";

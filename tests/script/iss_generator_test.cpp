@@ -246,6 +246,36 @@ TEST(Quote, AQuoteAnywhereInAValueOfAnyLength) {
   }
 }
 
+// The preprocessor expands an inline expression before the compiler reads the quotes: its text,
+// quotes included, is written as it stands.
+TEST(Quote, InlineExpressionsAreWrittenAsTheyStand) {
+  EXPECT_EQ(quote("{cm:LaunchProgram,{#StringChange(Name, \"&\", \"&&\")}}"),
+            "\"{cm:LaunchProgram,{#StringChange(Name, \"&\", \"&&\")}}\"");
+  EXPECT_EQ(quote("say \"{#A + \"}\"}\" now"), "\"say \"\"{#A + \"}\"}\"\" now\"");
+  EXPECT_EQ(quote("{#Open \"x"), "\"{#Open \"x\"");  // never closed: the rest is the expression
+  EXPECT_EQ(quote("{{#x\"}"), "\"{{#x\"}\"");
+}
+
+// A custom [Setup] line for a key wins over the field: the compiler refuses a directive given
+// twice. A line inside a conditional block counts too.
+TEST(Generate, CustomDirectivesWinOverTheirFields) {
+  Project p;
+  p.app_id = "{{ID}}";
+  p.sign_enabled = true;
+  p.custom_setup_directives =
+      "closeapplications = force\n#ifdef WIN64\nArchitecturesAllowed=x64os\n#endif\n"
+      "SignTool=other\n; AppName=commented\n#define WizardStyle=1\n";
+  const std::string script = generate(p);
+  EXPECT_EQ(script.find("CloseApplications="), std::string::npos);
+  for (const char* key : {"ArchitecturesAllowed=", "SignTool="})
+    EXPECT_EQ(script.find(key), script.rfind(key)) << key;  // the custom line only
+  // Commented lines and preprocessor lines name no directive.
+  for (const char* line : {"\nAppName=My Application\n", "\nWizardStyle=modern\n",
+                           "\nArchitecturesInstallIn64BitMode=x64compatible\n",
+                           "\nSignedUninstaller=yes\n", "\ncloseapplications = force\n"})
+    EXPECT_NE(script.find(line), std::string::npos) << line;
+}
+
 TEST(EntryFields, SkipsEmptyValuesAndQuotesAllButRawKeys) {
   EXPECT_EQ(entry_fields({{"Name", "a"}, {"Description", ""}, {"Flags", "x y"}}),
             "Name: \"a\"; Flags: x y");

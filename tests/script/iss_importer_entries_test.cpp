@@ -53,6 +53,28 @@ TEST(SplitFields, QuotesAndSemicolonsAtEveryPlaceOfAnEightByteStep) {
   }
 }
 
+// The preprocessor expands an inline expression before the compiler splits the line: quotes and
+// semicolons inside one part nothing, and its text comes through unchanged.
+TEST(SplitFields, InlineExpressionsPassUnchanged) {
+  const struct {
+    std::string line;
+    Pairs expected;
+  } cases[] = {
+      {"Description: \"{cm:LaunchProgram,{#StringChange(MyAppName, \"&\", \"&&\")}}\"; Flags: x",
+       {{"description", "{cm:LaunchProgram,{#StringChange(MyAppName, \"&\", \"&&\")}}"},
+        {"flags", "x"}}},
+      {"Parameters: \"--t \"\"{#Replace(A, \";\", \"'\")}\"\"\"; Check: {#C}",
+       {{"parameters", "--t \"{#Replace(A, \";\", \"'\")}\""}, {"check", "{#C}"}}},
+      {"Flags: {#Flags; \"}\"}; Tasks: t", {{"flags", "{#Flags; \"}\"}"}, {"tasks", "t"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_fields(c.line), c.expected) << c.line;
+  // Written back, the line says the same.
+  const Project p = import_section(
+      "[Run]", "Filename: a; Description: \"{cm:LaunchProgram,{#StringChange(N, \"&\", \"&&\")}}\"");
+  EXPECT_NE(generate(p).find("Description: \"{cm:LaunchProgram,{#StringChange(N, \"&\", \"&&\")}}\""),
+            std::string::npos);
+}
+
 TEST(SplitFields, RepeatedNamesOnALineOfManyParameters) {
   // Past a handful of parameters the names are looked up through an index; a repeat still
   // replaces the first value in place, whichever way it is found.

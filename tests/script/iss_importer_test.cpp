@@ -423,6 +423,53 @@ TEST(ImportIssSetup, YesNoDirectives) {
   }
 }
 
+// Lines inside a conditional block of [Setup] keep their block, mapped directives and #define
+// lines included: taken out, they would apply to every build.
+TEST(ImportIssSetup, ConditionalBlocksStayAsWritten) {
+  auto [project, report] = import_text(
+      "[Setup]\nAppName=N\n#ifdef WIN64\nArchitecturesInstallIn64BitMode=x64\n#define Bits 64\n"
+      "#else\n  #define Bits 32\n#endif\nAppVersion=1\nOutputBaseFilename=setup{#Bits}\n");
+  EXPECT_EQ(project.architectures_install_mode, "");
+  EXPECT_EQ(project.app_version, "1");
+  EXPECT_EQ(project.script_defines, "");
+  // A directive using an expression after a kept #define may depend on it, and follows it.
+  EXPECT_EQ(project.custom_setup_directives,
+            "#ifdef WIN64\nArchitecturesInstallIn64BitMode=x64\n#define Bits 64\n#else\n"
+            "  #define Bits 32\n#endif\nOutputBaseFilename=setup{#Bits}\n");
+  const std::string script = generate(project);
+  EXPECT_EQ(script.find("OutputBaseFilename="), script.rfind("OutputBaseFilename=")) << script;
+}
+
+// A conditional block that holds section headers is kept whole among the custom sections, with
+// the header of the section it starts in; the lines after it belong to the section it opened.
+TEST(ImportIssSections, ConditionalBlockAcrossHeadersIsKeptWhole) {
+  auto [project, report] = import_text(
+      "[Run]\nFilename: a\n#ifdef Light\n[Code]\nprocedure X;\nbegin\nend;\n#endif\n"
+      "procedure Y;\nbegin\nend;\n[Files]\nSource: s; DestDir: d\n");
+  EXPECT_THAT(project.preserved_section_lines.at("Run"), ElementsAre("Filename: a"));
+  ASSERT_EQ(project.files.size(), 1u);
+  EXPECT_EQ(project.code_section, "");
+  EXPECT_EQ(project.custom_iss_sections,
+            "[Run]\n#ifdef Light\n[Code]\nprocedure X;\nbegin\nend;\n#endif\n"
+            "procedure Y;\nbegin\nend;");
+  EXPECT_THAT(report.warnings,
+              ElementsAre("[Run] section preserved unchanged because it holds preprocessor "
+                          "lines: #ifdef Light",
+                          "The lines from \"#ifdef Light\" to its #endif were preserved unchanged "
+                          "under Advanced because the condition holds section headers.",
+                          "Unknown sections were preserved under Advanced."));
+}
+
+// What the generated script will say although the script did not: the support and updates URLs
+// fall back to the publisher's.
+TEST(ImportIssSetup, UrlFallbacksAreReported) {
+  auto [project, report] = import_text(
+      "[Setup]\nAppId=I\nAppPublisherURL=https://p\nAppSupportURL=https://s\n");
+  EXPECT_THAT(report.warnings,
+              ElementsAre("The script has no AppUpdatesURL; the generated script gives it the "
+                          "AppPublisherURL value https://p."));
+}
+
 TEST(ImportIssSetup, SignToolRetryNumbers) {
   struct Case {
     const char* line;

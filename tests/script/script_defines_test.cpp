@@ -118,6 +118,32 @@ TEST(SplitEmbeddedDefines, SeparatesDefinesAndTrimsTheRest) {
   EXPECT_EQ(split.remaining, "");
 }
 
+// A #define inside a conditional block, or after another preprocessor line, depends on its
+// place: taken out, the condition would no longer decide it, or what it uses would not be there
+// yet.
+TEST(SplitEmbeddedDefines, DefinesThatDependOnTheirPlaceStayInIt) {
+  auto split = split_embedded_defines(
+      "#define A 1\n#if A\n  #define B 2\n#else\n  #define B 3\n#endif\n[X]\n#define C B");
+  EXPECT_EQ(split.defines, std::vector<std::string>{"#define A 1"});
+  EXPECT_EQ(split.remaining,
+            "#if A\n  #define B 2\n#else\n  #define B 3\n#endif\n[X]\n#define C B");
+
+  split = split_embedded_defines("#include \"v.iss\"\n#define V Ver + 1");
+  EXPECT_TRUE(split.defines.empty());
+  EXPECT_EQ(split.remaining, "#include \"v.iss\"\n#define V Ver + 1");
+}
+
+TEST(ConditionalStep, OpensGoesOnAndCloses) {
+  const std::pair<const char*, ConditionalStep> cases[] = {
+      {"#if X", ConditionalStep::opens},         {"  #IfDef X", ConditionalStep::opens},
+      {"# ifndef X", ConditionalStep::opens},    {"#ifexist \"a\"", ConditionalStep::opens},
+      {"#ifnexist \"a\"", ConditionalStep::opens}, {"#elif Y", ConditionalStep::continues},
+      {"#else", ConditionalStep::continues},     {"#endif", ConditionalStep::closes},
+      {"#include \"a\"", ConditionalStep::none}, {"#iffy", ConditionalStep::none},
+      {"#define if 1", ConditionalStep::none},  {"if X", ConditionalStep::none}};
+  for (const auto& [line, step] : cases) EXPECT_EQ(conditional_step(line), step) << line;
+}
+
 TEST(EffectiveDefines, FirstDefinitionOfANameWins) {
   auto merged = effective_defines("#define A 1\n; note\n\n#define a 2\n#define B 3", "");
   EXPECT_EQ(merged.block, "#define A 1\n#define B 3\n; note");

@@ -1,4 +1,5 @@
-; A condition around a section header: the [Code] exists only in a "Light" build.
+; A condition around a section header: the [Code] exists only in a "Light" build, and the
+; sections after the condition are in every build.
 [Setup]
 AppName=Conditional Sections
 AppVersion=1.0
@@ -16,3 +17,6 @@ end;
 
 [Files]
 Source: "app.exe"; DestDir: "{app}"
+
+[UninstallDelete]
+Type: files; Name: "{app}\app.log"
