@@ -980,6 +980,13 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   KeptOrder kept_order;
   // Where the lines outside [Code] stand among the preprocessor's conditions and other lines.
   DirectivePlace place;
+  // The lines of `unknown_sections` before the first section: the script's head. A #define of
+  // [Setup] that has to stay after the head's preprocessor lines joins them there (unless a
+  // preprocessor line came after the head), so that the directives that use it can stay
+  // fields: the script writes [Setup]'s fields before its custom lines.
+  std::size_t head_lines = 0;
+  bool head_done = false;
+  bool directive_after_head = false;
 
   // An entry section with preprocessor lines is kept as written: its entries may hang on an
   // #ifdef, come from an #include or repeat in a #for, and as records they would lose that and
@@ -1021,6 +1028,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
                                   "\" to its #endif were preserved unchanged under Advanced "
                                   "because the condition holds section headers.");
         enter_unknown_section(block.headers.back());
+        if (!head_done) head_lines = unknown_sections.size();
+        head_done = directive_after_head = true;
         n = block.end - 1;
         continue;
       }
@@ -1032,6 +1041,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
         keep_as_written = false;  // the header is read below
       } else {
         place.step(line);
+        if (is_directive_line(stripped)) directive_after_head = true;
         // Blank lines part nothing. The generator's own headings come again with every
         // generation: above kept lines, and above the custom sections, whose lines before
         // their first header end up in the section written last.
@@ -1062,6 +1072,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     const std::string_view stripped = trim_left_view(line);
 
     if (auto name = section_header(stripped)) {
+      if (!head_done) head_lines = unknown_sections.size();
+      head_done = true;
       section = std::move(*name);
       sl = to_lower(section);
       in_setup = sl == "setup";
@@ -1107,11 +1119,20 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     // defines, which the script writes first; any other stays in its place.
     const bool fixed = place.fixed();
     if (!in_code) place.step(line);
-    if (!in_code && !fixed && is_define_line(stripped)) {
-      project.script_defines += line;
-      project.script_defines += '\n';
-      continue;
+    if (!in_code && is_define_line(stripped)) {
+      if (!fixed) {
+        project.script_defines += line;
+        project.script_defines += '\n';
+        continue;
+      }
+      if (in_setup && place.depth() == 0 && !directive_after_head) {
+        unknown_sections.emplace(unknown_sections.begin() + static_cast<std::ptrdiff_t>(head_lines),
+                                 line);
+        ++head_lines;
+        continue;
+      }
     }
+    if (!in_code && head_done && is_directive_line(stripped)) directive_after_head = true;
 
     if (in_setup) {
       import_setup_line(project, report, line, place.depth() > 0, setup_seen);

@@ -440,6 +440,18 @@ TEST(ImportIssSetup, ConditionalBlocksStayAsWritten) {
   EXPECT_EQ(script.find("OutputBaseFilename="), script.rfind("OutputBaseFilename=")) << script;
 }
 
+// A #define of [Setup] that the script's #include precedes joins the include in the head, so
+// that the directives using it stay fields, written after it.
+TEST(ImportIssSetup, DefinesAfterTheHeadsIncludeJoinTheHead) {
+  auto [project, report] = import_text(
+      "#include \"deps.iss\"\n[Setup]\n#define Name 'P'\nAppName={#Name}\n[Mine]\nx\n");
+  EXPECT_EQ(project.app_name, "{#Name}");
+  EXPECT_EQ(project.custom_setup_directives.find("#define"), std::string::npos);
+  EXPECT_EQ(project.custom_iss_sections, "#include \"deps.iss\"\n#define Name 'P'\n[Mine]\nx");
+  const std::string script = generate(project);
+  EXPECT_LT(script.find("#define Name 'P'"), script.find("AppName={#Name}")) << script;
+}
+
 // A conditional block that holds section headers is kept whole among the custom sections, with
 // the header of the section it starts in; the lines after it belong to the section it opened.
 TEST(ImportIssSections, ConditionalBlockAcrossHeadersIsKeptWhole) {
