@@ -128,21 +128,30 @@ void check_defines(const Project& p, Collector& out) {
 }
 
 void check_identity(const Project& p, Collector& out) {
-  if (is_blank(p.app_name)) {
+  // A required directive may be given among the custom [Setup] lines instead (an imported
+  // script's conditional block, AppVerName in place of AppVersion); without an AppId the
+  // compiler takes the AppName.
+  const auto custom = custom_directive_keys(p.custom_setup_directives);
+  const auto given = [&](std::initializer_list<std::string_view> keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](std::string_view key) { return custom.contains(key); });
+  };
+  if (is_blank(p.app_name) && !given({"appname"})) {
     out.error("Project", "app_name", "Application name is required.");
   }
   if (is_blank(p.app_version)) {
-    out.error("Project", "app_version", "Application version is required.");
+    if (!given({"appversion", "appvername"}))
+      out.error("Project", "app_version", "Application version is required.");
   } else if (!is_plain_version(trim(p.app_version))) {
     out.warning("Project", "app_version", "Version contains unusual characters.");
   }
   if (is_blank(p.app_id)) {
-    out.error("Project", "app_id", "Application ID is required.");
+    if (!given({"appid", "appname"})) out.error("Project", "app_id", "Application ID is required.");
   } else if (!starts_with(p.app_id, "{{") || !ends_with(p.app_id, "}}")) {
     out.warning("Project", "app_id",
                 "Application ID is unusual. A generated GUID in double braces is recommended.");
   }
-  if (is_blank(p.default_dir)) {
+  if (is_blank(p.default_dir) && !given({"defaultdirname", "createappdir"})) {
     out.error("Project", "default_dir", "Default installation folder is required.");
   }
 }

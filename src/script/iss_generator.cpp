@@ -75,9 +75,8 @@ void put_line(std::string& out, std::string_view text) {
   out += '\n';
 }
 
-// The keys (lower case) of the directives among the custom [Setup] lines: such a line wins
-// over the field of its key, since the compiler refuses a directive given twice. Lines inside a
-// conditional block count too: the field's line would apply whatever the condition.
+}  // namespace
+
 std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom) {
   std::set<std::string, std::less<>> keys;
   for (const std::string_view line : split_line_views(custom)) {
@@ -91,6 +90,8 @@ std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom
   }
   return keys;
 }
+
+namespace {
 
 void write_setup(std::string& out, const Project& p) {
   out += "\n[Setup]\n";

@@ -2,6 +2,7 @@
 // Turns a Project into the complete text of an Inno Setup script. Pure: reads only the
 // project, never changes it, never fails; equal projects give equal texts.
 #include <initializer_list>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,12 @@ std::pair<std::string_view, std::string_view> split_custom_head(std::string_view
 std::size_t inline_expression_end(std::string_view text, std::size_t at);
 /// "yes" or "no".
 std::string yes_no(bool value);
+
+/// The keys (lower case) of the directives among custom [Setup] lines. Such a line wins over
+/// the field of its key, whose own line the script then leaves out (the compiler refuses a
+/// directive given twice); lines inside a conditional block count too, since the field's line
+/// would apply whatever the condition.
+std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom);
 
 /// Keys whose values are written bare; every other value goes through `quote`.
 inline constexpr std::string_view RAW_FIELDS[] = {"Check", "Tasks",     "MinVersion",

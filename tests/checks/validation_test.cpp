@@ -139,6 +139,23 @@ TEST_F(ValidateRules, IdentityAndOutputName) {
       {"any text in double braces", [](Project& p, auto&) { p.app_id = "{{MyApp}}"; }, {}},
       {"blank folder", [](Project& p, auto&) { p.default_dir = "\n"; },
        required("default_dir", "Default installation folder is required.")},
+      // A required directive given among the custom [Setup] lines, even in a conditional
+      // block, is given; without an AppId the compiler takes the AppName.
+      {"required directives among the custom lines",
+       [](Project& p, auto&) {
+         p.app_name = p.app_version = p.app_id = p.default_dir = "";
+         p.custom_setup_directives =
+             "#ifdef X\nAppName=A\n#else\nAppName=B\n#endif\nappvername = A 1\n"
+             "DefaultDirName={autopf}\\A\n";
+       },
+       {}},
+      {"commented directives are not given",
+       [](Project& p, auto&) {
+         p.app_name = p.app_version = "";
+         p.custom_setup_directives = "; AppName=A\n#define AppVersion=1\n";
+       },
+       {error("Project", "app_name", "Application name is required."),
+        error("Project", "app_version", "Application version is required.")}},
       {"empty output name", [](Project& p, auto&) { p.output_base_filename = ""; },
        {build("Output filename is required.")}},
       {"dot output name", [](Project& p, auto&) { p.output_base_filename = " . "; },
