@@ -680,6 +680,11 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, bool 
           "see the custom Setup directives.");
     }
   }
+  if (seen.mapped.contains("signtool"))
+    report.warnings.emplace_back(
+        "The script signs the installer with SignTool; the import leaves signing off, so the "
+        "generated script has no SignTool line. Turn signing on and give the sign command on the "
+        "Signing page to sign again.");
   if (!trim_view(p.publisher_url).empty()) {
     for (const auto& [key, value] : {std::pair<std::string_view, const std::string*>{
                                          "AppSupportURL", &p.support_url},

@@ -347,7 +347,8 @@ TEST(ImportIssSetup, DirectivesMapToFieldsAndTheRestIsKept) {
   EXPECT_EQ(project.custom_setup_directives,
             "appvername=Demo 3.1\nSlicesPerDisk=3\nNoEqualsHere\n=starts with equals\n"
             "   = blank key\n");
-  EXPECT_THAT(report.warnings, IsEmpty());
+  EXPECT_THAT(report.warnings,
+              ElementsAre(::testing::StartsWith("The script signs the installer with SignTool")));
 }
 
 TEST(ImportIssSetup, EveryTextDirectiveReachesItsField) {
@@ -472,14 +473,20 @@ TEST(ImportIssSections, ConditionalBlockAcrossHeadersIsKeptWhole) {
                           "Unknown sections were preserved under Advanced."));
 }
 
-// What the generated script will say although the script did not: the support and updates URLs
-// fall back to the publisher's.
-TEST(ImportIssSetup, UrlFallbacksAreReported) {
+// What the generated script will say otherwise than the script: the support and updates URLs
+// fall back to the publisher's, and signing is off.
+TEST(ImportIssSetup, WhatTheGeneratedScriptSaysOtherwiseIsReported) {
   auto [project, report] = import_text(
       "[Setup]\nAppId=I\nAppPublisherURL=https://p\nAppSupportURL=https://s\n");
   EXPECT_THAT(report.warnings,
               ElementsAre("The script has no AppUpdatesURL; the generated script gives it the "
                           "AppPublisherURL value https://p."));
+  // Signing, which the import never turns on.
+  EXPECT_THAT(import_text("[Setup]\nAppId=I\nSignTool=mine\n").second.warnings,
+              ElementsAre("The script signs the installer with SignTool; the import leaves "
+                          "signing off, so the generated script has no SignTool line. Turn "
+                          "signing on and give the sign command on the Signing page to sign "
+                          "again."));
 }
 
 TEST(ImportIssSetup, SignToolRetryNumbers) {
