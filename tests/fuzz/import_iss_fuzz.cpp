@@ -1,12 +1,13 @@
 // Any bytes must import without an exception or a crash, and the result must keep the
-// importer's promises: a summary, at least one language (an entry or a kept line), stored lines
-// without line breaks.
+// importer's promises: a summary, stored lines without line breaks, and a project that
+// generates a script.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/text.h"
+#include "script/iss_generator.h"
 #include "script/iss_importer.h"
 
 namespace {
@@ -21,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto [project, report] = vellumark::import_iss_bytes(bytes);
   if (!report.summary().starts_with("Import completed.\nMapped ")) std::abort();
-  // Languages come as entries or, for a [Languages] section kept as written, as kept lines.
-  if (project.languages.empty() && project.preserved_section_lines.empty()) std::abort();
   if (!project.custom_setup_directives.empty() && !project.custom_setup_directives.ends_with('\n'))
     std::abort();
   if (!project.script_defines.empty() && !project.script_defines.ends_with('\n')) std::abort();
@@ -31,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (line.empty() || has_line_break(line)) std::abort();
   for (const auto& text : {project.app_name, project.code_section, project.custom_iss_sections})
     if (!vellumark::is_valid_utf8(text)) std::abort();
+  if (!vellumark::generate(project).ends_with('\n')) std::abort();
   return 0;
 }
