@@ -522,16 +522,19 @@ char* write_quoted_with_expressions(char* p, std::string_view value, char quote)
 // Writes `value` between two `quote` characters at `p`, with every `quote` inside it doubled;
 // returns the end. Needs room for 2 * value.size() + 2 bytes.
 char* write_quoted(char* p, std::string_view value, char quote) {
-  if (value.find("{#") != std::string_view::npos)
-    return write_quoted_with_expressions(p, value, quote);
-  *p++ = quote;
   if (value.size() >= 8) {
-    if (char* end = copy_quote_free(p, value, quote)) {
+    if (char* end = copy_quote_free(p + 1, value, quote)) {
+      *p = quote;
       *end = quote;
       return end + 1;
     }
   }
-  for (size_t at = value.find(quote); at != std::string_view::npos; at = value.find(quote)) {
+  // Only a value with a quote to double has to mind its inline expressions.
+  const std::size_t first = value.find(quote);
+  if (first != std::string_view::npos && value.find("{#") != std::string_view::npos)
+    return write_quoted_with_expressions(p, value, quote);
+  *p++ = quote;
+  for (size_t at = first; at != std::string_view::npos; at = value.find(quote)) {
     p = std::copy_n(value.data(), at + 1, p);
     *p++ = quote;
     value.remove_prefix(at + 1);
