@@ -499,7 +499,7 @@ Outcome measure(const fs::path& script) {
 
 std::vector<fs::path> fixtures() {
   std::vector<fs::path> scripts;
-  const fs::path dir = fs::path(__FILE__).parent_path() / "import_meaning";
+  const fs::path dir = VELLUMARK_IMPORT_MEANING_DIR;
   for (const auto& item : fs::directory_iterator(dir))
     if (item.path().extension() == ".iss") scripts.push_back(item.path());
   std::sort(scripts.begin(), scripts.end());
