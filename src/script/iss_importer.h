@@ -13,6 +13,15 @@
 // tab and "\" is joined with the next, as the preprocessor does. A script that is not UTF-8
 // is read as Inno Setup reads it: UTF-16 after its byte-order mark, otherwise in the system's
 // ANSI code page, and the report says so.
+//
+// The generated script must mean what the script meant. What the script does not set takes the
+// compiler's default (not a new project's preset), and nothing is added that it did not have. A
+// #define moves to the project's defines only when nothing but #define lines precede it outside
+// a condition; a conditional block stays whole in its place (in [Setup] among the custom
+// directives, across section headers among the custom sections); lines before the first
+// section stay before [Setup]; inline expressions ("{#...}") pass unchanged; a yes/no
+// directive with another value stays as written. The report names what the generated script
+// still says otherwise (a URL fall-back, signing left off).
 #include <string>
 #include <string_view>
 #include <utility>
