@@ -187,9 +187,10 @@ TEST(ScriptPinned, ImportedScripts) {
        "[Run]\n\xC2\xA0"
        "Filename: \"r\xC2\xA0\"\xC2\xA0; Parameters: \xE3\x80\x80p \n",
        "9364e438880ffb4aaddcdc776fccf1c2433beb67358f4ce0dab07241771beea6"},
-      // Re-pinned when text that is not UTF-8 began to be read in the ANSI code page.
+      // Re-pinned when text that is not UTF-8 began to be read in the ANSI code page, and again
+      // when NUL characters began to be left out with a warning.
       {"nothing that looks like a script", std::string("\x00\xFF\xFE[\r\r\n]\x85\n[", 12),
-       "32a83e52d6ab49fd86bb93b41e69518a268e8ce57a821d6694813899c5def195"},
+       "81f76b5122938a901a21a563dc0d5fabe3120fb5af566fe8918490f449542809"},
   };
   for (const auto& c : cases) {
     const std::string text = import_outcome(c.script);
