@@ -1118,7 +1118,7 @@ def a_build_whose_sign_tool_never_ends_ends_whole_on_cancel_close_and_sigterm(de
                  lambda: not build_processes(program, tag), 10)
 
     try:
-        frame = start_on_the_build_page(program, project)
+        start_on_the_build_page(program, project)
         sign_tool_runs()
         program.keys("Escape")  # Cancel
         program.window("Build failed")
