@@ -3,8 +3,11 @@
 #include <wx/app.h>
 
 #include "app/app.h"
+#include "platform/process.h"
 
 int main(int, char** argv) {
+  // A build must not outlive the program, whatever ends it.
+  vellumark::end_children_on_termination_signals();
   wxApp::SetInstance(new vellumark::App);
   int argc = 1;
   return wxEntry(argc, argv);

@@ -122,6 +122,9 @@ void MainFrame::_build_menu() {
   for (const auto& [id, handler] : bindings)
     Bind(wxEVT_MENU, handler, id);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_close, this);
+  // Also while the build's progress dialog holds the window: closing is the way out of a build
+  // that never ends.
+  take_close_requests_while_disabled(this);
 
   wxAcceleratorEntry keys[] = {
       {wxACCEL_CTRL, 'N', wxID_NEW},

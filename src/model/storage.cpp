@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/host_fs.h"
@@ -22,6 +23,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -74,14 +76,34 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
   return std::error_code(static_cast<int>(GetLastError()), std::system_category());
 }
 void sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH covers it
+// The file must be closed before it can be moved.
+constexpr bool kReplaceWhileOpen = false;
+// A writer opens its temporary file sharing nothing, so the system refuses to remove it while
+// the writer has it open.
+void remove_if_abandoned(const std::filesystem::path& temp) { DeleteFileW(temp.c_str()); }
 
 #else
 
+// A writer holds an exclusive lock on its temporary file from its creation until it has been
+// renamed, which tells an abandoned one (its writer was killed) from one still in use.
 int open_exclusive(const std::filesystem::path& host) {
   int fd;
   do {
     fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fd;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  // Between the creation and the lock another writer may have taken the new file for an
+  // abandoned one and removed it: then the name is drawn again, as for a clash.
+  struct stat info {};
+  if (locked == 0 && ::fstat(fd, &info) == 0 && info.st_nlink == 0) {
+    ::close(fd);
+    errno = EEXIST;
+    return -1;
+  }
   return fd;
 }
 bool write_all(int fd, std::string_view bytes) {
@@ -109,6 +131,20 @@ void sync_folder(const std::filesystem::path& folder) {
   ::fsync(fd);
   ::close(fd);
 }
+// Renamed while still open and locked, so that the temporary file is never without its lock.
+constexpr bool kReplaceWhileOpen = true;
+void remove_if_abandoned(const std::filesystem::path& temp) {
+  const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {}, named {};
+  // Only when no writer holds it, and only the file that still bears the name: a writer that has
+  // just renamed it has made it the target.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+      ::lstat(temp.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+      S_ISREG(named.st_mode))
+    ::unlink(temp.c_str());
+  ::close(fd);  // and with it the lock
+}
 
 #endif
 
@@ -132,9 +168,36 @@ void write_and_replace(int fd, const std::string& temp_win, const std::filesyste
     close_file(fd);
     throw_errno("Could not flush", temp_win, sync_error);
   }
-  if (!close_file(fd)) throw_errno("Could not close", temp_win, errno);
-  if (const std::error_code error = replace_file(temp_host, target_host))
-    throw OsError("Could not replace " + target_win + ": " + error.message());
+  if (!kReplaceWhileOpen && !close_file(fd)) throw_errno("Could not close", temp_win, errno);
+  const std::error_code error = replace_file(temp_host, target_host);
+  // The content is on the disk already: once the target is replaced, closing cannot undo it.
+  if (kReplaceWhileOpen) close_file(fd);
+  if (error) throw OsError("Could not replace " + target_win + ": " + error.message());
+}
+
+// True for a name this module gives its temporary files: a file name, a full stop, sixteen
+// lower-case hexadecimal digits and ".tmp".
+bool is_temporary_name(std::string_view name) {
+  constexpr std::string_view suffix = ".tmp";
+  constexpr std::size_t digits = 16;
+  if (name.size() < 1 + 1 + digits + suffix.size() || !name.ends_with(suffix)) return false;
+  const std::string_view random = name.substr(name.size() - suffix.size() - digits, digits);
+  return name[name.size() - suffix.size() - digits - 1] == '.' &&
+         std::all_of(random.begin(), random.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the temporary files that writers killed before their rename left in `folder`: only
+// files named as this module names them, and only those no writer still holds.
+void remove_abandoned_temporaries(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::vector<std::filesystem::path> found;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code gone;  // a file removed meanwhile is simply not taken
+    if (is_temporary_name(it->path().filename().string()) && it->is_regular_file(gone) && !it->is_symlink(gone))
+      found.push_back(it->path());
+  }
+  for (const auto& temp : found) remove_if_abandoned(temp);
 }
 
 // The deepest nesting of objects and lists in JSON text, counting brackets outside texts. It
@@ -180,6 +243,7 @@ void atomic_write_pieces(const std::string& path, const std::function<void(const
   create_directories(folder.str());
 
   const std::filesystem::path target_host = to_host(target.str());
+  remove_abandoned_temporaries(to_host(folder.str()));
   std::string temp_win;
   std::filesystem::path temp_host;
   int fd = -1;

@@ -14,8 +14,12 @@ enum class TextEncoding { Utf8, Utf8Sig };
 
 /// Replaces the file at Windows path `path` with `text` (valid UTF-8; "\n" is written as the
 /// single byte 0A, "\r\n" unchanged). Creates missing parent folders, writes and syncs a
-/// temporary file "<name>.<random>.tmp" beside the target, renames it over the target and
-/// removes it on every failure. Throws OsError (the target is then unchanged), ConversionError
+/// temporary file "<name>.<random>.tmp" beside the target (the random part: sixteen lower-case
+/// hexadecimal digits), renames it over the target and removes it on every failure. The writer
+/// holds its temporary file (Linux: an exclusive lock; Windows: opened sharing nothing) until
+/// the rename; a write first removes the temporary files of this naming in the target's folder
+/// that no writer holds any more, left there by writers that were killed. Throws OsError (the
+/// target is then unchanged), ConversionError
 /// for text that is not UTF-8, or InvalidValueError for a path holding a NUL character.
 void atomic_write_text(const std::string& path, std::string_view text,
                        TextEncoding encoding = TextEncoding::Utf8);

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "platform/errors.h"
@@ -101,6 +102,32 @@ std::string windows_command_line(const std::vector<std::string>& args) {
 
 // ---- Process ------------------------------------------------------------------------------
 
+namespace {
+
+// Every Process object alive, for terminate_all_processes.
+struct LiveProcesses {
+  std::mutex mutex;
+  std::set<Process*> all;
+};
+LiveProcesses& live_processes() {
+  static LiveProcesses* live = new LiveProcesses;  // never destroyed: a signal may come at exit
+  return *live;
+}
+
+}  // namespace
+
+void terminate_all_processes() {
+  LiveProcesses& live = live_processes();
+  std::lock_guard lock(live.mutex);
+  for (Process* process : live.all) {
+    try {
+      process->terminate();
+    } catch (const std::exception&) {
+      // The others are ended all the same.
+    }
+  }
+}
+
 void process_os::require_program_file(const std::string& program) {
   if (is_directory(program)) throw OsError("Could not start " + program + ": it is a folder, not a program.");
   if (!is_regular_file(program)) throw OsError("Could not start " + program + ": the file does not exist.");
@@ -120,10 +147,18 @@ std::shared_ptr<Process> Process::start(const std::vector<std::string>& args, st
 }
 
 Process::Process(std::string program, std::unique_ptr<process_os::Child, process_os::ChildDeleter> child)
-    : program_(std::move(program)), child_(std::move(child)) {}
+    : program_(std::move(program)), child_(std::move(child)) {
+  LiveProcesses& live = live_processes();
+  std::lock_guard lock(live.mutex);
+  live.all.insert(this);
+}
 
 // The deleter of child_ ends and collects a child that is still there.
-Process::~Process() = default;
+Process::~Process() {
+  LiveProcesses& live = live_processes();
+  std::lock_guard lock(live.mutex);
+  live.all.erase(this);
+}
 
 std::optional<int> Process::poll_exit() {
   std::lock_guard lock(mutex_);

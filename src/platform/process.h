@@ -88,9 +88,13 @@ class Process {
   /// when reading or waiting fails.
   int read_until_exit(const LineSink& sink);
 
-  /// Ends the program and every process it started (Linux: its process group; Windows: its job
-  /// object). Does nothing once the program has ended and been collected; safe to call again and
-  /// from any thread while another reads.
+  /// Ends the program and every process it started, and returns once they are gone. Windows:
+  /// its job object. Linux: its process group, and every process of this user whose environment
+  /// carries the variable this child alone was given, VELLUMARK_PROCESS_TREE (wine hands it on
+  /// to the Windows programs it starts in sessions of their own, such as a compiler's sign
+  /// tool); a prefix's wine server and wine's own services are left to wine, which ends them
+  /// once no program uses the prefix. Does nothing once the program has ended and been
+  /// collected; safe to call again and from any thread while another reads.
   void terminate();
 
   /// True once the program has ended (its exit code is available).
@@ -111,5 +115,14 @@ class Process {
   std::optional<int> exit_code_;
   bool output_done_ = false;
 };
+
+/// Ends every child process that is still running, with the processes it started (terminate).
+void terminate_all_processes();
+
+/// From now on, a termination signal (SIGTERM, SIGINT or SIGHUP) first ends every running child
+/// process with its tree, then ends this program as the signal would have. Call once, early.
+/// Nothing on Windows, where no such signal reaches a window program and a child's job object
+/// ends its processes when the program ends, however it ends.
+void end_children_on_termination_signals();
 
 }  // namespace vellumark

@@ -2,16 +2,23 @@
 // systems: posix_spawn with an explicit argument list, never a shell.
 #ifndef _WIN32
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -33,6 +40,7 @@ struct Child {
   pid_t pid = -1;
   int out_fd = -1;
   bool collected = false;
+  std::string tree_mark;  // the environment entry every process of its tree carries
 };
 
 }  // namespace process_os
@@ -59,19 +67,122 @@ std::string wine_for(const std::string& program) {
   }
 }
 
+// ---- The processes of one child's tree ------------------------------------------------------
+//
+// A child's process group does not hold everything it starts: wine puts each Windows program a
+// compiler starts (the sign tool's cmd.exe and what that runs) in a session of its own, with
+// init as its parent. The environment is what all of them keep: wine hands it on to every
+// program it starts. So every child gets a variable of its own there, and ending the child ends
+// every process of this user that carries it.
+
+constexpr std::string_view kTreeVariable = "VELLUMARK_PROCESS_TREE";
+
+// "VELLUMARK_PROCESS_TREE=<value>", the value never used before by any process of the machine.
+std::string new_tree_mark() {
+  static std::atomic<unsigned long> count{0};
+  std::random_device random;
+  char value[80];
+  std::snprintf(value, sizeof value, "%ld-%lu-%08x%08x", static_cast<long>(::getpid()), ++count,
+                random(), random());
+  return std::string(kTreeVariable) + "=" + value;
+}
+
 // The compiler's environment: wine quiet, no window and no offer to install Mono or Gecko when
-// it makes a new prefix.
-std::vector<std::string> compiler_environment() {
+// it makes a new prefix, and the mark of its tree.
+std::vector<std::string> compiler_environment(const std::string& tree_mark) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text(*entry);
     const std::string_view name = text.substr(0, text.find('='));
-    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "WINEDEBUG" || name == "WINEDLLOVERRIDES") continue;
+    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "WINEDEBUG" ||
+        name == "WINEDLLOVERRIDES" || name == kTreeVariable)
+      continue;
     env.emplace_back(text);
   }
   env.emplace_back("WINEDEBUG=-all");
   env.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  env.push_back(tree_mark);
   return env;
+}
+
+// The whole content of a file of /proc ("" when it cannot be read: gone, or not ours).
+std::string read_proc_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+// True when the NUL-separated entries of `block` hold `entry` itself.
+bool holds_entry(std::string_view block, std::string_view entry) {
+  for (size_t at = 0; at < block.size();) {
+    const size_t end = std::min(block.find('\0', at), block.size());
+    if (block.substr(at, end - at) == entry) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The wine server of a prefix and wine's own services. A compile that found none running
+// starts them, but they serve every program of the prefix (other compiles too) and wine ends
+// them itself a moment after the last of those has gone; killing them would kill the others.
+bool is_shared_wine_process(std::string_view cmdline) {
+  std::string name(cmdline.substr(0, cmdline.find('\0')));
+  name.erase(0, name.find_last_of("/\\") + 1);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (name.starts_with("wineserver")) return true;
+  static constexpr std::string_view services[] = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
+                                                  "rpcss.exe",    "explorer.exe",   "wineboot.exe"};
+  return std::find(std::begin(services), std::end(services), name) != std::end(services);
+}
+
+// A handle on the process `pid` that stays with that process, should its number be given to
+// another one; -1 when the system has none to give (then the number itself is used).
+int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Kills every process that carries `tree_mark`, but wine's shared ones, and goes on until none is
+// left: one being killed may just be starting another. Gives up after a few seconds on a
+// process that does not die.
+void end_marked_processes(const std::string& tree_mark) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const pid_t self = ::getpid();
+  for (;;) {
+    bool found = false;
+    if (DIR* proc = ::opendir("/proc")) {
+      while (const dirent* entry = ::readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid == self) continue;
+        // Opened before the process is looked at: what it reads is then about this process.
+        const int pidfd = open_pidfd(pid);
+        if (pidfd < 0 && errno != ENOSYS) continue;
+        const std::string dir = "/proc/" + std::string(entry->d_name);
+        // A zombie's environment reads as nothing: it is ended already.
+        if (holds_entry(read_proc_file(dir + "/environ"), tree_mark) &&
+            !is_shared_wine_process(read_proc_file(dir + "/cmdline"))) {
+          found = true;
+          if (pidfd >= 0)
+            ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+          else
+            ::kill(pid, SIGKILL);
+        }
+        if (pidfd >= 0) ::close(pidfd);
+      }
+      ::closedir(proc);
+    }
+    if (!found || std::chrono::steady_clock::now() > deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 std::vector<char*> c_strings(const std::vector<std::string>& texts) {
@@ -151,6 +262,7 @@ namespace process_os {
 void ChildDeleter::operator()(Child* child) const noexcept {
   if (!child->collected) {
     ::kill(-child->pid, SIGKILL);
+    end_marked_processes(child->tree_mark);
     int status;
     while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -165,7 +277,8 @@ ChildPtr spawn(const std::string& program, const std::vector<std::string>& args,
   plan.argv.push_back(host_arg(program));
   plan.argv.insert(plan.argv.end(), args.begin(), args.end());
   plan.cwd = host_arg(working_dir);
-  const auto env = compiler_environment();
+  std::string tree_mark = new_tree_mark();
+  const auto env = compiler_environment(tree_mark);
   plan.env = &env;
 
   int fds[2];
@@ -180,7 +293,7 @@ ChildPtr spawn(const std::string& program, const std::vector<std::string>& args,
     throw;
   }
   ::close(fds[1]);
-  return ChildPtr(new Child{program, pid, fds[0], false});
+  return ChildPtr(new Child{program, pid, fds[0], false, std::move(tree_mark)});
 }
 
 ReadResult read_some(Child& child, std::string& out, int wait_ms) {
@@ -221,6 +334,7 @@ void kill_tree(Child& child) {
   if (::kill(-child.pid, SIGKILL) != 0 && errno != ESRCH) {
     throw OsError("Could not end " + child.program + ": " + error_text(errno));
   }
+  end_marked_processes(child.tree_mark);
 }
 
 void close_output(Child& child) {
@@ -229,6 +343,45 @@ void close_output(Child& child) {
 }
 
 }  // namespace process_os
+
+// ---- Termination signals ----------------------------------------------------------------------
+
+namespace {
+
+// The write end of the pipe through which the signal handler wakes the thread that acts on it.
+int signal_pipe_out = -1;
+
+void on_termination_signal(int sig) {
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(sig);
+  [[maybe_unused]] const ssize_t n = ::write(signal_pipe_out, &number, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+void end_children_on_termination_signals() {
+  static bool installed = false;
+  if (installed) return;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw OsError("Could not watch for termination signals: " + error_text(errno));
+  signal_pipe_out = fds[1];
+  // A handler can do next to nothing safely: a thread of its own ends the children.
+  std::thread([in = fds[0]] {
+    unsigned char sig = 0;
+    while (::read(in, &sig, 1) < 0 && errno == EINTR) {
+    }
+    terminate_all_processes();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+  }).detach();
+  struct sigaction action {};
+  action.sa_handler = on_termination_signal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+  installed = true;
+}
 
 // ---- The desktop's default action and setup programs ----------------------------------------
 

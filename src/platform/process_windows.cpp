@@ -128,8 +128,13 @@ ChildPtr spawn(const std::string& program, const std::vector<std::string>& args,
     CloseHandle(read_end);
     fail("Could not start", program, err);
   }
-  // Started suspended, so the job holds it before it can start children of its own.
+  // Started suspended, so the job holds it before it can start children of its own. The job
+  // takes every process they start (none may break away) and ends them all when its last
+  // handle closes, so also when this program ends without ending them first.
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job) SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   if (job && !AssignProcessToJobObject(job, info.hProcess)) {
     CloseHandle(job);
     job = nullptr;
@@ -189,6 +194,8 @@ void close_output(Child& child) {
 }
 
 }  // namespace process_os
+
+void end_children_on_termination_signals() {}
 
 void shell_open(std::string_view win_path) {
   const std::string path(win_path);

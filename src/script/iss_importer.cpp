@@ -844,11 +844,27 @@ bool has_token(std::string_view text, std::string_view lower) {
 
 // ---- Reading ----
 
+// Whether `bytes` look like UTF-16 text without a byte-order mark, and in which byte order (true:
+// big-endian). A script is mostly ASCII, whose every other byte is zero in UTF-16, while UTF-8
+// and ANSI text holds hardly any zero byte.
+std::optional<bool> unmarked_utf16_big_endian(std::string_view bytes) {
+  const std::size_t pairs = std::min<std::size_t>(bytes.size() / 2, 4096);
+  std::size_t zero_first = 0, zero_second = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    zero_first += bytes[2 * i] == '\0';
+    zero_second += bytes[2 * i + 1] == '\0';
+  }
+  if (zero_second * 2 > pairs && zero_first * 4 < zero_second) return false;
+  if (zero_first * 2 > pairs && zero_second * 4 < zero_first) return true;
+  return std::nullopt;
+}
+
 // The script's text as UTF-8: a view of `bytes` when they are UTF-8 already (a byte-order mark
 // dropped), else the text decoded into `decoded`. Inno Setup reads a script without a byte-order
 // mark that is not UTF-8 in the system's ANSI code page, and so does the import: replacing its
-// accented letters would lose them. What could not be read as written is reported.
-std::string_view decode_script(std::string_view bytes, std::string& decoded, ImportReport& report) {
+// accented letters would lose them. UTF-16 without its mark is read all the same, with a
+// warning: the compiler would not read it. What could not be read as written is reported.
+std::string_view decode_encoding(std::string_view bytes, std::string& decoded, ImportReport& report) {
   constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
   constexpr std::string_view utf16le_bom = "\xFF\xFE";
   constexpr std::string_view utf16be_bom = "\xFE\xFF";
@@ -856,6 +872,16 @@ std::string_view decode_script(std::string_view bytes, std::string& decoded, Imp
       "Some characters of the script could not be read; each shows as U+FFFD.";
   const bool marked_utf8 = starts_with(bytes, utf8_bom);
   if (marked_utf8) bytes.remove_prefix(utf8_bom.size());
+  const bool marked = marked_utf8 || starts_with(bytes, utf16le_bom) || starts_with(bytes, utf16be_bom);
+  if (const auto big_endian = marked ? std::nullopt : unmarked_utf16_big_endian(bytes)) {
+    bool lost = false;
+    decoded = utf16_to_utf8(bytes, *big_endian, &lost);
+    report.warnings.emplace_back(
+        "The script is UTF-16 text without a byte-order mark, which the compiler does not read "
+        "as UTF-16; it was imported as UTF-16 text.");
+    if (lost) report.warnings.emplace_back(replaced);
+    return decoded;
+  }
   if (is_valid_utf8(bytes)) return bytes;
   if (marked_utf8) {
     decoded = utf8_lossy(bytes);
@@ -870,6 +896,20 @@ std::string_view decode_script(std::string_view bytes, std::string& decoded, Imp
                               std::to_string(ansi_code_page()) +
                               ". Check its accented and other non-ASCII characters.");
   }
+  return decoded;
+}
+
+// The script's text as UTF-8 (decode_encoding), without NUL characters: no value may hold one
+// (the toolkit's fields and the compiler end a text there), so they are left out, with a warning.
+std::string_view decode_script(std::string_view bytes, std::string& decoded, ImportReport& report) {
+  const std::string_view text = decode_encoding(bytes, decoded, report);
+  if (text.find('\0') == std::string_view::npos) return text;
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text)
+    if (c != '\0') kept.push_back(c);
+  decoded = std::move(kept);
+  report.warnings.emplace_back("The script holds NUL characters, which were left out.");
   return decoded;
 }
 

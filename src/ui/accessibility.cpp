@@ -11,6 +11,7 @@
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <unordered_set>
 #include <vector>
@@ -263,6 +264,45 @@ void speak_field_names_on_focus() {
 #ifdef __WXGTK__
   if (GtkSettings* settings = gtk_settings_get_default())
     g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
+#endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// The windows that take close requests while disabled.
+std::vector<wxWeakRef<wxTopLevelWindow>> closable_while_disabled;
+
+// Runs before the toolkit's own handler of every close request ("delete-event") of the
+// program. That handler drops the request of a disabled window, so this one hands it on, once
+// the event is over. A modal dialog holds GTK's grab, which keeps its owner's close requests
+// from being emitted at all: while one shows, nothing comes here.
+gboolean on_delete_event(GSignalInvocationHint*, guint n_params, const GValue* params, gpointer) {
+  if (n_params < 1) return TRUE;
+  const auto* widget = static_cast<GtkWidget*>(g_value_get_object(&params[0]));
+  for (const auto& window : closable_while_disabled) {
+    if (!window || window->GetHandle() != widget || window->IsEnabled() || window->IsBeingDeleted())
+      continue;
+    window->CallAfter([window = wxWeakRef<wxTopLevelWindow>(window)] {
+      if (window && !window->IsBeingDeleted()) window->Close();
+    });
+  }
+  return TRUE;  // stays installed
+}
+
+}  // namespace
+#endif
+
+void take_close_requests_while_disabled(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+  static gulong hook = 0;
+  if (!hook)
+    hook = g_signal_add_emission_hook(g_signal_lookup("delete-event", GTK_TYPE_WIDGET), 0,
+                                      on_delete_event, nullptr, nullptr);
+  std::erase_if(closable_while_disabled, [](const auto& known) { return !known; });
+  closable_while_disabled.emplace_back(window);
+#else
+  (void)window;
 #endif
 }
 

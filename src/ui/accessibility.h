@@ -64,6 +64,14 @@ void mark_every_dialog_as_dialog();
 /// heard as name, role and text. Nothing to do on Windows. Call once the toolkit is started.
 void speak_field_names_on_focus();
 
+/// Lets the window manager's close request (its close button, Alt+F4) reach `window` while
+/// another window, such as an application-modal progress dialog, has disabled it: on GTK the
+/// toolkit drops the close request of a disabled window, which would leave a keyboard user no
+/// way out of an operation that never ends. The request then reaches the window's close
+/// handler (wxEVT_CLOSE_WINDOW) once the event that brought it is over; while a modal dialog
+/// shows, none comes, as before. Acts on GTK only.
+void take_close_requests_while_disabled(wxTopLevelWindow* window);
+
 /// Sets the context-help text of `control`; also its tool tip, unless it already has one.
 void apply_help(wxWindow* control, const wxString& help_text);
 

@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "model/diagnostics.h"
+#include "model/storage.h"
 #include "platform/host_fs.h"
+#include "platform/win_path.h"
 
 namespace vellumark::testing {
 
@@ -113,6 +115,13 @@ void kill_while_writing(const std::string& builder, const std::string& file, int
     waitpid(child, nullptr, 0);
     check();
   }
+  // The next write into the folder removes the temporary files the killed writers left there.
+  const WinPath folder = WinPath::parse(file).parent();
+  atomic_write_text(folder.join("after the kills.txt").str(), "written\n");
+  std::vector<std::string> temporaries;
+  for (const auto& item : std::filesystem::directory_iterator(to_host(folder.str())))
+    if (item.path().extension() == ".tmp") temporaries.push_back(item.path().filename().string());
+  EXPECT_TRUE(temporaries.empty()) << ::testing::PrintToString(temporaries);
 }
 
 void choose(MainFrame* frame, int id) {

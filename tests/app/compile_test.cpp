@@ -3,6 +3,7 @@
 // stand-in compilers for what the real one does not show on demand (a build that takes its time,
 // one that never ends, odd output), the building state, Cancel, closing and destroying the
 // window during a build, the user's own script and the secrets of the sign command.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/button.h>
@@ -15,6 +16,10 @@
 
 #include <chrono>
 #include <thread>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "app_fixture.h"
 #include "checks/build_profiles.h"
@@ -134,6 +139,18 @@ class CompileTest : public testing::MainFrameTest {
     ASSERT_TRUE(frame->_load_project_file(path));
   }
   void open(const std::string& compiler) { open(Project(), compiler); }
+
+  // Opens a project signed by `signing`'s tool on the real compiler and starts its build;
+  // false when the tool never started.
+  bool start_signing_for_ever(const testing::EndlessSigning& signing) {
+    Project p;
+    p.build_profile = "Signed Release";
+    p.sign_tool_name = testing::EndlessSigning::kTool;
+    p.sign_command = signing.command();
+    open(p, from_host(testing::iscc_exe()));
+    compile();
+    return signing.wait_until_signing();
+  }
 
   void compile() {
     wxCommandEvent event;
@@ -550,6 +567,19 @@ TEST_F(CompileTest, CancelInTheProgressDialogEndsABuildThatNeverEnds) {
   EXPECT_FALSE(frame->last_installer);
 }
 
+// The real compiler's sign tool never ends here, as one waiting for a PIN does; wine runs it in
+// a session of its own, apart from the compiler.
+TEST_F(CompileTest, CancelEndsTheRealCompilersSignToolToo) {
+  VELLUMARK_REQUIRE_ISCC();
+  testing::TempDir tools;
+  testing::EndlessSigning signing(tools.host());
+  ASSERT_TRUE(start_signing_for_ever(signing));
+  testing::show_active(frame->build_progress_dialog.get());
+  wxTEST_DIALOG(testing::press(WXK_ESCAPE); build_ended(), build_failed(BUILD_FAILED));
+  EXPECT_THAT(signing.leftovers(), ::testing::IsEmpty());
+  EXPECT_NE(log().find("Error: The build was cancelled.\n"), std::string::npos) << log();
+}
+
 // ---- Closing and destroying the window during a build --------------------------------------
 
 class ClosingDuringABuildTest : public CompileTest {
@@ -592,6 +622,24 @@ TEST_F(ClosingDuringABuildTest, ClosingEndsTheCompilerWithoutClosingLineBoxOrSpe
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"A build is running."});
 }
 
+#ifdef __WXGTK__
+// The window manager's close request (its close button, Alt+F4) reaches the main window that
+// the progress dialog has disabled, asks, and on Yes ends the whole build with the window.
+TEST_F(ClosingDuringABuildTest, TheWindowManagersCloseRequestAsksAndEndsTheBuild) {
+  VELLUMARK_REQUIRE_ISCC();
+  testing::TempDir tools;
+  testing::EndlessSigning signing(tools.host());
+  ASSERT_TRUE(start_signing_for_ever(signing));
+  ASSERT_FALSE(frame->IsEnabled());  // held by the progress dialog
+  const std::weak_ptr<BuildChannel> channel = frame->build_channel;
+  gtk_window_close(GTK_WINDOW(frame->GetHandle()));
+  wxTEST_DIALOG(EXPECT_TRUE(testing::wait_until([&] { return frame->is_closing; })),
+                ExpectMessageBox("Build in progress", wxYES));
+  EXPECT_THAT(signing.leftovers(), ::testing::IsEmpty());
+  EXPECT_TRUE(worker_ended(channel));
+}
+#endif
+
 // Output and the outcome that arrive once closing was confirmed change nothing.
 TEST_F(ClosingDuringABuildTest, LateOutputAndOutcomeOfAClosingWindowAreIgnored) {
   frame->build_log->ChangeValue("Compiling...\n");
@@ -607,13 +655,14 @@ TEST_F(ClosingDuringABuildTest, LateOutputAndOutcomeOfAClosingWindowAreIgnored) 
 }
 
 // The window destroyed while its worker still reads: the compiler ends with the window, and the
-// worker's outcome, which comes later, reaches nothing. Like wine's helpers, something the
-// compiler started in a session of its own holds the output open after the compiler was ended,
-// so the worker reads on well after the window is gone. (AddressSanitizer sees a post into the
-// dead window in the builds that use it.)
+// worker's outcome, which comes later, reaches nothing. Like a wine server that the compiler
+// started, something in a session of its own, which ending the build leaves alone (it does not
+// carry the build's mark), holds the output open after the compiler was ended, so the worker
+// reads on well after the window is gone. (AddressSanitizer sees a post into the dead window
+// in the builds that use it.)
 TEST_F(ClosingDuringABuildTest, AWindowDestroyedDuringABuildIsNeverReachedByItsWorker) {
   open(stand_in(sandbox, "with helper",
-                "setsid sleep 1 &\necho started\nsleep 1000 &\nwait\n"));
+                "env -u VELLUMARK_PROCESS_TREE setsid sleep 1 &\necho started\nsleep 1000 &\nwait\n"));
   compile();
   ASSERT_TRUE(testing::wait_until([&] { return log().find("started") != std::string::npos; }));
   const std::shared_ptr<Process> compiler = frame->build_process.load();

@@ -1,6 +1,7 @@
 #include "model/storage.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +144,68 @@ TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded; 3, 4: another error";
   EXPECT_EQ(testing::read_file(folder / "settings.json"), "old");
   EXPECT_TRUE(leftovers(folder).empty());
+}
+
+// A writer that is killed before its rename leaves its temporary file; the next write into that
+// folder removes it, but never one a living writer still fills, nor a file named otherwise.
+TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfKilledWritersOnly) {
+  TempDir tmp;
+  const std::string project = tmp.win("app.json");
+  struct Writers {  // none outlives the test, whatever fails
+    std::vector<pid_t> started;
+    ~Writers() {
+      for (pid_t writer : started) {
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+      }
+    }
+  } writers;
+  const auto start_writer = [&] {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      // Stops half-way through its content, for good, as a writer does when it is killed there.
+      atomic_write_pieces(project, [&](const TextSink& sink) {
+        sink("{\n  \"half\": ");
+        [[maybe_unused]] const ssize_t n = write(ready[1], "w", 1);
+        for (;;) pause();
+      });
+      _exit(1);
+    }
+    writers.started.push_back(writer);
+    char written = 0;
+    EXPECT_EQ(read(ready[0], &written, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    return writer;
+  };
+  const std::vector<std::string> foreign = {"notes.tmp", "app.json.tmp", "app.json.0123456789ABCDEF.tmp",
+                                            "app.json.0123456789abcdeg.tmp", ".0123456789abcdef.tmp"};
+  for (const auto& name : foreign) testing::write_file(tmp.host() / name, "theirs");
+
+  // The second writer's start passes the first one's file: still in use, it stays.
+  const pid_t writing = start_writer();
+  const pid_t killed = start_writer();
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+  ASSERT_EQ(leftovers(tmp.host()).size(), foreign.size() + 2);
+
+  atomic_write_json(tmp.win("settings.json"), Json{{"mode", "Basic"}});
+  std::vector<std::string> left = leftovers(tmp.host());
+  EXPECT_EQ(left.size(), foreign.size() + 1);  // the living writer's file stays
+  for (const auto& name : foreign) EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+
+  kill(writing, SIGKILL);
+  waitpid(writing, nullptr, 0);
+  atomic_write_text(project, "{}\n");
+  left = leftovers(tmp.host());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = foreign;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(testing::read_file(tmp.host() / "app.json"), "{}\n");
+  EXPECT_EQ(testing::read_file(tmp.host() / "settings.json"), "{\n  \"mode\": \"Basic\"\n}\n");
 }
 
 TEST(ReadJson, MissingFileGivesACopyOfTheDefaultAndCreatesNothing) {

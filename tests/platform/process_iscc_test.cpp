@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 
@@ -127,6 +131,65 @@ TEST_F(RealCompiler, EndsWithTheCompilerWhileALastingWineServerHoldsThePipe) {
   const Outcome r = compile.get();
   EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.lines);
   EXPECT_TRUE(fs::is_regular_file(tmp_.host() / "out" / "setup.exe"));
+}
+
+// ---- A sign tool that never ends ------------------------------------------------------------
+
+// wine starts the sign tool (cmd.exe, and what that runs) in a session of its own, out of the
+// compiler's process group.
+class EndlessSigningTest : public RealCompiler {
+ protected:
+  std::shared_ptr<Process> start_signed_compile() {
+    const std::string script = write_script(tmp_.host() / "signed.iss", std::string(kMinimalSetup) +
+                                                                            "SignTool=" + testing::EndlessSigning::kTool + "\n");
+    return Process::start({iscc(), "/Q", signing_.sign_option(), script}, tmp_.win());
+  }
+
+  testing::EndlessSigning signing_{tmp_.host()};
+};
+
+TEST_F(EndlessSigningTest, TerminateEndsTheSignToolWineStartedApart) {
+  const auto compiler = start_signed_compile();
+  auto reading = std::async(std::launch::async, [&] { return compiler->read_until_exit([](const std::string&) {}); });
+  ASSERT_TRUE(signing_.wait_until_signing()) << ::testing::PrintToString(signing_.leftovers());
+  compiler->terminate();
+  EXPECT_THAT(signing_.leftovers(), ::testing::IsEmpty());
+  // A guard against hanging for good, not a measure.
+  ASSERT_EQ(reading.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_EQ(reading.get(), -1);
+}
+
+// A termination signal ends the program only once its children and theirs are gone.
+TEST_F(EndlessSigningTest, ATerminationSignalEndsTheBuildBeforeTheProgram) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    // The program: it compiles until a signal ends it.
+    ::close(ready[0]);
+    end_children_on_termination_signals();
+    try {
+      const auto compiler = start_signed_compile();
+      [[maybe_unused]] const ssize_t n = ::write(ready[1], "s", 1);
+      compiler->read_until_exit([](const std::string&) {});
+    } catch (...) {
+      ::_exit(3);
+    }
+    // Ended with its compiler, the program waits for the signal to end it too.
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char started = 0;
+  const bool compiling = ::read(ready[0], &started, 1) == 1;
+  ::close(ready[0]);
+  const bool signing = compiling && signing_.wait_until_signing();
+  ::kill(program, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(program, &status, 0), program);
+  ASSERT_TRUE(signing);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_THAT(signing_.leftovers(), ::testing::IsEmpty());
 }
 
 }  // namespace

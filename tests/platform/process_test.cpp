@@ -241,8 +241,14 @@ TEST(Process, EndsOnceTheProgramEndedWhileSomethingItLeftHoldsThePipe) {
 TEST(Process, TerminateEndsTheWholeTreeFromAnotherThread) {
   TempDir tmp;
   const fs::path pid_file = tmp.host() / "grandchild.pid";
-  const auto program = stand_in(tmp, "sleep 600 &\necho $! > \"" + pid_file.string() +
-                                         "\"\necho started\nwait\necho never\n");
+  // Besides a grandchild in its process group, one in a session of its own, as wine starts a
+  // compiler's sign tool: the group's signal does not reach it.
+  const fs::path apart_file = tmp.host() / "apart.pid";
+  const auto program = stand_in(tmp, "setsid sh -c 'echo $$ > \"" + apart_file.string() +
+                                         "\"; exec sleep 600' &\n"
+                                         "sleep 600 &\necho $! > \"" + pid_file.string() +
+                                         "\"\nwhile [ ! -s \"" + apart_file.string() +
+                                         "\" ]; do sleep 0.01; done\necho started\nwait\necho never\n");
   // The window keeps the running process in one atomic value and ends it from the GUI thread.
   std::atomic<std::shared_ptr<Process>> build_process = Process::start({program}, tmp.win());
   const auto reader = build_process.load();
@@ -256,6 +262,7 @@ TEST(Process, TerminateEndsTheWholeTreeFromAnotherThread) {
   EXPECT_EQ(code, -1);  // ended by a signal: no exit code
   EXPECT_EQ(lines, Lines{"started\n"});
   EXPECT_TRUE(ends_within_a_minute(read_pid(pid_file)));
+  EXPECT_FALSE(process_alive(read_pid(apart_file)));  // gone when terminate returned
   EXPECT_TRUE(reader->has_exited());
   EXPECT_NO_THROW(reader->terminate());  // after the end, and again: nothing happens
   EXPECT_NO_THROW(reader->terminate());

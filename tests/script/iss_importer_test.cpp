@@ -69,8 +69,11 @@ TEST(ImportIssReading, OtherEncodingsKeepTheirText) {
   const std::string replaced =
       "Some characters of the script could not be read; each shows as U+FFFD.";
   // "AppName=Ä€😀" in UTF-16, with a marker for the character after "AppName=".
-  const auto utf16 = [](bool big_endian, std::string_view units) {
-    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  const std::string unmarked =
+      "The script is UTF-16 text without a byte-order mark, which the compiler does not read as "
+      "UTF-16; it was imported as UTF-16 text.";
+  const auto utf16 = [](bool big_endian, std::string_view units, bool marked = true) {
+    std::string out = !marked ? "" : big_endian ? "\xFE\xFF" : "\xFF\xFE";
     for (char c : std::string_view("[Setup]\r\nAppName=")) {
       out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
     }
@@ -94,6 +97,14 @@ TEST(ImportIssReading, OtherEncodingsKeepTheirText) {
        "\xEF\xBF\xBD" "A", {replaced}},
       {"UTF-8 marked but broken", "\xEF\xBB\xBF[Setup]\nAppName=Caf\xE9\n", "Caf\xEF\xBF\xBD",
        {replaced}},
+      {"UTF-16 little-endian without a mark", utf16(false, text_units, false),
+       "\xC3\x84\xE2\x82\xAC\xF0\x9F\x98\x80", {unmarked}},
+      {"UTF-16 big-endian without a mark", utf16(true, text_units, false),
+       "\xC3\x84\xE2\x82\xAC\xF0\x9F\x98\x80", {unmarked}},
+      {"NUL characters in a value", std::string("[Setup]\nAppName=Ca\0f\xC3\xA9\0\n", 24), "Caf\xC3\xA9",
+       {"The script holds NUL characters, which were left out."}},
+      {"NUL characters in ANSI text", std::string("[Setup]\nAppName=\0Caf\xE9\n", 22), "Caf\xC3\xA9",
+       {ansi, "The script holds NUL characters, which were left out."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -187,9 +187,10 @@ TEST(ScriptPinned, ImportedScripts) {
        "[Run]\n\xC2\xA0"
        "Filename: \"r\xC2\xA0\"\xC2\xA0; Parameters: \xE3\x80\x80p \n",
        "e108e3a9d5d15ee7ed3bf58240c72959e92aac656bb50d97db2c2a2f84f88682"},
-      // Re-pinned when text that is not UTF-8 began to be read in the ANSI code page.
+      // Re-pinned when text that is not UTF-8 began to be read in the ANSI code page, and again
+      // when NUL characters began to be left out with a warning.
       {"nothing that looks like a script", std::string("\x00\xFF\xFE[\r\r\n]\x85\n[", 12),
-       "a49178f43058f456a1eb942b8162bc7426367ff9ac3dd9b1c73b918164c08e5a"},
+       "81f76b5122938a901a21a563dc0d5fabe3120fb5af566fe8918490f449542809"},
   };
   for (const auto& c : cases) {
     const std::string text = import_outcome(c.script);

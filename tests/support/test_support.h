@@ -64,6 +64,37 @@ std::filesystem::path iscc_wine_prefix();
 /// Throws when the compiler is not available.
 IsccResult run_iscc(const std::filesystem::path& script, const std::string& output_option = "/Q");
 
+/// A compile whose compiler signs with a tool that never ends, as one waiting for a PIN does,
+/// and the processes it starts. Everything started while the object lives carries a variable of
+/// its own in its environment, which wine hands on to the Windows programs it starts, also to
+/// those in sessions of their own; the object kills whatever still carries it when it goes.
+class EndlessSigning {
+ public:
+  /// Writes a batch file that waits for ever into `folder`, whose path must hold no blank.
+  explicit EndlessSigning(const std::filesystem::path& folder);
+  ~EndlessSigning();
+  EndlessSigning(const EndlessSigning&) = delete;
+  EndlessSigning& operator=(const EndlessSigning&) = delete;
+
+  /// The sign tool's name and the compiler's /S option that defines it.
+  static constexpr const char* kTool = "endless";
+  std::string sign_option() const;
+  /// The sign command (without the tool name), as a project's sign command holds it.
+  std::string command() const;
+
+  /// Waits (two minutes at most, as a guard) until the sign tool runs; false if it never does.
+  bool wait_until_signing() const;
+  /// The command names of the processes started meanwhile that still run, wine's own shared
+  /// server and services left out (they serve every program of the prefix and end by
+  /// themselves once none is left).
+  std::vector<std::string> leftovers() const;
+
+ private:
+  std::filesystem::path batch_;
+  std::string entry_;
+  ScopedEnv tag_;
+};
+
 }  // namespace vellumark::testing
 
 /// Skips the current test when the real compiler is missing, except in CI where it must be there.

@@ -1057,6 +1057,107 @@ def escape_in_the_progress_dialog_ends_a_build_that_never_ends(desktop, program)
           "the compiler still runs")
 
 
+# wine's server of a prefix and wine's own services: a compile that finds none running starts
+# them, but they serve every program of the prefix and wine ends them a moment after the last.
+WINE_SHARED = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
+               "explorer.exe", "wineboot.exe")
+
+
+def build_processes(program, entry):
+    """Command names of the processes, the program itself left out, whose environment holds
+    `entry`: what the program started, and what that started, wherever wine put it."""
+    return [name for _, name in tagged_processes(program, entry)]
+
+
+def tagged_processes(program, entry):
+    """Process numbers and command names of build_processes."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == program.process.pid:
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as env:
+                if entry.encode() not in env.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                command = cmdline.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        name = command.replace("\\", "/").rsplit("/", 1)[-1]
+        if not name.lower().startswith("wineserver") and name.lower() not in WINE_SHARED:
+            found.append((int(pid), name))
+    return found
+
+
+@journey
+def a_build_whose_sign_tool_never_ends_ends_whole_on_cancel_close_and_sigterm(desktop, program):
+    compiler = real_compiler()
+    if compiler is None:
+        print("  skipped: the Inno Setup compiler is not installed")
+        return
+    iscc, prefix = compiler
+    # The sign tool waits for ever, as one asking for a PIN does; wine runs it in a session of
+    # its own, apart from the compiler.
+    tool = program.work("endless_sign.bat")
+    program.write_text(tool, ":again\r\nping -n 30 127.0.0.1 >nul\r\ngoto again\r\n")
+    tag = "VELLUMARK_JOURNEY_BUILD=%d-%d" % (os.getpid(), time.monotonic_ns())
+    program.env["WINEPREFIX"] = prefix
+    program.env["VELLUMARK_JOURNEY_BUILD"] = tag.split("=", 1)[1]
+    project = {"app_name": "Signed App", "iscc_path": program.windows_path(iscc),
+               "build_profile": "Signed Release", "sign_tool_name": "endless",
+               "sign_command": "cmd /c %s $f" % program.windows_path(tool)}
+
+    def sign_tool_runs():
+        program.keys("ctrl+b")
+        program.window("Compilation progress")
+        wait_for("the sign tool", lambda: "cmd" in build_processes(program, tag), 120)
+
+    def nothing_left(after):
+        # A guard against hanging, not a measure: the program ends the build before it goes on.
+        wait_for("the build to end wholly after %s (left: %r)" % (after, build_processes(program, tag)),
+                 lambda: not build_processes(program, tag), 10)
+
+    try:
+        start_on_the_build_page(program, project)
+        sign_tool_runs()
+        program.keys("Escape")  # Cancel
+        program.window("Build failed")
+        nothing_left("Cancel")
+        program.keys("Return")
+        program.gone("Build failed")
+
+        # The window manager's close request on the main window, held by the progress dialog.
+        sign_tool_runs()
+        subprocess.check_call(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % MAIN_UNTITLED,
+                               "windowactivate", "--sync"])
+        program.keys("alt+F4")
+        box = program.window("Build in progress")
+        check("A build is running. Cancel the build and exit?" in program.texts(box),
+              "the question says %r" % program.texts(box))
+        program.keys("alt+y")
+        program.wait_exit()
+        nothing_left("closing the window")
+
+        program.start()
+        recover_first_row(program)
+        program.window(MAIN_UNTITLED)
+        program.wait_focus("Installer categories")
+        sign_tool_runs()
+        program.process.send_signal(signal.SIGTERM)
+        program.wait_exit()
+        check(program.process.returncode == -signal.SIGTERM,
+              "the program ended with %s" % program.process.returncode)
+        nothing_left("SIGTERM")
+    finally:
+        if program.running():
+            program.kill()
+        for pid, _ in tagged_processes(program, tag):  # whatever a failure left
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
