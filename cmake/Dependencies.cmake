@@ -2,10 +2,19 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+if(NOT WIN32)
+  # Windows has SHA-256 and random bytes of its own (src/platform/crypto_windows.cpp).
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+endif()
 find_package(spdlog REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+if(WIN32)
+  # The Windows libraries are static (scripts/windows-deps.sh): their headers must not ask for
+  # DLL imports, and ICU's character data comes from its stub data library.
+  target_compile_definitions(PkgConfig::PCRE2 INTERFACE PCRE2_STATIC)
+  target_compile_definitions(PkgConfig::ICU INTERFACE U_STATIC_IMPLEMENTATION)
+endif()
 
 # wxWidgets ships no pkg-config file here: FindwxWidgets (wx-config) gives variables, wrapped
 # in an interface target so the window libraries can link it like any other.
