@@ -23,6 +23,14 @@ add_library(vellumark_wx INTERFACE)
 target_include_directories(vellumark_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(vellumark_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(vellumark_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+if(WIN32)
+  # wx-config adds -mwindows: only the program is a window program, test programs write to the
+  # console. The resource compiler with wxWidgets' include folders (wx-config --rescomp).
+  list(REMOVE_ITEM wxWidgets_LIBRARIES -mwindows)
+  execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --rescomp OUTPUT_VARIABLE rescomp
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(VELLUMARK_WX_RESCOMP UNIX_COMMAND "${rescomp}")
+endif()
 target_link_libraries(vellumark_wx INTERFACE ${wxWidgets_LIBRARIES})
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

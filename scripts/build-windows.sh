@@ -19,3 +19,24 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   >/dev/null
 nice cmake --build "$build" -j "$jobs"
 echo "build-windows: $build/src/app/vellumark.exe"
+
+# The program's own installer, made as users make theirs: its project file (copied into the
+# build folder, where its relative paths point) written out by the program's generator, then
+# compiled by the real compiler.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+mkdir -p "$build/dist"
+rm -f "$build"/dist/Vellumark-*-setup.exe
+log=$build/dist/setup-build.log
+if ! "$root/scripts/wine-run.sh" "$build/packaging/make_setup_script.exe" \
+    "$(winpath "$build/vellumark-setup.json")" "$(winpath "$build/dist/vellumark-setup.iss")" \
+    </dev/null >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "build-windows: the installer script could not be written" >&2
+  exit 1
+fi
+if ! bash "$root/scripts/iscc.sh" /Q "$build/dist/vellumark-setup.iss" >>"$log" 2>&1; then
+  cat "$log" >&2
+  echo "build-windows: the installer did not compile" >&2
+  exit 1
+fi
+echo "build-windows: $(ls "$build"/dist/Vellumark-*-setup.exe)"
