@@ -16,6 +16,7 @@ prefix=$(VELLUMARK_JOBS=$jobs bash "$root/scripts/windows-deps.sh" | tail -n1)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVELLUMARK_WINDOWS_PREFIX="$prefix" \
+  -DVELLUMARK_BUILD_BENCH=OFF \
   >/dev/null
 nice cmake --build "$build" -j "$jobs"
 echo "build-windows: $build/src/app/vellumark.exe"
