@@ -1,6 +1,7 @@
 #include "platform/host_fs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <system_error>
@@ -29,6 +30,25 @@ constexpr const char* kHostDrive = "Z:";
 bool is_host_drive(const WinPath& p) { return p.drive().empty() || iequals(p.drive(), kHostDrive); }
 #endif
 
+// A host path as UTF-8 text and back. On Windows a path is UTF-16, and its narrow string()
+// would use the ANSI code page.
+std::string utf8_of(const fs::path& host_path) {
+  const std::u8string text = host_path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+#ifdef _WIN32
+fs::path host_of_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+#endif
+
+std::FILE* open_for_reading(const fs::path& host_path) {
+#ifdef _WIN32
+  return _wfopen(host_path.c_str(), L"rb");
+#else
+  return std::fopen(host_path.c_str(), "rb");
+#endif
+}
+
 [[noreturn]] void throw_os(const std::string& what, std::string_view path, const std::error_code& ec) {
   throw OsError(what + " " + std::string(path) + ": " + ec.message());
 }
@@ -36,6 +56,13 @@ bool is_host_drive(const WinPath& p) { return p.drive().empty() || iequals(p.dri
 // The system ends a path at a NUL character, so a path holding one would quietly name a
 // shorter path. It names no file at all.
 bool holds_nul(std::string_view win_path) { return win_path.find('\0') != std::string_view::npos; }
+
+#ifdef _WIN32
+// The system names files in UTF-16: bytes that are not UTF-8 text name no file there.
+bool names_no_file(std::string_view win_path) { return holds_nul(win_path) || !is_valid_utf8(win_path); }
+#else
+bool names_no_file(std::string_view win_path) { return holds_nul(win_path); }
+#endif
 
 void refuse_nul(std::string_view win_path) {
   if (holds_nul(win_path)) {
@@ -59,7 +86,10 @@ bool on_host(std::string_view win_path) {
 fs::path to_host(std::string_view win_path) {
   refuse_nul(win_path);
 #ifdef _WIN32
-  return fs::u8path(std::string(win_path));
+  if (!is_valid_utf8(win_path)) {
+    throw InvalidValueError("The path " + utf8_lossy(win_path) + " is not valid UTF-8 text.");
+  }
+  return host_of_utf8(win_path);
 #else
   const WinPath p = WinPath::parse(win_path);
   if (!is_host_drive(p)) throw OsError("The drive of " + std::string(win_path) + " does not exist.");
@@ -76,7 +106,7 @@ fs::path to_host(std::string_view win_path) {
 
 std::string from_host(const fs::path& host_path) {
 #ifdef _WIN32
-  return normalize_win_path(host_path.u8string());
+  return normalize_win_path(utf8_of(host_path));
 #else
   std::vector<std::string> parts;
   for (const auto& part : host_path.relative_path()) {
@@ -89,19 +119,19 @@ std::string from_host(const fs::path& host_path) {
 }
 
 bool path_exists(std::string_view win_path) {
-  if (holds_nul(win_path) || !on_host(win_path)) return false;
+  if (names_no_file(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::exists(to_host(win_path), ec);
 }
 
 bool is_regular_file(std::string_view win_path) {
-  if (holds_nul(win_path) || !on_host(win_path)) return false;
+  if (names_no_file(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::is_regular_file(to_host(win_path), ec);
 }
 
 bool is_directory(std::string_view win_path) {
-  if (holds_nul(win_path) || !on_host(win_path)) return false;
+  if (names_no_file(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::is_directory(to_host(win_path), ec);
 }
@@ -141,7 +171,7 @@ std::string read_file_bytes(std::string_view win_path) {
   const fs::path host = to_host(win_path);
   std::error_code ec;
   if (fs::is_directory(host, ec)) throw OsError("Could not read " + std::string(win_path) + ": it is a folder");
-  FILE* f = std::fopen(host.c_str(), "rb");
+  std::FILE* f = open_for_reading(host);
   if (!f) throw_os("Could not read", win_path, std::error_code(errno, std::generic_category()));
   // One read into a string of the file's size; the loop after it takes whatever the file
   // gained in between.
@@ -238,7 +268,7 @@ std::vector<std::string> list_directory(std::string_view win_path) {
   std::error_code ec;
   std::vector<std::string> names;
   for (fs::directory_iterator it(to_host(win_path), ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+    names.push_back(utf8_of(it->path().filename()));
   }
   if (ec) throw_os("Could not list", win_path, ec);
   std::sort(names.begin(), names.end());
@@ -249,7 +279,7 @@ std::string executable_path() {
 #ifdef _WIN32
   wchar_t buf[32768];
   const DWORD n = GetModuleFileNameW(nullptr, buf, 32768);
-  return fs::path(std::wstring(buf, n)).u8string();
+  return utf8_of(fs::path(std::wstring(buf, n)));
 #else
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -270,9 +300,25 @@ std::string home_directory() {
 }
 
 std::optional<std::string> get_env(const std::string& name) {
+#ifdef _WIN32
+  // The narrow environment is in the ANSI code page; the wide one holds every name.
+  const std::wstring wide_name = host_of_utf8(name).native();
+  std::wstring value(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    if (n < value.size()) {
+      value.resize(n);
+      return utf8_of(fs::path(value));
+    }
+    value.resize(n);
+  }
+#else
   const char* value = std::getenv(name.c_str());
   if (!value) return std::nullopt;
   return std::string(value);
+#endif
 }
 
 }  // namespace vellumark

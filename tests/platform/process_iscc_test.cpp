@@ -1,10 +1,12 @@
-// The process module running the real Inno Setup compiler under wine.
+// The process module running the real Inno Setup compiler (under wine on Linux).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -100,6 +102,7 @@ TEST_F(RealCompiler, QuotesReachTheSignToolAsDollarQ) {
   EXPECT_THAT(testing::read_file(log), ::testing::StartsWith("\"signed file\" \"" + tmp_.win("out\\")));
 }
 
+#ifndef _WIN32
 // Stops the wineserver of a private prefix when the test ends, before its folder goes.
 struct PrivateWineServer {
   ~PrivateWineServer() {
@@ -132,8 +135,10 @@ TEST_F(RealCompiler, EndsWithTheCompilerWhileALastingWineServerHoldsThePipe) {
   EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.lines);
   EXPECT_TRUE(fs::is_regular_file(tmp_.host() / "out" / "setup.exe"));
 }
+#endif  // a lasting wineserver exists only where wine runs the compiler
 
 // ---- A sign tool that never ends ------------------------------------------------------------
+#ifndef _WIN32
 
 // wine starts the sign tool (cmd.exe, and what that runs) in a session of its own, out of the
 // compiler's process group.
@@ -191,6 +196,7 @@ TEST_F(EndlessSigningTest, ATerminationSignalEndsTheBuildBeforeTheProgram) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_THAT(signing_.leftovers(), ::testing::IsEmpty());
 }
+#endif  // wine starts the sign tool apart only where wine runs the compiler
 
 }  // namespace
 }  // namespace vellumark

@@ -29,11 +29,17 @@ class TempDir {
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 /// Reads a host file's bytes.
 std::string read_file(const std::filesystem::path& path);
+/// Makes `link` a symbolic link to the folder `target`; false where the system makes none (wine,
+/// or Windows without the right to).
+bool make_directory_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
 /// The shared folder beside the repository (corpus of real scripts), when it is there.
 std::optional<std::filesystem::path> shared_dir();
 /// The real scripts (.iss) of the shared corpus, in name order; none when it is not there.
 std::vector<std::filesystem::path> corpus_scripts();
+
+/// Sets (or, given nothing, removes) an environment variable of this process.
+void set_env(const std::string& name, const std::optional<std::string>& value);
 
 /// Sets (or, given nothing, removes) an environment variable for the object's lifetime.
 class ScopedEnv {
