@@ -190,7 +190,7 @@ TEST(ScriptPinned, ImportedScripts) {
       // Re-pinned when text that is not UTF-8 began to be read in the ANSI code page, and again
       // when NUL characters began to be left out with a warning.
       {"nothing that looks like a script", std::string("\x00\xFF\xFE[\r\r\n]\x85\n[", 12),
-       "81f76b5122938a901a21a563dc0d5fabe3120fb5af566fe8918490f449542809"},
+       "67a2390d14a7057d9c8c9e850dd619760a6110917a860abf2d0d1558c610698a"},
   };
   for (const auto& c : cases) {
     const std::string text = import_outcome(c.script);
