@@ -34,6 +34,8 @@ benchmark_flags=(-DGIT_VERSION=1.7.1 -DBENCHMARK_ENABLE_TESTING=OFF
   -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF)
 header_pkgs=(nlohmann-json3-dev libspdlog-dev libfmt-dev)
 
+# The toolchain file counts by its content, not its place: every clone of the project shares the
+# cache.
 compiler=$($host-g++-posix --version | head -n1)
 headers=$(dpkg-query -W -f='${Package}=${Version} ' "${header_pkgs[@]}")
 key_text="wx=$wx_version ${wx_flags[*]}
@@ -41,7 +43,7 @@ icu=$icu_version ${icu_flags[*]}
 pcre2=$pcre2_version ${pcre2_flags[*]}
 gtest=$gtest_version ${gtest_flags[*]}
 benchmark=$benchmark_version ${benchmark_flags[*]}
-cmake=${cmake_flags[*]#-DCMAKE_TOOLCHAIN_FILE=*} $(cmake --version | head -n1)
+cmake=${cmake_flags[*]:0:4} toolchain=$(sha256sum <"$root/cmake/mingw-w64.cmake" | cut -c1-16) $(cmake --version | head -n1)
 headers=$headers
 compiler=$compiler
 layout=1"
