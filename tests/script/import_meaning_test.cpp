@@ -437,7 +437,8 @@ class Sandbox {
         const std::string path(rest.substr(0, end));
         const std::string lower = to_lower(path);
         // An #include names a path from the script's own folder, not from SourceDir.
-        const std::string source_dir = std::exchange(source_dir_, mark.starts_with("File not found") ? "" : source_dir_);
+        const fs::path source_dir =
+            std::exchange(source_dir_, mark.starts_with("File not found") ? fs::path() : source_dir_);
         make(path, mark.starts_with("File not found") ? StubKind::include
                    : lower.ends_with(".bmp") ? StubKind::bitmap
                    : lower.ends_with(".ico") ? StubKind::icon
@@ -542,7 +543,9 @@ void measure_all(const std::vector<fs::path>& scripts) {
 
   for (const Outcome& o : outcomes) {
     SCOPED_TRACE(o.name);
-    if (o.original_compiles) EXPECT_TRUE(o.generated_compiles) << o.detail;
+    if (o.original_compiles) {
+      EXPECT_TRUE(o.generated_compiles) << o.detail;
+    }
     for (const Difference& d : o.differences) EXPECT_TRUE(d.deliberate) << d.text;
   }
 }
