@@ -21,6 +21,12 @@ function(vellumark_add_test name)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display TIMEOUT 1200)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    # A cross-built program lists its cases when the tests run (under the emulator's session),
+    # not during the build.
+    set(discovery)
+    if(CMAKE_CROSSCOMPILING)
+      set(discovery DISCOVERY_MODE PRE_TEST)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery} PROPERTIES TIMEOUT 600)
   endif()
 endfunction()

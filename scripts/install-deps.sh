@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Vellumark needs to build (and, with --test, to run its tests,
-# the real Inno Setup compiler under wine included). Idempotent: only what is missing is installed.
+# the real Inno Setup compiler under wine included; with --windows, what the Windows cross-build
+# needs: the mingw-w64 compilers, 64-bit wine and Debian's source-package index).
+# Idempotent: only what is missing is installed.
 set -euo pipefail
 
-want_tests=0
-[ "${1:-}" = "--test" ] && want_tests=1
+want_tests=0 want_windows=0
+for a in "$@"; do
+  case $a in
+    --test) want_tests=1 ;;
+    --windows) want_windows=1 ;;
+    *) echo "usage: install-deps.sh [--test] [--windows]" >&2; exit 2 ;;
+  esac
+done
 
 build_pkgs=(cmake g++ make pkg-config libwxgtk3.2-dev libgtk-3-dev nlohmann-json3-dev libpcre2-dev
   libssl-dev libicu-dev libspdlog-dev libspeechd-dev libgtest-dev libgmock-dev libbenchmark-dev)
 test_pkgs=(xvfb xauth xdotool dbus dbus-x11 at-spi2-core python3-pyatspi util-linux clang libclang-rt-14-dev
   orca openbox)
+windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev dpkg-dev ninja-build xz-utils)
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -24,11 +34,28 @@ missing() {
 
 pkgs=("${build_pkgs[@]}")
 [ $want_tests -eq 1 ] && pkgs+=("${test_pkgs[@]}")
+[ $want_windows -eq 1 ] && pkgs+=("${windows_pkgs[@]}")
 mapfile -t todo < <(missing "${pkgs[@]}")
 if [ ${#todo[@]} -gt 0 ]; then
   echo "Installing: ${todo[*]}"
   "${apt[@]}" update -qq
   "${apt[@]}" install -y -qq --no-install-recommends "${todo[@]}" >/dev/null
+fi
+
+if [ $want_windows -eq 1 ]; then
+  # The Windows dependencies are built from Debian's own source packages: apt needs a deb-src
+  # entry beside each deb one.
+  src_list=/etc/apt/sources.list.d/vellumark-deb-src.sources
+  if [ ! -f "$src_list" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+    "${apt[@]}" update -qq
+  fi
+  # The Windows tests run under 64-bit wine.
+  mapfile -t todo < <(missing wine wine64)
+  if [ ${#todo[@]} -gt 0 ]; then
+    "${apt[@]}" install -y -qq --no-install-recommends "${todo[@]}" >/dev/null
+  fi
 fi
 
 [ $want_tests -eq 1 ] || exit 0

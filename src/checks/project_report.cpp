@@ -25,8 +25,8 @@ std::string build_project_report(const Project& p) {
   std::vector<const ValidationIssue*> errors;
   std::vector<const ValidationIssue*> warnings;
   for (const ValidationIssue& issue : issues) {
-    if (issue.severity() == SEVERITY_ERROR) errors.push_back(&issue);
-    if (issue.severity() == SEVERITY_WARNING) warnings.push_back(&issue);
+    if (issue.severity() == ISSUE_SEVERITY_ERROR) errors.push_back(&issue);
+    if (issue.severity() == ISSUE_SEVERITY_WARNING) warnings.push_back(&issue);
   }
 
   std::size_t preserved = 0;

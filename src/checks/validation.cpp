@@ -85,10 +85,10 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 class Collector {
  public:
   void error(std::string_view category, std::string field, std::string message) {
-    add(SEVERITY_ERROR, category, std::move(field), std::move(message));
+    add(ISSUE_SEVERITY_ERROR, category, std::move(field), std::move(message));
   }
   void warning(std::string_view category, std::string field, std::string message) {
-    add(SEVERITY_WARNING, category, std::move(field), std::move(message));
+    add(ISSUE_SEVERITY_WARNING, category, std::move(field), std::move(message));
   }
   // Room for `count` more issues, for a rule about to give up to that many, and for the few
   // the rules of project-wide values may add after it: the list then grows once instead of

@@ -45,8 +45,8 @@ class ValidationIssue {
   std::string message_;
 };
 
-inline constexpr std::string_view SEVERITY_ERROR = "Error";
-inline constexpr std::string_view SEVERITY_WARNING = "Warning";
+inline constexpr std::string_view ISSUE_SEVERITY_ERROR = "Error";
+inline constexpr std::string_view ISSUE_SEVERITY_WARNING = "Warning";
 
 /// Every issue of `project`, in rule order (no sorting, no merging of equal issues); an empty
 /// list means nothing is wrong. With `check_files` false the file-system existence rules are

@@ -1,7 +1,5 @@
 #include "model/model.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "model/json_writer.h"
 #include "model/project_integrity.h"
 #include "model/storage.h"
+#include "platform/crypto.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
@@ -272,7 +271,7 @@ void throw_wrong_kind(std::string_view name) {
 
 std::string new_app_id() {
   unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
+  if (!system_random_bytes(bytes, sizeof bytes)) {
     // The system's generator is the fallback; an application id needs to be unique, not secret.
     std::random_device device;
     for (auto& b : bytes) b = static_cast<unsigned char>(device());

@@ -1,7 +1,5 @@
 #include "model/project_integrity.h"
 
-#include <openssl/evp.h>
-
 #include "model/json_writer.h"
 #include "model/storage.h"
 #include "platform/errors.h"
@@ -40,33 +38,6 @@ nlohmann::json sorted_copy(const nlohmann::ordered_json& value) {
 }
 
 }  // namespace
-
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-  if (!context_ || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
-    EVP_MD_CTX_free(context_);
-    throw Error("SHA-256 is not available.");
-  }
-}
-
-Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
-
-void Sha256::update(std::string_view bytes) {
-  if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1)
-    throw Error("SHA-256 is not available.");
-}
-
-std::string Sha256::hex() {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context_, digest, &length) != 1) throw Error("SHA-256 is not available.");
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += digits[digest[i] >> 4];
-    out += digits[digest[i] & 0x0F];
-  }
-  return out;
-}
 
 std::string sha256_hex(std::string_view bytes) {
   Sha256 digest;

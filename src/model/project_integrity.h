@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-struct evp_md_ctx_st;  // OpenSSL's digest context
+#include "platform/crypto.h"
 
 namespace vellumark {
 
@@ -17,21 +17,6 @@ struct IntegrityResult {
   bool valid = false;
   std::string message;
   friend bool operator==(const IntegrityResult&, const IntegrityResult&) = default;
-};
-
-/// SHA-256 over bytes given piece by piece.
-class Sha256 {
- public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void update(std::string_view bytes);
-  /// 64 lower-case hexadecimal digits of the digest of all pieces given; ends the digest.
-  std::string hex();
-
- private:
-  ::evp_md_ctx_st* context_;
 };
 
 /// 64 lower-case hexadecimal digits of the SHA-256 digest of `bytes`.

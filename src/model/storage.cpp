@@ -1,7 +1,5 @@
 #include "model/storage.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <random>
 #include <system_error>
 
+#include "platform/crypto.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
@@ -32,17 +31,11 @@ namespace {
 
 std::string random_hex(std::size_t bytes) {
   std::string raw(bytes, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) {
+  if (!system_random_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes)) {
     std::random_device device;
     for (auto& c : raw) c = static_cast<char>(device());
   }
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : raw) {
-    out += digits[c >> 4];
-    out += digits[c & 0x0F];
-  }
-  return out;
+  return hex_digits(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
 }
 
 [[noreturn]] void throw_errno(const std::string& what, const std::string& path, int error) {

@@ -1,6 +1,7 @@
 #include "platform/host_fs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <system_error>
@@ -28,6 +29,25 @@ constexpr const char* kHostDrive = "Z:";
 
 bool is_host_drive(const WinPath& p) { return p.drive().empty() || iequals(p.drive(), kHostDrive); }
 #endif
+
+// A host path as UTF-8 text and back. On Windows a path is UTF-16, and its narrow string()
+// would use the ANSI code page.
+std::string utf8_of(const fs::path& host_path) {
+  const std::u8string text = host_path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+#ifdef _WIN32
+fs::path host_of_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+#endif
+
+std::FILE* open_for_reading(const fs::path& host_path) {
+#ifdef _WIN32
+  return _wfopen(host_path.c_str(), L"rb");
+#else
+  return std::fopen(host_path.c_str(), "rb");
+#endif
+}
 
 [[noreturn]] void throw_os(const std::string& what, std::string_view path, const std::error_code& ec) {
   throw OsError(what + " " + std::string(path) + ": " + ec.message());
@@ -59,7 +79,7 @@ bool on_host(std::string_view win_path) {
 fs::path to_host(std::string_view win_path) {
   refuse_nul(win_path);
 #ifdef _WIN32
-  return fs::u8path(std::string(win_path));
+  return host_of_utf8(win_path);
 #else
   const WinPath p = WinPath::parse(win_path);
   if (!is_host_drive(p)) throw OsError("The drive of " + std::string(win_path) + " does not exist.");
@@ -76,7 +96,7 @@ fs::path to_host(std::string_view win_path) {
 
 std::string from_host(const fs::path& host_path) {
 #ifdef _WIN32
-  return normalize_win_path(host_path.u8string());
+  return normalize_win_path(utf8_of(host_path));
 #else
   std::vector<std::string> parts;
   for (const auto& part : host_path.relative_path()) {
@@ -141,7 +161,7 @@ std::string read_file_bytes(std::string_view win_path) {
   const fs::path host = to_host(win_path);
   std::error_code ec;
   if (fs::is_directory(host, ec)) throw OsError("Could not read " + std::string(win_path) + ": it is a folder");
-  FILE* f = std::fopen(host.c_str(), "rb");
+  std::FILE* f = open_for_reading(host);
   if (!f) throw_os("Could not read", win_path, std::error_code(errno, std::generic_category()));
   // One read into a string of the file's size; the loop after it takes whatever the file
   // gained in between.
@@ -238,7 +258,7 @@ std::vector<std::string> list_directory(std::string_view win_path) {
   std::error_code ec;
   std::vector<std::string> names;
   for (fs::directory_iterator it(to_host(win_path), ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+    names.push_back(utf8_of(it->path().filename()));
   }
   if (ec) throw_os("Could not list", win_path, ec);
   std::sort(names.begin(), names.end());
@@ -249,7 +269,7 @@ std::string executable_path() {
 #ifdef _WIN32
   wchar_t buf[32768];
   const DWORD n = GetModuleFileNameW(nullptr, buf, 32768);
-  return fs::path(std::wstring(buf, n)).u8string();
+  return utf8_of(fs::path(std::wstring(buf, n)));
 #else
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -270,9 +290,25 @@ std::string home_directory() {
 }
 
 std::optional<std::string> get_env(const std::string& name) {
+#ifdef _WIN32
+  // The narrow environment is in the ANSI code page; the wide one holds every name.
+  const std::wstring wide_name = host_of_utf8(name).native();
+  std::wstring value(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    if (n < value.size()) {
+      value.resize(n);
+      return utf8_of(fs::path(value));
+    }
+    value.resize(n);
+  }
+#else
   const char* value = std::getenv(name.c_str());
   if (!value) return std::nullopt;
   return std::string(value);
+#endif
 }
 
 }  // namespace vellumark

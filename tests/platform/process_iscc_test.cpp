@@ -1,4 +1,4 @@
-// The process module running the real Inno Setup compiler under wine.
+// The process module running the real Inno Setup compiler (under wine on Linux).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -96,6 +96,7 @@ TEST_F(RealCompiler, QuotesReachTheSignToolAsDollarQ) {
   EXPECT_THAT(testing::read_file(log), ::testing::StartsWith("\"signed file\" \"" + tmp_.win("out\\")));
 }
 
+#ifndef _WIN32
 // Stops the wineserver of a private prefix when the test ends, before its folder goes.
 struct PrivateWineServer {
   ~PrivateWineServer() {
@@ -128,6 +129,7 @@ TEST_F(RealCompiler, EndsWithTheCompilerWhileALastingWineServerHoldsThePipe) {
   EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.lines);
   EXPECT_TRUE(fs::is_regular_file(tmp_.host() / "out" / "setup.exe"));
 }
+#endif  // a lasting wineserver exists only where wine runs the compiler
 
 }  // namespace
 }  // namespace vellumark

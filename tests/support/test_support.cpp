@@ -1,15 +1,12 @@
 #include <algorithm>
 #include "support/test_support.h"
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <utility>
 #include <stdexcept>
-#include <sys/wait.h>
 
 #include "platform/host_fs.h"
 
@@ -71,62 +68,9 @@ std::vector<fs::path> corpus_scripts() {
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)), old_(get_env(name_)) {
-  if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
+  set_env(name_, value);
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (old_) {
-    setenv(name_.c_str(), old_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
-namespace {
-fs::path iscc_home() {
-  if (auto home = get_env("ISCC_HOME"); home && !home->empty()) return *home;
-  return to_host(home_directory()) / ".cache/vellumark-iscc";
-}
-
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
-std::pair<int, std::string> run_capture(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) throw std::runtime_error("could not start: " + command);
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) output.append(buf.data(), n);
-  int status = pclose(pipe);
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return {code, output};
-}
-}  // namespace
-
-bool iscc_available() {
-  static const bool available = run_capture(quote(VELLUMARK_ISCC_SCRIPT) + " --check").first == 0;
-  return available;
-}
-
-fs::path iscc_exe() { return iscc_home() / "node_modules/innosetup/bin/ISCC.exe"; }
-fs::path iscc_wine_prefix() { return iscc_home() / "prefix"; }
-
-IsccResult run_iscc(const fs::path& script, const std::string& output_option) {
-  if (!iscc_available()) throw std::runtime_error("the Inno Setup compiler is not installed");
-  auto [code, output] = run_capture(quote(VELLUMARK_ISCC_SCRIPT) + " " + output_option + " " +
-                                    quote(fs::absolute(script).string()));
-  return {code, output};
-}
+ScopedEnv::~ScopedEnv() { set_env(name_, old_); }
 
 }  // namespace vellumark::testing

@@ -35,6 +35,9 @@ std::optional<std::filesystem::path> shared_dir();
 /// The real scripts (.iss) of the shared corpus, in name order; none when it is not there.
 std::vector<std::filesystem::path> corpus_scripts();
 
+/// Sets (or, given nothing, removes) an environment variable of this process.
+void set_env(const std::string& name, const std::optional<std::string>& value);
+
 /// Sets (or, given nothing, removes) an environment variable for the object's lifetime.
 class ScopedEnv {
  public:

@@ -12,7 +12,7 @@ namespace vellumark {
 
 std::ptrdiff_t error_count(const std::vector<ValidationIssue>& issues) {
   return std::count_if(issues.begin(), issues.end(), [](const ValidationIssue& issue) {
-    return issue.severity() == SEVERITY_ERROR;
+    return issue.severity() == ISSUE_SEVERITY_ERROR;
   });
 }
 

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Windows program (scripts/build-windows.sh) and runs its tests under 64-bit wine:
+# the logic and platform test programs through ctest, the real compiler's ISCC.exe started
+# directly by the Windows process module, and the installer of the program itself, installed
+# silently and started.
+# The run has a wine prefix of its own, made fresh and removed at the end, with one lasting
+# wineserver started with no inherited output (wine's helper processes would otherwise hold
+# ctest's pipes open), ended at the end.
+#   scripts/test-windows.sh [ctest arguments...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELLUMARK_WINDOWS_BUILD:-$root/build-windows}
+jobs=${VELLUMARK_JOBS:-4}
+
+bash "$root/scripts/build-windows.sh"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellumark-wine.XXXXXX")
+export WINEPREFIX=$scratch/prefix
+cleanup() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+# Console programs only: no window of wine's appears on whatever display the caller has.
+unset DISPLAY WAYLAND_DISPLAY
+
+iscc_home=${ISCC_HOME:-$HOME/.cache/vellumark-iscc}
+iscc_exe=$iscc_home/node_modules/innosetup/bin/ISCC.exe
+[ -f "$iscc_exe" ] || { echo "test-windows: ISCC.exe is missing ($iscc_exe)" >&2; exit 1; }
+iscc_win=Z:${iscc_exe//\//\\}
+export VELLUMARK_ISCC_EXE=$iscc_win
+
+echo "test-windows: wine prefix $WINEPREFIX"
+"$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1
+"$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@"
