@@ -9,9 +9,8 @@ endif()
 find_package(spdlog REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
-if(WIN32)
-  # The Windows libraries are static (scripts/windows-deps.sh): their headers must not ask for
-  # DLL imports, and ICU's character data comes from its stub data library.
+if(WIN32 AND VELLUMARK_STATIC_LIBRARIES)
+  # Static Windows libraries (cmake/mingw-w64.cmake): their headers must not ask for DLL imports.
   target_compile_definitions(PkgConfig::PCRE2 INTERFACE PCRE2_STATIC)
   target_compile_definitions(PkgConfig::ICU INTERFACE U_STATIC_IMPLEMENTATION)
 endif()
@@ -26,7 +25,7 @@ target_compile_options(vellumark_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 if(WIN32)
   # wx-config adds -mwindows: only the program is a window program, test programs write to the
   # console. The resource compiler with wxWidgets' include folders (wx-config --rescomp).
-  list(REMOVE_ITEM wxWidgets_LIBRARIES -mwindows)
+  list(REMOVE_ITEM wxWidgets_LIBRARIES -mwindows -Wl,--subsystem,windows)
   execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --rescomp OUTPUT_VARIABLE rescomp
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   separate_arguments(VELLUMARK_WX_RESCOMP UNIX_COMMAND "${rescomp}")

@@ -26,4 +26,9 @@ if(VELLUMARK_WINDOWS_PREFIX)
   set(wxWidgets_CONFIG_EXECUTABLE "${VELLUMARK_WINDOWS_PREFIX}/bin/wx-config" CACHE FILEPATH "")
 endif()
 
+# Every library is static (scripts/windows-deps.sh builds them so), and so are the C++ and
+# threads run-times: a program needs no DLL beside it but the system's.
+set(VELLUMARK_STATIC_LIBRARIES ON)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")

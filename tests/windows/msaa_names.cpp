@@ -4,12 +4,14 @@
 // order), UTF-8, fields separated by tabs:
 //   handle  tab-stop(0/1)  visible(0/1)  enabled(0/1)  role  name  description
 // Role, name and description are what the window's IAccessible (OBJID_CLIENT) answers for
-// itself; a missing name or description is empty, a failing call prints "!" and its HRESULT.
+// itself (empty for a hidden window, which is not asked); a missing name or description is
+// empty, a failing call prints "!" and its HRESULT.
 // Exit code 0, or 2 for a bad argument.
 #include <windows.h>
 #include <initguid.h>  // IID_IAccessible defined here: mingw's import of it is not the IID
 #include <oleacc.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -68,6 +70,11 @@ void print(HWND window) {
   line += (style & WS_TABSTOP) ? "\t1" : "\t0";
   line += ::IsWindowVisible(window) ? "\t1" : "\t0";
   line += ::IsWindowEnabled(window) ? "\t1" : "\t0";
+  if (!::IsWindowVisible(window)) {
+    // Not met by a screen reader; and every question is a call into the other process.
+    std::printf("%s\t\t\t\n", line.c_str());
+    return;
+  }
   IAccessible* accessible = nullptr;
   const HRESULT result = ::AccessibleObjectFromWindow(
       window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&accessible));

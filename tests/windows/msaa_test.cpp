@@ -3,18 +3,18 @@
 // gives it, dialogs are dialogs, notes are read by their content with their name as description.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/control.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/main_frame.h"
 #include "app/startup_dialog.h"
+#include "support/test_support.h"
 #include "windows_gui.h"
 
 namespace vellumark {
@@ -49,15 +49,21 @@ std::string describe(const wxWindow* window) {
          window->GetName().utf8_string() + "' labelled '" + window->GetLabel().utf8_string() + "'";
 }
 
-// Every focusable control of `top` reads, through MSAA, the name the program gave it; the
-// system's own windows inside controls that take the focus (the option buttons of a radio box)
-// are read by a name of their own. Returns how many controls were checked.
+// Every focusable control of `top` reads, through MSAA, the name the program gave it, or, where
+// the program leaves the name to the system (a dialog's OK and Cancel), its label; the system's
+// own windows inside controls that take the focus (the option buttons of a radio box) are read
+// by a name of their own. Returns how many controls were checked.
 size_t expect_focusable_named(wxWindow* top, const std::vector<MsaaWindow>& windows) {
   std::vector<wxWindow*> focusable;
   collect_focusable(top, focusable);
   for (wxWindow* window : focusable) {
     const MsaaWindow read = msaa_of(windows, window);
-    EXPECT_EQ(read.name, window->GetName().utf8_string()) << describe(window);
+    // A window the program named has the accessible object that answers the name.
+    const wxString expected = window->GetAccessible()
+                                  ? window->GetName()
+                                  : wxControl::RemoveMnemonics(window->GetLabel());
+    EXPECT_FALSE(expected.empty()) << describe(window);
+    EXPECT_EQ(read.name, expected.utf8_string()) << describe(window);
   }
   std::vector<wxWindow*> all;
   collect_all(top, all);
@@ -72,25 +78,6 @@ size_t expect_focusable_named(wxWindow* top, const std::vector<MsaaWindow>& wind
   }
   return focusable.size();
 }
-
-// A private roaming application-data folder for one main window.
-class AppDataFolder {
- public:
-  AppDataFolder() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("vellumark-msaa-" + std::to_string(::GetCurrentProcessId()));
-    std::filesystem::create_directories(folder_);
-    _putenv_s("APPDATA", folder_.string().c_str());
-  }
-  ~AppDataFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string settings() const { return (folder_ / "settings.json").string(); }
-
- private:
-  std::filesystem::path folder_;
-};
 
 TEST(MsaaNames, StartupDialog) {
   StartupDialog dialog(nullptr, {"C:\\Projects\\Demo.vmproj"}, "Basic");
@@ -117,7 +104,7 @@ class MsaaMainWindow : public ::testing::Test {
   void SetUp() override {
     MainFrameArgs args;
     args.startup_mode = "Advanced";
-    args.config_path = appdata.settings();
+    args.config_path = data.win("settings.json");
     frame = new MainFrame(args);
     show_active(frame);
   }
@@ -125,7 +112,8 @@ class MsaaMainWindow : public ::testing::Test {
     frame->Destroy();
     pump_events();
   }
-  AppDataFolder appdata;
+  testing::TempDir data;
+  testing::ScopedEnv appdata{"APPDATA", data.win()};
   MainFrame* frame = nullptr;
 };
 

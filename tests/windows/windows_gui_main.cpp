@@ -119,7 +119,15 @@ int main(int argc, char** argv) {
   // As the program does at start-up.
   vellumark::mark_every_dialog_as_dialog();
   vellumark::speak_field_names_on_focus();
-  const int result = RUN_ALL_TESTS();
+  // The tests run inside the main loop: only there does COM deliver the calls of another
+  // process (a screen reader's) to this one's accessible objects.
+  wxTheApp->SetExitOnFrameDelete(false);
+  int result = 1;
+  wxTheApp->CallAfter([&result] {
+    result = RUN_ALL_TESTS();
+    wxTheApp->ExitMainLoop();
+  });
+  wxTheApp->OnRun();
   wxTheApp->OnExit();
   wxEntryCleanup();
   return result;
