@@ -5,17 +5,21 @@
 # Installs what is missing (scripts/install-deps.sh --test --windows: the compilers, wine and the
 # real Inno Setup compiler), builds the Windows libraries once into the user's cache folder
 # (scripts/windows-deps.sh), then the program, its test programs and its installer.
-# VELLUMARK_JOBS sets the parallel jobs (4).
+# VELLUMARK_JOBS sets the parallel jobs (4; in CI, one per processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELLUMARK_WINDOWS_BUILD:-$root/build-windows}
-jobs=${VELLUMARK_JOBS:-4}
+# CI has the machine to itself; a developer's is shared.
+default_jobs=4
+[ -n "${CI:-}" ] && default_jobs=$(nproc)
+jobs=${VELLUMARK_JOBS:-$default_jobs}
 
 bash "$root/scripts/install-deps.sh" --test --windows
 prefix=$(VELLUMARK_JOBS=$jobs bash "$root/scripts/windows-deps.sh" | tail -n1)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVELLUMARK_WINDOWS_PREFIX="$prefix" \
+  -DVELLUMARK_BUILD_BENCH=OFF \
   >/dev/null
 nice cmake --build "$build" -j "$jobs"
 echo "build-windows: $build/src/app/vellumark.exe"

@@ -41,8 +41,36 @@ iscc_win=Z:${iscc_exe//\//\\}
 export VELLUMARK_ISCC_EXE=$iscc_win
 
 echo "test-windows: wine prefix $WINEPREFIX"
-"$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+"$root/scripts/wine-run.sh" --prepare
 wineserver -p </dev/null >/dev/null 2>&1
 "$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@"
+
+# The installer of the program itself, on a display of this run's own (a new wine session, so
+# that wine's desktop process has it): a silent install, then the installed program starts and
+# writes the first line of its diagnostic log.
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wineserver -w </dev/null >/dev/null 2>&1 || true
+setup=$(ls "$build"/dist/Vellumark-*-setup.exe)
+echo "test-windows: installing $(basename "$setup") silently, then starting the program"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -u
+  run=$1 setup=$2
+  "$run" "$setup" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART </dev/null >/dev/null 2>&1
+  installed="$WINEPREFIX/drive_c/Program Files/Vellumark/vellumark.exe"
+  [ -f "$installed" ] || { echo "test-windows: the installer left no $installed" >&2; exit 1; }
+  appdata=$("$run" cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d "\r")
+  log=$("$run" winepath -u "$appdata\\Orrisby\\Tallowmere\\logs\\vellumark.log" </dev/null 2>/dev/null)
+  "$run" "C:\\Program Files\\Vellumark\\vellumark.exe" </dev/null >/dev/null 2>&1 &
+  started=1
+  # A guard against waiting for ever, not a measure.
+  for _ in $(seq 240); do
+    if grep -q "Application logging started." "$log" 2>/dev/null; then started=0; break; fi
+    sleep 0.5
+  done
+  wineserver -k </dev/null >/dev/null 2>&1
+  wait
+  [ $started -eq 0 ] || echo "test-windows: the installed program did not start (nothing in $log)" >&2
+  exit $started' _ "$root/scripts/wine-run.sh" "$setup"
+echo "test-windows: the installed program started"

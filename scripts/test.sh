@@ -16,3 +16,9 @@ export XDG_RUNTIME_DIR=$runtime
 # GUI tests need a display and a session bus (the accessibility checks talk over it).
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure -j"$(nproc)"
+
+# The Windows program: cross-built, its tests run under wine, its installer installed and
+# started (scripts/test-windows.sh). VELLUMARK_SKIP_WINDOWS=1 leaves it out of a quick local run.
+if [ "${VELLUMARK_SKIP_WINDOWS:-}" != 1 ]; then
+  bash "$root/scripts/test-windows.sh"
+fi

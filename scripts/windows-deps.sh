@@ -82,6 +82,8 @@ gtest_src=$(srcdir 'googletest-*')
 benchmark_src=$(srcdir 'benchmark-*')
 
 export CFLAGS=-O2 CXXFLAGS=-O2
+# The posix thread model's compilers, whatever the host's default alternative is.
+cross_cc=(CC=$host-gcc-posix CXX=$host-g++-posix)
 
 step "PCRE2"
 run cmake -S "$pcre2_src" -B "$work/pcre2" "${cmake_flags[@]}" -DCMAKE_INSTALL_PREFIX="$prefix" "${pcre2_flags[@]}"
@@ -100,13 +102,15 @@ mkdir -p "$work/icu-native" "$work/icu"
 (cd "$work/icu-native" && run "$icu_src/source/configure" --disable-tests --disable-samples \
   && run nice make -j "$jobs")
 (cd "$work/icu" && run "$icu_src/source/configure" --host=$host --build=x86_64-pc-linux-gnu \
-  --prefix="$prefix" --with-cross-build="$work/icu-native" "${icu_flags[@]}" \
+  --prefix="$prefix" --with-cross-build="$work/icu-native" "${icu_flags[@]}" "${cross_cc[@]}" \
   && run nice make -j "$jobs" && run make install)
+# ICU names its static MinGW libraries sicuuc, sicudt, ... but its pkg-config files the shared ones.
+sed -i 's/-licu\(uc\|dt\|in\|i18n\)\b/-lsicu\1/g' "$prefix"/lib/pkgconfig/icu-*.pc
 
 step "wxWidgets"
 mkdir -p "$work/wx"
 (cd "$work/wx" && run "$wx_src/configure" --host=$host --build=x86_64-pc-linux-gnu \
-  --prefix="$prefix" "${wx_flags[@]}" && run nice make -j "$jobs" && run make install)
+  --prefix="$prefix" "${wx_flags[@]}" "${cross_cc[@]}" && run nice make -j "$jobs" && run make install)
 
 step "header-only libraries"
 for d in nlohmann spdlog fmt; do cp -r "/usr/include/$d" "$prefix/include/"; done

@@ -2,6 +2,7 @@
 # Runs a Windows program of the cross-build under 64-bit wine: the emulator CMake and ctest use
 # for the Windows test programs (cmake/mingw-w64.cmake).
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]   -> the program's output and exit code
+#   scripts/wine-run.sh --prepare                -> only makes the prefix (no wineserver left)
 # The prefix is $WINEPREFIX when the caller gives one (scripts/test-windows.sh gives each run its
 # own), otherwise one kept in the user's cache folder. A new prefix is made once, with no output
 # inherited by wine's helper processes (they would hold a caller's pipe open), and with wine's
@@ -25,4 +26,5 @@ if [ ! -f "$WINEPREFIX/.vellumark-ready" ]; then
   fi
   exec 9>&-
 fi
+[ "${1:-}" = --prepare ] && exit 0
 exec wine "$@"

@@ -136,7 +136,8 @@ std::string configure_logging(const std::string& log_dir) {
   }
   auto err = std::make_shared<spdlog::sinks::stderr_sink_mt>();
   auto logger = std::make_shared<spdlog::logger>("root", spdlog::sinks_init_list{file, err});
-  auto formatter = std::make_unique<spdlog::pattern_formatter>();
+  // Lines end in LF on every system, so the log reads the same wherever it was written.
+  auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, "\n");
   formatter->add_flag<LevelName>('*').set_pattern("%Y-%m-%d %H:%M:%S,%e %* %n: %v");
   logger->set_formatter(std::move(formatter));
   logger->set_level(spdlog::level::info);

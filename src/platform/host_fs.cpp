@@ -57,6 +57,13 @@ std::FILE* open_for_reading(const fs::path& host_path) {
 // shorter path. It names no file at all.
 bool holds_nul(std::string_view win_path) { return win_path.find('\0') != std::string_view::npos; }
 
+#ifdef _WIN32
+// The system names files in UTF-16: bytes that are not UTF-8 text name no file there.
+bool names_no_file(std::string_view win_path) { return holds_nul(win_path) || !is_valid_utf8(win_path); }
+#else
+bool names_no_file(std::string_view win_path) { return holds_nul(win_path); }
+#endif
+
 void refuse_nul(std::string_view win_path) {
   if (holds_nul(win_path)) {
     std::string shown(win_path);
@@ -79,6 +86,9 @@ bool on_host(std::string_view win_path) {
 fs::path to_host(std::string_view win_path) {
   refuse_nul(win_path);
 #ifdef _WIN32
+  if (!is_valid_utf8(win_path)) {
+    throw InvalidValueError("The path " + utf8_lossy(win_path) + " is not valid UTF-8 text.");
+  }
   return host_of_utf8(win_path);
 #else
   const WinPath p = WinPath::parse(win_path);
@@ -109,19 +119,19 @@ std::string from_host(const fs::path& host_path) {
 }
 
 bool path_exists(std::string_view win_path) {
-  if (holds_nul(win_path) || !on_host(win_path)) return false;
+  if (names_no_file(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::exists(to_host(win_path), ec);
 }
 
 bool is_regular_file(std::string_view win_path) {
-  if (holds_nul(win_path) || !on_host(win_path)) return false;
+  if (names_no_file(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::is_regular_file(to_host(win_path), ec);
 }
 
 bool is_directory(std::string_view win_path) {
-  if (holds_nul(win_path) || !on_host(win_path)) return false;
+  if (names_no_file(win_path) || !on_host(win_path)) return false;
   std::error_code ec;
   return fs::is_directory(to_host(win_path), ec);
 }

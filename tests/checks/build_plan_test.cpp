@@ -68,7 +68,8 @@ TEST(CreateBuildPlan, WithoutProjectFileUsesTheCurrentFolder) {
 TEST(CreateBuildPlan, FollowsLinksOnTheHost) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir.host() / "real");
-  std::filesystem::create_directory_symlink(dir.host() / "real", dir.host() / "link");
+  if (!testing::make_directory_link(dir.host() / "real", dir.host() / "link"))
+    GTEST_SKIP() << "no symbolic links here";
   const std::string real = resolve_path(dir.win("real"));
   const BuildPlan plan = create_build_plan(Project{}, dir.win("link\\app.json"));
   EXPECT_EQ(plan.iss_path(), real + "\\installer.iss");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -58,10 +59,14 @@ TEST(ValidateProject, DefaultProjectHasOnlyThreeWarnings) {
 class ValidateRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    // "bin/*.dll" can exist on a Linux host, never on Windows: it must still count as missing.
-    for (const char* name : {"app.exe", "app.ico", "license.txt", "launch.wav", "done.wav",
-                             "bin/a.dll", "bin/*.dll"}) {
+    for (const char* name : {"app.exe", "app.ico", "license.txt", "launch.wav", "done.wav", "bin/a.dll"}) {
       write_file(dir.host() / name, "x");
+    }
+    // "bin/*.dll" can exist on a Linux host, never on Windows: where it can, it must still
+    // count as missing.
+    try {
+      write_file(dir.host() / "bin/*.dll", "x");
+    } catch (const std::runtime_error&) {
     }
     clean.files = {FileEntry{.source = dir.win("app.exe")}};
     clean.main_executable = dir.win("app.exe");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/host_fs.h"
 #include "platform/text.h"
 #include "support/test_support.h"
 
@@ -172,7 +173,10 @@ TEST(ExceptionHook, AFailingOrMissingShowErrorLeavesOnlyTheLogRecord) {
 
 TEST(ExceptionHookDeathTest, AnErrorEscapingEverythingIsLoggedBeforeTheEnd) {
   TempDir tmp;
-  const std::string logs = tmp.win("logs");
+  // Where the dying process is a new run of this program (Windows), it logs into the folder of
+  // the run that started it.
+  const std::string logs = get_env("VELLUMARK_DEATH_TEST_LOGS").value_or(tmp.win("logs"));
+  testing::ScopedEnv shared_logs("VELLUMARK_DEATH_TEST_LOGS", logs);
   EXPECT_DEATH(
       {
         configure_logging(logs);
@@ -181,7 +185,7 @@ TEST(ExceptionHookDeathTest, AnErrorEscapingEverythingIsLoggedBeforeTheEnd) {
         std::thread([] { throw InvalidValueError("escaped"); }).join();
       },
       "CRITICAL root: Unhandled exception:\nvellumark::InvalidValueError: escaped");
-  EXPECT_EQ(count(testing::read_file(tmp.host() / "logs" / "vellumark.log"),
+  EXPECT_EQ(count(testing::read_file(to_host(logs) / "vellumark.log"),
                   "vellumark::InvalidValueError: escaped"),
             1u);
 }

@@ -122,7 +122,8 @@ TEST(ProjectPaths, ResolveChangesNothingWhenTheProjectIsNotRelative) {
 TEST(ProjectPaths, ResolveFollowsTheHostFileSystemForRelativeValues) {
   testing::TempDir tmp;
   std::filesystem::create_directories(tmp.host() / "real" / "proj");
-  std::filesystem::create_directory_symlink(tmp.host() / "real" / "proj", tmp.host() / "link");
+  if (!testing::make_directory_link(tmp.host() / "real" / "proj", tmp.host() / "link"))
+    GTEST_SKIP() << "no symbolic links here";
   Project p;
   p.paths_relative_to_project = true;
   p.main_executable = "bin\\App.exe";

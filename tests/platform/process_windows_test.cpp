@@ -32,7 +32,7 @@ TEST(WindowsProcess, GivesOutputLinesAndTheExitCode) {
   const std::string script = batch(tmp, "two.cmd",
                                    "@echo off\r\n"
                                    "echo first\r\n"
-                                   "echo second 1>&2\r\n"
+                                   ">&2 echo second\r\n"
                                    "cd\r\n"
                                    "exit /b 7\r\n");
   Lines lines;

@@ -104,6 +104,9 @@ TEST(Utf16, DecodedWithPairsAndReplacements) {
 }
 
 TEST(Ansi, Windows1252WhereTheSystemHasNoCodePage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows decodes with a code page of its own";
+#endif
   EXPECT_EQ(ansi_code_page(), 1252u);
   EXPECT_EQ(ansi_to_utf8("Caf\xE9 \x80\x9F\xA0\xFF"),
             "Caf\xC3\xA9 \xE2\x82\xAC\xC5\xB8\xC2\xA0\xC3\xBF");

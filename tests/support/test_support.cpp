@@ -50,6 +50,12 @@ std::string read_file(const fs::path& path) {
   return s.str();
 }
 
+bool make_directory_link(const fs::path& target, const fs::path& link) {
+  std::error_code ec;
+  fs::create_directory_symlink(target, link, ec);
+  return !ec;
+}
+
 std::optional<fs::path> shared_dir() {
   fs::path dir = VELLUMARK_SHARED_DIR;
   if (fs::is_directory(dir)) return dir;

@@ -29,6 +29,9 @@ class TempDir {
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 /// Reads a host file's bytes.
 std::string read_file(const std::filesystem::path& path);
+/// Makes `link` a symbolic link to the folder `target`; false where the system makes none (wine,
+/// or Windows without the right to).
+bool make_directory_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
 /// The shared folder beside the repository (corpus of real scripts), when it is there.
 std::optional<std::filesystem::path> shared_dir();
