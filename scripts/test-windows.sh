@@ -16,14 +16,23 @@ bash "$root/scripts/build-windows.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellumark-wine.XXXXXX")
 export WINEPREFIX=$scratch/prefix
+xvfb_pid=
 cleanup() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -w </dev/null >/dev/null 2>&1 || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-# Console programs only: no window of wine's appears on whatever display the caller has.
-unset DISPLAY WAYLAND_DISPLAY
+# The window tests open their windows on a display of the run's own, which the wine session
+# (started below) keeps for all of them; nothing of wine's appears on the caller's display.
+unset WAYLAND_DISPLAY
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" </dev/null \
+  >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$scratch/display")
 
 iscc_home=${ISCC_HOME:-$HOME/.cache/vellumark-iscc}
 iscc_exe=$iscc_home/node_modules/innosetup/bin/ISCC.exe

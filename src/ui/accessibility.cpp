@@ -221,6 +221,7 @@ wxString without_ampersands(const wxString& text) {
 
 }  // namespace
 
+#ifndef __WXMSW__  // Windows: accessibility_windows.cpp
 void apply_accessible_name(wxWindow* control, const wxString& name) {
   control->SetName(name);
 #ifdef __WXGTK__
@@ -238,6 +239,7 @@ void mark_as_dialog(wxTopLevelWindow* window) {
   (void)window;
 #endif
 }
+#endif
 
 namespace {
 

@@ -23,8 +23,12 @@
 //   them with the panel or dialog that holds them. A static text given a name through set_name
 //   is such a note: its window name is the name, its content stays what is heard, and the name
 //   becomes its ATK description.
-// On Windows the window name is what the native control exposes, and a static text is read by
-// its content.
+// On Windows a screen reader asks MSAA, where the window name means nothing: set_name gives the
+// control an accessible object (accessibility_windows.cpp) that answers the name and leaves every
+// other question (role, states, value, children) to the native control. The rules above hold
+// there as well: a named static text is read by its content with the name as its description,
+// the status bar by the text it shows, and the field of an editable combo box by the combo box's
+// name.
 #include <wx/string.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -34,8 +38,9 @@ namespace vellumark {
 class ReportList;
 
 /// Gives `control` the accessible name `name`: the window name, and on GTK the ATK name of the
-/// control's widgets, or for a static text its ATK description (see above). Child windows of
-/// `control` keep their own names.
+/// control's widgets, or for a static text its ATK description (see above); on Windows the MSAA
+/// name, or for a static text its MSAA description. Child windows of `control` keep their own
+/// names.
 void apply_accessible_name(wxWindow* control, const wxString& name);
 
 /// Names `control` (apply_accessible_name) and hands it back, so the call can wrap the
@@ -50,7 +55,8 @@ Window* set_name(Window* control, const wxString& name) {
 /// wxDialog is a plain toolkit window that ATK calls a frame: this gives it the dialog role, so
 /// that Orca announces "dialog" and, on opening, reads the notes it holds. Windows that already
 /// carry a role of their own (message boxes are alerts, file choosers file choosers) keep it.
-/// Nothing to do on Windows, where dialogs are native dialogs.
+/// On Windows a wxDialog is a plain window as well, which MSAA calls a client area: it gets the
+/// dialog role there too; the system's own message boxes and file choosers are dialogs already.
 void mark_as_dialog(wxTopLevelWindow* window);
 
 /// Calls mark_as_dialog on every wxDialog (wizards and progress dialogs included) of the program
@@ -61,7 +67,8 @@ void mark_every_dialog_as_dialog();
 /// Keeps a text field's text unselected when the focus reaches it. On GTK a field selects all
 /// its text on focus, and Orca then reads the selection in place of the focus: a filled field
 /// is heard as its bare text, without its name, on the first visit. Unselected, every visit is
-/// heard as name, role and text. Nothing to do on Windows. Call once the toolkit is started.
+/// heard as name, role and text. Nothing to do on Windows, where Tab into a single-line field
+/// selects its text as every Windows program does. Call once the toolkit is started.
 void speak_field_names_on_focus();
 
 /// Lets the window manager's close request (its close button, Alt+F4) reach `window` while

@@ -48,6 +48,7 @@ class SpeechDispatcherOutput : public SpeechOutput {
 
 }  // namespace
 
+#ifndef _WIN32  // Windows: speech_windows.cpp
 std::unique_ptr<SpeechOutput> make_system_speech_output() {
 #ifdef __linux__
   return std::make_unique<SpeechDispatcherOutput>();
@@ -55,6 +56,7 @@ std::unique_ptr<SpeechOutput> make_system_speech_output() {
   return nullptr;
 #endif
 }
+#endif
 
 Speaker::Speaker() : Speaker(SpeechOutputFactory(make_system_speech_output)) {}
 

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class wxWindow;
 
 namespace vellumark {
 
@@ -28,8 +31,32 @@ using SpeechOutputFactory = std::function<std::unique_ptr<SpeechOutput>()>;
 
 /// The system's facility. On Linux: speech-dispatcher's client library, connected to the server
 /// named by SPEECHD_ADDRESS or the default one, never starting a server itself; throws OsError
-/// when no server answers. Elsewhere: none (nullptr).
+/// when no server answers. On Windows: the running screen reader through a UI Automation
+/// notification on the program's main window, else the system speech engine
+/// (make_fallback_speech_output of the two below); throws OsError when the system has neither.
+/// Elsewhere: none (nullptr).
 std::unique_ptr<SpeechOutput> make_system_speech_output();
+
+#ifdef _WIN32
+
+/// Speaks each text through the first facility that speaks it without an error, in the order of
+/// `factories`; throws the last facility's error when all fail. A factory that throws or makes
+/// nothing is left out; throws OsError when none makes a facility.
+std::unique_ptr<SpeechOutput> make_fallback_speech_output(
+    const std::vector<SpeechOutputFactory>& factories);
+
+/// The running screen reader (NVDA, JAWS, Narrator): a UI Automation notification raised on the
+/// window `window` gives at the time of speaking (nullptr: none); interrupt asks the screen
+/// reader to drop what it has not yet spoken of the program's status. Throws OsError where the
+/// system has no UiaRaiseNotificationEvent (before Windows 10 1709). Speaking throws OsError
+/// when no screen reader listens or there is no window.
+std::unique_ptr<SpeechOutput> make_uia_notification_output(std::function<wxWindow*()> window);
+
+/// The system speech engine (SAPI), speaking asynchronously; interrupt purges speech in progress
+/// first. Throws OsError when it cannot be created; speaking throws OsError on its failures.
+std::unique_ptr<SpeechOutput> make_sapi_output();
+
+#endif
 
 /// Status speech only. Native controls remain the screen reader's job.
 class Speaker {

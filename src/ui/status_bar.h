@@ -3,6 +3,8 @@
 // accessibility layer as a nameless panel, so its text ("Ready.", "Build running.") would never
 // be heard: here every text shown in field 0 also becomes the bar's accessible name, and the bar
 // takes the status-bar role. Its window name (set_name) becomes the accessible description.
+// On Windows the native bar keeps its role, and the MSAA object set_name gives it answers the
+// same name and description.
 #include <wx/statusbr.h>
 
 namespace vellumark {

@@ -1,0 +1,131 @@
+// Accessible names and the dialog role on Windows, through MSAA.
+//
+// A screen reader asks a window for its IAccessible (WM_GETOBJECT). wxWidgets answers with the
+// window's wxAccessible when it has one, and every question that object leaves unanswered
+// (wxACC_NOT_IMPLEMENTED) goes on to the system's standard proxy of the native control. The
+// objects below therefore answer only the name (a static text: the description; a dialog: also
+// the role), so the native control keeps its role, states, value and children: a list view its
+// rows, a radio box its option buttons.
+#include "ui/accessibility.h"
+
+#include <wx/access.h>
+#include <wx/combobox.h>
+#include <wx/dataview.h>
+#include <wx/dialog.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+#include <windows.h>
+#include <initguid.h>  // defines the IIDs and CLSIDs of oleacc.h here instead of importing them
+#include <oleacc.h>
+
+#include <optional>
+
+namespace vellumark {
+
+namespace {
+
+// What the program decided about one window; the rest is the native control's.
+struct AccessibleFacts {
+  std::optional<wxString> name;
+  bool dialog = false;
+};
+
+// Answers from `facts`. The base is wxAccessible for native controls: wx's own
+// wxWindowAccessible would hide the native children. A data view is drawn by wxWidgets and
+// has its own accessible class, which its rows come from.
+template <class Base>
+class ProgramAccessible : public Base {
+ public:
+  template <class Window>
+  explicit ProgramAccessible(Window* window) : Base(window) {}
+
+  AccessibleFacts facts;
+
+  wxAccStatus GetName(int child, wxString* name) override {
+    if (child != wxACC_SELF || !facts.name) return Base::GetName(child, name);
+    // The status bar is heard by what it shows; its name is its description.
+    if (auto* bar = wxDynamicCast(Base::GetWindow(), wxStatusBar)) {
+      *name = bar->GetStatusText(0);
+      return wxACC_OK;
+    }
+    // A static text is heard by its content, which the native static control gives.
+    if (wxDynamicCast(Base::GetWindow(), wxStaticText)) return Base::GetName(child, name);
+    *name = *facts.name;
+    return wxACC_OK;
+  }
+
+  wxAccStatus GetDescription(int child, wxString* description) override {
+    if (child == wxACC_SELF && facts.name && described_by_name()) {
+      *description = *facts.name;
+      return wxACC_OK;
+    }
+    return Base::GetDescription(child, description);
+  }
+
+  wxAccStatus GetRole(int child, wxAccRole* role) override {
+    if (child == wxACC_SELF && facts.dialog) {
+      *role = wxROLE_SYSTEM_DIALOG;
+      return wxACC_OK;
+    }
+    return Base::GetRole(child, role);
+  }
+
+ private:
+  bool described_by_name() {
+    wxWindow* window = Base::GetWindow();
+    return wxDynamicCast(window, wxStaticText) || wxDynamicCast(window, wxStatusBar);
+  }
+};
+
+using NativeAccessible = ProgramAccessible<wxAccessible>;
+using DataViewAccessible = ProgramAccessible<wxDataViewCtrlAccessible>;
+
+// The facts of `window`'s accessible object, which is made (and handed to the window, which
+// owns it) the first time.
+AccessibleFacts& facts_of(wxWindow* window) {
+  wxAccessible* current = window->GetAccessible();
+  if (auto* accessible = dynamic_cast<NativeAccessible*>(current)) return accessible->facts;
+  if (auto* accessible = dynamic_cast<DataViewAccessible*>(current)) return accessible->facts;
+  if (auto* view = wxDynamicCast(window, wxDataViewCtrl)) {
+    auto* accessible = new DataViewAccessible(view);
+    view->SetAccessible(accessible);
+    return accessible->facts;
+  }
+  auto* accessible = new NativeAccessible(window);
+  window->SetAccessible(accessible);
+  return accessible->facts;
+}
+
+// The keyboard focus of an editable combo box is in the edit control inside it, a window of the
+// system's own that wxWidgets gives no accessible object: the system's proxy is told its name.
+void name_combo_field(wxWindow* control, const wxString& name) {
+  auto* combo = wxDynamicCast(control, wxComboBox);
+  if (!combo) return;
+  HWND field = ::FindWindowExW(static_cast<HWND>(combo->GetHWND()), nullptr, L"Edit", nullptr);
+  if (!field) return;
+  IAccPropServices* services = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+    return;  // an older system: the proxy names the field after the combo box's label
+  const std::wstring text = name.ToStdWstring();
+  services->SetHwndPropStr(field, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, text.c_str());
+  services->Release();
+}
+
+}  // namespace
+
+void apply_accessible_name(wxWindow* control, const wxString& name) {
+  control->SetName(name);
+  facts_of(control).name = name;
+  name_combo_field(control, name);
+}
+
+void mark_as_dialog(wxTopLevelWindow* window) {
+  // Message boxes and the file choosers are the system's own dialogs, with roles of their own;
+  // a wxWidgets dialog is a plain window that the proxy calls a client area.
+  if (!window || !window->GetHWND()) return;
+  facts_of(window).dialog = true;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,164 @@
+// What a Windows screen reader reads of the program's windows through MSAA, from another
+// process: every control a user reaches with the keyboard is heard by the name the program
+// gives it, dialogs are dialogs, notes are read by their content with their name as description.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/control.h>
+#include <wx/listbox.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "app/startup_dialog.h"
+#include "support/test_support.h"
+#include "windows_gui.h"
+
+namespace vellumark {
+namespace {
+
+using windows_testing::msaa_of;
+using windows_testing::MsaaWindow;
+using windows_testing::pump_events;
+using windows_testing::read_msaa;
+using windows_testing::show_active;
+
+constexpr const char* ROLE_DIALOG = "18";
+
+// The windows inside `window` that take the keyboard focus, shown and enabled, as the Tab key
+// meets them.
+void collect_focusable(wxWindow* window, std::vector<wxWindow*>& out) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    if (child->IsShownOnScreen() && child->IsEnabled() && child->AcceptsFocusFromKeyboard())
+      out.push_back(child);
+    collect_focusable(child, out);
+  }
+}
+
+void collect_all(wxWindow* window, std::vector<wxWindow*>& out) {
+  out.push_back(window);
+  for (wxWindow* child : window->GetChildren()) collect_all(child, out);
+}
+
+std::string describe(const wxWindow* window) {
+  return std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_string()) + " '" +
+         window->GetName().utf8_string() + "' labelled '" + window->GetLabel().utf8_string() + "'";
+}
+
+// Every focusable control of `top` reads, through MSAA, the name the program gave it, or, where
+// the program leaves the name to the system (a dialog's OK and Cancel), its label; the system's
+// own windows inside controls that take the focus (the option buttons of a radio box) are read
+// by a name of their own. Returns how many controls were checked.
+size_t expect_focusable_named(wxWindow* top, const std::vector<MsaaWindow>& windows) {
+  std::vector<wxWindow*> focusable;
+  collect_focusable(top, focusable);
+  for (wxWindow* window : focusable) {
+    const MsaaWindow read = msaa_of(windows, window);
+    // A window the program named has the accessible object that answers the name.
+    const wxString expected = window->GetAccessible()
+                                  ? window->GetName()
+                                  : wxControl::RemoveMnemonics(window->GetLabel());
+    EXPECT_FALSE(expected.empty()) << describe(window);
+    EXPECT_EQ(read.name, expected.utf8_string()) << describe(window);
+  }
+  std::vector<wxWindow*> all;
+  collect_all(top, all);
+  for (const MsaaWindow& read : windows) {
+    if (!read.tab_stop || !read.visible || !read.enabled) continue;
+    if (std::any_of(all.begin(), all.end(),
+                    [&](const wxWindow* window) { return window->GetHWND() == read.handle; }))
+      continue;
+    EXPECT_FALSE(read.name.empty() || read.name[0] == '!')
+        << "a focusable window of the system's, inside " << describe(top) << ", reads '"
+        << read.name << "'";
+  }
+  return focusable.size();
+}
+
+TEST(MsaaNames, StartupDialog) {
+  StartupDialog dialog(nullptr, {"C:\\Projects\\Demo.vmproj"}, "Basic");
+  show_active(&dialog);
+  const auto windows = read_msaa(&dialog);
+
+  EXPECT_GE(expect_focusable_named(&dialog, windows), 7u);
+  EXPECT_EQ(msaa_of(windows, &dialog).role, ROLE_DIALOG);
+  EXPECT_EQ(msaa_of(windows, &dialog).name, "Welcome to Vellumark");
+  EXPECT_EQ(msaa_of(windows, dialog.recent).name, "Recent projects");
+  EXPECT_EQ(msaa_of(windows, dialog.open_button).name, "Open project");
+  EXPECT_EQ(msaa_of(windows, dialog.continue_button).name, "Continue to main window");
+  EXPECT_EQ(msaa_of(windows, dialog.mode).name, "Interface mode");
+  // The question is read as it stands; its name describes it.
+  auto* question = windows_testing::find_inside<wxStaticText>(&dialog);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(msaa_of(windows, question).name, "What would you like to do?");
+  EXPECT_EQ(msaa_of(windows, question).description, "Startup question");
+  dialog.Hide();
+}
+
+class MsaaMainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainFrameArgs args;
+    args.startup_mode = "Advanced";
+    args.config_path = data.win("settings.json");
+    frame = new MainFrame(args);
+    show_active(frame);
+  }
+  void TearDown() override {
+    frame->Destroy();
+    pump_events();
+  }
+  testing::TempDir data;
+  testing::ScopedEnv appdata{"APPDATA", data.win()};
+  MainFrame* frame = nullptr;
+};
+
+TEST_F(MsaaMainWindow, CategoryListStatusBarAndEveryPage) {
+  for (size_t page = 0; page < MainFrame::ALL_CATEGORIES.size(); ++page) {
+    const std::string category(MainFrame::ALL_CATEGORIES[page]);
+    SCOPED_TRACE("page " + category);
+    frame->category_list->Select(static_cast<long>(page));
+    pump_events();
+    ASSERT_EQ(frame->book->GetSelection(), static_cast<int>(page));
+    const auto windows = read_msaa(frame);
+
+    // The list and the page's own controls, at the least one of them.
+    EXPECT_GE(expect_focusable_named(frame, windows), 2u);
+    EXPECT_EQ(msaa_of(windows, frame->category_list).name, "Installer categories");
+    EXPECT_NE(msaa_of(windows, frame).role, ROLE_DIALOG);
+    // The status bar is read by what it shows; its name describes it.
+    const MsaaWindow status = msaa_of(windows, frame->status);
+    EXPECT_EQ(status.name, frame->status->GetStatusText(0).utf8_string());
+    EXPECT_FALSE(status.name.empty());
+    EXPECT_EQ(status.description, "Application status");
+  }
+}
+
+TEST_F(MsaaMainWindow, EntryEditorDialog) {
+  frame->category_list->Select(2);  // Files
+  pump_events();
+  bool read = false;
+  frame->CallAfter([&] {
+    wxDialog* editor = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+        editor = dialog;
+    ASSERT_NE(editor, nullptr);
+    const auto windows = read_msaa(editor);
+    EXPECT_GE(expect_focusable_named(editor, windows), 5u);
+    EXPECT_EQ(msaa_of(windows, editor).role, ROLE_DIALOG);
+    EXPECT_EQ(msaa_of(windows, editor).name, editor->GetName().utf8_string());
+    read = true;
+    editor->EndModal(wxID_CANCEL);
+  });
+  wxCommandEvent event;
+  frame->on_entry_add(event, "Files", "add");
+  EXPECT_TRUE(read);
+}
+
+}  // namespace
+}  // namespace vellumark

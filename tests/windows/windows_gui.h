@@ -1,0 +1,50 @@
+#pragma once
+// Helpers of the Windows window tests (windows_gui_main.cpp starts wxWidgets as the program does).
+#include <wx/window.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vellumark::windows_testing {
+
+/// Processes the events and messages waiting, a few rounds.
+void pump_events(int rounds = 5);
+
+/// Shows a top-level window and makes it the foreground window, where typed keys arrive.
+void show_active(wxWindow* top_level);
+
+/// Sends a key press (and release) through the system's input queue, as the keyboard does.
+void press(int key_code);
+
+/// Pumps events until `done` holds, for at most about 20 seconds; true when it held.
+bool wait_until(const std::function<bool()>& done);
+
+/// The first window of class W inside `window` (depth first), or nullptr.
+template <class W>
+W* find_inside(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* found = dynamic_cast<W*>(child)) return found;
+    if (auto* inner = find_inside<W>(child)) return inner;
+  }
+  return nullptr;
+}
+
+/// What MSAA answers, from another process (msaa_names.exe), for one window.
+struct MsaaWindow {
+  void* handle = nullptr;
+  bool tab_stop = false;
+  bool visible = false;
+  bool enabled = false;
+  std::string role;
+  std::string name;
+  std::string description;
+};
+
+/// `top` and every window inside it, read by msaa_names.exe while this program keeps answering.
+std::vector<MsaaWindow> read_msaa(wxWindow* top);
+
+/// The entry of `window` in `windows`; a failed test (and an empty entry) when it is missing.
+MsaaWindow msaa_of(const std::vector<MsaaWindow>& windows, const wxWindow* window);
+
+}  // namespace vellumark::windows_testing

@@ -1,0 +1,134 @@
+// main of the Windows window tests: wxWidgets started once, with the program's own application-
+// wide accessibility settings, then the tests; and the helpers of windows_gui.h.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "model/runtime_paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "ui/accessibility.h"
+#include "windows_gui.h"
+
+namespace vellumark::windows_testing {
+
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (char c : line) {
+    if (c == '\t')
+      fields.emplace_back();
+    else if (c != '\n')
+      fields.back() += c;
+  }
+  return fields;
+}
+
+}  // namespace
+
+void pump_events(int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+}
+
+void show_active(wxWindow* top_level) {
+  top_level->Show();
+  top_level->Raise();
+  ::SetForegroundWindow(static_cast<HWND>(top_level->GetHWND()));
+  pump_events(10);
+}
+
+void press(int key_code) {
+  wxUIActionSimulator keys;
+  keys.Char(key_code);
+  pump_events(10);
+}
+
+bool wait_until(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    pump_events(1);
+  }
+  return true;
+}
+
+std::vector<MsaaWindow> read_msaa(wxWindow* top) {
+  const std::string folder = application_directory();
+  const auto client = Process::start(
+      {folder + "\\msaa_names.exe",
+       std::to_string(reinterpret_cast<std::uintptr_t>(top->GetHWND()))},
+      folder);
+  // The client asks this process for every object: the GUI thread keeps answering while
+  // another thread reads.
+  std::vector<std::string> lines;
+  std::atomic<bool> done = false;
+  int exit_code = -1;
+  std::thread reader([&] {
+    try {
+      exit_code = client->read_until_exit([&](const std::string& line) { lines.push_back(line); });
+    } catch (const std::exception& error) {
+      lines.push_back(std::string("read failed: ") + error.what());
+    }
+    done = true;
+  });
+  if (!wait_until([&] { return done.load(); })) client->terminate();
+  reader.join();
+  EXPECT_EQ(exit_code, 0) << "msaa_names.exe failed:\n" << join(lines, "");
+  std::vector<MsaaWindow> windows;
+  for (const auto& line : lines) {
+    const auto fields = split_tabs(line);
+    if (fields.size() != 7) continue;
+    windows.push_back({reinterpret_cast<void*>(std::stoull(fields[0])), fields[1] == "1",
+                       fields[2] == "1", fields[3] == "1", fields[4], fields[5], fields[6]});
+  }
+  EXPECT_FALSE(windows.empty()) << join(lines, "");
+  return windows;
+}
+
+MsaaWindow msaa_of(const std::vector<MsaaWindow>& windows, const wxWindow* window) {
+  for (const auto& entry : windows)
+    if (entry.handle == window->GetHWND()) return entry;
+  ADD_FAILURE() << "MSAA did not list the window " << window->GetName().utf8_string();
+  return {};
+}
+
+}  // namespace vellumark::windows_testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  wxApp::SetInstance(new vellumark::windows_testing::TestApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
+  // As the program does at start-up.
+  vellumark::mark_every_dialog_as_dialog();
+  vellumark::speak_field_names_on_focus();
+  // The tests run inside the main loop: only there does COM deliver the calls of another
+  // process (a screen reader's) to this one's accessible objects.
+  wxTheApp->SetExitOnFrameDelete(false);
+  int result = 1;
+  wxTheApp->CallAfter([&result] {
+    result = RUN_ALL_TESTS();
+    wxTheApp->ExitMainLoop();
+  });
+  wxTheApp->OnRun();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}
