@@ -92,8 +92,13 @@ bool ReportList::valid_column(int col) const {
   return col >= 0 && col < static_cast<int>(text_columns_.size());
 }
 
-wxDataViewItem ReportList::item(long index) const {
-  return rows_->GetItem(static_cast<unsigned>(index));
+wxDataViewItem ReportList::RowToItem(int row) const {
+  return rows_->GetItem(static_cast<unsigned>(row));
+}
+
+int ReportList::ItemToRow(const wxDataViewItem& item) const {
+  const long row = item.IsOk() ? static_cast<long>(rows_->GetRow(item)) : -1;
+  return valid_row(row) ? static_cast<int>(row) : -1;
 }
 
 long ReportList::InsertColumn(long col, const wxString& heading, int format, int width) {
@@ -220,9 +225,9 @@ void ReportList::Select(long index, bool on) {
   if (!valid_row(index)) return;
   show_pending_rows();
   if (on)
-    wxDataViewCtrl::Select(item(index));
+    wxDataViewCtrl::Select(RowToItem(static_cast<int>(index)));
   else
-    wxDataViewCtrl::Unselect(item(index));
+    wxDataViewCtrl::Unselect(RowToItem(static_cast<int>(index)));
   // GTK reports no selection change made by the program; wxListCtrl does.
   sync_selection();
 }
@@ -328,7 +333,7 @@ long ReportList::GetNextItem(long index, int geometry, int state) const {
 bool ReportList::EnsureVisible(long index) {
   if (!valid_row(index)) return false;
   show_pending_rows();
-  wxDataViewCtrl::EnsureVisible(item(index));
+  wxDataViewCtrl::EnsureVisible(RowToItem(static_cast<int>(index)));
   return true;
 }
 
@@ -407,16 +412,16 @@ void ReportList::on_selection_changed(wxDataViewEvent& event) {
 }
 
 void ReportList::on_activated(wxDataViewEvent& event) {
-  const long row = event.GetItem().IsOk() ? rows_->GetRow(event.GetItem()) : -1;
-  if (valid_row(row)) send_list_event(wxEVT_LIST_ITEM_ACTIVATED, row);
+  const int row = ItemToRow(event.GetItem());
+  if (row >= 0) send_list_event(wxEVT_LIST_ITEM_ACTIVATED, row);
   event.Skip();
 }
 
 void ReportList::on_value_changed(wxDataViewEvent& event) {
   event.Skip();
-  if (checking_ || event.GetDataViewColumn() != check_view_ || !event.GetItem().IsOk()) return;
-  const long row = rows_->GetRow(event.GetItem());
-  if (!valid_row(row)) return;
+  if (checking_ || event.GetDataViewColumn() != check_view_) return;
+  const int row = ItemToRow(event.GetItem());
+  if (row < 0) return;
   row_changed(row);  // the user's click or key toggled it
   send_list_event(IsItemChecked(row) ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED, row);
 }

@@ -94,6 +94,11 @@ class ReportList : public wxDataViewCtrl {
                    int state = wxLIST_STATE_DONTCARE) const;
   bool EnsureVisible(long index);
 
+  // The view's item of a row and back (wxDataViewListCtrl's calls), for the view's own calls
+  // such as GetItemRect; -1 for an item that is no row.
+  wxDataViewItem RowToItem(int row) const;
+  int ItemToRow(const wxDataViewItem& item) const;
+
   // Check boxes.
   bool EnableCheckBoxes(bool enable = true);
   bool HasCheckBoxes() const;
@@ -111,7 +116,6 @@ class ReportList : public wxDataViewCtrl {
 
   bool valid_row(long index) const;
   bool valid_column(int col) const;
-  wxDataViewItem item(long index) const;
   std::vector<long> selected_rows() const;
   void row_changed(long index);
   void show_pending_rows();
