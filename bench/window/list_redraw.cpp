@@ -3,15 +3,16 @@
 // - the redraw of the entry lists with 10,000 file entries into empty lists, next to a bare
 //   wxDataViewListCtrl filled with the same rows, one row at a time, as plainly as the toolkit
 //   allows;
-// - opening a project of 10,000 and of 100,000 entries (half of them files, a twentieth in each
-//   of the other ten lists), from the open to the project shown, next to the least any program
+// - opening a project of 10,000 and of 100,000 entries, and of twice as many (half of them files,
+//   a twentieth in each of the other ten lists), from the open to the project shown, next to the least any program
 //   does for it: loading the same file and filling one bare list of the toolkit with the same
 //   rows (on GTK a GtkListStore shown by a GtkTreeView, the list the program's lists are made
 //   of; the wxWidgets list controls fill themselves in time that grows with the square of the
 //   rows, which makes no floor);
-// - one edit (add, edit, duplicate, remove, move down) of a 10,000-row list, from the command
-//   (for add and edit, from the editor's OK) to the window updated, against the 16 ms of one
-//   frame.
+// - one edit (add, edit, duplicate, remove, move down and up) of a 10,000-row list, from the
+//   command (for add and edit, from the editor's OK, so that the editor's closing is in it) to
+//   the window updated, against the 16 ms of one frame; with the editor's closing alone, and a
+//   row appended to and removed from the toolkit's bare list of the same rows, for comparison.
 //
 // Every measurement includes the work the toolkit does afterwards (layout, drawing, what the
 // accessible learns), by handling the pending events and drawing the window.
@@ -211,15 +212,15 @@ struct BareList {
       gtk_tree_view_column_set_fixed_width(column, 200);
       gtk_tree_view_append_column(GTK_TREE_VIEW(view), column);
     }
+    // Rows of one height, as the program's lists have.
+    gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
     gtk_container_add(GTK_CONTAINER(scrolled), view);
     gtk_container_add(GTK_CONTAINER(window), scrolled);
     gtk_widget_show_all(window);
   }
   ~BareList() { gtk_widget_destroy(window); }
-  // Loads the file and shows its rows; seconds.
-  double open(const std::string& path) {
-    const auto start = Clock::now();
-    const Project project = Project::load(path);
+  // Shows the rows of `project`, made anew.
+  void show(const Project& project) {
     GtkListStore* store =
         gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
     for_each_row(project, [&](const auto& cells) {
@@ -229,14 +230,40 @@ struct BareList {
     });
     gtk_tree_view_set_model(GTK_TREE_VIEW(view), GTK_TREE_MODEL(store));
     g_object_unref(store);
+  }
+  void draw() {
     handle_pending_events();
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // what wxWindow::Update does on GTK 3
     gdk_window_process_all_updates();
     G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  // Loads the file and shows its rows; seconds.
+  double open(const std::string& path) {
+    const auto start = Clock::now();
+    show(Project::load(path));
+    draw();
     const double took = seconds_since(start);
     gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
     handle_pending_events();
     return took;
+  }
+  // With row `row` in view, a row appended and shown, then removed and shown; seconds each.
+  std::pair<double, double> append_and_remove(int row) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), path, nullptr, TRUE, 0.5f, 0);
+    gtk_tree_path_free(path);
+    draw();
+    auto* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(view)));
+    auto start = Clock::now();
+    GtkTreeIter added;
+    gtk_list_store_insert_with_values(store, &added, -1, 0, "C:\\new.dat", 1, "{app}", 2,
+                                      "Do not sign", 3, "ignoreversion", -1);
+    draw();
+    const double appended = seconds_since(start);
+    start = Clock::now();
+    gtk_list_store_remove(store, &added);
+    draw();
+    return {appended, seconds_since(start)};
   }
 };
 #endif
@@ -275,13 +302,16 @@ void BM_OpenProjectAgainstItsFloor(benchmark::State& state) {
   }
   close_window(frame);
 }
+// Each size and its double, to see the time grow with the entries.
 BENCHMARK(BM_OpenProjectAgainstItsFloor)
     ->Arg(10000)
+    ->Arg(20000)
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_OpenProjectAgainstItsFloor)
     ->Arg(100000)
+    ->Arg(200000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
@@ -293,6 +323,7 @@ BENCHMARK(BM_OpenProjectAgainstItsFloor)
 class EditorAnswer : public wxModalDialogHook {
  public:
   std::string destination;
+  int answer = wxID_OK;
   Clock::time_point answered;
 
  protected:
@@ -303,7 +334,7 @@ class EditorAnswer : public wxModalDialogHook {
       if (auto* field = dynamic_cast<wxTextEntry*>(editor->control("destination")))
         field->SetValue(wxString::FromUTF8(destination));
     answered = Clock::now();
-    return wxID_OK;
+    return answer;
   }
 };
 
@@ -315,6 +346,13 @@ void BM_OneEditOfA10000RowList(benchmark::State& state) {
   ReportList* list = frame->files_list;
   EditorAnswer answer;
   answer.Register();
+#ifdef __WXGTK__
+  // The floor: the toolkit's own list of the same rows, a row added and removed.
+  BareList bare;
+  Project files_only;
+  files_only.files = frame->project.files;
+  bare.show(files_only);
+#endif
   wxCommandEvent event;
   std::map<std::string, std::vector<double>> times;
   double round_time = 0;  // this iteration's commands together
@@ -347,13 +385,22 @@ void BM_OneEditOfA10000RowList(benchmark::State& state) {
     timed("add", -1, [&] { frame->on_entry_add(event, "Files", "add"); }, true);
     timed("remove", list->GetItemCount() - 1,
           [&] { frame->on_entry_remove(event, "Files", "remove"); });
+    // What of add and edit is the editor's own closing, which leaves the lists as they were.
+    answer.answer = wxID_CANCEL;
+    timed("editor closing", -1, [&] { frame->on_entry_add(event, "Files", "add"); }, true);
+    answer.answer = wxID_OK;
+#ifdef __WXGTK__
+    const auto [appended, removed] = bare.append_and_remove(middle);
+    times["floor: a row appended to a bare list"].push_back(appended);
+    times["floor: a row removed from a bare list"].push_back(removed);
+#endif
     state.SetIterationTime(round_time);
   }
   answer.Unregister();
   state.counters["rows"] = static_cast<double>(list->GetItemCount());
   for (const auto& [name, took] : times) {
     state.counters[name + "_ms"] = fastest(took) * 1000;
-    std::printf("One %s in a list of %d rows: %.1f ms (fastest of %zu; median %.1f ms; goal at "
+    std::printf("%s in a list of %d rows: %.1f ms (fastest of %zu; median %.1f ms; goal at "
                 "most 16 ms)\n",
                 name.c_str(), list->GetItemCount(), fastest(took) * 1000, took.size(),
                 median(took) * 1000);

@@ -39,6 +39,9 @@ class ReportList::Rows : public wxDataViewVirtualListModel {
 
   std::vector<Row> data;
   unsigned cell_count = 0;  // cells in every row
+  unsigned shown = 0;       // the rows the view knows of
+
+  unsigned GetCount() const override { return shown; }
 
   void GetValueByRow(wxVariant& value, unsigned row, unsigned col) const override {
     // The view can ask for a row of its last count while rows change frozen.
@@ -156,7 +159,7 @@ long ReportList::insert_item_utf8(long index, std::vector<std::string> cells) {
     rows_pending_ = true;
     return index;
   }
-  rows_->RowInserted(static_cast<unsigned>(index));
+  tell_view(index, true);
   // Rows below an insertion move down; the selection moves with them without an event.
   selected_ = GetFirstSelected();
   ensure_cursor();
@@ -202,7 +205,7 @@ bool ReportList::DeleteItem(long index) {
   for (long row : selected_rows())
     if (row != index) kept.push_back(row > index ? row - 1 : row);
   quiet_ = true;
-  rows_->RowDeleted(static_cast<unsigned>(index));
+  tell_view(index, false);
   select_only(kept);
   quiet_ = false;
   selected_ = GetFirstSelected();
@@ -216,6 +219,7 @@ bool ReportList::DeleteAllItems() {
     rows_pending_ = true;
     return true;
   }
+  rows_->shown = 0;
   rows_->Reset(0);
   selected_ = -1;
   return true;
@@ -373,10 +377,29 @@ void ReportList::show_pending_rows() {
   // row anew. The view's selection goes with it; the rows it reported on while it went are
   // already gone from the list, so that news waits until the view is whole again.
   quiet_ = true;
-  rows_->Reset(static_cast<unsigned>(rows_->data.size()));
+  rows_->shown = static_cast<unsigned>(rows_->data.size());
+  rows_->Reset(rows_->shown);
   quiet_ = false;
   sync_selection();
   ensure_cursor();
+}
+
+void ReportList::tell_view(long index, bool inserted) {
+  // Told through wxWidgets, a row added or removed makes it redraw the whole view once idle, on
+  // top of what GTK redraws itself; told to GTK's model of the view, it costs only the latter.
+  // The view and its accessible learn of the row the same way.
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(GtkGetTreeView()));
+  GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(index), -1);
+  if (inserted) {
+    ++rows_->shown;
+    GtkTreeIter iter;
+    if (model && gtk_tree_model_get_iter(model, &iter, path))
+      gtk_tree_model_row_inserted(model, path, &iter);
+  } else {
+    --rows_->shown;
+    if (model) gtk_tree_model_row_deleted(model, path);
+  }
+  gtk_tree_path_free(path);
 }
 
 void ReportList::row_changed(long index) {

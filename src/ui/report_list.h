@@ -117,6 +117,8 @@ class ReportList : public wxDataViewCtrl {
   bool valid_row(long index) const;
   bool valid_column(int col) const;
   std::vector<long> selected_rows() const;
+  /// Tells the view that row `index` was inserted, or deleted.
+  void tell_view(long index, bool inserted);
   void row_changed(long index);
   void show_pending_rows();
   void send_list_event(wxEventType type, long index, int key_code = 0);
