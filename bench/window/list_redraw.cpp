@@ -3,12 +3,12 @@
 // - the redraw of the entry lists with 10,000 file entries into empty lists, next to a bare
 //   wxDataViewListCtrl filled with the same rows, one row at a time, as plainly as the toolkit
 //   allows;
-// - opening a project of 10,000 and of 100,000 entries, and of twice as many (half of them files,
-//   a twentieth in each of the other ten lists), from the open to the project shown, next to the least any program
-//   does for it: loading the same file and filling one bare list of the toolkit with the same
-//   rows (on GTK a GtkListStore shown by a GtkTreeView, the list the program's lists are made
-//   of; the wxWidgets list controls fill themselves in time that grows with the square of the
-//   rows, which makes no floor);
+// - opening a project of 10,000 and of 100,000 entries, and of twice as many (half of them
+//   files, a twentieth in each of the other ten lists), from the open to the project shown, next
+//   to the least any program does for it: loading the same file and filling one bare list of
+//   the toolkit with the same rows (on GTK a GtkListStore shown by a GtkTreeView, the list the
+//   program's lists are made of; wxDataViewListCtrl appends a row in time that grows with the
+//   rows it holds, which makes no floor);
 // - one edit (add, edit, duplicate, remove, move down and up) of a 10,000-row list, from the
 //   command (for add and edit, from the editor's OK, so that the editor's closing is in it) to
 //   the window updated, against the 16 ms of one frame; with the editor's closing alone, and a

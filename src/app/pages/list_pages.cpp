@@ -180,7 +180,8 @@ void MainFrame::_refresh_lists() {
   for (const EntryList& shown : ENTRY_LISTS) {
     ReportList& list = *(this->*shown.control);
     visit_entry_list(std::as_const(project), shown.project_list, [&](const auto& entries) {
-      show_entries(list, entries, text_members<typename std::decay_t<decltype(entries)>::value_type>(shown));
+      using Entry = typename std::decay_t<decltype(entries)>::value_type;
+      show_entries(list, entries, text_members<Entry>(shown));
     });
   }
 }
