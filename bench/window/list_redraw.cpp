@@ -391,8 +391,8 @@ void BM_OneEditOfA10000RowList(benchmark::State& state) {
     answer.answer = wxID_OK;
 #ifdef __WXGTK__
     const auto [appended, removed] = bare.append_and_remove(middle);
-    times["floor: a row appended to a bare list"].push_back(appended);
-    times["floor: a row removed from a bare list"].push_back(removed);
+    times["the floor, a row appended,"].push_back(appended);
+    times["the floor, a row removed,"].push_back(removed);
 #endif
     state.SetIterationTime(round_time);
   }
