@@ -27,17 +27,56 @@ int column_width(int width) { return width < 0 ? wxCOL_WIDTH_DEFAULT : width; }
 
 }  // namespace
 
+// The list's rows, shown by the view through a virtual model: GTK knows a row by its number, so
+// a row inserted, deleted or changed costs the view a step of its own and no walk of the list.
+// Model column 0 holds the check boxes, model column m > 0 the cell m - 1 of every row.
+class ReportList::Rows : public wxDataViewVirtualListModel {
+ public:
+  struct Row {
+    std::vector<std::string> cells;
+    bool checked = false;
+  };
+
+  std::vector<Row> data;
+  unsigned cell_count = 0;  // cells in every row
+  unsigned shown = 0;       // the rows the view knows of
+
+  unsigned GetCount() const override { return shown; }
+
+  void GetValueByRow(wxVariant& value, unsigned row, unsigned col) const override {
+    // The view can ask for a row of its last count while rows change frozen.
+    const bool known = row < data.size() && (col == 0 || col <= data[row].cells.size());
+    if (col == 0)
+      value = wxVariant(known && data[row].checked);
+    else
+      value = wxVariant(known ? wxString::FromUTF8(data[row].cells[col - 1]) : wxString());
+  }
+
+  bool SetValueByRow(const wxVariant& value, unsigned row, unsigned col) override {
+    if (row >= data.size() || col > cell_count) return false;
+    if (col == 0)
+      data[row].checked = value.GetBool();
+    else
+      data[row].cells[col - 1] = value.GetString().utf8_string();
+    return true;
+  }
+
+  wxString GetColumnType(unsigned col) const override { return col == 0 ? "bool" : "string"; }
+};
+
 ReportList::ReportList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                        long style, const wxString& name)
-    : wxDataViewListCtrl(parent, id, pos, size, data_view_style(style)) {
+    : wxDataViewCtrl(parent, id, pos, size, data_view_style(style)) {
   SetName(name);
+  rows_ = new Rows;
+  AssociateModel(rows_);
+  rows_->DecRef();  // the view holds it from now on
   // The check boxes live in model column 0, shown at position 0 and hidden until asked for.
   // wxGTK reports value changes with the view column at the model column's index, so the two
   // must agree for the check-box column.
-  check_column_ = static_cast<int>(add_store_column("bool", wxVariant(false)));
   check_view_ = new wxDataViewColumn(
-      wxString(), new wxDataViewToggleRenderer("bool", wxDATAVIEW_CELL_ACTIVATABLE),
-      static_cast<unsigned>(check_column_), wxDVC_TOGGLE_DEFAULT_WIDTH, wxALIGN_CENTER, 0);
+      wxString(), new wxDataViewToggleRenderer("bool", wxDATAVIEW_CELL_ACTIVATABLE), 0,
+      wxDVC_TOGGLE_DEFAULT_WIDTH, wxALIGN_CENTER, 0);
   wxDataViewCtrl::AppendColumn(check_view_);
   check_view_->SetHidden(true);
   Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &ReportList::on_selection_changed, this);
@@ -56,18 +95,20 @@ bool ReportList::valid_column(int col) const {
   return col >= 0 && col < static_cast<int>(text_columns_.size());
 }
 
-unsigned ReportList::add_store_column(const wxString& variant_type, const wxVariant& initial) {
-  wxDataViewListStore* store = GetStore();
-  const unsigned model_column = static_cast<unsigned>(store->m_cols.size());
-  store->AppendColumn(variant_type);
-  // Rows that exist already get a cell for the new column.
-  for (wxDataViewListStoreLine* line : store->m_data) line->m_values.push_back(initial);
-  return model_column;
+wxDataViewItem ReportList::RowToItem(int row) const {
+  return rows_->GetItem(static_cast<unsigned>(row));
+}
+
+int ReportList::ItemToRow(const wxDataViewItem& item) const {
+  const long row = item.IsOk() ? static_cast<long>(rows_->GetRow(item)) : -1;
+  return valid_row(row) ? static_cast<int>(row) : -1;
 }
 
 long ReportList::InsertColumn(long col, const wxString& heading, int format, int width) {
   if (col < 0 || col > static_cast<long>(text_columns_.size())) col = text_columns_.size();
-  const unsigned model_column = add_store_column("string", wxVariant(wxString()));
+  // Rows that exist already get a cell for the new column.
+  const unsigned model_column = ++rows_->cell_count;
+  for (Rows::Row& row : rows_->data) row.cells.emplace_back();
   auto* view = new wxDataViewColumn(heading, new wxDataViewTextRenderer("string"), model_column,
                                     column_width(width), alignment(format),
                                     wxDATAVIEW_COL_RESIZABLE);
@@ -99,24 +140,26 @@ int ReportList::GetColumnWidth(int col) const {
   return fixed > 0 ? fixed : text_views_[col]->GetWidth();
 }
 
-int ReportList::GetItemCount() const { return wxDataViewListCtrl::GetItemCount(); }
+int ReportList::GetItemCount() const { return static_cast<int>(rows_->data.size()); }
 
 long ReportList::InsertItem(long index, const wxString& label) {
+  std::vector<std::string> cells;
+  cells.push_back(label.utf8_string());
+  return insert_item_utf8(index, std::move(cells));
+}
+
+long ReportList::insert_item_utf8(long index, std::vector<std::string> cells) {
   if (index < 0 || index > GetItemCount()) index = GetItemCount();
-  wxDataViewListStore* store = GetStore();
-  wxVector<wxVariant> values;
-  for (size_t c = 0; c < store->m_cols.size(); ++c)
-    values.push_back(static_cast<int>(c) == check_column_ ? wxVariant(false)
-                                                          : wxVariant(wxString()));
-  if (!text_columns_.empty()) values[text_columns_[0]] = wxVariant(label);
+  Rows::Row row;
+  row.cells.resize(rows_->cell_count);
+  for (size_t k = 0; k < cells.size() && k < text_columns_.size(); ++k)
+    row.cells[text_columns_[k] - 1] = std::move(cells[k]);
+  rows_->data.insert(rows_->data.begin() + index, std::move(row));
   if (IsFrozen()) {
-    auto* line = new wxDataViewListStoreLine;
-    line->m_values = values;
-    store->m_data.insert(store->m_data.begin() + index, line);
     rows_pending_ = true;
     return index;
   }
-  wxDataViewListCtrl::InsertItem(static_cast<unsigned>(index), values);
+  tell_view(index, true);
   // Rows below an insertion move down; the selection moves with them without an event.
   selected_ = GetFirstSelected();
   ensure_cursor();
@@ -124,48 +167,60 @@ long ReportList::InsertItem(long index, const wxString& label) {
 }
 
 bool ReportList::SetItem(long index, int col, const wxString& label, int) {
+  return set_cell_utf8(index, col, label.utf8_string());
+}
+
+bool ReportList::set_cell_utf8(long index, int col, std::string text) {
   if (!valid_row(index) || !valid_column(col)) return false;
-  if (IsFrozen()) {
-    GetStore()->SetValueByRow(wxVariant(label), static_cast<unsigned>(index), text_columns_[col]);
+  rows_->data[index].cells[text_columns_[col] - 1] = std::move(text);
+  if (IsFrozen())
     rows_pending_ = true;
-    return true;
-  }
-  SetTextValue(label, static_cast<unsigned>(index), text_columns_[col]);
-  row_changed(index);
+  else
+    row_changed(index);
   return true;
 }
 
 bool ReportList::SetItemText(long index, const wxString& label) { return SetItem(index, 0, label); }
 
+bool ReportList::cell_is(long index, int col, std::string_view text) const {
+  return valid_row(index) && valid_column(col) &&
+         rows_->data[index].cells[text_columns_[col] - 1] == text;
+}
+
 wxString ReportList::GetItemText(long index, int col) const {
   if (!valid_row(index) || !valid_column(col)) return {};
-  return GetTextValue(static_cast<unsigned>(index), text_columns_[col]);
+  return wxString::FromUTF8(rows_->data[index].cells[text_columns_[col] - 1]);
 }
 
 bool ReportList::DeleteItem(long index) {
   if (!valid_row(index)) return false;
+  rows_->data.erase(rows_->data.begin() + index);
   if (IsFrozen()) {
-    wxDataViewListStore* store = GetStore();
-    delete store->m_data[index];
-    store->m_data.erase(store->m_data.begin() + index);
     rows_pending_ = true;
     return true;
   }
-  wxDataViewListCtrl::DeleteItem(static_cast<unsigned>(index));
+  // GTK moves the cursor off a deleted row and selects the row it lands on; a list control
+  // selects nothing by deleting. Rows below the deleted one move up with their selection.
+  std::vector<long> kept;
+  for (long row : selected_rows())
+    if (row != index) kept.push_back(row > index ? row - 1 : row);
+  quiet_ = true;
+  tell_view(index, false);
+  select_only(kept);
+  quiet_ = false;
   selected_ = GetFirstSelected();
   ensure_cursor();
   return true;
 }
 
 bool ReportList::DeleteAllItems() {
+  rows_->data.clear();
   if (IsFrozen()) {
-    wxDataViewListStore* store = GetStore();
-    for (wxDataViewListStoreLine* line : store->m_data) delete line;
-    store->m_data.clear();
     rows_pending_ = true;
     return true;
   }
-  wxDataViewListCtrl::DeleteAllItems();
+  rows_->shown = 0;
+  rows_->Reset(0);
   selected_ = -1;
   return true;
 }
@@ -174,9 +229,9 @@ void ReportList::Select(long index, bool on) {
   if (!valid_row(index)) return;
   show_pending_rows();
   if (on)
-    wxDataViewListCtrl::SelectRow(static_cast<unsigned>(index));
+    wxDataViewCtrl::Select(RowToItem(static_cast<int>(index)));
   else
-    wxDataViewListCtrl::UnselectRow(static_cast<unsigned>(index));
+    wxDataViewCtrl::Unselect(RowToItem(static_cast<int>(index)));
   // GTK reports no selection change made by the program; wxListCtrl does.
   sync_selection();
 }
@@ -198,23 +253,40 @@ long ReportList::GetFocusedItem() const {
   return valid_row(row) ? row : -1;
 }
 
+std::vector<long> ReportList::selected_rows() const {
+  std::vector<long> rows;
+  if (rows_pending_) return rows;
+  GtkTreeSelection* selection =
+      gtk_tree_view_get_selection(GTK_TREE_VIEW(const_cast<ReportList*>(this)->GtkGetTreeView()));
+  GList* paths = gtk_tree_selection_get_selected_rows(selection, nullptr);
+  for (GList* path = paths; path; path = path->next) {
+    auto* tree_path = static_cast<GtkTreePath*>(path->data);
+    if (gtk_tree_path_get_depth(tree_path) > 0)
+      rows.push_back(gtk_tree_path_get_indices(tree_path)[0]);
+  }
+  g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  return rows;
+}
+
 void ReportList::set_cursor_row(long index) {
   // Moving GTK's cursor selects the row as well; the selection is put back as it was, quietly.
-  std::vector<long> selected;
-  for (long row = GetFirstSelected(); row >= 0; row = GetNextSelected(row)) selected.push_back(row);
+  const std::vector<long> selected = selected_rows();
   quiet_ = true;
-  GtkTreeView* tree = GTK_TREE_VIEW(GtkGetTreeView());
   GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(index), -1);
-  gtk_tree_view_set_cursor(tree, path, nullptr, FALSE);
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(GtkGetTreeView()), path, nullptr, FALSE);
   gtk_tree_path_free(path);
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
-  gtk_tree_selection_unselect_all(selection);
-  for (long row : selected) {
-    GtkTreePath* row_path = gtk_tree_path_new_from_indices(static_cast<int>(row), -1);
-    gtk_tree_selection_select_path(selection, row_path);
-    gtk_tree_path_free(row_path);
-  }
+  select_only(selected);
   quiet_ = false;
+}
+
+void ReportList::select_only(const std::vector<long>& rows) {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(GtkGetTreeView()));
+  gtk_tree_selection_unselect_all(selection);
+  for (long row : rows) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(row), -1);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_path_free(path);
+  }
 }
 
 void ReportList::ensure_cursor() {
@@ -230,7 +302,13 @@ long ReportList::GetNextSelected(long index) const {
 }
 
 bool ReportList::IsSelected(long index) const {
-  return !rows_pending_ && valid_row(index) && IsRowSelected(static_cast<unsigned>(index));
+  if (rows_pending_ || !valid_row(index)) return false;
+  GtkTreeSelection* selection =
+      gtk_tree_view_get_selection(GTK_TREE_VIEW(const_cast<ReportList*>(this)->GtkGetTreeView()));
+  GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(index), -1);
+  const bool selected = gtk_tree_selection_path_is_selected(selection, path);
+  gtk_tree_path_free(path);
+  return selected;
 }
 
 int ReportList::GetSelectedItemCount() const {
@@ -240,19 +318,26 @@ int ReportList::GetSelectedItemCount() const {
 long ReportList::GetNextItem(long index, int geometry, int state) const {
   if (geometry != wxLIST_NEXT_ALL && geometry != wxLIST_NEXT_BELOW) return -1;
   if (rows_pending_ && (state & (wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED))) return -1;
-  const long focused = (state & wxLIST_STATE_FOCUSED) ? GetFocusedItem() : -1;
-  for (long row = index < 0 ? 0 : index + 1; row < GetItemCount(); ++row) {
-    if ((state & wxLIST_STATE_SELECTED) && !IsSelected(row)) continue;
-    if ((state & wxLIST_STATE_FOCUSED) && row != focused) continue;
-    return row;
+  const long from = index < 0 ? 0 : index + 1;
+  if (from >= GetItemCount()) return -1;
+  if (state & wxLIST_STATE_FOCUSED) {
+    const long focused = GetFocusedItem();
+    if (focused < from || ((state & wxLIST_STATE_SELECTED) && !IsSelected(focused))) return -1;
+    return focused;
   }
-  return -1;
+  if (state & wxLIST_STATE_SELECTED) {
+    // GTK hands over the selected rows at once, without asking every row.
+    for (long row : selected_rows())
+      if (row >= from) return row;
+    return -1;
+  }
+  return from;
 }
 
 bool ReportList::EnsureVisible(long index) {
   if (!valid_row(index)) return false;
   show_pending_rows();
-  wxDataViewListCtrl::EnsureVisible(RowToItem(static_cast<int>(index)));
+  wxDataViewCtrl::EnsureVisible(RowToItem(static_cast<int>(index)));
   return true;
 }
 
@@ -264,19 +349,16 @@ bool ReportList::EnableCheckBoxes(bool enable) {
 bool ReportList::HasCheckBoxes() const { return !check_view_->IsHidden(); }
 
 bool ReportList::IsItemChecked(long index) const {
-  if (!HasCheckBoxes() || !valid_row(index)) return false;
-  return GetToggleValue(static_cast<unsigned>(index), static_cast<unsigned>(check_column_));
+  return HasCheckBoxes() && valid_row(index) && rows_->data[index].checked;
 }
 
 void ReportList::CheckItem(long index, bool check) {
   if (!HasCheckBoxes() || !valid_row(index) || IsItemChecked(index) == check) return;
+  rows_->data[index].checked = check;
   if (IsFrozen()) {
-    GetStore()->SetValueByRow(wxVariant(check), static_cast<unsigned>(index),
-                              static_cast<unsigned>(check_column_));
     rows_pending_ = true;
   } else {
     checking_ = true;
-    SetToggleValue(check, static_cast<unsigned>(index), static_cast<unsigned>(check_column_));
     row_changed(index);
     checking_ = false;
   }
@@ -285,7 +367,7 @@ void ReportList::CheckItem(long index, bool check) {
 
 void ReportList::DoThaw() {
   show_pending_rows();
-  wxDataViewListCtrl::DoThaw();
+  wxDataViewCtrl::DoThaw();
 }
 
 void ReportList::show_pending_rows() {
@@ -295,17 +377,36 @@ void ReportList::show_pending_rows() {
   // row anew. The view's selection goes with it; the rows it reported on while it went are
   // already gone from the list, so that news waits until the view is whole again.
   quiet_ = true;
-  GetStore()->Reset(static_cast<unsigned>(GetStore()->m_data.size()));
+  rows_->shown = static_cast<unsigned>(rows_->data.size());
+  rows_->Reset(rows_->shown);
   quiet_ = false;
   sync_selection();
   ensure_cursor();
+}
+
+void ReportList::tell_view(long index, bool inserted) {
+  // Told through wxWidgets, a row added or removed makes it redraw the whole view once idle, on
+  // top of what GTK redraws itself; told to GTK's model of the view, it costs only the latter.
+  // The view and its accessible learn of the row the same way.
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(GtkGetTreeView()));
+  GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(index), -1);
+  if (inserted) {
+    ++rows_->shown;
+    GtkTreeIter iter;
+    if (model && gtk_tree_model_get_iter(model, &iter, path))
+      gtk_tree_model_row_inserted(model, path, &iter);
+  } else {
+    --rows_->shown;
+    if (model) gtk_tree_model_row_deleted(model, path);
+  }
+  gtk_tree_path_free(path);
 }
 
 void ReportList::row_changed(long index) {
   // A changed cell value is repainted, but GTK's accessible of the tree view keeps the texts and
   // check states it read before, and a screen reader would go on announcing them. A row-changed
   // notification makes it read the row again.
-  GetStore()->ItemChanged(RowToItem(static_cast<int>(index)));
+  rows_->RowChanged(static_cast<unsigned>(index));
 }
 
 void ReportList::send_list_event(wxEventType type, long index, int key_code) {
@@ -351,6 +452,29 @@ void ReportList::on_value_changed(wxDataViewEvent& event) {
 void ReportList::on_key_down(wxKeyEvent& event) {
   send_list_event(wxEVT_LIST_KEY_DOWN, GetFocusedItem(), event.GetKeyCode());
   event.Skip();
+}
+
+}  // namespace vellumark
+
+#else
+
+namespace vellumark {
+
+long ReportList::insert_item_utf8(long index, std::vector<std::string> cells) {
+  if (index < 0 || index > GetItemCount()) index = GetItemCount();
+  const long row = InsertItem(index, cells.empty() ? wxString() : wxString::FromUTF8(cells[0]));
+  for (size_t k = 1; k < cells.size(); ++k)
+    SetItem(row, static_cast<int>(k), wxString::FromUTF8(cells[k]));
+  return row;
+}
+
+bool ReportList::set_cell_utf8(long index, int col, std::string text) {
+  return SetItem(index, col, wxString::FromUTF8(text));
+}
+
+bool ReportList::cell_is(long index, int col, std::string_view text) const {
+  return index >= 0 && index < GetItemCount() && col >= 0 && col < column_count() &&
+         GetItemText(index, col).utf8_string() == text;
 }
 
 }  // namespace vellumark

@@ -5,8 +5,10 @@
 //
 // On Windows it is wxListView itself: the native list view is accessible. On GTK, wxListCtrl is
 // drawn by wxWidgets and a screen reader sees no rows at all, so there the list is a
-// wxDataViewListCtrl (a GtkTreeView) that speaks wxListCtrl's language: rows, cells and check
-// states reach AT-SPI, and the wxEVT_LIST_* events below are sent as wxListCtrl sends them.
+// wxDataViewCtrl (a GtkTreeView) over a virtual model of the list's own rows that speaks
+// wxListCtrl's language: rows, cells and check states reach AT-SPI, and the wxEVT_LIST_* events
+// below are sent as wxListCtrl sends them. The view knows a row by its number alone, so adding,
+// removing or changing one row costs the same in a list of ten rows or of a hundred thousand.
 //
 // Styles: wxLC_REPORT (always report mode), wxLC_SINGLE_SEL, wxLC_NO_HEADER.
 // Events (wxListEvent, GetIndex() is the row):
@@ -25,22 +27,30 @@
 //
 // Filling many rows: between Freeze() and Thaw() the row calls (InsertItem, SetItem, DeleteItem,
 // DeleteAllItems, CheckItem) change only the list's data; Thaw() shows them all in one go, and a
-// screen reader reads the new rows from then on. On GTK every row told to the view one by one
-// costs a walk of the whole list, so thousands of rows need this. Once rows changed while frozen,
-// no row counts as selected or focused until Thaw (the view starts afresh then, without a
-// selection); Select, Focus and EnsureVisible show the changes made so far before they act.
+// screen reader reads the new rows from then on. Each row told to the view on its own costs GTK
+// and the accessible some work of their own, so thousands of rows need this. Once rows changed
+// while frozen, no row counts as selected or focused until Thaw (the view starts afresh then,
+// without a selection); Select, Focus and EnsureVisible show the changes made so far before they
+// act.
+//
+// Rows and cells can also be given and compared as UTF-8 (insert_item_utf8, set_cell_utf8,
+// cell_is): on GTK the list keeps its texts so, and makes a wxString only for the cells the view
+// or the caller reads.
 #include <wx/listctrl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #ifdef __WXGTK__
 #include <wx/dataview.h>
-#include <vector>
 #endif
 
 namespace vellumark {
 
 #ifdef __WXGTK__
 
-class ReportList : public wxDataViewListCtrl {
+class ReportList : public wxDataViewCtrl {
  public:
   ReportList(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize, long style = wxLC_REPORT,
@@ -62,6 +72,13 @@ class ReportList : public wxDataViewListCtrl {
   bool SetItem(long index, int col, const wxString& label, int image = -1);
   bool SetItemText(long index, const wxString& label);
   wxString GetItemText(long index, int col = 0) const;
+  /// InsertItem with the texts of the row's cells, column by column, as UTF-8; cells past the
+  /// given ones are empty.
+  long insert_item_utf8(long index, std::vector<std::string> cells);
+  /// SetItem with UTF-8 text.
+  bool set_cell_utf8(long index, int col, std::string text);
+  /// Whether the cell exists and holds exactly this UTF-8 text.
+  bool cell_is(long index, int col, std::string_view text) const;
   bool DeleteItem(long index);
   bool DeleteAllItems();
 
@@ -77,6 +94,11 @@ class ReportList : public wxDataViewListCtrl {
                    int state = wxLIST_STATE_DONTCARE) const;
   bool EnsureVisible(long index);
 
+  // The view's item of a row and back (wxDataViewListCtrl's calls), for the view's own calls
+  // such as GetItemRect; -1 for an item that is no row.
+  wxDataViewItem RowToItem(int row) const;
+  int ItemToRow(const wxDataViewItem& item) const;
+
   // Check boxes.
   bool EnableCheckBoxes(bool enable = true);
   bool HasCheckBoxes() const;
@@ -84,32 +106,38 @@ class ReportList : public wxDataViewListCtrl {
   void CheckItem(long index, bool check);
 
  private:
+  class Rows;  // the virtual model over rows_
+
   // wxDataViewCtrl's own column count includes the check-box column and must stay what it is
   // for wxWidgets itself; callers use column_count().
-  using wxDataViewListCtrl::GetColumnCount;
+  using wxDataViewCtrl::GetColumnCount;
 
   void DoThaw() override;
 
   bool valid_row(long index) const;
   bool valid_column(int col) const;
-  unsigned add_store_column(const wxString& variant_type, const wxVariant& initial);
+  std::vector<long> selected_rows() const;
+  /// Tells the view that row `index` was inserted, or deleted.
+  void tell_view(long index, bool inserted);
   void row_changed(long index);
   void show_pending_rows();
   void send_list_event(wxEventType type, long index, int key_code = 0);
   void sync_selection();
   void set_cursor_row(long index);
+  /// Selects exactly `rows`, without news of it (the caller is quiet_).
+  void select_only(const std::vector<long>& rows);
   void ensure_cursor();
   void on_selection_changed(wxDataViewEvent& event);
   void on_activated(wxDataViewEvent& event);
   void on_value_changed(wxDataViewEvent& event);
   void on_key_down(wxKeyEvent& event);
 
+  Rows* rows_ = nullptr;                // owned by the view through its reference count
   std::vector<unsigned> text_columns_;  // text column index -> model column
   std::vector<wxDataViewColumn*> text_views_;
-  int check_column_ = 0;                // model column of the check boxes
   wxDataViewColumn* check_view_ = nullptr;  // hidden while the list has no check boxes
   long selected_ = -1;                  // the row the last selection event reported
-  bool checking_ = false;               // inside CheckItem: the store's change is ours
+  bool checking_ = false;               // inside CheckItem: the change is ours
   bool quiet_ = false;                  // moving the cursor: selection changes are not news
   bool rows_pending_ = false;           // rows changed while frozen, not yet shown by the view
 };
@@ -123,6 +151,13 @@ class ReportList : public wxListView {
              const wxString& name = wxASCII_STR(wxListCtrlNameStr))
       : wxListView(parent, id, pos, size, style | wxLC_REPORT, wxDefaultValidator, name) {}
   int column_count() const { return wxListView::GetColumnCount(); }
+  /// InsertItem with the texts of the row's cells, column by column, as UTF-8; cells past the
+  /// given ones are empty.
+  long insert_item_utf8(long index, std::vector<std::string> cells);
+  /// SetItem with UTF-8 text.
+  bool set_cell_utf8(long index, int col, std::string text);
+  /// Whether the cell exists and holds exactly this UTF-8 text.
+  bool cell_is(long index, int col, std::string_view text) const;
 
  private:
   using wxListView::GetColumnCount;  // one spelling on every platform: column_count()

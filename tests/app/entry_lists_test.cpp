@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <source_location>
 #include <nlohmann/json.hpp>
@@ -185,6 +186,8 @@ class EntryPageTest : public EntryListTest, public ::testing::WithParamInterface
     const std::vector<int> none;
     EXPECT_EQ(testing::selected_rows(list()), selected ? std::vector<int>{*selected} : none);
     EXPECT_EQ(list()->GetFirstSelected(), selected.value_or(-1));
+    // The keyboard and a screen reader go on from the selected row, or from the first.
+    EXPECT_EQ(list()->GetFocusedItem(), selected.value_or(firsts.empty() ? -1 : 0));
   }
   // What was spoken since the last call, and whether the project is marked changed, both
   // cleared for the next step.
@@ -559,6 +562,62 @@ TEST_F(EntryListTest, EveryListShowsItsEntriesFieldsAsStored) {
   frame->_refresh_lists();
   EXPECT_TRUE(testing::read_rows(frame->files_list).empty());
   EXPECT_EQ(frame->files_list->GetItemCount(), 0);
+}
+
+// Whatever changed in a project's list between two redraws, the rows a screen reader reads
+// afterwards are the list's entries in order, no row is selected and the first row is the
+// current one: a change of a few rows is told to the list row by row, a change of many fills it
+// anew.
+TEST_F(EntryListTest, EveryChangeBetweenTwoRedrawsIsShown) {
+  auto file = [](const std::string& name) {
+    return FileEntry{.source = "C:\\App\\" + name, .destination = "{app}\\" + name};
+  };
+  auto files = [&](const std::string& prefix, int count) {
+    std::vector<FileEntry> made;
+    for (int i = 0; i < count; ++i) made.push_back(file(prefix + std::to_string(i)));
+    return made;
+  };
+  using Change = std::function<void(std::vector<FileEntry>&)>;
+  const std::pair<const char*, Change> changes[] = {
+      {"filled", [&](auto& f) { f = files("f", 150); }},
+      {"nothing changed", [](auto&) {}},
+      {"one cell edited", [](auto& f) { f[70].destination = "{app}\\edited"; }},
+      {"the first edited", [](auto& f) { f[0].flags = "onlyifdoesntexist"; }},
+      {"one inserted", [&](auto& f) { f.insert(f.begin() + 40, file("new")); }},
+      {"a copy after its original", [](auto& f) { f.insert(f.begin() + 41, f[40]); }},
+      {"the first removed", [](auto& f) { f.erase(f.begin()); }},
+      {"the last removed", [](auto& f) { f.pop_back(); }},
+      {"two swapped", [](auto& f) { std::swap(f[10], f[11]); }},
+      {"one appended", [&](auto& f) { f.push_back(file("last")); }},
+      {"ten replaced by thirty",
+       [&](auto& f) {
+         f.erase(f.begin() + 20, f.begin() + 30);
+         const auto more = files("m", 30);
+         f.insert(f.begin() + 20, more.begin(), more.end());
+       }},
+      {"a hundred replaced", [&](auto& f) {
+         const auto more = files("r", 100);
+         std::copy(more.begin(), more.end(), f.begin() + 25);
+       }},
+      {"all but three removed", [](auto& f) { f.erase(f.begin() + 3, f.end()); }},
+      {"emptied", [](auto& f) { f.clear(); }},
+  };
+  ReportList* list = frame->files_list;
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    if (list->GetItemCount() > 1) list->Select(1);
+    change(frame->project.files);
+    frame->_refresh_lists();
+    testing::pump_events();
+    Rows expected;
+    for (const FileEntry& entry : frame->project.files)
+      expected.push_back({entry.source, entry.destination, entry.sign_mode, entry.flags});
+    EXPECT_EQ(testing::read_rows(list), expected);
+    EXPECT_EQ(list->GetItemCount(), static_cast<int>(expected.size()));
+    EXPECT_TRUE(testing::selected_rows(list).empty());
+    EXPECT_EQ(list->GetFirstSelected(), -1);
+    EXPECT_EQ(list->GetFocusedItem(), expected.empty() ? -1 : 0);
+  }
 }
 
 // ---- The names the pickers offer ----

@@ -4,7 +4,11 @@
 #include <wx/stattext.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
+#include <variant>
+
 #include "app/main_frame.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 #include "ui/accessibility.h"
 
@@ -47,6 +51,70 @@ const ListCommand LIST_COMMANDS[] = {{"Add...", "add", &MainFrame::on_entry_add}
 // The buttons of a Cleanup list: label and action word.
 const std::pair<const char*, const char*> CLEANUP_COMMANDS[] = {
     {"Add...", "add"}, {"Edit...", "edit"}, {"Remove", "remove"}};
+
+// The text field each column of `shown` displays, as members of `Entry`.
+template <class Entry>
+std::vector<std::string Entry::*> text_members(const EntryList& shown) {
+  std::vector<std::string Entry::*> members;
+  for (const EntryColumn& column : shown.columns) {
+    const FieldInfo<Entry>* field = find_field<Entry>(column.field);
+    const auto* member = field ? std::get_if<std::string Entry::*>(&field->member) : nullptr;
+    if (!member)
+      throw MissingKeyError("The list " + std::string(shown.attr) + " has no text field " +
+                            std::string(column.field) + ".");
+    members.push_back(*member);
+  }
+  return members;
+}
+
+// Makes `list` show `entries`, one row each, and leaves no row selected. Only the rows that
+// differ are told to the list: the entries before and after them are as the list shows them
+// already, so one command's change is a row or two in a list of any length. A change of many
+// rows (a project opened or imported) fills the list anew in one go instead; the current row is
+// then the first, as it is after any change.
+template <class Entry>
+void show_entries(ReportList& list, const std::vector<Entry>& entries,
+                  const std::vector<std::string Entry::*>& members) {
+  auto shows = [&](long row, const Entry& entry) {
+    for (size_t k = 0; k < members.size(); ++k)
+      if (!list.cell_is(row, static_cast<int>(k), entry.*members[k])) return false;
+    return true;
+  };
+  auto cells = [&](const Entry& entry) {
+    std::vector<std::string> texts;
+    texts.reserve(members.size());
+    for (const auto member : members) texts.push_back(entry.*member);
+    return texts;
+  };
+  const long new_count = static_cast<long>(entries.size());
+  long first = 0, old_end = list.GetItemCount(), new_end = new_count;
+  while (first < old_end && first < new_end && shows(first, entries[first])) ++first;
+  while (old_end > first && new_end > first && shows(old_end - 1, entries[new_end - 1])) {
+    --old_end;
+    --new_end;
+  }
+  for (long row = list.GetFirstSelected(); row >= 0; row = list.GetNextSelected(row))
+    list.Select(row, false);
+  const long changed = std::max(old_end, new_end) - first;
+  if (changed == 0) return;
+
+  // Each row told to the view costs it a step; a new fill costs one pass over every row.
+  if (changed > 64 && changed * 16 > new_count) {
+    // Frozen, the list takes its rows in one go.
+    wxWindowUpdateLocker frozen(&list);
+    list.DeleteAllItems();
+    for (const Entry& entry : entries) list.insert_item_utf8(list.GetItemCount(), cells(entry));
+    return;
+  }
+  const long common = std::min(old_end, new_end);
+  for (long row = first; row < common; ++row)
+    for (size_t k = 0; k < members.size(); ++k)
+      if (!list.cell_is(row, static_cast<int>(k), entries[row].*members[k]))
+        list.set_cell_utf8(row, static_cast<int>(k), entries[row].*members[k]);
+  for (long row = old_end; row > common; --row) list.DeleteItem(row - 1);
+  for (long row = common; row < new_end; ++row) list.insert_item_utf8(row, cells(entries[row]));
+  list.Focus(0);
+}
 
 }  // namespace
 
@@ -110,20 +178,10 @@ void MainFrame::_cleanup_page() {
 
 void MainFrame::_refresh_lists() {
   for (const EntryList& shown : ENTRY_LISTS) {
-    ReportList* list = this->*shown.control;
-    // Frozen, the list takes its rows in one go: told to the view row by row, thousands of
-    // rows would each cost a walk of the whole list.
-    wxWindowUpdateLocker frozen(list);
-    list->DeleteAllItems();
+    ReportList& list = *(this->*shown.control);
     visit_entry_list(std::as_const(project), shown.project_list, [&](const auto& entries) {
-      auto cell = [&](const auto& entry, size_t column) {
-        return wx(std::get<std::string>(get_field(entry, shown.columns[column].field)));
-      };
-      for (const auto& entry : entries) {
-        const long row = list->InsertItem(list->GetItemCount(), cell(entry, 0));
-        for (size_t k = 1; k < shown.columns.size(); ++k)
-          list->SetItem(row, static_cast<int>(k), cell(entry, k));
-      }
+      using Entry = typename std::decay_t<decltype(entries)>::value_type;
+      show_entries(list, entries, text_members<Entry>(shown));
     });
   }
 }
