@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -264,6 +265,41 @@ void speak_field_names_on_focus() {
   if (GtkSettings* settings = gtk_settings_get_default())
     g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
 #endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// Keeps a window from focusing any control (see focus_once_active).
+void refuse_focus(GtkWindow* window, GtkWidget* widget, gpointer) {
+  if (widget) g_signal_stop_emission_by_name(window, "set-focus");
+}
+
+}  // namespace
+#endif
+
+void focus_once_active(wxTopLevelWindow* window, std::function<void()> focus) {
+#ifdef __WXGTK__
+  GtkWidget* widget = window->GetHandle();
+  if (widget && GTK_IS_WINDOW(widget) && !gtk_window_has_toplevel_focus(GTK_WINDOW(widget))) {
+    const gulong refusing =
+        g_signal_connect(widget, "set-focus", G_CALLBACK(refuse_focus), nullptr);
+    auto pending = std::make_shared<std::function<void()>>(std::move(focus));
+    window->Bind(wxEVT_ACTIVATE, [window, widget, refusing, pending](wxActivateEvent& event) {
+      event.Skip();
+      if (!event.GetActive() || !*pending) return;
+      g_signal_handler_disconnect(widget, refusing);
+      // Once the activation has been handled, and so told.
+      window->CallAfter([pending] {
+        const auto run = std::move(*pending);
+        *pending = nullptr;
+        run();
+      });
+    });
+    return;
+  }
+#endif
+  window->CallAfter([focus = std::move(focus)] { focus(); });
 }
 
 void apply_help(wxWindow* control, const wxString& help_text) {

@@ -26,6 +26,8 @@
 // On Windows the window name is what the native control exposes, and a static text is read by
 // its content.
 #include <wx/string.h>
+
+#include <functional>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -63,6 +65,15 @@ void mark_every_dialog_as_dialog();
 /// is heard as its bare text, without its name, on the first visit. Unselected, every visit is
 /// heard as name, role and text. Nothing to do on Windows. Call once the toolkit is started.
 void speak_field_names_on_focus();
+
+/// Runs `focus` (which gives a control the focus) once `window`, about to be shown, is the
+/// active window; call it before showing the window. A screen reader announces a window as it
+/// becomes active and then the control that has the focus. On GTK a window being shown gives its
+/// first control the focus before it is active, and Orca then takes in window and control as
+/// one silent step: only the control's current row or text is heard, never the window's title.
+/// So until it is active the window focuses no control. Elsewhere `focus` runs once the events
+/// waiting now have been handled.
+void focus_once_active(wxTopLevelWindow* window, std::function<void()> focus);
 
 /// Sets the context-help text of `control`; also its tool tip, unless it already has one.
 void apply_help(wxWindow* control, const wxString& help_text);

@@ -85,7 +85,7 @@ void MainFrame::on_insert_pascal_snippet(wxCommandEvent&) {
   const wxString inserted = separator_before + snippet + separator_after;
   code_section->Replace(start, end, inserted);
   code_section->SetInsertionPoint(start + static_cast<long>(inserted.length()));
-  code_section->SetFocus();
+  _focus_on_page(code_section);
   dirty = true;
   speaker.say(name.utf8_string() + " inserted.");
 }
