@@ -88,6 +88,7 @@ void set_relation(AtkObject* accessible, AtkRelationType type, AtkObject* target
 
 constexpr const char* FREE_TEXT_KEY = "vellumark-free-text";
 constexpr const char* NOTE_KEY = "vellumark-note";
+constexpr const char* PANEL_NOTE_KEY = "vellumark-panel-note";
 
 void keep_free(GObject* label, GParamSpec*, gpointer) {
   if (gtk_label_get_mnemonic_widget(GTK_LABEL(label)))
@@ -105,7 +106,9 @@ void free_text(wxWindow* text) {
     g_signal_connect(label, "notify::mnemonic-widget", G_CALLBACK(keep_free), nullptr);
   }
   keep_free(G_OBJECT(label), nullptr, nullptr);
-  drop_relations(gtk_widget_get_accessible(label), ATK_RELATION_LABEL_FOR);
+  // A panel's note keeps labelling its panel.
+  if (!g_object_get_data(G_OBJECT(label), PANEL_NOTE_KEY))
+    drop_relations(gtk_widget_get_accessible(label), ATK_RELATION_LABEL_FOR);
 }
 
 bool is_note(wxWindow* text) {
@@ -225,6 +228,21 @@ void apply_accessible_name(wxWindow* control, const wxString& name) {
   control->SetName(name);
 #ifdef __WXGTK__
   name_atk_objects(control, name);
+#endif
+}
+
+void read_note_with_its_panel(wxWindow* note) {
+#ifdef __WXGTK__
+  GtkWidget* label = note->GetHandle();
+  wxWindow* panel = note->GetParent();
+  if (!label || !panel || !panel->GetHandle()) return;
+  g_object_set_data(G_OBJECT(label), PANEL_NOTE_KEY, GINT_TO_POINTER(1));
+  AtkObject* text = gtk_widget_get_accessible(label);
+  AtkObject* holder = gtk_widget_get_accessible(panel->GetHandle());
+  set_relation(text, ATK_RELATION_LABEL_FOR, holder);
+  set_relation(holder, ATK_RELATION_LABELLED_BY, text);
+#else
+  (void)note;
 #endif
 }
 

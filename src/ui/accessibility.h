@@ -48,6 +48,13 @@ Window* set_name(Window* control, const wxString& name) {
   return control;
 }
 
+/// Makes `note`, a static text named through set_name, heard once as the focus enters the panel
+/// that holds it. A screen reader reads every panel it enters with the texts inside that label
+/// nothing, so a note inside nested named panels (a page in the page book, an editor on a page)
+/// would be read once for each of them. The note labels its parent panel instead: it is read
+/// with that panel, by its text, and by no panel around it. Nothing to do on Windows.
+void read_note_with_its_panel(wxWindow* note);
+
 /// Makes a dialog, a wizard or a progress dialog known to a screen reader as a dialog. On GTK a
 /// wxDialog is a plain toolkit window that ATK calls a frame: this gives it the dialog role, so
 /// that Orca announces "dialog" and, on opening, reads the notes it holds. Windows that already

@@ -27,6 +27,7 @@ void MainFrame::_signing_page() {
   auto* note = set_name(
       new wxStaticText(page, wxID_ANY, "Passwords should not be stored in the project."),
       "Signing security note");
+  read_note_with_its_panel(note);
   sizer->Add(note, 0, wxALL, 7);
   page->SetSizer(sizer);
 }
