@@ -278,10 +278,53 @@ void mark_every_dialog_as_dialog() {
   wxEvtHandler::AddFilter(filter);
 }
 
+#ifdef __WXGTK__
+namespace {
+
+gboolean select_all_once_heard(gpointer data) {
+  GtkWidget* entry = GTK_WIDGET(data);
+  // The caret stays where it is (the selection grows from the end of the text towards it): a
+  // caret that moves makes Orca take the field in silently, before the focus is told.
+  if (gtk_widget_has_focus(entry)) {
+    GtkEditable* editable = GTK_EDITABLE(entry);
+    const gint caret = gtk_editable_get_position(editable);
+    if (caret == 0) gtk_editable_select_region(editable, -1, 0);
+    else gtk_editable_select_region(editable, 0, -1);
+  }
+  g_object_unref(entry);
+  return G_SOURCE_REMOVE;
+}
+
+// A single-line field reached with Tab selects its text, as GTK and Windows do by default, so
+// that typing replaces it; only after the focus has been told, so that the screen reader has
+// announced the field by its name first. A click or a command that focuses the field keeps the
+// caret where it is.
+gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (!GTK_IS_ENTRY(object)) return TRUE;
+  GdkEvent* current = gtk_get_current_event();
+  bool by_tab = false;
+  if (current && current->type == GDK_KEY_PRESS) {
+    const guint key = current->key.keyval;
+    by_tab = key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
+  }
+  if (current) gdk_event_free(current);
+  if (by_tab) g_idle_add(select_all_once_heard, g_object_ref(object));
+  return TRUE;
+}
+
+}  // namespace
+#endif
+
 void speak_field_names_on_focus() {
 #ifdef __WXGTK__
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   if (GtkSettings* settings = gtk_settings_get_default())
     g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, select_on_tab,
+                             nullptr, nullptr);
 #endif
 }
 

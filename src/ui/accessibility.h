@@ -67,10 +67,13 @@ void mark_as_dialog(wxTopLevelWindow* window);
 /// wide event filter once; later calls do nothing.
 void mark_every_dialog_as_dialog();
 
-/// Keeps a text field's text unselected when the focus reaches it. On GTK a field selects all
-/// its text on focus, and Orca then reads the selection in place of the focus: a filled field
-/// is heard as its bare text, without its name, on the first visit. Unselected, every visit is
-/// heard as name, role and text. Nothing to do on Windows. Call once the toolkit is started.
+/// Lets a screen reader say a text field's name on every visit, and still lets typing into a
+/// filled single-line field reached with Tab replace its text. On GTK a field selects all its
+/// text on focus, and Orca then reads the selection in place of the focus: a filled field would be
+/// heard as its bare text, without its name, on the first visit. So the field is selected only
+/// once the focus has reached it, and only when Tab brought it there. Nothing to do on Windows,
+/// where Tab selects and the name is heard. Call once the toolkit is started; later calls do
+/// nothing.
 void speak_field_names_on_focus();
 
 /// Runs `focus` (which gives a control the focus) once `window`, about to be shown, is the
