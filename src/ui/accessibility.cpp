@@ -8,6 +8,7 @@
 #include <wx/eventfilter.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -243,6 +244,57 @@ void read_note_with_its_panel(wxWindow* note) {
   set_relation(holder, ATK_RELATION_LABELLED_BY, text);
 #else
   (void)note;
+#endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+void header_buttons_unfocusable(GtkWidget* widget, gpointer) {
+  if (GTK_IS_TREE_VIEW(widget)) {
+    GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(widget));
+    // GTK lets the focus onto a header only when it can be clicked; wxWidgets makes every
+    // header clickable again whenever it sets a column up, so each is kept from it for good.
+    constexpr const char* KEPT_KEY = "vellumark-header-kept";
+    for (GList* column = columns; column; column = column->next) {
+      GObject* object = G_OBJECT(column->data);
+      gtk_tree_view_column_set_clickable(GTK_TREE_VIEW_COLUMN(object), FALSE);
+      if (g_object_get_data(object, KEPT_KEY)) continue;
+      g_object_set_data(object, KEPT_KEY, GINT_TO_POINTER(1));
+      g_signal_connect(object, "notify::clickable",
+                       G_CALLBACK(+[](GObject* changed, GParamSpec*, gpointer) {
+                         auto* view_column = GTK_TREE_VIEW_COLUMN(changed);
+                         if (gtk_tree_view_column_get_clickable(view_column))
+                           gtk_tree_view_column_set_clickable(view_column, FALSE);
+                       }),
+                       nullptr);
+    }
+    g_list_free(columns);
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), header_buttons_unfocusable, nullptr);
+  }
+}
+
+void select_first_item(GtkWidget* menu, gpointer) {
+  gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);
+}
+
+}  // namespace
+#endif
+
+void no_header_tab_stops(wxWindow* list) {
+#ifdef __WXGTK__
+  if (GtkWidget* widget = list->GetHandle()) header_buttons_unfocusable(widget, nullptr);
+#else
+  (void)list;
+#endif
+}
+
+void select_first_item_when_shown(wxMenu* menu) {
+#ifdef __WXGTK__
+  if (menu->m_menu) g_signal_connect(menu->m_menu, "show", G_CALLBACK(select_first_item), nullptr);
+#else
+  (void)menu;
 #endif
 }
 

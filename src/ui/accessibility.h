@@ -28,6 +28,8 @@
 #include <wx/string.h>
 
 #include <functional>
+
+class wxMenu;
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -54,6 +56,15 @@ Window* set_name(Window* control, const wxString& name) {
 /// would be read once for each of them. The note labels its parent panel instead: it is read
 /// with that panel, by its text, and by no panel around it. Nothing to do on Windows.
 void read_note_with_its_panel(wxWindow* note);
+
+/// Keeps the column headers of a list out of the Tab order: on GTK each header of a list is a
+/// button that Shift+Tab stops on, which a list of the native kind does not have. Call after
+/// adding columns. Nothing to do on Windows.
+void no_header_tab_stops(wxWindow* list);
+
+/// Has the first item of a popup menu selected as it opens, as a menu opened from the keyboard
+/// has it: the screen reader then says that item, not a bare "menu". Nothing to do on Windows.
+void select_first_item_when_shown(wxMenu* menu);
 
 /// Makes a dialog, a wizard or a progress dialog known to a screen reader as a dialog. On GTK a
 /// wxDialog is a plain toolkit window that ATK calls a frame: this gives it the dialog role, so
