@@ -395,18 +395,23 @@ void focus_once_active(wxTopLevelWindow* window, std::function<void()> focus) {
 #ifdef __WXGTK__
   GtkWidget* widget = window->GetHandle();
   if (widget && GTK_IS_WINDOW(widget) && !gtk_window_has_toplevel_focus(GTK_WINDOW(widget))) {
-    const gulong refusing =
-        g_signal_connect(widget, "set-focus", G_CALLBACK(refuse_focus), nullptr);
-    auto pending = std::make_shared<std::function<void()>>(std::move(focus));
-    window->Bind(wxEVT_ACTIVATE, [window, widget, refusing, pending](wxActivateEvent& event) {
+    struct Pending {
+      std::function<void()> focus;
+      gulong refusing = 0;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->focus = std::move(focus);
+    pending->refusing = g_signal_connect(widget, "set-focus", G_CALLBACK(refuse_focus), nullptr);
+    window->Bind(wxEVT_ACTIVATE, [window, widget, pending](wxActivateEvent& event) {
       event.Skip();
-      if (!event.GetActive() || !*pending) return;
-      g_signal_handler_disconnect(widget, refusing);
+      if (!event.GetActive() || !pending->refusing) return;
+      g_signal_handler_disconnect(widget, pending->refusing);
+      pending->refusing = 0;
       // Once the activation has been handled, and so told.
       window->CallAfter([pending] {
-        const auto run = std::move(*pending);
-        *pending = nullptr;
-        run();
+        const auto run = std::move(pending->focus);
+        pending->focus = nullptr;
+        if (run) run();
       });
     });
     return;
