@@ -100,7 +100,10 @@ void MainFrame::_ready() {
   // Rows made anew: a screen reader that reads late what the window's construction did to the
   // list finds those rows gone, and so meets the list first as the window's focus, after the
   // window itself.
+  const int row = _selected_category_index();
   _list_categories();
+  const auto visible = _visible_categories();
+  if (row > 0 && static_cast<size_t>(row) < visible.size()) _select_category(visible[row]);
   category_list->SetFocus();
   speaker.say("Ready.");
 }

@@ -383,9 +383,24 @@ void speak_field_names_on_focus() {
 #ifdef __WXGTK__
 namespace {
 
-// Keeps a window from focusing any control (see focus_once_active).
-void refuse_focus(GtkWindow* window, GtkWidget* widget, gpointer) {
-  if (widget) g_signal_stop_emission_by_name(window, "set-focus");
+// A window held from focusing its controls until it is active (see focus_once_active), and the
+// control last asked to take the focus meanwhile.
+struct HeldFocus {
+  std::function<void()> focus;
+  gulong refusing = 0;
+  GtkWidget* asked = nullptr;  // cleared by GLib when the widget goes
+
+  void ask(GtkWidget* widget) {
+    if (asked) g_object_remove_weak_pointer(G_OBJECT(asked), reinterpret_cast<gpointer*>(&asked));
+    asked = widget;
+    if (asked) g_object_add_weak_pointer(G_OBJECT(asked), reinterpret_cast<gpointer*>(&asked));
+  }
+};
+
+void refuse_focus(GtkWindow* window, GtkWidget* widget, gpointer data) {
+  if (!widget) return;
+  static_cast<HeldFocus*>(data)->ask(widget);
+  g_signal_stop_emission_by_name(window, "set-focus");
 }
 
 }  // namespace
@@ -395,23 +410,25 @@ void focus_once_active(wxTopLevelWindow* window, std::function<void()> focus) {
 #ifdef __WXGTK__
   GtkWidget* widget = window->GetHandle();
   if (widget && GTK_IS_WINDOW(widget) && !gtk_window_has_toplevel_focus(GTK_WINDOW(widget))) {
-    struct Pending {
-      std::function<void()> focus;
-      gulong refusing = 0;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->focus = std::move(focus);
-    pending->refusing = g_signal_connect(widget, "set-focus", G_CALLBACK(refuse_focus), nullptr);
-    window->Bind(wxEVT_ACTIVATE, [window, widget, pending](wxActivateEvent& event) {
+    auto held = std::make_shared<HeldFocus>();
+    held->focus = std::move(focus);
+    held->refusing = g_signal_connect(widget, "set-focus", G_CALLBACK(refuse_focus), held.get());
+    window->Bind(wxEVT_ACTIVATE, [window, widget, held](wxActivateEvent& event) {
       event.Skip();
-      if (!event.GetActive() || !pending->refusing) return;
-      g_signal_handler_disconnect(widget, pending->refusing);
-      pending->refusing = 0;
-      // Once the activation has been handled, and so told.
-      window->CallAfter([pending] {
-        const auto run = std::move(pending->focus);
-        pending->focus = nullptr;
+      if (!event.GetActive() || !held->focus) return;
+      // Once the activation has been handled, and so told. A control a command asked to focus
+      // meanwhile gets the focus after `focus` has run, as it would have without the wait.
+      window->CallAfter([widget, held] {
+        if (!held->refusing) return;
+        g_signal_handler_disconnect(widget, held->refusing);
+        held->refusing = 0;
+        const auto run = std::move(held->focus);
+        held->focus = nullptr;
         if (run) run();
+        if (GtkWidget* asked = held->asked) {
+          held->ask(nullptr);
+          gtk_widget_grab_focus(asked);
+        }
       });
     });
     return;
