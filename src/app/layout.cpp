@@ -110,7 +110,7 @@ void MainFrame::_focus_on_page(wxWindow* control) {
   wxWindow* page = control;
   while (page && page->GetParent() != book) page = page->GetParent();
   const int index = page ? book->FindPage(page) : wxNOT_FOUND;
-  if (index == wxNOT_FOUND) {
+  if (index == wxNOT_FOUND || static_cast<size_t>(index) >= ALL_CATEGORIES.size()) {
     control->SetFocus();
     return;
   }
