@@ -30,3 +30,14 @@ function(vellumark_add_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery} PROPERTIES TIMEOUT 600)
   endif()
 endfunction()
+
+# vellumark_add_window_test(NAME SOURCE LIBRARY): a GUI test program of one source file; one that
+# also listens to Orca (it calls orca_listen) runs its *Orca test suites as a test of their own.
+function(vellumark_add_window_test name source library)
+  file(STRINGS ${source} listens REGEX "orca_listen\\(")
+  if(listens)
+    vellumark_add_test(${name} SOURCES ${source} LIBRARIES ${library} GUI SCREEN_READER)
+  else()
+    vellumark_add_test(${name} SOURCES ${source} LIBRARIES ${library} GUI)
+  endif()
+endfunction()

@@ -86,9 +86,40 @@ bool MainFrame::_select_category(std::string_view category, bool focus_list) {
   category_list->Select(row);
   category_list->Focus(row);
   category_list->EnsureVisible(row);
-  book->ChangeSelection(page_index(category));
+  _show_page(page_index(category));
   if (focus_list) category_list->SetFocus();
   return true;
+}
+
+void MainFrame::_show_page(size_t index) {
+  book->ChangeSelection(index);
+  // Checked once the command that changed the page is done, and the calls it posted (it may
+  // still focus a control of the new page). A focus left on the hidden page would take every key
+  // with it, Tab and the menus included.
+  CallAfter([this] {
+    CallAfter([this] {
+      wxWindow* focused = FindFocus();
+      const bool lost =
+          focused ? book->IsDescendant(focused) && !focused->IsShownOnScreen() : IsActive();
+      if (lost && category_list->IsEnabled()) category_list->SetFocus();
+    });
+  });
+}
+
+void MainFrame::_focus_on_page(wxWindow* control) {
+  wxWindow* page = control;
+  while (page && page->GetParent() != book) page = page->GetParent();
+  const int index = page ? book->FindPage(page) : wxNOT_FOUND;
+  if (index == wxNOT_FOUND || static_cast<size_t>(index) >= ALL_CATEGORIES.size()) {
+    control->SetFocus();
+    return;
+  }
+  if (!_select_category(ALL_CATEGORIES[static_cast<size_t>(index)])) {
+    category_list->SetFocus();
+    return;
+  }
+  page->Layout();
+  control->SetFocus();
 }
 
 void MainFrame::_show_selected_category() {
@@ -97,7 +128,7 @@ void MainFrame::_show_selected_category() {
   if (row < 0 || static_cast<size_t>(row) >= visible.size()) return;
   const size_t wanted = page_index(visible[static_cast<size_t>(row)]);
   if (book->GetSelection() == static_cast<int>(wanted)) return;
-  book->ChangeSelection(wanted);
+  _show_page(wanted);
   book->Layout();
   Layout();
 }

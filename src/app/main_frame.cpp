@@ -41,7 +41,8 @@ MainFrame::MainFrame(const MainFrameArgs& args)
   _apply_startup_action(args.startup_action, args.startup_path, args.startup_template);
   _apply_interface_mode(args.startup_mode, false);
   Centre();
-  CallAfter(&MainFrame::_ready);
+  // Once shown and active: the window is announced first, then the category list.
+  focus_once_active(this, [this] { _ready(); });
 }
 
 MainFrame::~MainFrame() {
@@ -96,6 +97,13 @@ bool MainFrame::_load_project_file(const std::string& path, bool remember, bool 
 }
 
 void MainFrame::_ready() {
+  // Rows made anew: a screen reader that reads late what the window's construction did to the
+  // list finds those rows gone, and so meets the list first as the window's focus, after the
+  // window itself.
+  const int row = _selected_category_index();
+  _list_categories();
+  const auto visible = _visible_categories();
+  if (row > 0 && static_cast<size_t>(row) < visible.size()) _select_category(visible[row]);
   category_list->SetFocus();
   speaker.say("Ready.");
 }

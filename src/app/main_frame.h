@@ -303,6 +303,8 @@ class MainFrame : public wxFrame {
   // ---- Interface modes, settings file, recent projects (settings.cpp) ----
   std::span<const std::string_view> _visible_categories() const;
   void _apply_interface_mode(const std::string& mode, bool announce = true);
+  /// Fills the category list with the visible categories, the first selected and its page shown.
+  void _list_categories();
   void _save_preferences();
   void _remember_recent(const std::string& path);
 
@@ -334,6 +336,14 @@ class MainFrame : public wxFrame {
   int _selected_category_index() const;
   bool _select_category(std::string_view category, bool focus_list = false);
   void _show_selected_category();
+  /// Shows the page that holds `control`, with its category selected, then gives `control` the
+  /// focus; every command that focuses a control of a page goes through it, so the focus never
+  /// lands on a hidden page. A page the current mode does not list gets no focus: the category
+  /// list keeps it.
+  void _focus_on_page(wxWindow* control);
+  /// Shows page `index` of the book. When the focus was on the page that is hidden now, it goes
+  /// to the category list, unless the caller focuses a control of the new page first.
+  void _show_page(size_t index);
   void on_category(wxListEvent& event);
   wxWindow* _first_focusable_descendant(wxWindow* window);
   void on_category_key(wxKeyEvent& event);

@@ -19,7 +19,7 @@ RecoveryDialog::RecoveryDialog(wxWindow* parent,
   auto* instructions = new wxStaticText(
       panel, wxID_ANY,
       "Autosaved work was found. Choose a project to recover, or continue without recovery.");
-  instructions->SetName("Autosaved project recovery instructions");
+  set_name(instructions, "Autosaved project recovery instructions");
   projects = set_name(new ReportList(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxLC_REPORT | wxLC_SINGLE_SEL),
                       "Autosaved projects available for recovery");

@@ -31,6 +31,13 @@ std::span<const std::string_view> MainFrame::_visible_categories() const {
 
 void MainFrame::_apply_interface_mode(const std::string& mode, bool announce) {
   interface_mode = mode == "Basic" || mode == "Advanced" ? mode : "Basic";
+  _list_categories();
+  if (wxMenuBar* bar = GetMenuBar()) bar->Check(interface_mode == "Basic" ? ID_BASIC : ID_ADVANCED, true);
+  _save_preferences();
+  if (announce) speaker.say(interface_mode + " mode.");
+}
+
+void MainFrame::_list_categories() {
   const auto visible = _visible_categories();
   category_list->DeleteAllItems();
   for (const auto category : visible)
@@ -41,11 +48,8 @@ void MainFrame::_apply_interface_mode(const std::string& mode, bool announce) {
     category_list->Focus(0);
     category_list->EnsureVisible(0);
     const auto page = std::find(ALL_CATEGORIES.begin(), ALL_CATEGORIES.end(), visible.front());
-    book->ChangeSelection(static_cast<size_t>(page - ALL_CATEGORIES.begin()));
+    _show_page(static_cast<size_t>(page - ALL_CATEGORIES.begin()));
   }
-  if (wxMenuBar* bar = GetMenuBar()) bar->Check(interface_mode == "Basic" ? ID_BASIC : ID_ADVANCED, true);
-  _save_preferences();
-  if (announce) speaker.say(interface_mode + " mode.");
 }
 
 void MainFrame::_save_preferences() {

@@ -8,11 +8,13 @@
 #include <wx/eventfilter.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -88,6 +90,7 @@ void set_relation(AtkObject* accessible, AtkRelationType type, AtkObject* target
 
 constexpr const char* FREE_TEXT_KEY = "vellumark-free-text";
 constexpr const char* NOTE_KEY = "vellumark-note";
+constexpr const char* PANEL_NOTE_KEY = "vellumark-panel-note";
 
 void keep_free(GObject* label, GParamSpec*, gpointer) {
   if (gtk_label_get_mnemonic_widget(GTK_LABEL(label)))
@@ -105,7 +108,9 @@ void free_text(wxWindow* text) {
     g_signal_connect(label, "notify::mnemonic-widget", G_CALLBACK(keep_free), nullptr);
   }
   keep_free(G_OBJECT(label), nullptr, nullptr);
-  drop_relations(gtk_widget_get_accessible(label), ATK_RELATION_LABEL_FOR);
+  // A panel's note keeps labelling its panel.
+  if (!g_object_get_data(G_OBJECT(label), PANEL_NOTE_KEY))
+    drop_relations(gtk_widget_get_accessible(label), ATK_RELATION_LABEL_FOR);
 }
 
 bool is_note(wxWindow* text) {
@@ -229,6 +234,72 @@ void apply_accessible_name(wxWindow* control, const wxString& name) {
 #endif
 }
 
+void read_note_with_its_panel(wxWindow* note) {
+#ifdef __WXGTK__
+  GtkWidget* label = note->GetHandle();
+  wxWindow* panel = note->GetParent();
+  if (!label || !panel || !panel->GetHandle()) return;
+  g_object_set_data(G_OBJECT(label), PANEL_NOTE_KEY, GINT_TO_POINTER(1));
+  AtkObject* text = gtk_widget_get_accessible(label);
+  AtkObject* holder = gtk_widget_get_accessible(panel->GetHandle());
+  set_relation(text, ATK_RELATION_LABEL_FOR, holder);
+  set_relation(holder, ATK_RELATION_LABELLED_BY, text);
+#else
+  (void)note;
+#endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+void header_buttons_unfocusable(GtkWidget* widget, gpointer) {
+  if (GTK_IS_TREE_VIEW(widget)) {
+    GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(widget));
+    // GTK lets the focus onto a header only when it can be clicked; wxWidgets makes every
+    // header clickable again whenever it sets a column up, so each is kept from it for good.
+    constexpr const char* KEPT_KEY = "vellumark-header-kept";
+    for (GList* column = columns; column; column = column->next) {
+      GObject* object = G_OBJECT(column->data);
+      gtk_tree_view_column_set_clickable(GTK_TREE_VIEW_COLUMN(object), FALSE);
+      if (g_object_get_data(object, KEPT_KEY)) continue;
+      g_object_set_data(object, KEPT_KEY, GINT_TO_POINTER(1));
+      g_signal_connect(object, "notify::clickable",
+                       G_CALLBACK(+[](GObject* changed, GParamSpec*, gpointer) {
+                         auto* view_column = GTK_TREE_VIEW_COLUMN(changed);
+                         if (gtk_tree_view_column_get_clickable(view_column))
+                           gtk_tree_view_column_set_clickable(view_column, FALSE);
+                       }),
+                       nullptr);
+    }
+    g_list_free(columns);
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), header_buttons_unfocusable, nullptr);
+  }
+}
+
+void select_first_item(GtkWidget* menu, gpointer) {
+  gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);
+}
+
+}  // namespace
+#endif
+
+void no_header_tab_stops(wxWindow* list) {
+#ifdef __WXGTK__
+  if (GtkWidget* widget = list->GetHandle()) header_buttons_unfocusable(widget, nullptr);
+#else
+  (void)list;
+#endif
+}
+
+void select_first_item_when_shown(wxMenu* menu) {
+#ifdef __WXGTK__
+  if (menu->m_menu) g_signal_connect(menu->m_menu, "show", G_CALLBACK(select_first_item), nullptr);
+#else
+  (void)menu;
+#endif
+}
+
 void mark_as_dialog(wxTopLevelWindow* window) {
 #ifdef __WXGTK__
   if (!window || !window->GetHandle()) return;
@@ -262,10 +333,53 @@ void mark_every_dialog_as_dialog() {
   wxEvtHandler::AddFilter(filter);
 }
 
+#ifdef __WXGTK__
+namespace {
+
+gboolean select_all_once_heard(gpointer data) {
+  GtkWidget* entry = GTK_WIDGET(data);
+  // The caret stays where it is (the selection grows from the end of the text towards it): a
+  // caret that moves makes Orca take the field in silently, before the focus is told.
+  if (gtk_widget_has_focus(entry)) {
+    GtkEditable* editable = GTK_EDITABLE(entry);
+    const gint caret = gtk_editable_get_position(editable);
+    if (caret == 0) gtk_editable_select_region(editable, -1, 0);
+    else gtk_editable_select_region(editable, 0, -1);
+  }
+  g_object_unref(entry);
+  return G_SOURCE_REMOVE;
+}
+
+// A single-line field reached with Tab selects its text, as GTK and Windows do by default, so
+// that typing replaces it; only after the focus has been told, so that the screen reader has
+// announced the field by its name first. A click or a command that focuses the field keeps the
+// caret where it is.
+gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (!GTK_IS_ENTRY(object)) return TRUE;
+  GdkEvent* current = gtk_get_current_event();
+  bool by_tab = false;
+  if (current && current->type == GDK_KEY_PRESS) {
+    const guint key = current->key.keyval;
+    by_tab = key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
+  }
+  if (current) gdk_event_free(current);
+  if (by_tab) g_idle_add(select_all_once_heard, g_object_ref(object));
+  return TRUE;
+}
+
+}  // namespace
+#endif
+
 void speak_field_names_on_focus() {
 #ifdef __WXGTK__
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   if (GtkSettings* settings = gtk_settings_get_default())
     g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, select_on_tab,
+                             nullptr, nullptr);
 #endif
 }
 
@@ -292,6 +406,26 @@ gboolean on_delete_event(GSignalInvocationHint*, guint n_params, const GValue* p
   return TRUE;  // stays installed
 }
 
+// A window held from focusing its controls until it is active (see focus_once_active), and the
+// control last asked to take the focus meanwhile.
+struct HeldFocus {
+  std::function<void()> focus;
+  gulong refusing = 0;
+  GtkWidget* asked = nullptr;  // cleared by GLib when the widget goes
+
+  void ask(GtkWidget* widget) {
+    if (asked) g_object_remove_weak_pointer(G_OBJECT(asked), reinterpret_cast<gpointer*>(&asked));
+    asked = widget;
+    if (asked) g_object_add_weak_pointer(G_OBJECT(asked), reinterpret_cast<gpointer*>(&asked));
+  }
+};
+
+void refuse_focus(GtkWindow* window, GtkWidget* widget, gpointer data) {
+  if (!widget) return;
+  static_cast<HeldFocus*>(data)->ask(widget);
+  g_signal_stop_emission_by_name(window, "set-focus");
+}
+
 }  // namespace
 #endif
 
@@ -306,6 +440,37 @@ void take_close_requests_while_disabled(wxTopLevelWindow* window) {
 #else
   (void)window;
 #endif
+}
+
+void focus_once_active(wxTopLevelWindow* window, std::function<void()> focus) {
+#ifdef __WXGTK__
+  GtkWidget* widget = window->GetHandle();
+  if (widget && GTK_IS_WINDOW(widget) && !gtk_window_has_toplevel_focus(GTK_WINDOW(widget))) {
+    auto held = std::make_shared<HeldFocus>();
+    held->focus = std::move(focus);
+    held->refusing = g_signal_connect(widget, "set-focus", G_CALLBACK(refuse_focus), held.get());
+    window->Bind(wxEVT_ACTIVATE, [window, widget, held](wxActivateEvent& event) {
+      event.Skip();
+      if (!event.GetActive() || !held->focus) return;
+      // Once the activation has been handled, and so told. A control a command asked to focus
+      // meanwhile gets the focus after `focus` has run, as it would have without the wait.
+      window->CallAfter([widget, held] {
+        if (!held->refusing) return;
+        g_signal_handler_disconnect(widget, held->refusing);
+        held->refusing = 0;
+        const auto run = std::move(held->focus);
+        held->focus = nullptr;
+        if (run) run();
+        if (GtkWidget* asked = held->asked) {
+          held->ask(nullptr);
+          gtk_widget_grab_focus(asked);
+        }
+      });
+    });
+    return;
+  }
+#endif
+  window->CallAfter([focus = std::move(focus)] { focus(); });
 }
 
 void apply_help(wxWindow* control, const wxString& help_text) {

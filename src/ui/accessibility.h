@@ -30,6 +30,10 @@
 // the status bar by the text it shows, and the field of an editable combo box by the combo box's
 // name.
 #include <wx/string.h>
+
+#include <functional>
+
+class wxMenu;
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -51,6 +55,22 @@ Window* set_name(Window* control, const wxString& name) {
   return control;
 }
 
+/// Makes `note`, a static text named through set_name, heard once as the focus enters the panel
+/// that holds it. A screen reader reads every panel it enters with the texts inside that label
+/// nothing, so a note inside nested named panels (a page in the page book, an editor on a page)
+/// would be read once for each of them. The note labels its parent panel instead: it is read
+/// with that panel, by its text, and by no panel around it. Nothing to do on Windows.
+void read_note_with_its_panel(wxWindow* note);
+
+/// Keeps the column headers of a list out of the Tab order: on GTK each header of a list is a
+/// button that Shift+Tab stops on, which a list of the native kind does not have. Call after
+/// adding columns. Nothing to do on Windows.
+void no_header_tab_stops(wxWindow* list);
+
+/// Has the first item of a popup menu selected as it opens, as a menu opened from the keyboard
+/// has it: the screen reader then says that item, not a bare "menu". Nothing to do on Windows.
+void select_first_item_when_shown(wxMenu* menu);
+
 /// Makes a dialog, a wizard or a progress dialog known to a screen reader as a dialog. On GTK a
 /// wxDialog is a plain toolkit window that ATK calls a frame: this gives it the dialog role, so
 /// that Orca announces "dialog" and, on opening, reads the notes it holds. Windows that already
@@ -64,11 +84,13 @@ void mark_as_dialog(wxTopLevelWindow* window);
 /// wide event filter once; later calls do nothing.
 void mark_every_dialog_as_dialog();
 
-/// Keeps a text field's text unselected when the focus reaches it. On GTK a field selects all
-/// its text on focus, and Orca then reads the selection in place of the focus: a filled field
-/// is heard as its bare text, without its name, on the first visit. Unselected, every visit is
-/// heard as name, role and text. Nothing to do on Windows, where Tab into a single-line field
-/// selects its text as every Windows program does. Call once the toolkit is started.
+/// Lets a screen reader say a text field's name on every visit, and still lets typing into a
+/// filled single-line field reached with Tab replace its text. On GTK a field selects all its
+/// text on focus, and Orca then reads the selection in place of the focus: a filled field would be
+/// heard as its bare text, without its name, on the first visit. So the field is selected only
+/// once the focus has reached it, and only when Tab brought it there. Nothing to do on Windows,
+/// where Tab selects and the name is heard. Call once the toolkit is started; later calls do
+/// nothing.
 void speak_field_names_on_focus();
 
 /// Lets the window manager's close request (its close button, Alt+F4) reach `window` while
@@ -78,6 +100,15 @@ void speak_field_names_on_focus();
 /// handler (wxEVT_CLOSE_WINDOW) once the event that brought it is over; while a modal dialog
 /// shows, none comes, as before. Acts on GTK only.
 void take_close_requests_while_disabled(wxTopLevelWindow* window);
+
+/// Runs `focus` (which gives a control the focus) once `window`, about to be shown, is the
+/// active window; call it before showing the window. A screen reader announces a window as it
+/// becomes active and then the control that has the focus. On GTK a window being shown gives its
+/// first control the focus before it is active, and Orca then takes in window and control as
+/// one silent step: only the control's current row or text is heard, never the window's title.
+/// So until it is active the window focuses no control. Elsewhere `focus` runs once the events
+/// waiting now have been handled.
+void focus_once_active(wxTopLevelWindow* window, std::function<void()> focus);
 
 /// Sets the context-help text of `control`; also its tool tip, unless it already has one.
 void apply_help(wxWindow* control, const wxString& help_text);

@@ -228,6 +228,7 @@ namespace {
 void show_menu(wxWindow* control, const std::optional<std::vector<std::string>>& group_names,
                const std::optional<FieldActions>& extra_items) {
   std::unique_ptr<wxMenu> menu = make_constant_menu(control, group_names, extra_items);
+  select_first_item_when_shown(menu.get());
   control->PopupMenu(menu.get());
 }
 

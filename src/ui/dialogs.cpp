@@ -581,6 +581,7 @@ ScriptDefinesEditor::ScriptDefinesEditor(wxWindow* parent, const std::string& va
                                   "Script constants are compile-time values used by expressions "
                                   "such as {#MyAppName}. They are written before [Setup]."),
                         "Script constants help");
+  read_note_with_its_panel(help);
   help->Wrap(760);
   sizer->Add(help, 0, wxEXPAND | wxBOTTOM, 6);
 

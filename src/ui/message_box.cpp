@@ -32,6 +32,13 @@ gboolean on_widget_shown(GSignalInvocationHint*, guint n_params, const GValue* p
   if (!GTK_IS_MESSAGE_DIALOG(object) || g_object_get_data(object, NAMED_KEY)) return TRUE;
   atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(object)),
                       pending_names.back().c_str());
+  // The message is read as the box opens; as a Tab stop of its own it would be read again, as
+  // no native box has it.
+  gtk_container_forall(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(object))),
+                       [](GtkWidget* child, gpointer) {
+                         if (GTK_IS_LABEL(child)) gtk_widget_set_can_focus(child, FALSE);
+                       },
+                       nullptr);
   g_object_set_data(object, NAMED_KEY, GINT_TO_POINTER(1));
   return TRUE;  // stay installed until the last pending box is gone
 }
@@ -83,7 +90,12 @@ int message_box(const wxString& message, const wxString& caption, long style, wx
 
 int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name) {
   dialog.SetName(accessible_name);
-  PendingName name(accessible_name);
+  // A box named otherwise than its caption is heard by its name and then its caption, which
+  // tells what the box is about ("Help: Installer categories").
+  const wxString caption = dialog.GetCaption();
+  PendingName name(caption.empty() || caption == accessible_name
+                       ? accessible_name
+                       : accessible_name + ". " + caption);
   return dialog.ShowModal();
 }
 

@@ -18,8 +18,8 @@ int message_box(const wxString& message,
                 long style = wxOK | wxCENTRE, wxWindow* parent = nullptr,
                 int x = wxDefaultCoord, int y = wxDefaultCoord);
 
-/// Shows `dialog` modally, heard by `accessible_name` (also its window name), and returns what
-/// ShowModal returns (wxID_OK, wxID_YES, ...).
+/// Shows `dialog` modally, heard by `accessible_name` (also its window name), followed by its
+/// caption when that differs, and returns what ShowModal returns (wxID_OK, wxID_YES, ...).
 int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name);
 
 /// The program's (Windows) path of a path a native file or folder chooser returned in the

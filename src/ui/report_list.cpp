@@ -1,5 +1,7 @@
 #include "ui/report_list.h"
 
+#include "ui/accessibility.h"
+
 #ifdef __WXGTK__
 
 #include <gtk/gtk.h>
@@ -116,6 +118,7 @@ long ReportList::InsertColumn(long col, const wxString& heading, int format, int
   wxDataViewCtrl::InsertColumn(position, view);
   text_columns_.insert(text_columns_.begin() + col, model_column);
   text_views_.insert(text_views_.begin() + col, view);
+  no_header_tab_stops(this);
   return col;
 }
 

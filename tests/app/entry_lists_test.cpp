@@ -682,13 +682,14 @@ TEST(FilesPageAtspiTest, AScreenReaderReadsTheRowsAndTheSelectedCopy) {
   const testing::AtspiDump dump = testing::atspi_dump("files_page", "Untitled - Vellumark 1.0");
   VELLUMARK_REQUIRE_ATSPI(dump);
   ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
-  // The lines of the Files list's table (names as the reader quotes them, backslashes doubled).
+  // The lines of the Files list's table (names as the reader quotes them, backslashes doubled);
+  // the headers are no Tab stops.
   const std::vector<std::string> table = dump.table_lines("[table] 'Files entries' FOCUSABLE");
   const std::vector<std::string> expected = {
-      "[table column header] 'Source' FOCUSABLE",
-      "[table column header] 'Destination' FOCUSABLE",
-      "[table column header] 'Code signing' FOCUSABLE",
-      "[table column header] 'Flags' FOCUSABLE",
+      "[table column header] 'Source'",
+      "[table column header] 'Destination'",
+      "[table column header] 'Code signing'",
+      "[table column header] 'Flags'",
       "[table cell] 'C:\\\\App\\\\one.exe' FOCUSABLE",
       "[table cell] '{app}' FOCUSABLE",
       "[table cell] 'Do not sign' FOCUSABLE",

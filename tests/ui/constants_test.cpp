@@ -292,8 +292,8 @@ void count_native_menus(wxWindow* control, int* count) {
 #endif
 }
 
-// The whole road with the keyboard: Shift+F10 opens the menu, the arrows walk to
-// "Application folder", Enter chooses it. The focus sits on an inner widget of a multi-line
+// The whole road with the keyboard: Shift+F10 opens the menu on its first item, the first
+// group; Right opens it on "Application folder", Enter chooses it. The focus sits on an inner widget of a multi-line
 // field and of a combo box; the menu must open from there too, and the field's own menu never.
 TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
   for (const auto& [control, kind] : shown_fields()) {
@@ -312,7 +312,6 @@ TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
         menu_opened = true;
         wxTheApp->CallAfter([] {
           wxUIActionSimulator simulator;
-          simulator.Char(WXK_DOWN);
           simulator.Char(WXK_RIGHT);
           simulator.Char(WXK_RETURN);
         });

@@ -54,6 +54,12 @@ class ShownBox {
         AtkObject* accessible = gtk_widget_get_accessible(widget);
         name = atk_object_get_name(accessible) ? atk_object_get_name(accessible) : "";
         role = atk_object_get_role(accessible);
+        gtk_container_forall(
+            GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget))),
+            [](GtkWidget* child, gpointer count) {
+              if (GTK_IS_LABEL(child) && gtk_widget_get_can_focus(child)) ++*static_cast<int*>(count);
+            },
+            &text_tab_stops);
         gtk_dialog_response(GTK_DIALOG(widget), response);
       } else if (++rounds_ > 1000) {
         timer_.Stop();
@@ -64,6 +70,7 @@ class ShownBox {
   }
   std::string name;
   AtkRole role = ATK_ROLE_INVALID;
+  int text_tab_stops = 0;  // texts of the box that Tab stops on
 
  private:
   testing::AllowModalDialogs allow_;
@@ -77,6 +84,8 @@ TEST(MessageBoxTest, AShownBoxIsHeardByItsCaptionNotItsKind) {
             wxOK);
   EXPECT_EQ(box.name, "Build failed");
   EXPECT_EQ(box.role, ATK_ROLE_ALERT);
+  // As in a native box, Tab goes from button to button, not onto the text read already.
+  EXPECT_EQ(box.text_tab_stops, 0);
 }
 
 TEST(MessageBoxTest, AMessageDialogCanBeHeardByANameOfItsOwn) {
@@ -87,7 +96,8 @@ TEST(MessageBoxTest, AMessageDialogCanBeHeardByANameOfItsOwn) {
     wxMessageDialog dialog(frame, "Choose a project area.", "Help: Installer categories",
                            wxOK | wxICON_INFORMATION);
     EXPECT_EQ(show_message_dialog(dialog, "Context help dialog"), wxID_OK);
-    EXPECT_EQ(box.name, "Context help dialog");
+    // Heard by its name, then by the caption, which tells what it is about.
+    EXPECT_EQ(box.name, "Context help dialog. Help: Installer categories");
     EXPECT_EQ(dialog.GetName(), "Context help dialog");
   }
   // Once the boxes are gone, a message dialog shown without the helpers keeps GTK's own name.

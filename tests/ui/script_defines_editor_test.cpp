@@ -431,10 +431,11 @@ TEST(ScriptDefineDialogOrca, EachFieldIsHeardByItsNameWithItsValueAndTheHelpByIt
 // dialog with its help, and Escape brings the focus back to where it was.
 TEST(ScriptDefinesEditorOrca, TheListItsButtonsAndTheEditDialogAreHeardByTheirNames) {
   const std::vector<Heard> steps = {
+      // The help labels the editor's panel: Orca reads it with the panel, once, and leaves out
+      // the panel's name, whose words the help holds.
       {"",
-       {"Script constants panel",
-        "Script constants are compile-time values used by expressions such as {#MyAppName}. "
-        "They are written before [Setup].",
+       {"Script constants are compile-time values used by expressions such as {#MyAppName}. "
+        "They are written before [Setup]. panel",
         "Script constants list", "table with 3 rows 3 columns", "AppVer", "\"1.0\"", "Default"}},
       {"Down", {"Preserved raw line"}},
       {"Down", {"Build", "7", "public"}},

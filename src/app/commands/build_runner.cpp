@@ -145,11 +145,7 @@ void MainFrame::_compile_done(int exit_code, const BuildPlan& plan,
   const auto show_failure = [this](const wxString& message) {
     _refresh_build_errors();
     message_box(message, "Build failed", wxOK | wxICON_ERROR, this);
-    _select_category("Build");
-    if (!build_errors.empty())
-      build_error_tree->SetFocus();
-    else
-      build_log->SetFocus();
+    _focus_on_page(build_errors.empty() ? static_cast<wxWindow*>(build_log) : build_error_tree);
   };
   // The compiler's last piece may lack a line feed (its quiet success output always does): the
   // closing line still starts a line of its own, where a screen reader reads it as one.

@@ -57,7 +57,7 @@ void go_to_error(MainFrame& frame, Step step) {
   frame._refresh_build_errors();
   if (frame.build_errors.empty()) {
     frame.speaker.say("No compiler error found.");
-    if (frame.build_log) frame.build_log->SetFocus();
+    if (frame.build_log) frame._focus_on_page(frame.build_log);
     return;
   }
   const int count = static_cast<int>(frame.build_errors.size());
@@ -164,7 +164,7 @@ void MainFrame::_open_current_build_error() {
   if (error.line())
     text += wxString::Format("\n\nLine %d of %s", *error.line(), wxString::FromUTF8(*elsewhere));
   message_box(text, position, wxOK | wxICON_ERROR, this);
-  if (build_error_tree) build_error_tree->SetFocus();
+  if (build_error_tree) _focus_on_page(build_error_tree);
 }
 
 void MainFrame::_show_iss_at_line(int line_number, const wxString& message,

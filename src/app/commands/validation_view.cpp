@@ -128,12 +128,12 @@ void MainFrame::_focus_issue_field(wxWindow* page, const std::string& field) {
       control->Focus(row);
       control->EnsureVisible(row);
     }
-    control->SetFocus();
+    _focus_on_page(control);
     return;
   }
   wxWindow* control = _control_of_field(field);
   if (control && inside(control, page) && control->IsShownOnScreen() && control->IsEnabled())
-    control->SetFocus();
+    _focus_on_page(control);
   else
     focus_first_child(page);
 }

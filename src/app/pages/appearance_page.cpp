@@ -31,6 +31,7 @@ void MainFrame::_appearance_page() {
                        "Optional WAV sounds can play when Setup opens and when installation "
                        "completes."),
       "Installer sounds help");
+  read_note_with_its_panel(note);
   sizer->Add(note, 0, wxLEFT | wxRIGHT | wxTOP, 7);
   // Setup embeds only WAV files: the chooser lists nothing else.
   const TextFieldOptions sound = {.browse = true, .browse_wildcard = "Wave audio (*.wav)|*.wav"};

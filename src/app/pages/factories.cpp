@@ -95,7 +95,7 @@ void MainFrame::_set_text_value(wxWindow* control, const wxString& value) {
   wxCommandEvent changed(wxEVT_TEXT, control->GetId());
   changed.SetEventObject(control);
   wxPostEvent(control, changed);
-  control->CallAfter([control] { control->SetFocus(); });
+  control->CallAfter([this, control] { _focus_on_page(control); });
 }
 
 void MainFrame::_browse(wxTextCtrl* ctrl, const wxString& label, const wxString& wildcard) {

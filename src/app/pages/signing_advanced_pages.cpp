@@ -27,6 +27,7 @@ void MainFrame::_signing_page() {
   auto* note = set_name(
       new wxStaticText(page, wxID_ANY, "Passwords should not be stored in the project."),
       "Signing security note");
+  read_note_with_its_panel(note);
   sizer->Add(note, 0, wxALL, 7);
   page->SetSizer(sizer);
 }
@@ -85,7 +86,7 @@ void MainFrame::on_insert_pascal_snippet(wxCommandEvent&) {
   const wxString inserted = separator_before + snippet + separator_after;
   code_section->Replace(start, end, inserted);
   code_section->SetInsertionPoint(start + static_cast<long>(inserted.length()));
-  code_section->SetFocus();
+  _focus_on_page(code_section);
   dirty = true;
   speaker.say(name.utf8_string() + " inserted.");
 }

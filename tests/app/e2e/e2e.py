@@ -456,13 +456,14 @@ def f1_explains_the_focused_control_and_gives_the_focus_back(desktop, program):
     program.start()
     start_blank(program)
     program.keys("F1")
-    box = program.window("Context help dialog")
+    # Heard by its name, then by its caption: which control it explains.
+    box = program.window("Context help dialog. Help: Installer categories")
     check(box.getRoleName() == "alert", "the help box is a %s" % box.getRoleName())
     check("Choose a project area. Basic mode shows common settings; Advanced shows every section."
           in program.texts(box), "the help box says %r" % program.texts(box))
     no_unnamed(program, box)
     program.keys("Return")
-    program.gone("Context help dialog")
+    program.gone("Context help dialog. Help: Installer categories")
     program.wait_focus("Installer categories")
 
 

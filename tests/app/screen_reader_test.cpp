@@ -1,0 +1,179 @@
+// The main window as a screen-reader user meets it: the arrival, the keyboard focus that every
+// command leaves on a control the user can see, the notes of the pages read once, typing into a
+// filled field, the context help box. Through Orca itself, and in process for the focus.
+#include <gtest/gtest.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "app_fixture.h"
+#include "orca_listen.h"
+#include "ui/dialogs.h"
+
+namespace vellumark {
+namespace {
+
+using testing::Heard;
+
+// ---------------------------------------------------------------------------------------------
+// No command leaves the focus on a control of a page that is not shown: there it would take every
+// key, Tab and the menus included, and the user could not get out.
+
+class PageFocusTest : public testing::MainFrameTest {};
+
+// The focused window is one the user sees, and a control inside the book lies on the page shown.
+::testing::AssertionResult focus_on_a_shown_control(MainFrame* frame) {
+  wxWindow* focused = wxWindow::FindFocus();
+  if (!focused) return ::testing::AssertionFailure() << "nothing has the focus";
+  if (!focused->IsShownOnScreen())
+    return ::testing::AssertionFailure()
+           << "the focus is on \"" << focused->GetName() << "\", which is not shown";
+  if (frame->book->IsDescendant(focused) && !frame->book->GetCurrentPage()->IsDescendant(focused))
+    return ::testing::AssertionFailure()
+           << "the focus is on \"" << focused->GetName() << "\", off the page shown";
+  return ::testing::AssertionSuccess() << "focus on \"" << focused->GetName() << "\"";
+}
+
+TEST_F(PageFocusTest, NoCommandLeavesTheFocusOnAHiddenPage) {
+  struct Case {
+    const char* mode;                            // the interface mode the window is in
+    std::function<wxWindow*(MainFrame&)> start;  // the control focused before the command
+    int MainFrame::*command;                     // the menu command
+  };
+  const auto app_name = [](MainFrame& f) -> wxWindow* { return f.app_name; };
+  const auto sign_name = [](MainFrame& f) -> wxWindow* { return f.sign_name; };
+  const auto wizard_style = [](MainFrame& f) -> wxWindow* { return f.wizard_style; };
+  const auto output_dir = [](MainFrame& f) -> wxWindow* { return f.output_dir; };
+  const auto code_section = [](MainFrame& f) -> wxWindow* { return f.code_section; };
+  const auto languages = [](MainFrame& f) -> wxWindow* { return f.languages_list; };
+  const std::vector<Case> cases = {
+      {"Basic", app_name, &MainFrame::ID_FIRST_ERROR},
+      {"Basic", sign_name, &MainFrame::ID_NEXT_ERROR},
+      {"Basic", wizard_style, &MainFrame::ID_PREVIOUS_ERROR},
+      {"Basic", sign_name, &MainFrame::ID_FIRST_VALIDATION},
+      {"Basic", app_name, &MainFrame::ID_NEXT_VALIDATION},
+      {"Basic", output_dir, &MainFrame::ID_ADVANCED},
+      {"Advanced", code_section, &MainFrame::ID_BASIC},
+      {"Advanced", languages, &MainFrame::ID_BASIC},
+      {"Advanced", code_section, &MainFrame::ID_FIRST_ERROR},
+  };
+  for (const Case& c : cases) {
+    frame->_apply_interface_mode(c.mode, false);
+    wxWindow* start = c.start(*frame);
+    frame->_focus_on_page(start);
+    testing::pump_events();
+    ASSERT_EQ(wxWindow::FindFocus(), start) << start->GetName();
+    testing::choose(frame, frame->*c.command);
+    testing::pump_events();
+    EXPECT_TRUE(focus_on_a_shown_control(frame))
+        << "from \"" << start->GetName() << "\" in the " << c.mode << " mode, command "
+        << frame->GetMenuBar()->GetLabel(frame->*c.command);
+  }
+}
+
+// F8 and F9 without a compiler error go to the build log: on the Build page, shown.
+TEST_F(PageFocusTest, TheBuildLogIsFocusedOnTheBuildPageShown) {
+  frame->_focus_on_page(frame->app_name);
+  testing::pump_events();
+  testing::choose(frame, frame->ID_FIRST_ERROR);
+  testing::pump_events();
+  EXPECT_EQ(wxWindow::FindFocus(), frame->build_log);
+  EXPECT_EQ(frame->book->GetCurrentPage(), frame->pages.at("Build"));
+  EXPECT_EQ(frame->_selected_category_index(), 4);  // "Build" in the Basic mode
+}
+
+// A control of a page the mode does not list gets no focus: the category list keeps it.
+TEST_F(PageFocusTest, AControlOfAnUnlistedPageLeavesTheFocusOnTheList) {
+  frame->_focus_on_page(frame->code_section);
+  testing::pump_events();
+  EXPECT_EQ(wxWindow::FindFocus(), frame->category_list);
+  EXPECT_TRUE(focus_on_a_shown_control(frame));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What Orca says.
+
+// A main window of its own, as the program shows it after the start-up dialog: a blank project.
+testing::AppSandbox& window_sandbox() {
+  static testing::AppSandbox sandbox;
+  return sandbox;
+}
+
+VELLUMARK_ATSPI_WINDOW(main_window_basic) {
+  return new MainFrame({.config_path = window_sandbox().settings_path()});
+}
+
+VELLUMARK_ATSPI_WINDOW(main_window_advanced) {
+  return new MainFrame(
+      {.startup_mode = "Advanced", .config_path = window_sandbox().settings_path()});
+}
+
+// How many utterances hold `text`.
+std::size_t times_heard(const testing::OrcaTranscript& heard, const std::string& text) {
+  const std::vector<std::string> said = heard.said();
+  return static_cast<std::size_t>(std::count_if(said.begin(), said.end(), [&](const std::string& s) {
+    return s.find(text) != std::string::npos;
+  }));
+}
+
+const std::string SOUNDS_NOTE =
+    "Optional WAV sounds can play when Setup opens and when installation completes.";
+const std::string SIGNING_NOTE = "Passwords should not be stored in the project.";
+const std::string CONSTANTS_NOTE = "Script constants are compile-time values";
+
+// Arriving, the window is heard by its title, then the focused category list with its rows; F1
+// tells which control it explains; each page's note is read once as the page is entered, by its
+// text; Tab into a filled field selects its text once its name is heard, and typing replaces it.
+TEST(MainWindowOrca, ArrivalHelpNotesAndTypingIntoAFilledField) {
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Installer categories", "table with 15 rows"}},
+      {"F1",
+       {"Context help dialog. Help: Installer categories",
+        "Choose a project area. Basic mode shows common settings"}},
+      {"Escape", {"Installer categories", "Project"}},
+      {"Tab", {"Application name text", "My Application selected"}},
+      {"type:X", {}},
+      {"shift+Tab", {"Installer categories", "Project"}},
+      {"Tab", {"Application name text", "X", "selected"}},
+      {"shift+Tab", {"Installer categories"}},
+      {"Down", {"Appearance"}},
+      {"Tab", {SOUNDS_NOTE, "Appearance settings panel", "Wizard style combo box"}},
+      {"shift+Tab", {"Installer categories"}},
+      {"End", {"Advanced"}},
+      {"Tab", {CONSTANTS_NOTE, "Script constants list"}},
+      {"Tab", {"Add script constant push button"}},
+      {"shift+Tab", {"Script constants list"}},
+      {"shift+Tab", {"Installer categories"}},
+      {"Up", {"Signing"}},
+      {"Tab", {SIGNING_NOTE, "Signing settings panel", "Digitally sign generated installer EXE"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_advanced", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(
+      heard, steps, {"XMy Application", "table column header", "Installer sounds help"}));
+  for (const std::string& note : {SOUNDS_NOTE, SIGNING_NOTE, CONSTANTS_NOTE})
+    EXPECT_EQ(times_heard(heard, note), 1u) << note << "\n" << heard.log;
+}
+
+// F8 on a fresh project: no compiler error, the Build page is shown with its log focused, and
+// Shift+Tab, Tab and the menu bar still work from there.
+TEST(MainWindowOrca, NoCompilerErrorLeavesTheKeyboardWorking) {
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Installer categories", "table with 6 rows"}},
+      {"Tab", {"Application name text"}},
+      {"F8", {"Build settings panel", "Build log read only text"}},
+      {"shift+Tab", {"push button"}},
+      {"Tab", {"Build log read only text"}},
+      {"F10", {"File menu"}},
+      {"Escape", {"Build log read only text"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_basic", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+}
+
+}  // namespace
+}  // namespace vellumark
