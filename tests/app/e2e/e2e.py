@@ -685,6 +685,7 @@ def choose_path(program, title, path):
 ISS_WITH_CONDITIONS = """[Setup]
 AppName=Conditional App
 AppVersion=
+DefaultDirName={autopf}\\Conditional App
 [Files]
 Source: "MyProg.exe"; DestDir: "{app}"
 #ifdef AppEnterprise
