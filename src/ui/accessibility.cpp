@@ -233,6 +233,7 @@ void apply_accessible_name(wxWindow* control, const wxString& name) {
   name_atk_objects(control, name);
 #endif
 }
+#endif
 
 void read_note_with_its_panel(wxWindow* note) {
 #ifdef __WXGTK__
@@ -300,6 +301,7 @@ void select_first_item_when_shown(wxMenu* menu) {
 #endif
 }
 
+#ifndef __WXMSW__  // Windows: accessibility_windows.cpp
 void mark_as_dialog(wxTopLevelWindow* window) {
 #ifdef __WXGTK__
   if (!window || !window->GetHandle()) return;
