@@ -18,15 +18,23 @@ command -v wine >/dev/null 2>&1 || fail "wine is not installed"
 [ -x /usr/lib/wine/wine ] || fail "the 32-bit wine loader is not installed"
 [ -f "$exe" ] || fail "ISCC.exe is missing ($exe)"
 
-# Make the 32-bit prefix once, serialised between parallel tests.
+# Make the 32-bit prefix once, serialised between parallel tests. It is made beside its place
+# and moved there whole, so that a run cut short leaves no half-made prefix, and only once its
+# server has ended: the server writes the registry to disk as it ends, and a prefix copied or
+# used before that has none (wine then sets it up again and again, and never runs the program).
 if [ ! -f "$WINEPREFIX/.ready" ]; then
   mkdir -p "$iscc_home"
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/.ready" ]; then
-    [ -d "$WINEPREFIX" ] || WINEARCH=win32 wineboot --init >/dev/null 2>&1
-    wine "$exe" '/?' 2>&1 | grep -q 'Usage:' || fail "ISCC.exe does not run under wine"
-    touch "$WINEPREFIX/.ready"
+    new="$WINEPREFIX.new"
+    rm -rf "$new"
+    WINEPREFIX=$new WINEARCH=win32 wineboot --init >/dev/null 2>&1
+    WINEPREFIX=$new wine "$exe" '/?' 2>&1 | grep -q 'Usage:' || fail "ISCC.exe does not run under wine"
+    WINEPREFIX=$new wineserver -w
+    touch "$new/.ready"
+    rm -rf "$WINEPREFIX"
+    mv "$new" "$WINEPREFIX"
   fi
   exec 9>&-
 fi

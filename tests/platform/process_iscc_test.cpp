@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <optional>
+#include <system_error>
 
 #include "platform/host_fs.h"
 #include "platform/iscc.h"
@@ -103,37 +106,100 @@ TEST_F(RealCompiler, QuotesReachTheSignToolAsDollarQ) {
 }
 
 #ifndef _WIN32
-// Stops the wineserver of a private prefix when the test ends, before its folder goes.
-struct PrivateWineServer {
-  ~PrivateWineServer() {
-    if (const auto wineserver = find_on_path("wineserver")) {
-      run({*wineserver, "-k"}, folder);
-      run({*wineserver, "-w"}, folder);
+// A copy of the shared prefix, taken while other compiles use it: their temporary files come and
+// go meanwhile and are left out, as are the temporary folders' contents.
+void copy_live_prefix(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::recursive_directory_iterator it(from, error);
+  ASSERT_FALSE(error) << from << ": " << error.message();
+  fs::create_directories(to);
+  for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
+    ASSERT_FALSE(error) << error.message();
+    const fs::path target = to / it->path().lexically_relative(from);
+    const auto status = it->symlink_status(error);
+    if (!error && fs::is_directory(status)) {
+      fs::create_directories(target);
+      const std::string name = it->path().filename().string();
+      if (name == "Temp" || name == "temp") it.disable_recursion_pending();
+      continue;
     }
+    if (!error && fs::is_symlink(status)) fs::copy_symlink(it->path(), target, error);
+    else if (!error) fs::copy_file(it->path(), target, error);
+    if (error && fs::exists(fs::symlink_status(it->path()))) FAIL() << it->path() << ": " << error.message();
+    error.clear();
   }
-  std::string folder;
-};
+  ASSERT_FALSE(error) << error.message();
+}
 
-TEST_F(RealCompiler, EndsWithTheCompilerWhileALastingWineServerHoldsThePipe) {
-  // A lasting server inherits the output pipe and keeps it open for as long as it runs. It
-  // gets a prefix of its own: the shared one serves other tests at the same time.
-  const fs::path prefix = tmp_.host() / "prefix";
-  fs::copy(testing::iscc_wine_prefix(), prefix, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  ScopedEnv private_prefix("WINEPREFIX", prefix.string());
-  const auto wineserver = find_on_path("wineserver");
-  ASSERT_TRUE(wineserver);
-  std::future<Outcome> compile;  // outlives the server, whose end would free a hung read
-  PrivateWineServer server{tmp_.win()};
-  ASSERT_EQ(run({*wineserver, "-p"}, tmp_.win()).code, 0);
+// The compiler on a prefix of the test's own, whose server lasts until the test ends: such a
+// server inherits the output pipe and keeps it open for as long as it runs. The prefix is the
+// test's own because the shared one serves other tests at the same time.
+class RealCompilerWithLastingServer : public RealCompiler {
+ protected:
+  void SetUp() override {
+    RealCompiler::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copy_live_prefix(testing::iscc_wine_prefix(), prefix_dir_));
+    wineserver_ = find_on_path("wineserver");
+    ASSERT_TRUE(wineserver_);
+  }
+  void start_server() { ASSERT_EQ(run({*wineserver_, "-p"}, tmp_.win()).code, 0); }
 
-  const std::string script = write_script(tmp_.host() / "setup.iss", kMinimalSetup);
-  compile = std::async(std::launch::async, [&] { return run({iscc(), "/Q", script}, tmp_.win()); });
+  // Starts the compile of a minimal script on another thread.
+  void start_compile() {
+    const std::string script = write_script(tmp_.host() / "setup.iss", kMinimalSetup);
+    process_ = Process::start({iscc(), "/Q", script}, tmp_.win());
+    compile_ = std::async(std::launch::async, [this] {
+      Outcome out;
+      out.code = process_->read_until_exit([&](const std::string& line) { out.lines.push_back(line); });
+      return out;
+    });
+  }
+
   // A guard against hanging for good, not a measure: the pipe would stay open until the
   // server is killed.
-  ASSERT_EQ(compile.wait_for(std::chrono::minutes(2)), std::future_status::ready) << "the build hung";
-  const Outcome r = compile.get();
+  ::testing::AssertionResult compile_ends() {
+    if (compile_.wait_for(std::chrono::minutes(2)) == std::future_status::ready)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the build hung";
+  }
+
+  const fs::path prefix_dir_ = tmp_.host() / "prefix";
+  ScopedEnv prefix_env_{"WINEPREFIX", prefix_dir_.string()};
+  std::optional<std::string> wineserver_;
+  std::shared_ptr<Process> process_;
+  std::future<Outcome> compile_;  // outlives the server, whose end would free a hung read
+
+ private:
+  // Stops the server when the test ends, before the prefix's folder goes.
+  struct StopServer {
+    ~StopServer() {
+      if (const auto wineserver = find_on_path("wineserver")) {
+        run({*wineserver, "-k"}, folder);
+        run({*wineserver, "-w"}, folder);
+      }
+    }
+    std::string folder;
+  } stop_server_{tmp_.win()};
+};
+
+TEST_F(RealCompilerWithLastingServer, EndsWithTheCompiler) {
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  start_compile();
+  ASSERT_TRUE(compile_ends());
+  const Outcome r = compile_.get();
   EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.lines);
   EXPECT_TRUE(fs::is_regular_file(tmp_.host() / "out" / "setup.exe"));
+}
+
+TEST_F(RealCompilerWithLastingServer, TerminateEndsACompileWhoseWineNeverRunsTheCompiler) {
+  // Without its registry a prefix is set up again and again, and the compiler never runs.
+  for (const char* hive : {"system.reg", "user.reg", "userdef.reg"}) fs::remove(prefix_dir_ / hive);
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  start_compile();
+  EXPECT_EQ(compile_.wait_for(std::chrono::seconds(5)), std::future_status::timeout);
+  process_->terminate();
+  ASSERT_TRUE(compile_ends());
 }
 #endif  // a lasting wineserver exists only where wine runs the compiler
 

@@ -3,10 +3,9 @@
 
     e2e.py --program PATH --speech-server PATH [--list] [--slow] [JOURNEY...]
 
-Each journey starts the real program on a private desktop: its own X display (Xvfb) with a
-window manager, inside the private D-Bus session this script runs in (see run.sh) with its own
-accessibility bus, a fresh data folder, and a fake speech server recording what the program
-says. A journey drives the program with keys only (xdotool) and reads it through AT-SPI
+Each journey starts the real program on a private desktop: its own runtime folder, X display
+(Xvfb), D-Bus session, accessibility bus and window manager, a fresh data folder, and a fake
+speech server recording what the program says. A journey drives the program with keys only (xdotool) and reads it through AT-SPI
 (pyatspi), as a screen reader does. Journeys are small functions marked @journey; each gets a
 Desktop and a Program (with a fresh data folder) and starts the program itself, after planting
 the files it needs. Without names the quick journeys run; --slow runs those marked
@@ -74,8 +73,9 @@ def wait_for(what, condition, timeout=15.0):
 
 
 class Desktop:
-    """A private X display with a window manager and an accessibility bus, shared by the
-    journeys of one run. The program runs on it one journey at a time."""
+    """A private X display with a session bus, an accessibility bus and a window manager, all
+    its own and all ended with it, shared by the journeys of one run. The program runs on it one
+    journey at a time."""
 
     def __init__(self, program, speech_server):
         self.program = program
@@ -101,11 +101,28 @@ class Desktop:
         os.close(read_fd)
         os.environ["DISPLAY"] = ":" + display.decode().strip()
         os.environ.pop("NO_AT_BRIDGE", None)
+        # A session bus of this desktop's own, started once the runtime folder and the display
+        # are set: whatever it starts on demand (the accessibility bus) gets them too, never
+        # those of the session this script was started in.
+        read_fd, write_fd = os.pipe()
+        self._start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_fd],
+                    pass_fds=(write_fd,))
+        os.close(write_fd)
+        address = b""
+        while not address.endswith(b"\n"):
+            chunk = os.read(read_fd, 256)
+            if not chunk:
+                raise JourneyFailed("the session bus did not start")
+            address += chunk
+        os.close(read_fd)
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
         self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        wait_for("the accessibility bus", lambda: subprocess.call(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL) == 0)
+        # Asked whether the bus has an owner, not for its address: asking for the address before
+        # the launcher has taken its name would start a second launcher.
+        wait_for("the accessibility bus", lambda: b"true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout)
         # Without a window manager a closed dialog gives the focus back to nobody.
         self._start(["openbox", "--sm-disable"])
         time.sleep(0.5)

@@ -8,12 +8,18 @@ set -u
 [ $# -ge 2 ] || { echo "usage: atspi-dump.sh FRAME_TITLE PROGRAM [ARGS...]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 unset NO_AT_BRIDGE
-exec dbus-run-session -- bash -c '
+# A runtime folder of its own: the accessibility bus keeps its socket there under the display's
+# number, where the bus of any other session on the same display would replace or remove it.
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/vellumark-atspi-dump.XXXXXX")
+trap 'rm -rf "$runtime"' EXIT
+XDG_RUNTIME_DIR=$runtime dbus-run-session -- bash -c '
   here=$1; frame=$2; shift 2
   /usr/libexec/at-spi-bus-launcher --launch-immediately & launcher=$!
+  # Asked whether the bus has an owner, not for its address: asking for the address before the
+  # launcher has taken its name would start a second launcher.
   for _ in $(seq 100); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-      org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true && break
     sleep 0.1
   done
   "$@" & app=$!

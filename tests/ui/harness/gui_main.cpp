@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/gdicmn.h>
 #include <wx/init.h>
+#include <wx/uiaction.h>
 
 #include <cstdio>
 #include <string>
@@ -65,6 +67,15 @@ int main(int argc, char** argv) {
   }
   // Windows are heard as the program's own are (its start-up sets this too).
   vellumark::speak_field_names_on_focus();
+  // The pointer goes back to where a new display has it, the middle of the screen, wherever a
+  // test program before this one on the display left it: without a window manager the keys go
+  // to the window under the pointer until a window takes the focus, and a window that opens
+  // where the pointer is not would lose them.
+  {
+    const wxSize screen = wxGetDisplaySize();
+    wxUIActionSimulator().MouseMove(screen.x / 2, screen.y / 2);
+    vellumark::testing::pump_events();
+  }
   int result;
   if (window) {
     const std::string name = window;

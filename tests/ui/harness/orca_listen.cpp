@@ -52,7 +52,7 @@ std::string flattened(std::string text) {
 
 std::string missing_tools() {
   std::string missing;
-  for (const char* tool : {"orca", "openbox", "xdotool", "xvfb-run", "dbus-run-session"})
+  for (const char* tool : {"orca", "openbox", "xdotool", "Xvfb", "dbus-daemon"})
     if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
       missing += std::string(missing.empty() ? "" : ", ") + tool;
   return missing;
@@ -134,8 +134,11 @@ OrcaTranscript orca_listen(const std::string& name, const std::string& window_ti
     if (!step.key.empty()) keys += (keys.empty() ? "" : " ") + step.key;
   TempDir dir;
   const std::string log = (dir.host() / "heard.log").string();
+  // Orca listens on a desktop of its own (display, session bus, accessibility bus), which no
+  // other test shares.
   const std::string command =
-      "bash " + shell_quote(tool.string()) + " --new-session --wm openbox --settle " +
+      "bash " + shell_quote(VELLUMARK_PRIVATE_DESKTOP) + " bash " + shell_quote(tool.string()) +
+      " --wm openbox --settle " +
       SETTLE_SECONDS + " --window " + shell_quote(literal_pattern(window_title)) + " --keys " +
       shell_quote(keys) + " " + shell_quote(log) + " -- " + shell_quote(program_path()) + " " +
       shell_quote("--vellumark-window=" + name);
