@@ -1,6 +1,7 @@
 // Any line must go through the #define grammar, and what it reads as a #define must read the
 // same once written out again. Any two texts must merge as a project's defines and its custom
-// script text: one line per name in the block, no #define line left in the custom text.
+// script text: one line per name in the block, and no #define line left in the custom text but
+// those that must keep their place (inside a conditional block, or after another directive).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : split_lines(merged.block))
     if (const auto define = parse_define(line); define && !names.insert(to_lower(define->name)).second)
       std::abort();
-  for (const std::string& line : split_lines(merged.custom_text))
-    if (parse_define(line)) std::abort();
+  DirectivePlace place;
+  for (const std::string& line : split_lines(merged.custom_text)) {
+    if (!place.fixed() && parse_define(line)) std::abort();
+    place.step(line);
+  }
   return 0;
 }
