@@ -118,8 +118,9 @@ TEST_F(HelpTest, ALogThatCannotBeOpenedIsSaidPlainly) {
   frame->log_path = sandbox->runtime().logs_dir + "\\vellumark.log";
   ASSERT_TRUE(is_regular_file(*frame->log_path));
   wxCommandEvent open_log(wxEVT_MENU, frame->ID_OPEN_LOG);
-  const wxString expected = wxString::FromUTF8("The diagnostic log could not be opened.\n\nCould not open " +
-                                               *frame->log_path + ": xdg-open ended with exit code 3.");
+  const wxString expected = wxString::FromUTF8(
+      "The diagnostic log could not be opened.\n\nCould not open " + *frame->log_path +
+      ": xdg-open ended with exit code 3.");
   wxTEST_DIALOG(frame->ProcessWindowEvent(open_log),
                 ExpectMessageBox("Diagnostics", wxOK, expected, wxOK | wxICON_ERROR));
 }

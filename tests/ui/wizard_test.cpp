@@ -643,7 +643,8 @@ TEST(ProjectWizardKeyboard, TabIntoAFilledFieldSelectsItsText) {
     wizard.app_name->ChangeValue("My Application");
     wizard.version->SetFocus();
     testing::pump_events();
-    EXPECT_EQ(testing::tab_into_and_type(wizard.app_name, "Q"), "Q") << "round the buttons and back";
+    EXPECT_EQ(testing::tab_into_and_type(wizard.app_name, "Q"), "Q")
+        << "round the buttons and back";
     next_to(wizard, 2);
     EXPECT_EQ(testing::tab_into_and_type(wizard.install_folder, "Q"), "Q");
     wizard.EndModal(wxID_CANCEL);

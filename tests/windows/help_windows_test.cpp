@@ -103,9 +103,10 @@ TEST_F(WindowsHelp, TheLogOpensInItsProgramWhileThisOneGoesOnWritingIt) {
   frame->log_path = configure_logging(data.win("logs"));
   spdlog::info("Before opening the log.");
   open_log();
+  const std::string seen = data.win("seen.log");
   ASSERT_TRUE(wait_until([&] {
-    return path_exists(data.win("seen.log")) &&
-           read_file_bytes(data.win("seen.log")).find("Before opening the log.") != std::string::npos;
+    return path_exists(seen) &&
+           read_file_bytes(seen).find("Before opening the log.") != std::string::npos;
   }));
   EXPECT_EQ(boxes.shown, std::vector<std::string>{});
   spdlog::info("After opening the log.");

@@ -137,7 +137,8 @@ TEST(WindowsKeyboard, AListReachedWithTabSelectsItsCurrentRow) {
     for (const char* row : {"a.exe", "b.dll", "c.txt"}) list->InsertItem(list->GetItemCount(), row);
     if (first_row_current) list->Focus(0);
     long activated = -1;
-    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [&](wxListEvent& event) { activated = event.GetIndex(); });
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED,
+               [&](wxListEvent& event) { activated = event.GetIndex(); });
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(button);
     sizer->Add(list, 1, wxEXPAND);
