@@ -60,6 +60,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$run" "$setup" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART </dev/null >/dev/null 2>&1
   installed="$WINEPREFIX/drive_c/Program Files/Vellumark/vellumark.exe"
   [ -f "$installed" ] || { echo "test-windows: the installer left no $installed" >&2; exit 1; }
+  # The shortcut is where Windows lists the programs of every user, with no folder of its own.
+  shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vellumark.lnk"
+  [ -f "$shortcut" ] || { echo "test-windows: the installer left no $shortcut" >&2; exit 1; }
   appdata=$("$run" cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d "\r")
   log=$("$run" winepath -u "$appdata\\Orrisby\\Tallowmere\\logs\\vellumark.log" </dev/null 2>/dev/null)
   "$run" "C:\\Program Files\\Vellumark\\vellumark.exe" </dev/null >/dev/null 2>&1 &

@@ -3,6 +3,7 @@
 
 #include "app/main_frame.h"
 #include "model/app_info.h"
+#include "model/diagnostics.h"
 #include "platform/host_fs.h"
 #include "platform/shell.h"
 #include "ui/message_box.h"
@@ -100,8 +101,14 @@ void MainFrame::show_context_help() {
 
 void MainFrame::on_open_log(wxCommandEvent&) {
   if (log_path && !log_path->empty() && is_regular_file(*log_path)) {
-    // A failure to open it goes on to the unhandled-error hook.
-    shell_open(*log_path);
+    try {
+      shell_open(*log_path);
+    } catch (const std::exception& error) {
+      log_error_with_trace("Could not open the diagnostic log");
+      message_box(wxString::FromUTF8("The diagnostic log could not be opened.\n\n" +
+                                     std::string(error.what())),
+                  "Diagnostics", wxOK | wxICON_ERROR);
+    }
     return;
   }
   message_box("No diagnostic log is available.", "Diagnostics", wxOK | wxICON_INFORMATION);

@@ -20,7 +20,7 @@
 //   commands/<group>.cpp  the commands, one file per command group
 #include <wx/frame.h>
 #include <wx/panel.h>
-#include <wx/progdlg.h>
+#include <wx/progdlg.h>  // wxGenericProgressDialog as well
 #include <wx/simplebook.h>
 #include <wx/timer.h>
 #include <wx/treebase.h>
@@ -210,8 +210,10 @@ class MainFrame : public wxFrame {
   /// The running compiler; set and cleared by the build worker, ended by on_close and Cancel.
   std::atomic<std::shared_ptr<Process>>& build_process = build_channel->process;
   std::optional<Project> build_project;       ///< the project copy being built
-  /// Shown while a build runs; none again once it is destroyed, by whomever.
-  wxWeakRef<wxProgressDialog> build_progress_dialog;
+  /// Shown while a build runs; none again once it is destroyed, by whomever. The generic
+  /// dialog on every system: Windows' own progress dialog is a task dialog of another thread,
+  /// which the program cannot name for a screen reader and which always shows a Cancel button.
+  wxWeakRef<wxGenericProgressDialog> build_progress_dialog;
   /// Set to cancel the build; the worker reads it.
   std::atomic<bool>& build_cancel_event = build_channel->cancel;
   bool is_closing = false;                    ///< the window is closing, for good

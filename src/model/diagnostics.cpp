@@ -1,7 +1,7 @@
 #include "model/diagnostics.h"
 
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -53,6 +53,24 @@ class LevelName : public spdlog::custom_flag_formatter {
   std::unique_ptr<custom_flag_formatter> clone() const override {
     return std::make_unique<LevelName>();
   }
+};
+
+// Adds each record to the end of the log file, which the user can open in another program
+// while this one goes on writing it.
+class LogFileSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit LogFileSink(std::string path) : file_(std::move(path)) {}
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t record;
+    formatter_->format(msg, record);
+    file_.append(std::string_view(record.data(), record.size()));
+  }
+  void flush_() override {}
+
+ private:
+  AppendingFile file_;
 };
 
 std::string demangle(const char* name) {
@@ -128,12 +146,7 @@ void log_unhandled(std::exception_ptr error) noexcept {
 std::string configure_logging(const std::string& log_dir) {
   create_directories(log_dir);
   const std::string path = WinPath::parse(log_dir).join("vellumark.log").str();
-  std::shared_ptr<spdlog::sinks::basic_file_sink_mt> file;
-  try {
-    file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(to_host(path).string(), false);
-  } catch (const spdlog::spdlog_ex& e) {
-    throw OsError("Could not open the diagnostic log " + path + ": " + e.what());
-  }
+  auto file = std::make_shared<LogFileSink>(path);
   auto err = std::make_shared<spdlog::sinks::stderr_sink_mt>();
   auto logger = std::make_shared<spdlog::logger>("root", spdlog::sinks_init_list{file, err});
   // Lines end in LF on every system, so the log reads the same wherever it was written.

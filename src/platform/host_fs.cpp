@@ -1,6 +1,7 @@
 #include "platform/host_fs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -13,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -247,6 +249,69 @@ void keep_before_replacing(std::string_view from, std::string_view to) {
     }
   }
   copy_file_keeping_times(from, to);
+}
+
+namespace {
+
+[[noreturn]] void throw_write_failure(std::string_view path, const std::error_code& ec) {
+  throw_os("Could not write to", path, ec);
+}
+
+#ifdef _WIN32
+std::error_code last_error() {
+  return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
+// Opens the file for adding at its end with every sharing right, making it when missing.
+HANDLE open_shared_for_appending(const std::string& path) {
+  HANDLE file = CreateFileW(to_host(path).c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw_write_failure(path, last_error());
+  return file;
+}
+#endif
+
+}  // namespace
+
+AppendingFile::AppendingFile(std::string win_path) : path_(std::move(win_path)) {
+#ifdef _WIN32
+  CloseHandle(open_shared_for_appending(path_));
+#else
+  descriptor_ = ::open(to_host(path_).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor_ < 0) throw_write_failure(path_, std::error_code(errno, std::generic_category()));
+#endif
+}
+
+AppendingFile::~AppendingFile() {
+#ifndef _WIN32
+  if (descriptor_ >= 0) ::close(descriptor_);
+#endif
+}
+
+void AppendingFile::append(std::string_view bytes) {
+#ifdef _WIN32
+  // Closed again at once: a program that opens the file meanwhile finds it free.
+  HANDLE file = open_shared_for_appending(path_);
+  std::error_code failure;
+  for (std::size_t done = 0; !failure && done < bytes.size();) {
+    DWORD n = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    if (WriteFile(file, bytes.data() + done, chunk, &n, nullptr))
+      done += n;
+    else
+      failure = last_error();
+  }
+  CloseHandle(file);
+  if (failure) throw_write_failure(path_, failure);
+#else
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw_write_failure(path_, std::error_code(errno, std::generic_category()));
+    done += static_cast<std::size_t>(n);
+  }
+#endif
 }
 
 bool remove_file(std::string_view win_path) {

@@ -49,6 +49,25 @@ void copy_file_keeping_times(std::string_view from, std::string_view to);
 /// written into: `to` may become a second name of the file itself, which holds its bytes and
 /// time stamps without copying them. Throws OsError.
 void keep_before_replacing(std::string_view from, std::string_view to);
+/// A file that text is added to at its end, such as a log, made when missing. Another program
+/// may open it, to read it, whatever it asks, while this one goes on adding to it: on Windows the
+/// file is open only while text is added, and then shared for reading, writing and removing (a
+/// viewer that denies others the right to write finds it free); elsewhere it stays open, which
+/// keeps no other program out. Throws OsError.
+class AppendingFile {
+ public:
+  explicit AppendingFile(std::string win_path);
+  ~AppendingFile();
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
+
+  void append(std::string_view bytes);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int descriptor_ = -1;  // the open file, where it stays open
+};
 /// Removes a file; false when there was none. Throws OsError on failure.
 bool remove_file(std::string_view win_path);
 /// Size in bytes of a regular file; throws OsError.

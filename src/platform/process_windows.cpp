@@ -71,7 +71,13 @@ void shell_execute(const std::string& path, const std::string& folder, const std
   info.lpFile = file.c_str();
   info.lpDirectory = dir.empty() ? nullptr : dir.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) fail(what, path, GetLastError());
+  if (!ShellExecuteExW(&info)) {
+    DWORD error = GetLastError();
+    // The shell's own verdict is surer than the last error, which a step on its way may have
+    // left behind (wine tries a file of no known type as a program and reports a bad one).
+    if (reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC) error = ERROR_NO_ASSOCIATION;
+    fail(what, path, error);
+  }
 }
 
 }  // namespace

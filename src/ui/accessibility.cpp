@@ -373,6 +373,7 @@ gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpoi
 }  // namespace
 #endif
 
+#ifndef __WXMSW__  // Windows: accessibility_windows.cpp
 void speak_field_names_on_focus() {
 #ifdef __WXGTK__
   static bool installed = false;
@@ -384,6 +385,7 @@ void speak_field_names_on_focus() {
                              nullptr, nullptr);
 #endif
 }
+#endif
 
 #ifdef __WXGTK__
 namespace {

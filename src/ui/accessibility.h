@@ -88,9 +88,10 @@ void mark_every_dialog_as_dialog();
 /// filled single-line field reached with Tab replace its text. On GTK a field selects all its
 /// text on focus, and Orca then reads the selection in place of the focus: a filled field would be
 /// heard as its bare text, without its name, on the first visit. So the field is selected only
-/// once the focus has reached it, and only when Tab brought it there. Nothing to do on Windows,
-/// where Tab selects and the name is heard. Call once the toolkit is started; later calls do
-/// nothing.
+/// once the focus has reached it, and only when Tab brought it there. On Windows the name is
+/// heard either way; there a field selects its text whenever Tab brought the focus, also when a
+/// handler of the Tab key (the category list's, a dialog's) moved the focus itself. Call once
+/// the toolkit is started; later calls do nothing.
 void speak_field_names_on_focus();
 
 /// Lets the window manager's close request (its close button, Alt+F4) reach `window` while

@@ -9,11 +9,15 @@
 #include "ui/accessibility.h"
 
 #include <wx/access.h>
+#include <wx/app.h>
 #include <wx/combobox.h>
 #include <wx/dataview.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <windows.h>
 #include <initguid.h>  // defines the IIDs and CLSIDs of oleacc.h here instead of importing them
@@ -119,6 +123,56 @@ void apply_accessible_name(wxWindow* control, const wxString& name) {
   control->SetName(name);
   facts_of(control).name = name;
   name_combo_field(control, name);
+}
+
+namespace {
+
+// Sees every event of the program before its handlers do; only a focus that Tab brought matters.
+// The system's dialog navigation selects the text of a field it moves to, and so does wxWidgets'
+// own; a handler that moves the focus itself on Tab (the category list's, into the page) does
+// not. So any single-line field that gets the focus while a Tab key press is being handled
+// selects its text, and typing replaces it, wherever the focus came from.
+class SelectOnTabFilter : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_CHAR_HOOK && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_TAB &&
+        !tab_pressed_) {
+      // Every key press of a window comes here first; the press is handled once the events
+      // waiting now are.
+      tab_pressed_ = true;
+      wxTheApp->CallAfter([this] { tab_pressed_ = false; });
+    } else if (type == wxEVT_SET_FOCUS && tab_pressed_) {
+      select_field_text(event.GetEventObject());
+    }
+    return Event_Skip;
+  }
+
+ private:
+  bool tab_pressed_ = false;
+
+  static void select_field_text(wxObject* object) {
+    auto* window = wxDynamicCast(object, wxWindow);
+    const auto* field = wxDynamicCast(object, wxTextCtrl);
+    const auto* combo = wxDynamicCast(object, wxComboBox);
+    if (!(field && !field->IsMultiLine()) && !(combo && !combo->HasFlag(wxCB_READONLY))) return;
+    // Once the focus has fully arrived: the control's own handling of it comes after this.
+    window->CallAfter([weak = wxWeakRef<wxWindow>(window)] {
+      wxWindow* focused = wxWindow::FindFocus();
+      if (!weak || focused != weak.get()) return;
+      if (auto* text = wxDynamicCast(focused, wxTextCtrl)) text->SelectAll();
+      if (auto* box = wxDynamicCast(focused, wxComboBox)) box->SelectAll();
+    });
+  }
+};
+
+}  // namespace
+
+void speak_field_names_on_focus() {
+  static SelectOnTabFilter* filter = nullptr;
+  if (filter) return;
+  filter = new SelectOnTabFilter;
+  wxEvtHandler::AddFilter(filter);
 }
 
 void mark_as_dialog(wxTopLevelWindow* window) {

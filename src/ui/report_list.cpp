@@ -1,5 +1,7 @@
 #include "ui/report_list.h"
 
+#include <algorithm>
+
 #include "ui/accessibility.h"
 
 #ifdef __WXGTK__
@@ -478,6 +480,18 @@ bool ReportList::set_cell_utf8(long index, int col, std::string text) {
 bool ReportList::cell_is(long index, int col, std::string_view text) const {
   return index >= 0 && index < GetItemCount() && col >= 0 && col < column_count() &&
          GetItemText(index, col).utf8_string() == text;
+}
+
+void ReportList::on_focus(wxFocusEvent& event) {
+  // The list view takes the focus onto its current row without selecting it, and a row that is
+  // not selected is one that Enter does not open and the screen reader calls "not selected". A
+  // list reached without a selection selects its current row, the first when it has none.
+  if (GetItemCount() > 0 && GetFirstSelected() < 0) {
+    const long row = std::max(GetFocusedItem(), 0L);
+    Select(row);
+    Focus(row);
+  }
+  event.Skip();
 }
 
 }  // namespace vellumark

@@ -149,7 +149,9 @@ class ReportList : public wxListView {
   ReportList(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize, long style = wxLC_REPORT,
              const wxString& name = wxASCII_STR(wxListCtrlNameStr))
-      : wxListView(parent, id, pos, size, style | wxLC_REPORT, wxDefaultValidator, name) {}
+      : wxListView(parent, id, pos, size, style | wxLC_REPORT, wxDefaultValidator, name) {
+    Bind(wxEVT_SET_FOCUS, &ReportList::on_focus, this);
+  }
   int column_count() const { return wxListView::GetColumnCount(); }
   /// InsertItem with the texts of the row's cells, column by column, as UTF-8; cells past the
   /// given ones are empty.
@@ -161,6 +163,7 @@ class ReportList : public wxListView {
 
  private:
   using wxListView::GetColumnCount;  // one spelling on every platform: column_count()
+  void on_focus(wxFocusEvent& event);
 };
 
 #endif

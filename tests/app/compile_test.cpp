@@ -556,7 +556,7 @@ TEST_F(CompileTest, CancelInTheProgressDialogEndsABuildThatNeverEnds) {
   compile();
   ASSERT_TRUE(testing::wait_until([&] { return frame->build_process.load() != nullptr; }));
   const std::shared_ptr<Process> compiler = frame->build_process.load();
-  wxProgressDialog* dialog = frame->build_progress_dialog.get();
+  wxGenericProgressDialog* dialog = frame->build_progress_dialog.get();
   ASSERT_TRUE(dialog);
   testing::show_active(dialog);
   wxTEST_DIALOG(testing::press(WXK_ESCAPE); build_ended(), build_failed(BUILD_FAILED));

@@ -109,5 +109,21 @@ TEST_F(HelpTest, TheLogIsHandedToTheDesktopsOpener) {
   EXPECT_EQ(testing::read_file(asked), to_host(*frame->log_path).string());
 }
 
+// An opener that fails is reported in plain words, not as an unexpected error.
+TEST_F(HelpTest, ALogThatCannotBeOpenedIsSaidPlainly) {
+  const std::filesystem::path bin = sandbox->host("failing-bin");
+  testing::write_file(bin / "xdg-open", "#!/bin/sh\nexit 3\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  testing::ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  frame->log_path = sandbox->runtime().logs_dir + "\\vellumark.log";
+  ASSERT_TRUE(is_regular_file(*frame->log_path));
+  wxCommandEvent open_log(wxEVT_MENU, frame->ID_OPEN_LOG);
+  const wxString expected = wxString::FromUTF8(
+      "The diagnostic log could not be opened.\n\nCould not open " + *frame->log_path +
+      ": xdg-open ended with exit code 3.");
+  wxTEST_DIALOG(frame->ProcessWindowEvent(open_log),
+                ExpectMessageBox("Diagnostics", wxOK, expected, wxOK | wxICON_ERROR));
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -6,6 +6,7 @@
 #include "model/app_info.h"
 #include "model/model.h"
 #include "platform/host_fs.h"
+#include "script/iss_generator.h"
 
 namespace vellumark {
 namespace {
@@ -19,6 +20,17 @@ TEST(OwnInstaller, ProjectLoadsValidatesAndNamesThisVersion) {
   EXPECT_TRUE(project.paths_relative_to_project);
   ASSERT_EQ(project.files.size(), 1u);
   EXPECT_EQ(project.files[0].source, project.main_executable);
+}
+
+// The Start menu folder page of the setup program offers a folder only the shortcuts written into
+// {group} use; the program's own shortcut goes to {autoprograms}, so the page must not be shown.
+TEST(OwnInstaller, AsksForNoStartMenuFolderItDoesNotUse) {
+  const Project project = Project::load(from_host(VELLUMARK_OWN_INSTALLER_PROJECT));
+  const std::string script = generate(project);
+  ASSERT_NE(script.find("\n[Icons]\n"), std::string::npos) << script;
+  EXPECT_EQ(script.find("{group}"), std::string::npos) << script;
+  EXPECT_NE(script.find("\nDisableProgramGroupPage=yes\n"), std::string::npos) << script;
+  EXPECT_EQ(script.find("AllowNoIcons=yes"), std::string::npos) << script;
 }
 
 }  // namespace

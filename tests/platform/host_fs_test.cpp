@@ -72,6 +72,21 @@ TEST(HostFs, CopyKeepingTimesGivesTheCopyTheOriginalsModificationTime) {
             (std::vector<std::string>{"earlier", "old.json", "old.json.bak"}));
 }
 
+TEST(HostFs, AnAppendingFileAddsAtTheEndOfWhatIsThere) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "a.log", "earlier\n");
+  {
+    AppendingFile file(tmp.win("a.log"));
+    file.append("one\n");
+    file.append("");
+    file.append("two\n");
+  }
+  EXPECT_EQ(testing::read_file(tmp.host() / "a.log"), "earlier\none\ntwo\n");
+  AppendingFile made(tmp.win("new.log"));
+  EXPECT_EQ(testing::read_file(tmp.host() / "new.log"), "");
+  EXPECT_THROW(AppendingFile(tmp.win("missing\\x.log")), OsError);
+}
+
 TEST(HostFs, KeepBeforeReplacingLeavesABackupNothingElseWritesInto) {
   TempDir tmp;
   const auto then = fs::file_time_type::clock::now() - std::chrono::hours(48);

@@ -2,6 +2,7 @@
 // %VAR% expansion and the compiler's places under Program Files.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/errors.h"
 #include "platform/host_fs.h"
@@ -59,6 +60,26 @@ TEST(WindowsHostFs, AShareThatIsNotThereHoldsNothingAndReadingItFails) {
   EXPECT_FALSE(path_exists(share));
   EXPECT_FALSE(is_regular_file(share));
   EXPECT_THROW(read_file_bytes(share), OsError);
+}
+
+// A viewer that denies others the right to write (as many do) opens a file this program keeps
+// adding to, and the program adds to a file that a viewer holds open sharing writes.
+TEST(WindowsHostFs, AnAppendingFileIsFreeForOtherPrograms) {
+  TempDir tmp;
+  AppendingFile file(tmp.win(std::string(kAccented) + ".log"));
+  file.append("one\n");
+  const std::wstring host = to_host(file.path()).wstring();
+  HANDLE viewer = CreateFileW(host.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(viewer);
+  viewer = CreateFileW(host.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE) << GetLastError();
+  file.append("two\n");
+  CloseHandle(viewer);
+  EXPECT_EQ(read_file_bytes(file.path()), "one\ntwo\n");
+  EXPECT_THROW(AppendingFile(tmp.win("missing\\x.log")), OsError);
 }
 
 TEST(WindowsEnvironment, ReadsUtf8ValuesAndExpandsPercentNames) {

@@ -249,6 +249,31 @@ TEST_F(DataclassDialogTest, TabWalksFieldByFieldThenOkAndCancel) {
   dialog.Hide();
 }
 
+// Tab into a filled single-line field selects its text, so that typing replaces it: in the Add
+// File dialog, in a multi-value editor's other values, in another entry's editor.
+TEST_F(DataclassDialogTest, TabIntoAFilledFieldSelectsItsText) {
+  const FileEntry file{.source = "bin\\app.exe", .flags = "ignoreversion customflag"};
+  DataclassDialog add_file(frame, "Add File", file, {}, SIGN_MODES);
+  const RegistryEntry key{.subkey = "Software\\Demo", .value_name = "Path"};
+  DataclassDialog edit_key(frame, "Edit Registry", key);
+  auto* flags = dynamic_cast<MultiValueEditor*>(add_file.control("flags"));
+  ASSERT_NE(flags, nullptr);
+  ASSERT_EQ(flags->custom->GetValue(), "customflag");
+  const std::pair<wxDialog*, wxWindow*> cases[] = {{&add_file, add_file.control("destination")},
+                                                   {&add_file, flags->custom},
+                                                   {&edit_key, edit_key.control("value_name")}};
+  for (const auto& [dialog, field] : cases) {
+    SCOPED_TRACE(field->GetName().utf8_string());
+    testing::show_active(dialog);
+    pump_events(10);
+    auto* text = dynamic_cast<wxTextCtrl*>(field);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(testing::tab_into_and_type(text, "Q"), "Q");
+  }
+  add_file.Hide();
+  edit_key.Hide();
+}
+
 TEST_F(DataclassDialogTest, LabelsDefaultToTheFieldNameInTitleCase) {
   DataclassDialog shortcut(frame, "Add Shortcut", ShortcutEntry{}, {{"name", "Shortcut name"}});
   DataclassDialog language(frame, "Add Language", LanguageEntry{});

@@ -363,6 +363,16 @@ TEST(ScriptDefineDialogTest, VisibilityFollowsTheScopeAndValuesComeBackTrimmed) 
   EXPECT_EQ(dialog.get_value().scope, "");
 }
 
+// Tab into a filled field of the constant's dialog selects its text, so that typing replaces it.
+TEST(ScriptDefineDialogTest, TabIntoAFilledFieldSelectsItsText) {
+  ScriptDefineDialog dialog(nullptr, "public", "AppVer", "\"1.0\"");
+  testing::show_active(&dialog);
+  testing::pump_events(10);
+  EXPECT_EQ(testing::tab_into_and_type(dialog.value, "Q"), "Q");
+  EXPECT_EQ(testing::tab_into_and_type(dialog.name, "Q", /*backward=*/true), "Q");
+  dialog.Hide();
+}
+
 // The editor as a screen reader meets it.
 VELLUMARK_ATSPI_WINDOW(script_constants) {
   return testing::frame_holding(

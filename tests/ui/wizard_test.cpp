@@ -631,6 +631,26 @@ TEST(ProjectWizardKeyboard, FromTheFirstPageToFinishWithKeysOnly) {
   EXPECT_TRUE(p.shortcuts.empty());
 }
 
+// Tab into a filled field selects its text, so that typing replaces it, forward and back, on
+// the first page and on a later one.
+TEST(ProjectWizardKeyboard, TabIntoAFilledFieldSelectsItsText) {
+  DialogScript dialogs;
+  ProjectWizard wizard(nullptr);
+  run(wizard, [&] {
+    ASSERT_TRUE(wait_until([&] { return wxWindow::FindFocus() == wizard.app_name; }));
+    EXPECT_EQ(testing::tab_into_and_type(wizard.version, "Q"), "Q");
+    EXPECT_EQ(testing::tab_into_and_type(wizard.app_name, "Q", /*backward=*/true), "Q");
+    wizard.app_name->ChangeValue("My Application");
+    wizard.version->SetFocus();
+    testing::pump_events();
+    EXPECT_EQ(testing::tab_into_and_type(wizard.app_name, "Q"), "Q")
+        << "round the buttons and back";
+    next_to(wizard, 2);
+    EXPECT_EQ(testing::tab_into_and_type(wizard.install_folder, "Q"), "Q");
+    wizard.EndModal(wxID_CANCEL);
+  });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Browsing for the folder and the executable.
 

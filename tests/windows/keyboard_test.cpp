@@ -10,10 +10,16 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <tuple>
+
+#include "app/main_frame.h"
 #include "app/startup_dialog.h"
 #include "model/model.h"
+#include "support/test_support.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
+#include "ui/report_list.h"
+#include "ui/wizard.h"
 #include "windows_gui.h"
 
 namespace vellumark {
@@ -51,6 +57,109 @@ TEST(WindowsKeyboard, TabIntoASingleLineFieldSelectsItsText) {
   EXPECT_EQ(to, field->GetLastPosition());
   frame->Destroy();
   pump_events();
+}
+
+// The same in every dialog: the wizard, the Add File dialog with its multi-value editor, another
+// entry's editor and the script constant's dialog.
+TEST(WindowsKeyboard, TabIntoAFilledFieldOfADialogSelectsItsText) {
+  using windows_testing::tab_into_and_type;
+  ProjectWizard wizard(nullptr);
+  wizard.CallAfter([&] {
+    ASSERT_TRUE(wait_until([&] { return focus_is(wizard.app_name); }));
+    EXPECT_EQ(tab_into_and_type(wizard.version, "Q"), "Q");
+    EXPECT_EQ(tab_into_and_type(wizard.app_name, "Q", /*backward=*/true), "Q");
+    wizard.app_name->ChangeValue("My Application");
+    wizard.version->SetFocus();
+    pump_events();
+    EXPECT_EQ(tab_into_and_type(wizard.app_name, "Q"), "Q") << "round the buttons and back";
+    wizard.EndModal(wxID_CANCEL);
+  });
+  wizard.RunWizard(wizard.first_page());
+
+  const FileEntry file{.source = "bin\\app.exe", .flags = "ignoreversion customflag"};
+  DataclassDialog<FileEntry> add_file(nullptr, "Add File", file);
+  const RegistryEntry key{.subkey = "Software\\Demo", .value_name = "Path"};
+  DataclassDialog<RegistryEntry> edit_key(nullptr, "Edit Registry", key);
+  ScriptDefineDialog define(nullptr, "public", "AppVer", "\"1.0\"");
+  auto* flags = dynamic_cast<MultiValueEditor*>(add_file.control("flags"));
+  ASSERT_NE(flags, nullptr);
+  ASSERT_EQ(flags->custom->GetValue(), "customflag");
+  const std::tuple<wxDialog*, wxWindow*, bool> cases[] = {
+      {&add_file, add_file.control("destination"), false},
+      {&add_file, flags->custom, false},
+      {&edit_key, edit_key.control("value_name"), false},
+      {&define, define.value, false},
+      {&define, define.name, true}};
+  for (const auto& [dialog, field, backward] : cases) {
+    SCOPED_TRACE(field->GetName().utf8_string());
+    show_active(dialog);
+    // Under wine the first window activated after a modal one has ended may be left without a
+    // focus; what is tested starts from a control inside the dialog.
+    if (!focus_is(dialog)) dialog->SetFocus();
+    ASSERT_TRUE(wait_until([&] { return focus_is(dialog); })) << "the dialog takes the focus";
+    auto* text = dynamic_cast<wxTextCtrl*>(field);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(tab_into_and_type(text, "Q", backward), "Q");
+    dialog->Hide();
+  }
+}
+
+// The main window: Tab from the category list into the page's first field.
+TEST(WindowsKeyboard, TabFromTheCategoriesIntoAFilledFieldSelectsItsText) {
+  testing::TempDir data;
+  testing::ScopedEnv appdata{"APPDATA", data.win()};
+  MainFrameArgs args;
+  args.startup_mode = "Advanced";
+  args.config_path = data.win("settings.json");
+  auto* frame = new MainFrame(args);
+  show_active(frame);
+  frame->app_name->ChangeValue("My Application");
+  frame->category_list->SetFocus();
+  pump_events();
+  EXPECT_EQ(windows_testing::tab_into_and_type(frame->app_name, "Q"), "Q");
+  frame->Destroy();
+  pump_events();
+}
+
+// A list reached with Tab without a selection, its first row current (as a refill leaves it) or
+// no row current at all (as a list filled anew is), selects the current row: Down then moves on
+// and Enter opens the row.
+TEST(WindowsKeyboard, AListReachedWithTabSelectsItsCurrentRow) {
+  for (const bool first_row_current : {true, false}) {
+    SCOPED_TRACE(first_row_current ? "first row current" : "no row current");
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Keyboard");
+    auto* panel = new wxPanel(frame);
+    auto* button = set_name(new wxButton(panel, wxID_ANY, "First"), "First button");
+    auto* list = set_name(new ReportList(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 200),
+                                         wxLC_REPORT | wxLC_SINGLE_SEL),
+                          "Files entries");
+    list->AppendColumn("Source");
+    for (const char* row : {"a.exe", "b.dll", "c.txt"}) list->InsertItem(list->GetItemCount(), row);
+    if (first_row_current) list->Focus(0);
+    long activated = -1;
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED,
+               [&](wxListEvent& event) { activated = event.GetIndex(); });
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(button);
+    sizer->Add(list, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    show_active(frame);
+    button->SetFocus();
+    pump_events();
+    ASSERT_EQ(list->GetFirstSelected(), -1);
+
+    press(WXK_TAB);
+    ASSERT_TRUE(wait_until([&] { return focus_is(list); }));
+    EXPECT_EQ(list->GetFirstSelected(), 0);
+    EXPECT_EQ(list->GetFocusedItem(), 0);
+    press(WXK_DOWN);
+    EXPECT_TRUE(wait_until([&] { return list->GetFirstSelected() == 1; }));
+    EXPECT_EQ(list->GetFocusedItem(), 1);
+    press(WXK_RETURN);
+    EXPECT_TRUE(wait_until([&] { return activated == 1; }));
+    frame->Destroy();
+    pump_events();
+  }
 }
 
 TEST(WindowsKeyboard, ArrowsInARadioGroupSelect) {

@@ -160,5 +160,31 @@ TEST_F(MsaaMainWindow, EntryEditorDialog) {
   EXPECT_TRUE(read);
 }
 
+// The build's progress dialog is the program's own: named, a dialog, and its one button is
+// Cancel, which is what Escape presses there and which stops the build.
+TEST_F(MsaaMainWindow, BuildProgressDialog) {
+  frame->_set_build_running(true);
+  wxGenericProgressDialog* dialog = frame->build_progress_dialog.get();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(dialog->GetHWND());
+  show_active(dialog);
+  const auto windows = read_msaa(dialog);
+  EXPECT_EQ(msaa_of(windows, dialog).role, ROLE_DIALOG);
+  EXPECT_EQ(msaa_of(windows, dialog).name, "Compilation progress");
+  std::vector<wxWindow*> all;
+  collect_all(dialog, all);
+  std::vector<wxButton*> buttons;
+  for (wxWindow* window : all)
+    if (auto* button = wxDynamicCast(window, wxButton)) buttons.push_back(button);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0]->GetId(), wxID_CANCEL);
+  EXPECT_TRUE(buttons[0]->IsEnabled());
+
+  windows_testing::press(WXK_ESCAPE);
+  EXPECT_TRUE(windows_testing::wait_until([&] { return frame->build_cancel_event.load(); }));
+  frame->_set_build_running(false);
+  EXPECT_FALSE(frame->build_progress_dialog);
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the Windows window tests (windows_gui_main.cpp starts wxWidgets as the program does).
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include <functional>
@@ -16,6 +17,11 @@ void show_active(wxWindow* top_level);
 
 /// Sends a key press (and release) through the system's input queue, as the keyboard does.
 void press(int key_code);
+
+/// Presses Tab (Shift+Tab when `backward`) until `field` has the keyboard focus, then types
+/// `text`, as a user does who tabs into a field to replace what it holds; returns what the field
+/// holds then ("(not reached with Tab)" when the focus never came).
+wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backward = false);
 
 /// Pumps events until `done` holds, for at most about 20 seconds; true when it held.
 bool wait_until(const std::function<bool()>& done);

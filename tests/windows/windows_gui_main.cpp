@@ -70,6 +70,20 @@ bool wait_until(const std::function<bool()>& done) {
   return true;
 }
 
+wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backward) {
+  wxUIActionSimulator keys;
+  for (int i = 0; i < 30 && wxWindow::FindFocus() != field; ++i) {
+    keys.Char(WXK_TAB, backward ? wxMOD_SHIFT : wxMOD_NONE);
+    pump_events(10);
+  }
+  if (wxWindow::FindFocus() != field) return "(not reached with Tab)";
+  const wxString before = field->GetValue();
+  keys.Text(text.utf8_str());
+  wait_until([&] { return field->GetValue() != before; });
+  pump_events();
+  return field->GetValue();
+}
+
 std::vector<MsaaWindow> read_msaa(wxWindow* top) {
   const std::string folder = application_directory();
   const auto client = Process::start(

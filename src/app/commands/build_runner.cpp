@@ -56,9 +56,10 @@ void MainFrame::_set_build_running(bool running) {
     if (running) {
       build_progress->Pulse();
       if (!build_progress_dialog) {
-        // Application-modal like the rest of the build state, but with Cancel (Escape): a
-        // compiler or sign tool that never ends must not hold the window for good.
-        auto* dialog = new wxProgressDialog(
+        // Application-modal like the rest of the build state, but with Cancel, which does
+        // what Escape does: a compiler or sign tool that never ends must not hold the window
+        // for good.
+        auto* dialog = new wxGenericProgressDialog(
             "Compiling installer", COMPILING_MESSAGE, 100, this,
             wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_SMOOTH | wxPD_CAN_ABORT);
         set_name(dialog, "Compilation progress");
@@ -68,7 +69,7 @@ void MainFrame::_set_build_running(bool running) {
       build_progress_timer->Start(120);
     } else {
       build_progress_timer->Stop();
-      if (wxProgressDialog* dialog = build_progress_dialog.get()) {
+      if (wxGenericProgressDialog* dialog = build_progress_dialog.get()) {
         build_progress_dialog = nullptr;
         dialog->Destroy();
       }
@@ -98,7 +99,7 @@ void MainFrame::_on_build_progress_timer(wxTimerEvent&) {
   if (_pulsing) return;
   _pulsing = true;
   build_progress->Pulse();
-  if (wxProgressDialog* dialog = build_progress_dialog.get()) {
+  if (wxGenericProgressDialog* dialog = build_progress_dialog.get()) {
     // A pulse answers false once the user chose Cancel, every time after that too.
     if (!dialog->Pulse(COMPILING_MESSAGE) && !build_cancel_event) _stop_compiler();
   }

@@ -5,7 +5,9 @@
 #include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -182,6 +184,33 @@ void show_active(wxWindow* top_level) {
   }
 #endif
   pump_events();
+}
+
+wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backward) {
+  wxUIActionSimulator keys;
+  for (int i = 0; i < 30 && wxWindow::FindFocus() != field; ++i) {
+    keys.Char(WXK_TAB, backward ? wxMOD_SHIFT : wxMOD_NONE);
+    pump_events(10);
+  }
+  if (wxWindow::FindFocus() != field) return "(not reached with Tab)";
+  // The selection may come a moment after the focus (on GTK once the focus has been told).
+  const auto whole = [field] {
+    long from = 0, to = 0;
+    field->GetSelection(&from, &to);
+    return from == 0 && to == field->GetLastPosition();
+  };
+  for (int i = 0; i < 100 && !whole(); ++i) {
+    pump_events(1);
+    wxMilliSleep(10);
+  }
+  const wxString before = field->GetValue();
+  keys.Text(text.utf8_str());
+  for (int i = 0; i < 200 && field->GetValue() == before; ++i) {
+    pump_events(1);
+    wxMilliSleep(10);
+  }
+  pump_events();
+  return field->GetValue();
 }
 
 AllowModalDialogs::AllowModalDialogs() { ++allowed_modal; }

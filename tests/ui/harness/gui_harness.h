@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class wxTextCtrl;
+
 namespace vellumark::testing {
 
 /// Processes the events that are waiting: posted events and calls (CallAfter), GTK's own
@@ -30,6 +32,12 @@ void settle();
 /// Shows a top-level window and makes it the active one. Xvfb runs no window manager, so
 /// nothing else would: only in the active window do focus events and typed keys reach controls.
 void show_active(wxWindow* top_level);
+
+/// Presses Tab (Shift+Tab when `backward`) until `field` has the keyboard focus, then types
+/// `text`, as a user does who tabs into a field to replace what it holds; returns what the field
+/// holds then. The field's own text, still there in front of or after `text`, means that Tab did
+/// not select it; "(not reached with Tab)" that the focus never came.
+wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backward = false);
 
 /// While an object of this class lives, modal dialogs may open (the test ends them itself,
 /// usually from a CallAfter queued before ShowModal). A watchdog ends any dialog still open
