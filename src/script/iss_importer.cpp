@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/text.h"
 #include "script/iss_generator.h"
 #include "script/script_defines.h"
+#include "script/script_lines.h"
 
 namespace vellumark {
 
@@ -234,6 +236,13 @@ void assign_unquoted(std::string& out, std::string_view value) {
 
 // ---- Entry sections: which parameters each maps, into which field, with which default ----
 
+// The name in RAW_FIELDS of the parameter `lower` (lower case), or the empty text.
+std::string_view raw_field_name(std::string_view lower) {
+  for (std::string_view raw : RAW_FIELDS)
+    if (lower_equals(raw, lower)) return raw;
+  return {};
+}
+
 template <class R>
 struct Param {
   std::string_view name;
@@ -244,6 +253,8 @@ struct Param {
 // The entry sections: the parameters a section supports are exactly the ones its rule maps.
 struct SectionRule {
   std::vector<std::string_view> supported;
+  // Bit i: supported[i] is written bare (is_raw_field).
+  std::uint32_t raw = 0;
   // Adds the entry of a line whose parameters are all supported, each with its `param` set.
   std::function<void(Project&, const std::vector<FieldView>&)> add;
   // Makes room in the project's list for `more` entries, so that a long section is not moved
@@ -263,7 +274,10 @@ template <class R>
 SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*list,
                       void (*finish)(R&) = nullptr) {
   SectionRule rule;
-  for (const auto& p : params) rule.supported.push_back(p.name);
+  for (const auto& p : params) {
+    if (!raw_field_name(p.name).empty()) rule.raw |= 1u << rule.supported.size();
+    rule.supported.push_back(p.name);
+  }
   rule.add = [params = std::move(params), list, finish](Project& project,
                                                         const std::vector<FieldView>& fields) {
     // Each parameter of the line (names are unique) goes to the field of its rule, in one pass
@@ -452,89 +466,6 @@ std::size_t skip_white_space(std::string_view text, std::size_t at) {
   return at;
 }
 
-// ---- Line tests ----
-// Each takes the line with the white space at both of its ends removed.
-
-// A whole line "[name]" (white space around it allowed); gives the name, trimmed.
-std::optional<std::string> section_header(std::string_view stripped) {
-  if (stripped.size() < 3 || stripped.front() != '[' || stripped.back() != ']')
-    return std::nullopt;
-  const std::string_view inner = stripped.substr(1, stripped.size() - 2);
-  if (inner.find(']') != std::string_view::npos) return std::nullopt;
-  return trim(inner);
-}
-
-// "#define" in any case, then the end of the line or a character that is not a word character.
-bool is_define_line(std::string_view stripped) {
-  constexpr std::string_view word = "#define";
-  if (!word_at(stripped, 0, word)) return false;
-  return stripped.size() == word.size() || !is_word_char(code_point_at(stripped, word.size()).first);
-}
-
-// A preprocessor line other than #define: a condition (#if, #ifdef, #else, #endif ...), an
-// #include, a loop (#for, #sub) and the like. Such a line changes what the lines around it
-// mean; a #define alone does not.
-bool is_directive_line(std::string_view stripped) {
-  return !stripped.empty() && stripped.front() == '#' && !is_define_line(stripped);
-}
-
-// The lines of a section up to the next header, as far as the import needs to know them
-// before it reads them.
-struct SectionBody {
-  std::string_view directive;  // the first preprocessor line (is_directive_line), trimmed
-  std::size_t lines = 0;       // how many there are (up to the directive when there is one)
-};
-
-// The body of the section whose header is line `header` of `lines`. `defines_fixed`: a #define
-// there has to keep its place (other preprocessor lines came before it), and so counts as a
-// preprocessor line too.
-SectionBody section_body(const std::vector<std::string_view>& lines, std::size_t header,
-                         bool defines_fixed) {
-  SectionBody body;
-  for (std::size_t n = header + 1; n < lines.size(); ++n, ++body.lines) {
-    const std::string_view stripped = trim_view_quick(lines[n]);
-    if (is_directive_line(stripped) || (defines_fixed && is_define_line(stripped))) {
-      body.directive = stripped;
-      break;
-    }
-    if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) break;
-  }
-  return body;
-}
-
-// A conditional block: from the line that opens it to the line after its #endif.
-struct ConditionalBlock {
-  std::size_t end = 0;               // the line after the #endif (all lines when not closed)
-  std::vector<std::string> headers;  // the section names of the headers inside, in order
-};
-
-ConditionalBlock conditional_block(const std::vector<std::string_view>& lines, std::size_t open) {
-  ConditionalBlock block{lines.size(), {}};
-  int depth = 0;
-  for (std::size_t n = open; n < lines.size(); ++n) {
-    const std::string_view stripped = trim_view_quick(lines[n]);
-    if (stripped.empty()) continue;
-    if (stripped.front() == '#') {
-      const ConditionalStep step = conditional_step(stripped);
-      if (step == ConditionalStep::opens) ++depth;
-      if (step == ConditionalStep::closes && --depth == 0) {
-        block.end = n + 1;
-        break;
-      }
-    } else if (stripped.front() == '[') {
-      if (auto name = section_header(stripped)) block.headers.push_back(std::move(*name));
-    }
-  }
-  return block;
-}
-
-// A blank or tab, then the preprocessor's line-spanning "\" as the very last character (a
-// blank after it ends the line).
-bool continues_on_next_line(std::string_view line) {
-  return line.size() >= 2 && line.back() == '\\' &&
-         (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
-}
-
 // The yes/no words the compiler reads; nothing for any other value.
 std::optional<bool> truth_value(std::string_view value) {
   const std::string lower = to_lower(value);
@@ -551,6 +482,10 @@ struct SetupSeen {
   // A #define or other preprocessor line was kept among the custom directives: a later
   // directive that uses an inline expression may depend on it and is kept after it.
   bool directive_kept = false;
+  // Keys (lower case) that [Setup] lines kept as written elsewhere give (in a condition that
+  // holds section headers): the script writes such a key's field only where none of those
+  // lines is, so a directive of that key stays as written too.
+  std::set<std::string, std::less<>> given_elsewhere;
 };
 
 // `fixed`: the line is inside a conditional block, or a #define that other preprocessor lines
@@ -573,6 +508,7 @@ void import_setup_line(Project& project, ImportReport& report, std::string_view 
   const std::string key = to_lower(trim_view(line.substr(0, eq)));
   const std::string value = trim(line.substr(eq + 1));
   if (seen.directive_kept && value.find("{#") != std::string::npos) return keep();
+  if (!seen.given_elsewhere.empty() && seen.given_elsewhere.contains(key)) return keep();
 
   if (const auto it = SETUP_MAP.find(key); it != SETUP_MAP.end()) {
     project.*(it->second) = value;
@@ -630,22 +566,15 @@ constexpr std::pair<std::string_view, std::string_view> ALWAYS_WRITTEN[] = {
     {"DisableReadyPage", "no"},   {"AllowNoIcons", "no"},       {"SolidCompression", "no"},
     {"DiskSpanning", "no"},       {"UseSetupLdr", "yes"},       {"OutputBaseFilename", "mysetup"}};
 
-// True when a line of the script is an #include (in any section): the import does not read
-// the included files, which may set [Setup] directives of their own.
-bool includes_files(const std::vector<std::string_view>& lines) {
-  for (const std::string_view raw : lines) {
-    std::string_view stripped = trim_view_quick(raw);
-    if (stripped.empty() || stripped.front() != '#') continue;
-    stripped = trim_left_view(stripped.substr(1));
-    if (word_at(stripped, 0, "include")) return true;
-  }
-  return false;
-}
+// Where the script includes files: the import does not read them, and they may set [Setup]
+// directives of their own.
+enum class Includes { none, in_head, after_head };
 
 // After the last line: the AppId that the compiler would have used, and what the generated
-// script will say differently from the script. `includes`: the script includes files.
-void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, bool includes) {
+// script will say differently from the script.
+void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Includes includes) {
   const auto in_custom = [&](std::string_view key) {
+    if (seen.given_elsewhere.contains(key)) return true;
     for (const std::string_view line : split_line_views(p.custom_setup_directives)) {
       const std::size_t eq = line.find('=');
       if (eq != std::string_view::npos && lower_equals(trim_view(line.substr(0, eq)), key))
@@ -667,18 +596,29 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, bool 
     p.app_id = p.app_name;
     report.warnings.push_back("The script has no AppId, so the compiler used the AppName; "
                               "the project keeps it as the AppId: " + p.app_id);
-    if (includes) guard("AppId", p.app_id);
+    if (includes != Includes::none) guard("AppId", p.app_id);
   }
-  if (includes) {
+  if (includes != Includes::none) {
     for (const auto& [key, value] : ALWAYS_WRITTEN)
       if (!seen.mapped.contains(to_lower(key)) && !in_custom(to_lower(key))) guard(key, value);
-    if (!guarded.empty()) {
-      p.custom_setup_directives += guarded;
-      report.warnings.emplace_back(
-          "The script includes files that the import does not read. The Setup directives that "
-          "the script does not set itself are written only where those files do not set them: "
-          "see the custom Setup directives.");
-    }
+  }
+  if (!guarded.empty() && includes == Includes::in_head) {
+    p.custom_setup_directives += guarded;
+    report.warnings.emplace_back(
+        "The script includes files that the import does not read. The Setup directives that "
+        "the script does not set itself are written only where those files do not set them: "
+        "see the custom Setup directives.");
+  } else if (!guarded.empty()) {
+    // A file included after [Setup] sets its directives where it stands: the test whether it
+    // set one has to come after it, at the end of the script (the compiler joins the [Setup]
+    // sections), and the generated [Setup] then leaves those directives to it.
+    if (!p.custom_iss_sections.empty()) p.custom_iss_sections += "\n\n";
+    p.custom_iss_sections += "[Setup]\n" + trim(guarded);
+    report.warnings.emplace_back(
+        "The script includes files after its [Setup] section that the import does not read. "
+        "The Setup directives that the script does not set itself are written only where those "
+        "files do not set them, in a [Setup] section at the end of the custom sections under "
+        "Advanced.");
   }
   if (seen.mapped.contains("signtool"))
     report.warnings.emplace_back(
@@ -771,6 +711,20 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
   if (!supported) {
     preserve_known_line(project, report, section, std::string(line), unsupported_by(rule, fields));
     return;
+  }
+  for (const FieldView& field : fields) {
+    // A value written bare is quoted when it needs quotes; whether one holding an inline
+    // expression does depends on what the expression gives, which only the original quotes
+    // tell. Such a line keeps them.
+    if (!(rule.raw >> field.param & 1u)) continue;
+    const std::string_view value = trim_view_quick(field.value);
+    if (value.size() >= 2 && value.front() == '"' && value.find("{#") != std::string_view::npos) {
+      keep_line(project, report, section, line,
+                "[" + section + "] line preserved unchanged because its " +
+                    std::string(raw_field_name(field.name)) +
+                    " value holds a preprocessor expression in double quotes: " + trim(line));
+      return;
+    }
   }
   static const SectionRule* const icons = find_rule("icons");
   if (&rule == icons && !folder_and_name(fields)) {
@@ -913,6 +867,286 @@ std::string_view decode_script(std::string_view bytes, std::string& decoded, Imp
   return decoded;
 }
 
+// The lines joined with LF.
+std::string join_views(const std::vector<std::string_view>& lines) {
+  std::size_t size = lines.size();
+  for (const std::string_view line : lines) size += line.size();
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// ---- The import, from the classified lines ----
+
+// Why a part of the script is kept as written among the custom sections although its section
+// is one the import maps.
+enum class Held : std::uint8_t {
+  no,
+  in_block,            // its header stands in a condition that holds section headers
+  after_block,         // such a condition holds its section before it
+  code_before_block,   // it is [Code] before code in such a condition
+};
+
+class ScriptImport {
+ public:
+  ScriptImport(const ClassifiedScript& script, Project& project, ImportReport& report)
+      : script_(script), project_(project), report_(report) {}
+
+  void run();
+
+ private:
+  void plan();
+  void enter_part(const ScriptLine& header);
+  void keep_block(const HeaderBlock& block);
+  void take_line(const ScriptLine& line);
+  Includes includes() const;
+
+  const ClassifiedScript& script_;
+  Project& project_;
+  ImportReport& report_;
+  std::vector<Held> held_;  // per part
+
+  // The part being read.
+  std::string section_;  // as written; empty in the head
+  std::string sl_;       // lower case
+  bool in_setup_ = false;
+  bool in_code_ = false;
+  bool to_custom_ = true;  // its lines go to the custom sections as written
+  bool keep_as_written_ = false;  // an entry section kept as written
+  const SectionRule* rule_ = nullptr;  // of an entry section that is mapped
+
+  std::vector<std::string_view> unknown_sections_;  // the custom sections' lines
+  std::deque<std::string> made_;  // lines the import writes there itself
+  std::vector<std::string_view> code_lines_;
+  std::vector<FieldView> fields_;  // of the current entry line
+  SetupSeen setup_seen_;
+  KeptOrder kept_order_;
+  int depth_ = 0;  // of the conditions outside [Code]
+  // The lines of `unknown_sections_` before the first section: the script's head. A #define
+  // of [Setup] that has to stay after the head's preprocessor lines joins them there (unless a
+  // preprocessor line came after the head), so that the directives that use it can stay
+  // fields: the script writes [Setup]'s fields before its custom lines.
+  std::size_t head_lines_ = 0;
+  bool head_done_ = false;
+  bool directive_after_head_ = false;
+  // An entry section with preprocessor lines is kept as written: its entries may hang on an
+  // #ifdef, come from an #include or repeat in a #for, and as records they would lose that and
+  // be written before the lines that condition them. Later sections of the same name are kept
+  // too, so that their entries stay after the kept lines.
+  std::set<std::string, std::less<>> kept_as_written_;  // lower case
+};
+
+// A condition that holds section headers is kept whole in its place among the custom sections,
+// which the script writes after the entry sections and before [Code]. Where a line of a section
+// stands among the lines of that section is what the compiler goes by (the order in which [Run]
+// entries run, a [Code] function declared before its use), so a later part of a section that
+// the condition holds is kept after it too, and [Code] before code in a condition is kept
+// before it.
+void ScriptImport::plan() {
+  const auto& parts = script_.parts;
+  held_.assign(parts.size(), Held::no);
+  std::unordered_map<std::string_view, std::size_t> first_block;  // section (lower) to its line
+  std::size_t last_code_block = 0;
+  for (const HeaderBlock& block : script_.blocks) {
+    const auto involve = [&](std::uint32_t part) {
+      if (part == 0) return;
+      first_block.try_emplace(parts[part].lower, block.open);
+      if (parts[part].lower == "code") last_code_block = block.open;
+    };
+    involve(block.opened_in);
+    for (const std::uint32_t part : block.parts) {
+      held_[part] = Held::in_block;
+      involve(part);
+    }
+  }
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    if (held_[p] != Held::no) continue;
+    const SectionPart& part = parts[p];
+    if (part.lower == "code") {
+      if (part.header < last_code_block) held_[p] = Held::code_before_block;
+    } else if (part.lower != "setup") {
+      const auto it = first_block.find(part.lower);
+      if (it != first_block.end() && it->second < part.header) held_[p] = Held::after_block;
+    }
+  }
+  // Directives of [Setup] inside such a condition.
+  for (const HeaderBlock& block : script_.blocks)
+    for (std::size_t n = block.open; n < block.end; ++n) {
+      const ScriptLine& line = script_.lines[n];
+      if (line.kind != LineKind::text || script_.part_of(line).lower != "setup") continue;
+      const std::size_t eq = line.text.find('=');
+      if (eq != std::string_view::npos && eq > 0)
+        setup_seen_.given_elsewhere.insert(to_lower(trim_view(line.text.substr(0, eq))));
+    }
+}
+
+void ScriptImport::enter_part(const ScriptLine& header) {
+  const SectionPart& part = script_.part_of(header);
+  const Held held = held_[header.part];
+  if (!head_done_) head_lines_ = unknown_sections_.size();
+  head_done_ = true;
+  section_ = part.name;
+  sl_ = part.lower;
+  const bool known = KNOWN_SECTIONS.contains(sl_);
+  const bool mapped = known && held == Held::no;
+  in_setup_ = mapped && sl_ == "setup";
+  in_code_ = mapped && sl_ == "code";
+  to_custom_ = !mapped;
+  keep_as_written_ = false;
+  rule_ = mapped ? find_rule(sl_) : nullptr;
+  if (rule_) {
+    if (!part.directive.empty()) {
+      kept_as_written_.insert(sl_);
+      report_.warnings.push_back("[" + section_ +
+                                 "] section preserved unchanged because it holds preprocessor "
+                                 "lines: " +
+                                 std::string(part.directive));
+      keep_as_written_ = true;
+    } else if (kept_as_written_.contains(sl_)) {
+      report_.warnings.push_back("[" + section_ +
+                                 "] section preserved unchanged to stay after the earlier one "
+                                 "with preprocessor lines.");
+      keep_as_written_ = true;
+    } else {
+      rule_->make_room(project_, part.lines);
+    }
+    if (keep_as_written_) rule_ = nullptr;
+  }
+  if (held == Held::after_block)
+    report_.warnings.push_back("[" + section_ +
+                               "] section preserved unchanged under Advanced to stay after the "
+                               "condition that holds its section before it.");
+  if (held == Held::code_before_block)
+    report_.warnings.push_back("[" + section_ +
+                               "] section preserved unchanged under Advanced to stay before the "
+                               "code in a condition that holds section headers.");
+  (mapped && !keep_as_written_ ? report_.mapped_sections : report_.preserved_sections)
+      .push_back(section_);
+  // A later [Code] header continues the code: Inno Setup joins repeated sections, and
+  // included files often bring their own [Code].
+  if (to_custom_) unknown_sections_.push_back(header.text);
+}
+
+// A conditional block that holds section headers cannot be taken apart into sections without
+// changing what the condition covers: it is kept whole, in its place among the custom
+// sections, and so are the lines after it up to the next header (they belong to the section
+// the block opened last).
+void ScriptImport::keep_block(const HeaderBlock& block) {
+  if (block.opened_in != 0 && !to_custom_)
+    unknown_sections_.push_back(made_.emplace_back("[" + section_ + "]"));
+  for (std::size_t n = block.open; n < block.end; ++n)
+    for (const std::string_view written : script_.written(script_.lines[n]))
+      unknown_sections_.push_back(trim_right_view(written));
+  for (const std::uint32_t part : block.parts)
+    report_.preserved_sections.push_back(script_.parts[part].name);
+  report_.warnings.push_back("The lines from \"" +
+                             std::string(script_.lines[block.open].stripped()) +
+                             "\" to its #endif were preserved unchanged under Advanced because "
+                             "the condition holds section headers.");
+  const SectionPart& last = script_.parts[block.parts.back()];
+  section_ = last.name;
+  sl_ = last.lower;
+  in_setup_ = in_code_ = keep_as_written_ = false;
+  to_custom_ = true;
+  rule_ = nullptr;
+  if (!head_done_) head_lines_ = unknown_sections_.size();
+  head_done_ = directive_after_head_ = true;
+}
+
+void ScriptImport::take_line(const ScriptLine& line) {
+  if (!in_code_) {
+    if (head_done_ && is_directive_kind(line.kind)) directive_after_head_ = true;
+    if (line.kind == LineKind::opens) ++depth_;
+    if (line.kind == LineKind::closes && depth_ > 0) --depth_;
+  }
+  if (keep_as_written_) {
+    // Blank lines part nothing. The generator's own headings come again with every
+    // generation: above kept lines, and above the custom sections, whose lines before
+    // their first header end up in the section written last.
+    if (line.kind == LineKind::blank || line.text == PRESERVED_COMMENT ||
+        line.text == CUSTOM_CONTENT_COMMENT)
+      return;
+    // As written: a line spread over several stays so.
+    auto& kept = project_.preserved_section_lines[section_];
+    for (const std::string_view written : script_.written(line))
+      if (!trim_view_quick(written).empty()) kept.emplace_back(trim_right_view(written));
+    return;
+  }
+  if (line.kind == LineKind::blank || line.kind == LineKind::comment) {
+    if (to_custom_ && !unknown_sections_.empty())
+      unknown_sections_.push_back(line.text);
+    else if (in_code_)
+      code_lines_.push_back(line.text);
+    return;
+  }
+  // A #define that nothing holds to its place goes to the project's defines, which the
+  // script writes first; any other stays in its place.
+  if (line.kind == LineKind::define && !in_code_) {
+    if (!line.fixed) {
+      project_.script_defines += line.text;
+      project_.script_defines += '\n';
+      return;
+    }
+    // One that other preprocessor lines of the head hold back can still go before [Setup]'s
+    // fields; one that gives a name again stays among the custom directives, where the
+    // directives before it keep the earlier value.
+    if (in_setup_ && depth_ == 0 && !directive_after_head_ && !line.repeated) {
+      unknown_sections_.insert(
+          unknown_sections_.begin() + static_cast<std::ptrdiff_t>(head_lines_), line.text);
+      ++head_lines_;
+      return;
+    }
+  }
+  if (in_setup_) {
+    import_setup_line(project_, report_, line.text, depth_ > 0, setup_seen_);
+  } else if (rule_) {
+    import_entry_line(project_, report_, section_, sl_, *rule_, line.text, fields_, kept_order_);
+  } else if (in_code_) {
+    code_lines_.push_back(line.text);
+  } else {
+    unknown_sections_.push_back(line.text);
+  }
+}
+
+Includes ScriptImport::includes() const {
+  Includes found = Includes::none;
+  for (const std::size_t n : script_.directives) {
+    const ScriptLine& line = script_.lines[n];
+    if (line.kind != LineKind::include) continue;
+    if (line.part != 0) return Includes::after_head;
+    found = Includes::in_head;
+  }
+  return found;
+}
+
+void ScriptImport::run() {
+  plan();
+  const std::vector<ScriptLine>& lines = script_.lines;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const ScriptLine& line = lines[n];
+    if (const HeaderBlock* block = script_.block_of(line)) {
+      keep_block(*block);
+      n = block->end - 1;
+    } else if (line.kind == LineKind::header) {
+      enter_part(line);
+    } else {
+      take_line(line);
+    }
+  }
+  if (!code_lines_.empty())
+    project_.code_section =
+        importer_detail::lift_generated_sound_support(project_, trim(join_views(code_lines_)));
+  if (!unknown_sections_.empty()) {
+    project_.custom_iss_sections = trim(join_views(unknown_sections_));
+    report_.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
+  }
+  finish_setup(project_, report_, setup_seen_, includes());
+}
+
 }  // namespace
 
 // ---- Entry-line functions ----
@@ -1012,192 +1246,10 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   Project project;
   take_compiler_defaults(project);
   ImportReport report;
-  std::string section;      // as written; empty before the first header
-  std::string sl;           // lower case
-  bool in_setup = false;    // sl is "setup"
-  bool in_code = false;     // sl is "code"
-  std::vector<std::string> unknown_sections;
-  std::vector<std::string> code_lines;
-  bool section_known = false;
-  const SectionRule* rule = nullptr;  // of an entry section
-  std::vector<FieldView> fields;      // of the current entry line
-  SetupSeen setup_seen;
-  KeptOrder kept_order;
-  // Where the lines outside [Code] stand among the preprocessor's conditions and other lines.
-  DirectivePlace place;
-  // The lines of `unknown_sections` before the first section: the script's head. A #define of
-  // [Setup] that has to stay after the head's preprocessor lines joins them there (unless a
-  // preprocessor line came after the head), so that the directives that use it can stay
-  // fields: the script writes [Setup]'s fields before its custom lines.
-  std::size_t head_lines = 0;
-  bool head_done = false;
-  bool directive_after_head = false;
-
-  // An entry section with preprocessor lines is kept as written: its entries may hang on an
-  // #ifdef, come from an #include or repeat in a #for, and as records they would lose that and
-  // be written before the lines that condition them. Later sections of the same name are kept
-  // too, so that their entries stay after the kept lines.
-  std::set<std::string, std::less<>> kept_as_written;  // lower case
-  bool keep_as_written = false;                         // the current section
-
-  const auto enter_unknown_section = [&](std::string name) {
-    section = std::move(name);
-    sl = to_lower(section);
-    in_setup = in_code = section_known = keep_as_written = false;
-    rule = nullptr;
-  };
-
-  std::string spanned;  // the pieces so far of a line that goes on in the next one
-  std::string joined;   // the last line made of such pieces
   std::string decoded;
-  const std::vector<std::string_view> lines =
-      split_line_views(decode_script(bytes, decoded, report));
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view raw = lines[n];
-    // A conditional block that holds section headers cannot be taken apart into sections
-    // without changing what the condition covers: it is kept whole, in its place among the
-    // custom sections, and so are the lines after it up to the next header (they belong to
-    // the section the block opened last).
-    if (!in_code && place.depth() == 0 &&
-        conditional_step(trim_view_quick(raw)) == ConditionalStep::opens) {
-      const ConditionalBlock block = conditional_block(lines, n);
-      if (!block.headers.empty()) {
-        if (!section.empty() && (section_known || keep_as_written))
-          unknown_sections.push_back("[" + section + "]");
-        for (std::size_t k = n; k < block.end; ++k) {
-          unknown_sections.emplace_back(trim_right_view(lines[k]));
-          place.step(lines[k]);
-        }
-        for (const std::string& header : block.headers) report.preserved_sections.push_back(header);
-        report.warnings.push_back("The lines from \"" + trim(raw) +
-                                  "\" to its #endif were preserved unchanged under Advanced "
-                                  "because the condition holds section headers.");
-        enter_unknown_section(block.headers.back());
-        if (!head_done) head_lines = unknown_sections.size();
-        head_done = directive_after_head = true;
-        n = block.end - 1;
-        continue;
-      }
-    }
-    if (keep_as_written) {
-      const std::string_view line = trim_right_view(raw);
-      const std::string_view stripped = trim_left_view(line);
-      if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) {
-        keep_as_written = false;  // the header is read below
-      } else {
-        place.step(line);
-        if (is_directive_line(stripped)) directive_after_head = true;
-        // Blank lines part nothing. The generator's own headings come again with every
-        // generation: above kept lines, and above the custom sections, whose lines before
-        // their first header end up in the section written last.
-        if (!stripped.empty() && line != PRESERVED_COMMENT && line != CUSTOM_CONTENT_COMMENT)
-          project.preserved_section_lines[section].emplace_back(line);
-        continue;
-      }
-    }
-    // The preprocessor joins a line whose last character is "\" after a blank or tab with the
-    // next one: the "\" goes, the white space before it stays, and so does the next line
-    // without its leading white space. Scripts use this to spread an entry or a #define over
-    // several lines; taken line by line, the pieces would become broken entries and
-    // directives. [Code] is kept as written. The pieces are appended in place, so a line
-    // spanned over many costs no more than its length.
-    std::string_view line;
-    if (!in_code && (!spanned.empty() || continues_on_next_line(raw))) {
-      spanned += spanned.empty() ? raw : trim_left_view(raw);
-      if (continues_on_next_line(raw) && n + 1 < lines.size()) {
-        spanned.pop_back();
-        continue;
-      }
-      joined.swap(spanned);
-      spanned.clear();
-      line = trim_right_view(joined);
-    } else {
-      line = trim_right_view(raw);
-    }
-    const std::string_view stripped = trim_left_view(line);
-
-    if (auto name = section_header(stripped)) {
-      if (!head_done) head_lines = unknown_sections.size();
-      head_done = true;
-      section = std::move(*name);
-      sl = to_lower(section);
-      in_setup = sl == "setup";
-      in_code = sl == "code";
-      section_known = KNOWN_SECTIONS.contains(sl);
-      rule = find_rule(sl);
-      if (rule) {
-        const SectionBody body = section_body(lines, n, place.fixed());
-        const std::string_view directive = body.directive;
-        if (!directive.empty()) {
-          kept_as_written.insert(sl);
-          report.warnings.push_back("[" + section +
-                                    "] section preserved unchanged because it holds "
-                                    "preprocessor lines: " +
-                                    std::string(directive));
-          keep_as_written = true;
-        } else if (kept_as_written.contains(sl)) {
-          report.warnings.push_back("[" + section +
-                                    "] section preserved unchanged to stay after the earlier "
-                                    "one with preprocessor lines.");
-          keep_as_written = true;
-        } else {
-          rule->make_room(project, body.lines);
-        }
-      }
-      (section_known && !keep_as_written ? report.mapped_sections : report.preserved_sections)
-          .push_back(section);
-      // A later [Code] header continues the code: Inno Setup joins repeated sections, and
-      // included files often bring their own [Code].
-      if (!section_known) unknown_sections.emplace_back(line);
-      continue;
-    }
-
-    if (stripped.empty() || stripped.front() == ';') {
-      if (!unknown_sections.empty() && !section_known)
-        unknown_sections.emplace_back(line);
-      else if (in_code)
-        code_lines.emplace_back(line);
-      continue;
-    }
-
-    // A #define that only #define lines precede, outside any condition, goes to the project's
-    // defines, which the script writes first; any other stays in its place.
-    const bool fixed = place.fixed();
-    if (!in_code) place.step(line);
-    if (!in_code && is_define_line(stripped)) {
-      if (!fixed) {
-        project.script_defines += line;
-        project.script_defines += '\n';
-        continue;
-      }
-      if (in_setup && place.depth() == 0 && !directive_after_head) {
-        unknown_sections.emplace(unknown_sections.begin() + static_cast<std::ptrdiff_t>(head_lines),
-                                 line);
-        ++head_lines;
-        continue;
-      }
-    }
-    if (!in_code && head_done && is_directive_line(stripped)) directive_after_head = true;
-
-    if (in_setup) {
-      import_setup_line(project, report, line, place.depth() > 0, setup_seen);
-    } else if (rule) {
-      import_entry_line(project, report, section, sl, *rule, line, fields, kept_order);
-    } else if (in_code) {
-      code_lines.emplace_back(line);
-    } else {
-      unknown_sections.emplace_back(line);
-    }
-  }
-
-  if (!code_lines.empty())
-    project.code_section =
-        importer_detail::lift_generated_sound_support(project, trim(join(code_lines, "\n")));
-  if (!unknown_sections.empty()) {
-    project.custom_iss_sections = trim(join(unknown_sections, "\n"));
-    report.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
-  }
-  finish_setup(project, report, setup_seen, includes_files(lines));
+  const std::vector<std::string_view> raw_lines = split_line_views(decode_script(bytes, decoded, report));
+  const ClassifiedScript script(raw_lines);
+  ScriptImport(script, project, report).run();
   return {std::move(project), std::move(report)};
 }
 
