@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -18,6 +19,8 @@
 namespace vellumark {
 
 namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ---- Tables ----
 
@@ -89,82 +92,190 @@ constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
 // One "name: value" parameter of an entry line: the name trimmed and in lower case, the value
 // as it stands after the colon in the line (unquote reads it).
 struct FieldView {
-  std::string name;
+  std::string name;  // left empty for a parameter of the section read with its rule
   std::string_view value;
   int param = -1;  // the index of the name among the parameters of the line's section, or -1
+  // Its part of the line holds no inline expression and no double quotes but two: a quoted
+  // value is the text between them.
+  bool plain = false;
 };
 
-// Index of the first '"', ';' or '{' at or after `i` (line.size() when none). Entry lines are
-// long runs of other characters, so eight bytes are tested at once; the lowest bit of the
-// masks marks the first of them (in the byte order of x86, where the first byte read is the
-// lowest).
-std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
-  static_assert(std::endian::native == std::endian::little);
-  for (; i + 8 <= line.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, line.data() + i, 8);
-    const std::uint64_t found =
-        chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';') | chunk_byte_mask(x, '{');
-    if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+struct SectionRule;
+// The index of the parameter `written` (trimmed, as written) among those of `rule`, matched
+// without regard to letter case; -1 when it is none of them, -2 when only its lower-case form
+// can tell (it holds other than ASCII).
+int param_of_written(const SectionRule& rule, std::string_view written);
+int param_of_lower(const SectionRule& rule, std::string_view lower);
+
+// The parameter names of the last entry line read with a rule, by their place in the line,
+// with what they matched. The lines of a section mostly name the same parameters in the same
+// order, and a name written as the one before it at its place is matched by that one. The
+// names are views into the script, which outlives the import.
+struct NameMemo {
+  const SectionRule* rule = nullptr;
+  std::vector<std::pair<std::string_view, int>> at;
+
+  int param(const SectionRule& of, std::size_t place, std::string_view written) {
+    if (rule != &of) {
+      rule = &of;
+      at.clear();
+    }
+    if (place < at.size() && at[place].first.size() == written.size() &&
+        std::memcmp(at[place].first.data(), written.data(), written.size()) == 0)
+      return at[place].second;
+    const int found = param_of_written(of, written);
+    if (found == -2) return found;
+    if (place >= at.size()) at.resize(place + 1);
+    at[place] = {written, found};
+    return found;
   }
-  while (i < line.size() && line[i] != '"' && line[i] != ';' && line[i] != '{') ++i;
-  return i;
+};
+
+// `text` without blanks and tabs at its ends; other white space, rarer, as trim_view_quick
+// has it. It is asked of every name and value of every entry line.
+[[gnu::always_inline]] inline std::string_view trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  text = text.substr(begin, end - begin);
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first <= ' ' || first >= 0x80 || last <= ' ' || last >= 0x80) return trim_view_quick(text);
+  }
+  return text;
 }
+
+// Finds the '"', ';' and '{' of an entry line in turn. Entry lines are long runs of other
+// characters, so eight bytes are tested at once, and the bytes of a chunk only once however
+// many of them are found; the lowest bits of the mask mark the first bytes (in the byte order
+// of x86, where the first byte read is the lowest). A bit may also mark the byte after a found
+// one (the test borrows from it), so each is checked.
+class SpecialBytes {
+ public:
+  explicit SpecialBytes(std::string_view line) : line_(line) {}
+
+  // The index of the first of them at or after `from` (line.size() when none).
+  std::size_t next(std::size_t from) {
+    static_assert(std::endian::native == std::endian::little);
+    if (from >= chunk_ && from < chunk_ + 8) {
+      for (std::uint64_t rest = mask_ & (~std::uint64_t{0} << (8 * (from - chunk_))); rest;
+           rest &= rest - 1) {
+        const std::size_t at = chunk_ + static_cast<std::size_t>(std::countr_zero(rest)) / 8;
+        if (special(line_[at])) return at;
+      }
+      from = chunk_ + 8;
+    }
+    for (; from + 8 <= line_.size(); from += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, line_.data() + from, 8);
+      const std::uint64_t found =
+          chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';') | chunk_byte_mask(x, '{');
+      if (!found) continue;
+      chunk_ = from;
+      mask_ = found;
+      // The lowest bit is always a byte found.
+      return from + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+    while (from < line_.size() && !special(line_[from])) ++from;
+    return from;
+  }
+
+ private:
+  static bool special(char c) { return c == '"' || c == ';' || c == '{'; }
+
+  std::string_view line_;
+  std::size_t chunk_ = std::string_view::npos - 8;  // the chunk of `mask_`
+  std::uint64_t mask_ = 0;
+};
 
 // True when an inline preprocessor expression "{#...}" starts at `i`.
 bool expression_at(std::string_view text, std::size_t i) {
   return text[i] == '{' && i + 1 < text.size() && text[i + 1] == '#';
 }
 
-// Finds a parameter already read by its name. A line names a handful, which are looked
-// through; only a line of very many (a generated or broken one) gets a hash index, so that
-// reading it stays linear.
+// Finds a parameter already read by its name, among those that no rule matched. A line names a
+// handful, which are looked through; only a line of very many (a generated or broken one) gets
+// a hash index, so that reading it stays linear.
 class FieldIndex {
  public:
-  // The parameter before the last of `fields` that has the last one's name.
-  FieldView* find_earlier(std::vector<FieldView>& fields) {
-    const std::string& name = fields.back().name;
-    if (index_.empty()) {
-      for (std::size_t i = 0; i + 1 < fields.size(); ++i)
-        if (fields[i].name == name) return &fields[i];
+  FieldView* find(std::vector<FieldView>& fields, const std::string& name) {
+    if (!index_) {
+      for (FieldView& field : fields)
+        if (field.param < 0 && field.name == name) return &field;
       return nullptr;
     }
-    const auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &fields[it->second];
+    const auto it = index_->find(name);
+    return it == index_->end() ? nullptr : &fields[it->second];
   }
+  // The last of `fields` was added.
   void added(const std::vector<FieldView>& fields) {
     if (fields.size() < kLookThrough) return;
-    if (index_.empty())
-      for (std::size_t i = 0; i < fields.size(); ++i) index_.emplace(fields[i].name, i);
-    else
-      index_.emplace(fields.back().name, fields.size() - 1);
+    if (!index_) {
+      index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].param < 0) index_->emplace(fields[i].name, i);
+    } else if (fields.back().param < 0) {
+      index_->emplace(fields.back().name, fields.size() - 1);
+    }
   }
 
  private:
   static constexpr std::size_t kLookThrough = 16;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
 };
 
 // The parameters of an entry line in `fields` (emptied first), in the order in which the names
-// first occur; a later occurrence of a name replaces the value of the first in place.
-void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
+// first occur; a later occurrence of a name replaces the value of the first in place. With
+// `rule`, each parameter gets its index among the rule's, and only the others their names.
+void split_field_views(std::string_view line, std::vector<FieldView>& fields,
+                       const SectionRule* rule = nullptr, NameMemo* memo = nullptr) {
   fields.clear();
+  std::size_t place = 0;  // of the part with a ":" among those of the line
   FieldIndex index;
+  std::uint32_t given = 0;  // bit i: the rule's parameter i was read
+  std::string lower;
   // Parts are not trimmed themselves: names and values are, and a part without ":" (the
-  // empty ones included) is ignored. A part is read into a new last parameter, which goes
-  // again when its name is an earlier one's.
-  const auto take = [&](std::string_view part) {
+  // empty ones included) is ignored.
+  // `plain`: the part holds no inline expression and no double quotes but two.
+  const auto take = [&](std::string_view part, bool plain) {
     const auto colon = part.find(':');
     if (colon == std::string_view::npos) return;
-    FieldView& field = fields.emplace_back();
-    assign_trimmed_lower(field.name, part.substr(0, colon));
-    field.value = part.substr(colon + 1);
-    if (FieldView* earlier = index.find_earlier(fields)) {
-      earlier->value = field.value;
-      fields.pop_back();
-    } else {
-      index.added(fields);
+    const std::string_view value(part.data() + colon + 1, part.size() - colon - 1);
+    int param = -1;
+    if (rule) {
+      const std::string_view written = trimmed(std::string_view(part.data(), colon));
+      param = memo ? memo->param(*rule, place++, written) : param_of_written(*rule, written);
+      if (param == -2) {
+        assign_trimmed_lower(lower, part.substr(0, colon));
+        param = param_of_lower(*rule, lower);
+      }
     }
+    if (param >= 0) {
+      if (given >> param & 1u) {
+        for (FieldView& field : fields)
+          if (field.param == param) {
+            field.value = value;
+            field.plain = plain;
+          }
+        return;
+      }
+      given |= 1u << param;
+      FieldView& field = fields.emplace_back();
+      field.value = value;
+      field.param = param;
+      field.plain = plain;
+      return;
+    }
+    assign_trimmed_lower(lower, part.substr(0, colon));
+    if (FieldView* earlier = index.find(fields, lower)) {
+      earlier->value = value;
+      earlier->plain = plain;
+      return;
+    }
+    fields.push_back(FieldView{lower, value, -1, plain});
+    index.added(fields);
   };
   // Every character, quotes included, stays in its part, so a part is the stretch of the line
   // between two ";" outside double quotes. A doubled quote inside quotes leaves them open. An
@@ -172,21 +283,41 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
   // quotes and semicolons part nothing.
   std::size_t start = 0;
   bool quoted = false;
-  for (std::size_t i = next_quote_or_semicolon(line, 0); i < line.size();
-       i = next_quote_or_semicolon(line, i + 1)) {
+  // What the part so far holds besides its text: how many double quotes, an expression.
+  int quotes = 0;
+  bool expression = false;
+  SpecialBytes specials(line);
+  for (std::size_t i = specials.next(0); i < line.size(); i = specials.next(i + 1)) {
     if (line[i] == '{') {
-      if (expression_at(line, i)) i = inline_expression_end(line, i) - 1;
+      if (expression_at(line, i)) {
+        expression = true;
+        i = inline_expression_end(line, i) - 1;
+      }
     } else if (line[i] == '"') {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"')
+      quotes += 1;
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+        quotes += 1;
         ++i;
-      else
+      } else {
         quoted = !quoted;
+      }
     } else if (line[i] == ';' && !quoted) {
-      take(line.substr(start, i - start));
+      take(std::string_view(line.data() + start, i - start), quotes <= 2 && !expression);
       start = i + 1;
+      quotes = 0;
+      expression = false;
     }
   }
-  take(line.substr(start));
+  take(std::string_view(line.data() + start, line.size() - start), quotes <= 2 && !expression);
+}
+
+// `text` into `out`. A text longer than its room, as an entry's new field mostly is, is made
+// afresh and moved in, which is one allocation and one copy.
+void assign_text(std::string& out, std::string_view text) {
+  if (text.size() > out.capacity())
+    out = std::string(text);
+  else
+    out.assign(text);
 }
 
 // The inside of a quoted value with every doubled `quote` read as one, into `out` (its content
@@ -194,7 +325,7 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
 void assign_undoubled(std::string& out, std::string_view inner, char quote) {
   std::size_t at = inner.find(quote);
   if (at == std::string_view::npos) {
-    out.assign(inner);
+    assign_text(out, inner);
     return;
   }
   out.clear();
@@ -224,10 +355,12 @@ void assign_undoubled_with_expressions(std::string& out, std::string_view inner)
 }
 
 // unquote into `out`, which an entry's field is: the text goes there without a copy between.
-void assign_unquoted(std::string& out, std::string_view value) {
-  const std::string_view t = trim_view_quick(value);
+void assign_unquoted(std::string& out, std::string_view value, bool plain = false) {
+  const std::string_view t = trimmed(value);
   if (t.size() < 2 || t.front() != '"' || t.back() != '"')
-    out.assign(t);
+    assign_text(out, t);
+  else if (plain)
+    assign_text(out, t.substr(1, t.size() - 2));
   else if (t.find("{#") != std::string_view::npos)
     assign_undoubled_with_expressions(out, t.substr(1, t.size() - 2));
   else
@@ -270,6 +403,21 @@ struct SectionRule {
   }
 };
 
+int param_of_written(const SectionRule& rule, std::string_view written) {
+  for (const char c : written)
+    if (static_cast<unsigned char>(c) >= 0x80) return -2;
+  for (std::size_t i = 0; i < rule.supported.size(); ++i) {
+    const std::string_view name = rule.supported[i];
+    if (name.size() != written.size()) continue;
+    std::size_t k = 0;
+    while (k < name.size() && ascii_lower(written[k]) == name[k]) ++k;
+    if (k == name.size()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int param_of_lower(const SectionRule& rule, std::string_view lower) { return rule.param_of(lower); }
+
 template <class R>
 SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*list,
                       void (*finish)(R&) = nullptr) {
@@ -285,11 +433,17 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
     R& entry = (project.*list).emplace_back();
     std::uint32_t given = 0;  // bit i: params[i] was on the line
     for (const FieldView& field : fields) {
-      assign_unquoted(entry.*(params[field.param].field), field.value);
+      assign_unquoted(entry.*(params[field.param].field), field.value, field.plain);
       given |= 1u << field.param;
     }
     for (std::size_t i = 0; i < params.size(); ++i)
-      if (!(given & (1u << i))) entry.*(params[i].field) = params[i].fallback;
+      if (!(given & (1u << i))) {
+        std::string& field = entry.*(params[i].field);
+        if (params[i].fallback.empty())
+          field.clear();
+        else
+          field.assign(params[i].fallback);
+      }
     if (finish) finish(entry);
   };
   rule.make_room = [list](Project& project, std::size_t more) {
@@ -305,22 +459,46 @@ void finish_file(FileEntry& entry) {
   bool sign = false;
   bool sign_once = false;
   bool creates_all = false;
-  std::string kept;
+  // The flags kept are joined with single blanks in place: they never reach past the one
+  // being read.
+  std::string& flags = entry.flags;
+  // Flags are ASCII words as a rule, which are split and compared byte by byte.
+  const bool ascii = is_ascii(flags);
+  const auto next = [&](std::size_t& at) -> std::string_view {
+    if (!ascii) return next_token(flags, at);
+    const auto blank = [](char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F); };
+    while (at < flags.size() && blank(flags[at])) ++at;
+    const std::size_t start = at;
+    while (at < flags.size() && !blank(flags[at])) ++at;
+    return std::string_view(flags).substr(start, at - start);
+  };
+  const auto is = [&](std::string_view flag, std::string_view lower) {
+    if (!ascii) return lower_equals(flag, lower);
+    if (flag.size() != lower.size()) return false;
+    for (std::size_t k = 0; k < flag.size(); ++k)
+      if (ascii_lower(flag[k]) != lower[k]) return false;
+    return true;
+  };
+  std::size_t kept = 0;
   std::size_t at = 0;
-  for (std::string_view flag; !(flag = next_token(entry.flags, at)).empty();) {
-    if (lower_equals(flag, "sign")) {
+  for (std::string_view flag; !(flag = next(at)).empty();) {
+    if (is(flag, "sign")) {
       sign = true;
-    } else if (lower_equals(flag, "signonce")) {
+    } else if (is(flag, "signonce")) {
       sign_once = true;
     } else {
-      if (lower_equals(flag, "recursesubdirs")) entry.recursive = true;
-      if (lower_equals(flag, "createallsubdirs")) creates_all = true;
-      if (!kept.empty()) kept += ' ';
-      kept += flag;
+      if (is(flag, "recursesubdirs")) entry.recursive = true;
+      if (is(flag, "createallsubdirs")) creates_all = true;
+      if (kept > 0) flags[kept++] = ' ';
+      const std::size_t from = static_cast<std::size_t>(flag.data() - flags.data());
+      if (from != kept) std::memmove(flags.data() + kept, flags.data() + from, flag.size());
+      kept += flag.size();
     }
   }
-  entry.sign_mode = sign ? "Sign file" : sign_once ? "Sign only if unsigned" : "Do not sign";
-  entry.flags = std::move(kept);
+  flags.resize(kept);
+  const std::string_view sign_mode =
+      sign ? "Sign file" : sign_once ? "Sign only if unsigned" : "Do not sign";
+  if (entry.sign_mode != sign_mode) entry.sign_mode.assign(sign_mode);
   // A recursive entry is written with createallsubdirs and a source ending in a wildcard; a
   // line without them stays an entry with its flags as written, so that it keeps its meaning.
   const std::string_view source = trim_right_view(entry.source);
@@ -424,7 +602,7 @@ std::vector<std::string> unsupported_by(const SectionRule& rule,
                                         const std::vector<FieldView>& fields) {
   std::vector<std::string> extra;
   for (const FieldView& field : fields)
-    if (rule.param_of(field.name) < 0) extra.push_back(field.name);
+    if (field.param < 0 && rule.param_of(field.name) < 0) extra.push_back(field.name);
   std::sort(extra.begin(), extra.end());
   extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
   return extra;
@@ -432,7 +610,6 @@ std::vector<std::string> unsupported_by(const SectionRule& rule,
 
 // ---- Text helpers ----
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // `word` (lower case) at `at` in `text`, ASCII letters compared without regard to case.
 bool word_at(std::string_view text, std::size_t at, std::string_view word) {
@@ -656,9 +833,9 @@ struct KeptOrder {
 
 // True when the Name of an [Icons] line is a folder, a backslash and a name, each part
 // there, so that the shortcut entry writes it back as it stands.
-bool folder_and_name(const std::vector<FieldView>& fields) {
+bool folder_and_name(const SectionRule& rule, const std::vector<FieldView>& fields) {
   for (const FieldView& field : fields) {
-    if (field.name != "name") continue;
+    if (rule.supported[field.param] != "name") continue;
     const std::string name = unquote(field.value);
     const auto slash = name.rfind('\\');
     return slash != std::string::npos && slash > 0 && slash + 1 < name.size() &&
@@ -672,7 +849,7 @@ bool folder_and_name(const std::vector<FieldView>& fields) {
 // `lower`: the section name in lower case.
 void import_entry_line(Project& project, ImportReport& report, const std::string& section,
                        std::string_view lower, const SectionRule& rule, std::string_view line,
-                       std::vector<FieldView>& fields, KeptOrder& order) {
+                       std::vector<FieldView>& fields, NameMemo& memo, KeptOrder& order) {
   if (!order.keeping.empty() && order.keeping.contains(lower)) {
     project.preserved_section_lines[section].emplace_back(line);
     report.preserved_sections.push_back(section);
@@ -694,7 +871,7 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
       if (report.preserved_sections.size() > before) order.keeping.emplace(section);
     }
   } keeps_order{order, report, kept_before, lower};
-  split_field_views(line, fields);
+  split_field_views(line, fields, &rule, &memo);
   if (fields.empty()) {
     // A line with no parameter at all has nothing an entry could hold; an entry of defaults
     // would lose the line and write an entry the compiler rejects.
@@ -704,10 +881,7 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
     return;
   }
   bool supported = true;
-  for (FieldView& field : fields) {
-    field.param = rule.param_of(field.name);
-    supported = supported && field.param >= 0;
-  }
+  for (const FieldView& field : fields) supported = supported && field.param >= 0;
   if (!supported) {
     preserve_known_line(project, report, section, std::string(line), unsupported_by(rule, fields));
     return;
@@ -721,13 +895,13 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
     if (value.size() >= 2 && value.front() == '"' && value.find("{#") != std::string_view::npos) {
       keep_line(project, report, section, line,
                 "[" + section + "] line preserved unchanged because its " +
-                    std::string(raw_field_name(field.name)) +
+                    std::string(raw_field_name(rule.supported[field.param])) +
                     " value holds a preprocessor expression in double quotes: " + trim(line));
       return;
     }
   }
   static const SectionRule* const icons = find_rule("icons");
-  if (&rule == icons && !folder_and_name(fields)) {
+  if (&rule == icons && !folder_and_name(rule, fields)) {
     keep_line(project, report, section, line,
               "[" + section + "] line preserved unchanged because its Name is not a folder "
               "and a shortcut name: " + trim(line));
@@ -923,6 +1097,7 @@ class ScriptImport {
   std::deque<std::string> made_;  // lines the import writes there itself
   std::vector<std::string_view> code_lines_;
   std::vector<FieldView> fields_;  // of the current entry line
+  NameMemo names_;
   SetupSeen setup_seen_;
   KeptOrder kept_order_;
   int depth_ = 0;  // of the conditions outside [Code]
@@ -1104,7 +1279,8 @@ void ScriptImport::take_line(const ScriptLine& line) {
   if (in_setup_) {
     import_setup_line(project_, report_, line.text, depth_ > 0, setup_seen_);
   } else if (rule_) {
-    import_entry_line(project_, report_, section_, sl_, *rule_, line.text, fields_, kept_order_);
+    import_entry_line(project_, report_, section_, sl_, *rule_, line.text, fields_, names_,
+                      kept_order_);
   } else if (in_code_) {
     code_lines_.push_back(line.text);
   } else {
@@ -1203,13 +1379,25 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
   const std::string launch = to_lower(event_filename(block, "vmkinstallerlaunchsound"));
   const std::string complete = to_lower(event_filename(block, "vmkinstallercompletesound"));
 
+  // Whether the file name of `source` may be `lower`: an ASCII letter lowers to one letter
+  // whatever stands around it, so a last byte of ASCII that differs turns the name away without
+  // finding it.
+  const auto may_name = [](std::string_view source, std::string_view lower) {
+    if (lower.empty() || source.empty()) return false;
+    const auto last = static_cast<unsigned char>(source.back());
+    return last >= 0x80 || static_cast<unsigned char>(lower.back()) >= 0x80 ||
+           ascii_lower(static_cast<char>(last)) == lower.back();
+  };
   std::vector<bool> marked(project.files.size(), false);
   for (std::size_t i = 0; i < project.files.size(); ++i) {
     const FileEntry& entry = project.files[i];
+    const bool maybe_launch = may_name(entry.source, launch);
+    const bool maybe_complete = may_name(entry.source, complete);
+    if (!maybe_launch && !maybe_complete) continue;
     // The name, compared without a copy, turns most entries away before their flags are read.
     const std::string_view base = sound_basename_view(entry.source);
-    const bool is_launch = !launch.empty() && lower_equals(base, launch);
-    const bool is_complete = !complete.empty() && lower_equals(base, complete);
+    const bool is_launch = maybe_launch && lower_equals(base, launch);
+    const bool is_complete = maybe_complete && lower_equals(base, complete);
     if (!is_launch && !is_complete) continue;
     if (!has_token(entry.flags, "dontcopy") || !has_token(entry.flags, "noencryption")) continue;
     if (is_launch) {
