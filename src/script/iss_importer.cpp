@@ -10,6 +10,10 @@
 #include <set>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/iss_generator.h"
@@ -148,35 +152,32 @@ struct NameMemo {
 }
 
 // Finds the '"', ';' and '{' of an entry line in turn. Entry lines are long runs of other
-// characters, so eight bytes are tested at once, and the bytes of a chunk only once however
-// many of them are found; the lowest bits of the mask mark the first bytes (in the byte order
-// of x86, where the first byte read is the lowest). A bit may also mark the byte after a found
-// one (the test borrows from it), so each is checked.
+// characters, so a chunk of bytes is tested at once, and each chunk only once however many of
+// them it holds: sixteen bytes with SSE2, which every x86-64 processor has, else eight in a
+// 64-bit word, whose test may also mark the byte after a found one (it borrows from it), so
+// each mark is checked. The lowest bits of a mask mark the first bytes.
 class SpecialBytes {
  public:
   explicit SpecialBytes(std::string_view line) : line_(line) {}
 
   // The index of the first of them at or after `from` (line.size() when none).
   std::size_t next(std::size_t from) {
-    static_assert(std::endian::native == std::endian::little);
-    if (from >= chunk_ && from < chunk_ + 8) {
-      for (std::uint64_t rest = mask_ & (~std::uint64_t{0} << (8 * (from - chunk_))); rest;
+    if (from >= chunk_ && from < chunk_ + kChunk) {
+      for (Mask rest = mask_ & (~Mask{0} << (from - chunk_) * kBitsPerByte); rest;
            rest &= rest - 1) {
-        const std::size_t at = chunk_ + static_cast<std::size_t>(std::countr_zero(rest)) / 8;
+        const std::size_t at =
+            chunk_ + static_cast<std::size_t>(std::countr_zero(rest)) / kBitsPerByte;
         if (special(line_[at])) return at;
       }
-      from = chunk_ + 8;
+      from = chunk_ + kChunk;
     }
-    for (; from + 8 <= line_.size(); from += 8) {
-      std::uint64_t x;
-      std::memcpy(&x, line_.data() + from, 8);
-      const std::uint64_t found =
-          chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';') | chunk_byte_mask(x, '{');
+    for (; from + kChunk <= line_.size(); from += kChunk) {
+      const Mask found = marks(line_.data() + from);
       if (!found) continue;
       chunk_ = from;
       mask_ = found;
-      // The lowest bit is always a byte found.
-      return from + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+      // The lowest mark is always a byte found.
+      return from + static_cast<std::size_t>(std::countr_zero(found)) / kBitsPerByte;
     }
     while (from < line_.size() && !special(line_[from])) ++from;
     return from;
@@ -185,9 +186,32 @@ class SpecialBytes {
  private:
   static bool special(char c) { return c == '"' || c == ';' || c == '{'; }
 
+#if defined(__SSE2__)
+  using Mask = std::uint32_t;
+  static constexpr std::size_t kChunk = 16;
+  static constexpr std::size_t kBitsPerByte = 1;
+  static Mask marks(const char* at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8(';'))),
+        _mm_cmpeq_epi8(x, _mm_set1_epi8('{')));
+    return static_cast<Mask>(_mm_movemask_epi8(found));
+  }
+#else
+  using Mask = std::uint64_t;
+  static constexpr std::size_t kChunk = 8;
+  static constexpr std::size_t kBitsPerByte = 8;
+  static Mask marks(const char* at) {
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t x;
+    std::memcpy(&x, at, 8);
+    return chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';') | chunk_byte_mask(x, '{');
+  }
+#endif
+
   std::string_view line_;
-  std::size_t chunk_ = std::string_view::npos - 8;  // the chunk of `mask_`
-  std::uint64_t mask_ = 0;
+  std::size_t chunk_ = std::string_view::npos - kChunk;  // the chunk of `mask_`
+  Mask mask_ = 0;
 };
 
 // True when an inline preprocessor expression "{#...}" starts at `i`.
@@ -1054,6 +1078,72 @@ std::string join_views(const std::vector<std::string_view>& lines) {
   return out;
 }
 
+// ---- The generated sound support, read back ----
+
+// The sound-support block of [Code] text: the file names (lower case) that its procedures
+// unpack, and the code without it (trimmed).
+struct SoundBlock {
+  bool found = false;
+  std::string launch;
+  std::string complete;
+  std::string rest;
+};
+
+SoundBlock read_sound_block(std::string_view code) {
+  SoundBlock sound;
+  const auto begin = code.find(SOUND_BLOCK_BEGIN);
+  if (begin == std::string_view::npos) return sound;
+  const auto block_start = begin + SOUND_BLOCK_BEGIN.size();
+  const auto end = code.find(SOUND_BLOCK_END, block_start);
+  if (end == std::string_view::npos) return sound;
+  const std::string_view block = code.substr(block_start, end - block_start);
+  sound.found = true;
+  sound.launch = to_lower(event_filename(block, "vmkinstallerlaunchsound"));
+  sound.complete = to_lower(event_filename(block, "vmkinstallercompletesound"));
+  std::string rest(code.substr(0, begin));
+  rest += code.substr(end + SOUND_BLOCK_END.size());
+  sound.rest = trim(rest);
+  return sound;
+}
+
+// True when the flags of a [Files] entry are those of a packed sound.
+bool packs_sound(const FileEntry& entry) {
+  // The two words and a blank are 21 bytes: shorter flags, as most are, are not read.
+  return entry.flags.size() >= 21 && has_token(entry.flags, "dontcopy") &&
+         has_token(entry.flags, "noencryption");
+}
+
+// The entries of `files` that pack the sounds of `sound`, which become the project's installer
+// sounds (the last of a name wins).
+std::vector<bool> take_sounds(Project& project, const SoundBlock& sound,
+                              const std::vector<FileEntry>& files) {
+  // Whether the file name of `source` may be `lower`: an ASCII letter lowers to one letter
+  // whatever stands around it, so a last byte of ASCII that differs turns the name away without
+  // finding it.
+  const auto may_name = [](std::string_view source, std::string_view lower) {
+    if (lower.empty() || source.empty()) return false;
+    const auto last = static_cast<unsigned char>(source.back());
+    return last >= 0x80 || static_cast<unsigned char>(lower.back()) >= 0x80 ||
+           ascii_lower(static_cast<char>(last)) == lower.back();
+  };
+  std::vector<bool> marked(files.size(), false);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileEntry& entry = files[i];
+    const bool maybe_launch = may_name(entry.source, sound.launch);
+    const bool maybe_complete = may_name(entry.source, sound.complete);
+    if (!maybe_launch && !maybe_complete) continue;
+    // The name, compared without a copy, turns most entries away before their flags are read.
+    const std::string_view base = sound_basename_view(entry.source);
+    const bool is_launch = maybe_launch && lower_equals(base, sound.launch);
+    const bool is_complete = maybe_complete && lower_equals(base, sound.complete);
+    if ((!is_launch && !is_complete) || !packs_sound(entry)) continue;
+    if (is_launch) project.installer_launch_sound = entry.source;
+    if (is_complete) project.installer_complete_sound = entry.source;
+    marked[i] = true;
+  }
+  return marked;
+}
+
 // ---- The import, from the classified lines ----
 
 // Why a part of the script is kept as written among the custom sections although its section
@@ -1096,6 +1186,10 @@ class ScriptImport {
   std::vector<std::string_view> unknown_sections_;  // the custom sections' lines
   std::deque<std::string> made_;  // lines the import writes there itself
   std::vector<std::string_view> code_lines_;
+  bool sound_block_ = false;
+  // The [Files] entries that may pack a sound, and how many entries came before each.
+  std::vector<FileEntry> held_files_;
+  std::vector<std::size_t> held_at_;
   std::vector<FieldView> fields_;  // of the current entry line
   NameMemo names_;
   SetupSeen setup_seen_;
@@ -1147,6 +1241,16 @@ void ScriptImport::plan() {
       const auto it = first_block.find(part.lower);
       if (it != first_block.end() && it->second < part.header) held_[p] = Held::after_block;
     }
+  }
+  // Whether the [Code] that is mapped holds the generated sound support: the entries that may
+  // pack its sounds are then held aside while the entries are read, so that lifting them
+  // out does not move every entry after them.
+  for (std::size_t p = 1; p < parts.size() && !sound_block_; ++p) {
+    if (parts[p].lower != "code" || held_[p] != Held::no) continue;
+    const std::size_t end = p + 1 < parts.size() ? parts[p + 1].header : script_.lines.size();
+    for (std::size_t n = parts[p].header + 1; n < end && !sound_block_; ++n)
+      sound_block_ = script_.lines[n].part == p &&
+                     script_.lines[n].text.find(SOUND_BLOCK_BEGIN) != std::string_view::npos;
   }
   // Directives of [Setup] inside such a condition.
   for (const HeaderBlock& block : script_.blocks)
@@ -1279,8 +1383,14 @@ void ScriptImport::take_line(const ScriptLine& line) {
   if (in_setup_) {
     import_setup_line(project_, report_, line.text, depth_ > 0, setup_seen_);
   } else if (rule_) {
+    const std::size_t files = project_.files.size();
     import_entry_line(project_, report_, section_, sl_, *rule_, line.text, fields_, names_,
                       kept_order_);
+    if (sound_block_ && project_.files.size() > files && packs_sound(project_.files.back())) {
+      held_files_.push_back(std::move(project_.files.back()));
+      project_.files.pop_back();
+      held_at_.push_back(project_.files.size());
+    }
   } else if (in_code_) {
     code_lines_.push_back(line.text);
   } else {
@@ -1313,9 +1423,20 @@ void ScriptImport::run() {
       take_line(line);
     }
   }
-  if (!code_lines_.empty())
-    project_.code_section =
-        importer_detail::lift_generated_sound_support(project_, trim(join_views(code_lines_)));
+  if (!code_lines_.empty()) {
+    std::string code = trim(join_views(code_lines_));
+    if (sound_block_) {
+      const SoundBlock sound = read_sound_block(code);
+      const std::vector<bool> taken = take_sounds(project_, sound, held_files_);
+      std::size_t back = 0;  // entries put back so far
+      for (std::size_t i = 0; i < held_files_.size(); ++i)
+        if (!taken[i])
+          project_.files.insert(project_.files.begin() + static_cast<std::ptrdiff_t>(held_at_[i] + back++),
+                                std::move(held_files_[i]));
+      if (sound.found) code = sound.rest;
+    }
+    project_.code_section = std::move(code);
+  }
   if (!unknown_sections_.empty()) {
     project_.custom_iss_sections = trim(join_views(unknown_sections_));
     report_.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
@@ -1369,57 +1490,17 @@ std::string unpascal_string(std::string_view value) {
 }
 
 std::string lift_generated_sound_support(Project& project, std::string_view code) {
-  const auto begin = code.find(SOUND_BLOCK_BEGIN);
-  if (begin == std::string_view::npos) return std::string(code);
-  const auto block_start = begin + SOUND_BLOCK_BEGIN.size();
-  const auto end = code.find(SOUND_BLOCK_END, block_start);
-  if (end == std::string_view::npos) return std::string(code);
-  const std::string_view block = code.substr(block_start, end - block_start);
-
-  const std::string launch = to_lower(event_filename(block, "vmkinstallerlaunchsound"));
-  const std::string complete = to_lower(event_filename(block, "vmkinstallercompletesound"));
-
-  // Whether the file name of `source` may be `lower`: an ASCII letter lowers to one letter
-  // whatever stands around it, so a last byte of ASCII that differs turns the name away without
-  // finding it.
-  const auto may_name = [](std::string_view source, std::string_view lower) {
-    if (lower.empty() || source.empty()) return false;
-    const auto last = static_cast<unsigned char>(source.back());
-    return last >= 0x80 || static_cast<unsigned char>(lower.back()) >= 0x80 ||
-           ascii_lower(static_cast<char>(last)) == lower.back();
-  };
-  std::vector<bool> marked(project.files.size(), false);
-  for (std::size_t i = 0; i < project.files.size(); ++i) {
-    const FileEntry& entry = project.files[i];
-    const bool maybe_launch = may_name(entry.source, launch);
-    const bool maybe_complete = may_name(entry.source, complete);
-    if (!maybe_launch && !maybe_complete) continue;
-    // The name, compared without a copy, turns most entries away before their flags are read.
-    const std::string_view base = sound_basename_view(entry.source);
-    const bool is_launch = maybe_launch && lower_equals(base, launch);
-    const bool is_complete = maybe_complete && lower_equals(base, complete);
-    if (!is_launch && !is_complete) continue;
-    if (!has_token(entry.flags, "dontcopy") || !has_token(entry.flags, "noencryption")) continue;
-    if (is_launch) {
-      project.installer_launch_sound = entry.source;
-      marked[i] = true;
-    }
-    if (is_complete) {
-      project.installer_complete_sound = entry.source;
-      marked[i] = true;
-    }
-  }
+  const SoundBlock block = read_sound_block(code);
+  if (!block.found) return std::string(code);
+  const std::vector<bool> sounds = take_sounds(project, block, project.files);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < project.files.size(); ++i)
-    if (!marked[i]) {
+    if (!sounds[i]) {
       if (kept != i) project.files[kept] = std::move(project.files[i]);
       ++kept;
     }
   project.files.resize(kept);
-
-  std::string rest(code.substr(0, begin));
-  rest += code.substr(end + SOUND_BLOCK_END.size());
-  return trim(rest);
+  return block.rest;
 }
 
 }  // namespace importer_detail

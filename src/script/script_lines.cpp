@@ -33,6 +33,28 @@ LineKind directive_kind(std::string_view stripped) {
   return LineKind::directive;
 }
 
+// `text` without the white space at its end, and the length of the white space at its start:
+// blanks and tabs byte by byte, anything rarer as the text rules have it.
+std::string_view right_trimmed(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  if (end > 0) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < ' ' || last >= 0x80) return trim_right_view(text);
+  }
+  return text.substr(0, end);
+}
+
+std::size_t indent_of(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  if (begin < text.size()) {
+    const auto first = static_cast<unsigned char>(text[begin]);
+    if (first < ' ' || first >= 0x80) return text.size() - trim_left_view(text).size();
+  }
+  return begin;
+}
+
 }  // namespace
 
 bool section_header_name(std::string_view stripped, std::string& name) {
@@ -93,18 +115,18 @@ void ClassifiedScript::classify(const std::vector<std::string_view>& raw_lines) 
         spanned.pop_back();
         continue;
       }
-      text = trim_right_view(joined_.emplace_back(std::move(spanned)));
+      text = right_trimmed(joined_.emplace_back(std::move(spanned)));
       spanned.clear();
     } else {
-      text = trim_right_view(raw);
+      text = right_trimmed(raw);
     }
     const std::size_t index = lines.size();
     ScriptLine& line = lines.emplace_back();
     line.text = text;
     line.raw = static_cast<std::uint32_t>(first);
     line.pieces = static_cast<std::uint32_t>(n + 1 - first);
-    const std::string_view stripped = trim_left_view(text);
-    line.indent = static_cast<std::uint32_t>(text.size() - stripped.size());
+    line.indent = static_cast<std::uint32_t>(indent_of(text));
+    const std::string_view stripped = text.substr(line.indent);
     if (stripped.empty()) {
       line.kind = LineKind::blank;
     } else if (stripped.front() == ';') {
