@@ -490,7 +490,9 @@ void finish_file(FileEntry& entry) {
   const bool ascii = is_ascii(flags);
   const auto next = [&](std::size_t& at) -> std::string_view {
     if (!ascii) return next_token(flags, at);
-    const auto blank = [](char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F); };
+    const auto blank = [](char c) {
+      return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    };
     while (at < flags.size() && blank(flags[at])) ++at;
     const std::size_t start = at;
     while (at < flags.size() && !blank(flags[at])) ++at;
@@ -520,8 +522,9 @@ void finish_file(FileEntry& entry) {
     }
   }
   flags.resize(kept);
+  using namespace std::string_view_literals;
   const std::string_view sign_mode =
-      sign ? "Sign file" : sign_once ? "Sign only if unsigned" : "Do not sign";
+      sign ? "Sign file"sv : sign_once ? "Sign only if unsigned"sv : "Do not sign"sv;
   if (entry.sign_mode != sign_mode) entry.sign_mode.assign(sign_mode);
   // A recursive entry is written with createallsubdirs and a source ending in a wildcard; a
   // line without them stays an entry with its flags as written, so that it keeps its meaning.
@@ -773,7 +776,9 @@ enum class Includes { none, in_head, after_head };
 
 // After the last line: the AppId that the compiler would have used, and what the generated
 // script will say differently from the script.
-void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Includes includes) {
+// `includes_in_code`: an #include stands in the [Code] that the project keeps as its code.
+void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Includes includes,
+                  bool includes_in_code) {
   const auto in_custom = [&](std::string_view key) {
     if (seen.given_elsewhere.contains(key)) return true;
     for (const std::string_view line : split_line_views(p.custom_setup_directives)) {
@@ -789,9 +794,11 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Inclu
   // it. The directives that the generated script would write although the script does not
   // set them are written only where nothing included set them.
   std::string guarded;
+  std::vector<std::string_view> guarded_keys;
   const auto guard = [&](std::string_view key, std::string_view value) {
     guarded += "#if SetupSetting(\"" + std::string(key) + "\") == \"\"\n" + std::string(key) +
                "=" + std::string(value) + "\n#endif\n";
+    guarded_keys.push_back(key);
   };
   if (!seen.mapped.contains("appid") && !in_custom("appid") && seen.mapped.contains("appname")) {
     p.app_id = p.app_name;
@@ -820,6 +827,17 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Inclu
         "The Setup directives that the script does not set itself are written only where those "
         "files do not set them, in a [Setup] section at the end of the custom sections under "
         "Advanced.");
+    // The project's code is written after the custom sections: what a file included there sets
+    // comes after the test.
+    if (includes_in_code) {
+      std::string keys;
+      for (const std::string_view key : guarded_keys)
+        keys += (keys.empty() ? "" : ", ") + std::string(key);
+      report.warnings.push_back(
+          "The script includes files in [Code]; the generated script tests the Setup directives "
+          "it adds before its [Code], so one of these that those files set would be given "
+          "twice: " + keys + ".");
+    }
   }
   if (seen.mapped.contains("signtool"))
     report.warnings.emplace_back(
@@ -1168,6 +1186,7 @@ class ScriptImport {
   void keep_block(const HeaderBlock& block);
   void take_line(const ScriptLine& line);
   Includes includes() const;
+  bool includes_in_code() const;
 
   const ClassifiedScript& script_;
   Project& project_;
@@ -1409,6 +1428,16 @@ Includes ScriptImport::includes() const {
   return found;
 }
 
+bool ScriptImport::includes_in_code() const {
+  for (const std::size_t n : script_.directives) {
+    const ScriptLine& line = script_.lines[n];
+    if (line.kind == LineKind::include && held_[line.part] == Held::no &&
+        script_.part_of(line).lower == "code")
+      return true;
+  }
+  return false;
+}
+
 void ScriptImport::run() {
   plan();
   const std::vector<ScriptLine>& lines = script_.lines;
@@ -1429,10 +1458,11 @@ void ScriptImport::run() {
       const SoundBlock sound = read_sound_block(code);
       const std::vector<bool> taken = take_sounds(project_, sound, held_files_);
       std::size_t back = 0;  // entries put back so far
-      for (std::size_t i = 0; i < held_files_.size(); ++i)
-        if (!taken[i])
-          project_.files.insert(project_.files.begin() + static_cast<std::ptrdiff_t>(held_at_[i] + back++),
-                                std::move(held_files_[i]));
+      for (std::size_t i = 0; i < held_files_.size(); ++i) {
+        if (taken[i]) continue;
+        const auto at = static_cast<std::ptrdiff_t>(held_at_[i] + back++);
+        project_.files.insert(project_.files.begin() + at, std::move(held_files_[i]));
+      }
       if (sound.found) code = sound.rest;
     }
     project_.code_section = std::move(code);
@@ -1441,7 +1471,7 @@ void ScriptImport::run() {
     project_.custom_iss_sections = trim(join_views(unknown_sections_));
     report_.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
   }
-  finish_setup(project_, report_, setup_seen_, includes());
+  finish_setup(project_, report_, setup_seen_, includes(), includes_in_code());
 }
 
 }  // namespace
@@ -1516,7 +1546,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   take_compiler_defaults(project);
   ImportReport report;
   std::string decoded;
-  const std::vector<std::string_view> raw_lines = split_line_views(decode_script(bytes, decoded, report));
+  const std::vector<std::string_view> raw_lines =
+      split_line_views(decode_script(bytes, decoded, report));
   const ClassifiedScript script(raw_lines);
   ScriptImport(script, project, report).run();
   return {std::move(project), std::move(report)};

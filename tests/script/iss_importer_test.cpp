@@ -610,6 +610,20 @@ TEST(ImportIssSections, DirectivesAFileIncludedAfterSetupMaySetAreTestedAfterIt)
   EXPECT_LT(script.find("#include \"more.iss\""), script.find("#if SetupSetting")) << script;
   for (const char* line : {"\nOutputBaseFilename=", "\nUninstallable=", "\nAppId="})
     EXPECT_EQ(script.find(line), script.rfind(line)) << line << "\n" << script;
+
+  // The project's code is written last: a file included there is read after the test, which
+  // the report says with the directives it concerns.
+  const auto in_code = import_text(
+      "[Setup]\nAppName=N\nAppId=I\nUninstallable=no\nCloseApplications=no\n"
+      "RestartApplications=no\nDisableReadyPage=no\nAllowNoIcons=no\nSolidCompression=no\n"
+      "DiskSpanning=no\n"
+      "UseSetupLdr=yes\n[Code]\n#include \"code.iss\"\n");
+  EXPECT_EQ(in_code.first.code_section, "#include \"code.iss\"");
+  EXPECT_THAT(in_code.second.warnings,
+              ::testing::Contains("The script includes files in [Code]; the generated script "
+                                  "tests the Setup directives it adds before its [Code], so one "
+                                  "of these that those files set would be given twice: "
+                                  "OutputBaseFilename."));
 }
 
 // What the generated script will say otherwise than the script: the support and updates URLs
