@@ -1546,9 +1546,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   take_compiler_defaults(project);
   ImportReport report;
   std::string decoded;
-  const std::vector<std::string_view> raw_lines =
-      split_line_views(decode_script(bytes, decoded, report));
-  const ClassifiedScript script(raw_lines);
+  const ClassifiedScript script(decode_script(bytes, decoded, report));
   ScriptImport(script, project, report).run();
   return {std::move(project), std::move(report)};
 }

@@ -1,6 +1,11 @@
 #include "script/script_lines.h"
 
+#include <bit>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text.h"
 #include "script/script_defines.h"
@@ -55,6 +60,77 @@ std::size_t indent_of(std::string_view text) {
   return begin;
 }
 
+// The lines of a text in turn, split at every line break of the text rules: CR LF, LF, CR,
+// VT, FF, U+001C to U+001E, U+0085, U+2028 and U+2029; a break at the very end makes no empty
+// last line. Every break starts with a byte below 0x20, 0xC2 or 0xE2: sixteen bytes at a time
+// are searched for one with SSE2 (which every x86-64 processor has), eight in a word
+// otherwise.
+class LineBreaks {
+ public:
+  explicit LineBreaks(std::string_view text) : text_(text) {}
+
+  // The next line, or false after the last.
+  bool next(std::string_view& line) {
+    if (start_ >= text_.size()) return false;
+    for (std::size_t i = candidate(start_); i < text_.size(); i = candidate(i + 1)) {
+      const std::size_t length = break_at(i);
+      if (length == 0) continue;
+      line = text_.substr(start_, i - start_);
+      start_ = i + length;
+      return true;
+    }
+    line = text_.substr(start_);
+    start_ = text_.size();
+    return true;
+  }
+
+  // True when a line follows the one given last.
+  bool more() const { return start_ < text_.size(); }
+
+ private:
+  // The length of the line break at `i`, 0 when none starts there.
+  std::size_t break_at(std::size_t i) const {
+    const auto byte = [&](std::size_t k) {
+      return i + k < text_.size() ? static_cast<unsigned char>(text_[i + k]) : 0;
+    };
+    switch (byte(0)) {
+      case 0x0A: case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
+        return 1;
+      case 0x0D:
+        return byte(1) == 0x0A ? 2 : 1;
+      case 0xC2:
+        return byte(1) == 0x85 ? 2 : 0;
+      case 0xE2:
+        return byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9) ? 3 : 0;
+      default:
+        return 0;
+    }
+  }
+
+  static bool may_break(unsigned char b) { return b < 0x20 || b == 0xC2 || b == 0xE2; }
+
+  // The first byte at or after `i` that may start a line break (text_.size() when none).
+  std::size_t candidate(std::size_t i) const {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= text_.size(); i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + i));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
+      const __m128i found = _mm_or_si128(
+          low, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
+                            _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xE2)))));
+      if (const int mask = _mm_movemask_epi8(found))
+        return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < text_.size() && !may_break(static_cast<unsigned char>(text_[i]))) ++i;
+    return i;
+  }
+
+  std::string_view text_;
+  std::size_t start_ = 0;
+};
+
 }  // namespace
 
 bool section_header_name(std::string_view stripped, std::string& name) {
@@ -82,14 +158,14 @@ bool continues_on_next_line(std::string_view line) {
          (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
 }
 
-ClassifiedScript::ClassifiedScript(const std::vector<std::string_view>& raw_lines)
-    : raw_lines_(raw_lines) {
-  classify(raw_lines);
+ClassifiedScript::ClassifiedScript(std::string_view text) {
+  classify(text);
   mark_defines();
 }
 
-void ClassifiedScript::classify(const std::vector<std::string_view>& raw_lines) {
-  lines.reserve(raw_lines.size());
+void ClassifiedScript::classify(std::string_view script) {
+  // A line of a script is some 40 bytes long.
+  lines.reserve(script.size() / 32 + 16);
   parts.emplace_back();  // the head
   std::uint32_t part = 0;
   bool in_code = false;
@@ -99,32 +175,33 @@ void ClassifiedScript::classify(const std::vector<std::string_view>& raw_lines) 
   std::string spanned;  // the pieces so far of a line that goes on in the next one
   std::size_t first_piece = 0;
   std::string name;
-  for (std::size_t n = 0; n < raw_lines.size(); ++n) {
-    const std::string_view raw = raw_lines[n];
+  LineBreaks breaks(script);
+  for (std::string_view raw; breaks.next(raw);) {
     // The preprocessor joins a line whose last character is "\" after a blank or tab with the
     // next one: the "\" goes, the white space before it stays, and so does the next line
     // without its leading white space. [Code] is kept as written. The pieces are appended in
     // place, so a line spanned over many costs no more than its length.
     std::string_view text;
-    std::size_t first = n;
+    std::size_t pieces = 0;
     if (!in_code && (!spanned.empty() || continues_on_next_line(raw))) {
-      if (spanned.empty()) first_piece = n;
-      first = first_piece;
+      if (spanned.empty()) first_piece = pieces_.size();
+      pieces_.push_back(raw);
       spanned += spanned.empty() ? raw : trim_left_view(raw);
-      if (continues_on_next_line(raw) && n + 1 < raw_lines.size()) {
+      if (continues_on_next_line(raw) && breaks.more()) {
         spanned.pop_back();
         continue;
       }
       text = right_trimmed(joined_.emplace_back(std::move(spanned)));
       spanned.clear();
+      pieces = pieces_.size() - first_piece;
     } else {
       text = right_trimmed(raw);
     }
     const std::size_t index = lines.size();
     ScriptLine& line = lines.emplace_back();
     line.text = text;
-    line.raw = static_cast<std::uint32_t>(first);
-    line.pieces = static_cast<std::uint32_t>(n + 1 - first);
+    line.pieces = static_cast<std::uint32_t>(pieces);
+    line.first_piece = static_cast<std::uint32_t>(pieces ? first_piece : 0);
     line.indent = static_cast<std::uint32_t>(indent_of(text));
     const std::string_view stripped = text.substr(line.indent);
     if (stripped.empty()) {

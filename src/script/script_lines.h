@@ -46,8 +46,10 @@ struct ScriptLine {
   bool repeated = false;
   std::uint32_t part = 0;   ///< index into ClassifiedScript::parts
   std::uint32_t block = 0;  ///< 1 + index into ClassifiedScript::blocks, or 0
-  std::uint32_t raw = 0;     ///< the index of the first line of the script it is made of
-  std::uint32_t pieces = 1;  ///< how many lines of the script it is made of
+  /// For a line joined from several lines of the script: how many, and where the first of
+  /// them is kept (ClassifiedScript::written); 0 for a line of its own.
+  std::uint32_t pieces = 0;
+  std::uint32_t first_piece = 0;
 
   std::string_view stripped() const { return text.substr(indent); }
 };
@@ -76,8 +78,9 @@ struct HeaderBlock {
 
 class ClassifiedScript {
  public:
-  /// Reads `raw_lines` (views that must outlive this object).
-  explicit ClassifiedScript(const std::vector<std::string_view>& raw_lines);
+  /// Reads `text`, which must outlive this object, split into lines at every line break of the
+  /// text rules (platform/text.h: split_line_views).
+  explicit ClassifiedScript(std::string_view text);
   ClassifiedScript(const ClassifiedScript&) = delete;
   ClassifiedScript& operator=(const ClassifiedScript&) = delete;
 
@@ -88,9 +91,11 @@ class ClassifiedScript {
   std::vector<std::size_t> directives;
 
   const SectionPart& part_of(const ScriptLine& line) const { return parts[line.part]; }
-  /// The lines of the script, as written, that `line` is made of.
+  /// The lines of the script, as written, that `line` is made of (its own text for a line of
+  /// its own; white space at their ends may stay).
   std::span<const std::string_view> written(const ScriptLine& line) const {
-    return {raw_lines_.data() + line.raw, line.pieces};
+    if (line.pieces == 0) return {&line.text, 1};
+    return {pieces_.data() + line.first_piece, line.pieces};
   }
   /// The block of a line, or nullptr.
   const HeaderBlock* block_of(const ScriptLine& line) const {
@@ -98,11 +103,11 @@ class ClassifiedScript {
   }
 
  private:
-  void classify(const std::vector<std::string_view>& raw_lines);
+  void classify(std::string_view text);
   void mark_defines();
 
-  const std::vector<std::string_view>& raw_lines_;
-  std::deque<std::string> joined_;  // the lines made of pieces
+  std::deque<std::string> joined_;      // the lines made of pieces
+  std::vector<std::string_view> pieces_;  // the lines of the script they are made of
 };
 
 /// A whole line "[name]" (white space around it allowed, no "]" inside); gives the name,
