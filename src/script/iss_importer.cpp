@@ -142,7 +142,7 @@ struct NameMemo {
   std::size_t end = text.size();
   while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
   while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  text = text.substr(begin, end - begin);
+  text = std::string_view(text.data() + begin, end - begin);
   if (!text.empty()) {
     const auto first = static_cast<unsigned char>(text.front());
     const auto last = static_cast<unsigned char>(text.back());
@@ -381,14 +381,14 @@ void assign_undoubled_with_expressions(std::string& out, std::string_view inner)
 // unquote into `out`, which an entry's field is: the text goes there without a copy between.
 void assign_unquoted(std::string& out, std::string_view value, bool plain = false) {
   const std::string_view t = trimmed(value);
-  if (t.size() < 2 || t.front() != '"' || t.back() != '"')
-    assign_text(out, t);
-  else if (plain)
-    assign_text(out, t.substr(1, t.size() - 2));
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return assign_text(out, t);
+  const std::string_view inner(t.data() + 1, t.size() - 2);
+  if (plain)
+    assign_text(out, inner);
   else if (t.find("{#") != std::string_view::npos)
-    assign_undoubled_with_expressions(out, t.substr(1, t.size() - 2));
+    assign_undoubled_with_expressions(out, inner);
   else
-    assign_undoubled(out, t.substr(1, t.size() - 2), '"');
+    assign_undoubled(out, inner, '"');
 }
 
 // ---- Entry sections: which parameters each maps, into which field, with which default ----
@@ -1071,7 +1071,27 @@ std::string_view decode_encoding(std::string_view bytes, std::string& decoded, I
 
 // The script's text as UTF-8 (decode_encoding), without NUL characters: no value may hold one
 // (the toolkit's fields and the compiler end a text there), so they are left out, with a warning.
+// True when every byte is ASCII and none is NUL, as in most scripts: such a text is UTF-8 as it
+// stands and holds nothing to leave out (UTF-16 text of ASCII letters is half zero bytes).
+// Sixteen bytes are tested at once with SSE2, which every x86-64 processor has.
+bool plain_ascii(std::string_view bytes) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    if (_mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, zero)))) return false;
+  }
+#endif
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] == '\0' || static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  return true;
+}
+
 std::string_view decode_script(std::string_view bytes, std::string& decoded, ImportReport& report) {
+  std::string_view body = bytes;
+  if (starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
+  if (plain_ascii(body)) return body;
   const std::string_view text = decode_encoding(bytes, decoded, report);
   if (text.find('\0') == std::string_view::npos) return text;
   std::string kept;

@@ -47,7 +47,7 @@ std::string_view right_trimmed(std::string_view text) {
     const auto last = static_cast<unsigned char>(text[end - 1]);
     if (last < ' ' || last >= 0x80) return trim_right_view(text);
   }
-  return text.substr(0, end);
+  return std::string_view(text.data(), end);
 }
 
 std::size_t indent_of(std::string_view text) {
@@ -75,11 +75,11 @@ class LineBreaks {
     for (std::size_t i = candidate(start_); i < text_.size(); i = candidate(i + 1)) {
       const std::size_t length = break_at(i);
       if (length == 0) continue;
-      line = text_.substr(start_, i - start_);
+      line = std::string_view(text_.data() + start_, i - start_);
       start_ = i + length;
       return true;
     }
-    line = text_.substr(start_);
+    line = std::string_view(text_.data() + start_, text_.size() - start_);
     start_ = text_.size();
     return true;
   }
@@ -203,7 +203,7 @@ void ClassifiedScript::classify(std::string_view script) {
     line.pieces = static_cast<std::uint32_t>(pieces);
     line.first_piece = static_cast<std::uint32_t>(pieces ? first_piece : 0);
     line.indent = static_cast<std::uint32_t>(indent_of(text));
-    const std::string_view stripped = text.substr(line.indent);
+    const std::string_view stripped(text.data() + line.indent, text.size() - line.indent);
     if (stripped.empty()) {
       line.kind = LineKind::blank;
     } else if (stripped.front() == ';') {

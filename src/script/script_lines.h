@@ -51,7 +51,7 @@ struct ScriptLine {
   std::uint32_t pieces = 0;
   std::uint32_t first_piece = 0;
 
-  std::string_view stripped() const { return text.substr(indent); }
+  std::string_view stripped() const { return {text.data() + indent, text.size() - indent}; }
 };
 
 /// The lines under one section header, up to the next header (the compiler joins the parts of
