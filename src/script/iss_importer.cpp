@@ -933,7 +933,7 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
     // expression does depends on what the expression gives, which only the original quotes
     // tell. Such a line keeps them.
     if (!(rule.raw >> field.param & 1u)) continue;
-    const std::string_view value = trim_view_quick(field.value);
+    const std::string_view value = trimmed(field.value);
     if (value.size() >= 2 && value.front() == '"' && value.find("{#") != std::string_view::npos) {
       keep_line(project, report, section, line,
                 "[" + section + "] line preserved unchanged because its " +
