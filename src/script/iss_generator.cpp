@@ -77,15 +77,40 @@ void put_line(std::string& out, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The key of a directive line (stripped), or the empty text for a line that is none.
+std::string_view directive_key(std::string_view stripped) {
+  const std::size_t eq = stripped.find('=');
+  if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';' ||
+      eq == std::string_view::npos)
+    return {};
+  return trim_view(stripped.substr(0, eq));
+}
+
+}  // namespace
+
 std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom) {
   std::set<std::string, std::less<>> keys;
   for (const std::string_view line : split_line_views(custom)) {
+    const std::string_view key = directive_key(trim_view(line));
+    if (!key.empty()) keys.insert(to_lower(key));
+  }
+  return keys;
+}
+
+std::set<std::string, std::less<>> custom_section_setup_keys(std::string_view custom_text) {
+  std::set<std::string, std::less<>> keys;
+  bool in_setup = false;
+  for (const std::string_view line : split_line_views(custom_text)) {
     const std::string_view stripped = trim_view(line);
-    const std::size_t eq = stripped.find('=');
-    if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';' ||
-        eq == std::string_view::npos)
+    if (stripped.size() > 2 && stripped.front() == '[' && stripped.back() == ']' &&
+        stripped.find(']') == stripped.size() - 1) {
+      in_setup = lower_equals(trim_view(stripped.substr(1, stripped.size() - 2)), "setup");
       continue;
-    const std::string_view key = trim_view(stripped.substr(0, eq));
+    }
+    if (!in_setup) continue;
+    const std::string_view key = directive_key(stripped);
     if (!key.empty()) keys.insert(to_lower(key));
   }
   return keys;
@@ -93,9 +118,10 @@ std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom
 
 namespace {
 
-void write_setup(std::string& out, const Project& p) {
+void write_setup(std::string& out, const Project& p, std::string_view custom_text) {
   out += "\n[Setup]\n";
-  const auto overridden = custom_directive_keys(p.custom_setup_directives);
+  auto overridden = custom_directive_keys(p.custom_setup_directives);
+  overridden.merge(custom_section_setup_keys(custom_text));
   const auto put_directive = [&](std::string_view key, std::string_view value) {
     if (!overridden.empty() && overridden.contains(to_lower(key))) return;
     out += key;
@@ -544,6 +570,22 @@ char* write_quoted(char* p, std::string_view value, char quote) {
   return p;
 }
 
+// True when a value of RAW_FIELDS (not empty) cannot be written bare: it holds a ";" or a
+// double quote, which would end or open a part of the line (an inline expression's own do
+// not count: the preprocessor has replaced it before the compiler reads the line), or it starts
+// or ends with a blank or tab, which the compiler would drop.
+bool needs_quotes(std::string_view value) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (blank(value.front()) || blank(value.back())) return true;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    if (c == ';' || c == '"') return true;
+    if (c == '{' && at + 1 < value.size() && value[at + 1] == '#')
+      at = inline_expression_end(value, at) - 1;
+  }
+  return false;
+}
+
 // Makes room at the end of `out` for at most `most` bytes, lets `write` write them from the
 // pointer it is given and keeps what it wrote (`write` returns the end).
 template <class Write>
@@ -618,7 +660,7 @@ void append_entry_fields(std::string& out, std::span<const EntryPart> parts) {
       first = false;
       p = std::copy(part.key.begin(), part.key.end(), p);
       p = std::copy_n(": ", 2, p);
-      if (part.raw) {
+      if (part.raw && !needs_quotes(part.value)) {
         p = std::copy(part.value.begin(), part.value.end(), p);
       } else {
         p = write_quoted(p, part.value, '"');
@@ -730,7 +772,7 @@ std::string generate(const Project& p) {
     put_line(out, text);
   };
   put_custom(head);
-  write_setup(out, p);
+  write_setup(out, p, defines.custom_text);
   write_entry_sections(out, p);
   put_custom(sections);
   write_code(out, p);

@@ -39,8 +39,14 @@ std::string yes_no(bool value);
 /// directive given twice); lines inside a conditional block count too, since the field's line
 /// would apply whatever the condition.
 std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom);
+/// The keys (lower case) of the directives in the [Setup] sections of the custom script text
+/// (conditional lines included). The script writes such a key's field only where none of those
+/// lines gives it, for the same reason.
+std::set<std::string, std::less<>> custom_section_setup_keys(std::string_view custom_text);
 
-/// Keys whose values are written bare; every other value goes through `quote`.
+/// Keys whose values are written bare, unless the value holds a ";" or a double quote outside
+/// its inline expressions, or starts or ends with a blank or tab; every other value goes
+/// through `quote`.
 inline constexpr std::string_view RAW_FIELDS[] = {"Check", "Tasks",     "MinVersion",
                                                   "Types", "Components", "Root",
                                                   "Flags", "Languages", "ValueType"};

@@ -3,19 +3,28 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/iss_generator.h"
 #include "script/script_defines.h"
+#include "script/script_lines.h"
 
 namespace vellumark {
 
 namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // ---- Tables ----
 
@@ -87,82 +96,210 @@ constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
 // One "name: value" parameter of an entry line: the name trimmed and in lower case, the value
 // as it stands after the colon in the line (unquote reads it).
 struct FieldView {
-  std::string name;
+  std::string name;  // left empty for a parameter of the section read with its rule
   std::string_view value;
   int param = -1;  // the index of the name among the parameters of the line's section, or -1
+  // Its part of the line holds no inline expression and no double quotes but two: a quoted
+  // value is the text between them.
+  bool plain = false;
 };
 
-// Index of the first '"', ';' or '{' at or after `i` (line.size() when none). Entry lines are
-// long runs of other characters, so eight bytes are tested at once; the lowest bit of the
-// masks marks the first of them (in the byte order of x86, where the first byte read is the
-// lowest).
-std::size_t next_quote_or_semicolon(std::string_view line, std::size_t i) {
-  static_assert(std::endian::native == std::endian::little);
-  for (; i + 8 <= line.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, line.data() + i, 8);
-    const std::uint64_t found =
-        chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';') | chunk_byte_mask(x, '{');
-    if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+struct SectionRule;
+// The index of the parameter `written` (trimmed, as written) among those of `rule`, matched
+// without regard to letter case; -1 when it is none of them, -2 when only its lower-case form
+// can tell (it holds other than ASCII).
+int param_of_written(const SectionRule& rule, std::string_view written);
+int param_of_lower(const SectionRule& rule, std::string_view lower);
+
+// The parameter names of the last entry line read with a rule, by their place in the line,
+// with what they matched. The lines of a section mostly name the same parameters in the same
+// order, and a name written as the one before it at its place is matched by that one. The
+// names are views into the script, which outlives the import.
+struct NameMemo {
+  const SectionRule* rule = nullptr;
+  std::vector<std::pair<std::string_view, int>> at;
+
+  int param(const SectionRule& of, std::size_t place, std::string_view written) {
+    if (rule != &of) {
+      rule = &of;
+      at.clear();
+    }
+    if (place < at.size() && at[place].first.size() == written.size() &&
+        std::memcmp(at[place].first.data(), written.data(), written.size()) == 0)
+      return at[place].second;
+    const int found = param_of_written(of, written);
+    if (found == -2) return found;
+    if (place >= at.size()) at.resize(place + 1);
+    at[place] = {written, found};
+    return found;
   }
-  while (i < line.size() && line[i] != '"' && line[i] != ';' && line[i] != '{') ++i;
-  return i;
+};
+
+// `text` without blanks and tabs at its ends; other white space, rarer, as trim_view_quick
+// has it. It is asked of every name and value of every entry line.
+[[gnu::always_inline]] inline std::string_view trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  text = std::string_view(text.data() + begin, end - begin);
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first <= ' ' || first >= 0x80 || last <= ' ' || last >= 0x80) return trim_view_quick(text);
+  }
+  return text;
 }
+
+// Finds the '"', ';' and '{' of an entry line in turn. Entry lines are long runs of other
+// characters, so a chunk of bytes is tested at once, and each chunk only once however many of
+// them it holds: sixteen bytes with SSE2, which every x86-64 processor has, else eight in a
+// 64-bit word, whose test may also mark the byte after a found one (it borrows from it), so
+// each mark is checked. The lowest bits of a mask mark the first bytes.
+class SpecialBytes {
+ public:
+  explicit SpecialBytes(std::string_view line) : line_(line) {}
+
+  // The index of the first of them at or after `from` (line.size() when none).
+  std::size_t next(std::size_t from) {
+    if (from >= chunk_ && from < chunk_ + kChunk) {
+      for (Mask rest = mask_ & (~Mask{0} << (from - chunk_) * kBitsPerByte); rest;
+           rest &= rest - 1) {
+        const std::size_t at =
+            chunk_ + static_cast<std::size_t>(std::countr_zero(rest)) / kBitsPerByte;
+        if (special(line_[at])) return at;
+      }
+      from = chunk_ + kChunk;
+    }
+    for (; from + kChunk <= line_.size(); from += kChunk) {
+      const Mask found = marks(line_.data() + from);
+      if (!found) continue;
+      chunk_ = from;
+      mask_ = found;
+      // The lowest mark is always a byte found.
+      return from + static_cast<std::size_t>(std::countr_zero(found)) / kBitsPerByte;
+    }
+    while (from < line_.size() && !special(line_[from])) ++from;
+    return from;
+  }
+
+ private:
+  static bool special(char c) { return c == '"' || c == ';' || c == '{'; }
+
+#if defined(__SSE2__)
+  using Mask = std::uint32_t;
+  static constexpr std::size_t kChunk = 16;
+  static constexpr std::size_t kBitsPerByte = 1;
+  static Mask marks(const char* at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8(';'))),
+        _mm_cmpeq_epi8(x, _mm_set1_epi8('{')));
+    return static_cast<Mask>(_mm_movemask_epi8(found));
+  }
+#else
+  using Mask = std::uint64_t;
+  static constexpr std::size_t kChunk = 8;
+  static constexpr std::size_t kBitsPerByte = 8;
+  static Mask marks(const char* at) {
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t x;
+    std::memcpy(&x, at, 8);
+    return chunk_byte_mask(x, '"') | chunk_byte_mask(x, ';') | chunk_byte_mask(x, '{');
+  }
+#endif
+
+  std::string_view line_;
+  std::size_t chunk_ = std::string_view::npos - kChunk;  // the chunk of `mask_`
+  Mask mask_ = 0;
+};
 
 // True when an inline preprocessor expression "{#...}" starts at `i`.
 bool expression_at(std::string_view text, std::size_t i) {
   return text[i] == '{' && i + 1 < text.size() && text[i + 1] == '#';
 }
 
-// Finds a parameter already read by its name. A line names a handful, which are looked
-// through; only a line of very many (a generated or broken one) gets a hash index, so that
-// reading it stays linear.
+// Finds a parameter already read by its name, among those that no rule matched. A line names a
+// handful, which are looked through; only a line of very many (a generated or broken one) gets
+// a hash index, so that reading it stays linear.
 class FieldIndex {
  public:
-  // The parameter before the last of `fields` that has the last one's name.
-  FieldView* find_earlier(std::vector<FieldView>& fields) {
-    const std::string& name = fields.back().name;
-    if (index_.empty()) {
-      for (std::size_t i = 0; i + 1 < fields.size(); ++i)
-        if (fields[i].name == name) return &fields[i];
+  FieldView* find(std::vector<FieldView>& fields, const std::string& name) {
+    if (!index_) {
+      for (FieldView& field : fields)
+        if (field.param < 0 && field.name == name) return &field;
       return nullptr;
     }
-    const auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &fields[it->second];
+    const auto it = index_->find(name);
+    return it == index_->end() ? nullptr : &fields[it->second];
   }
+  // The last of `fields` was added.
   void added(const std::vector<FieldView>& fields) {
     if (fields.size() < kLookThrough) return;
-    if (index_.empty())
-      for (std::size_t i = 0; i < fields.size(); ++i) index_.emplace(fields[i].name, i);
-    else
-      index_.emplace(fields.back().name, fields.size() - 1);
+    if (!index_) {
+      index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].param < 0) index_->emplace(fields[i].name, i);
+    } else if (fields.back().param < 0) {
+      index_->emplace(fields.back().name, fields.size() - 1);
+    }
   }
 
  private:
   static constexpr std::size_t kLookThrough = 16;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
 };
 
 // The parameters of an entry line in `fields` (emptied first), in the order in which the names
-// first occur; a later occurrence of a name replaces the value of the first in place.
-void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
+// first occur; a later occurrence of a name replaces the value of the first in place. With
+// `rule`, each parameter gets its index among the rule's, and only the others their names.
+void split_field_views(std::string_view line, std::vector<FieldView>& fields,
+                       const SectionRule* rule = nullptr, NameMemo* memo = nullptr) {
   fields.clear();
+  std::size_t place = 0;  // of the part with a ":" among those of the line
   FieldIndex index;
+  std::uint32_t given = 0;  // bit i: the rule's parameter i was read
+  std::string lower;
   // Parts are not trimmed themselves: names and values are, and a part without ":" (the
-  // empty ones included) is ignored. A part is read into a new last parameter, which goes
-  // again when its name is an earlier one's.
-  const auto take = [&](std::string_view part) {
+  // empty ones included) is ignored.
+  // `plain`: the part holds no inline expression and no double quotes but two.
+  const auto take = [&](std::string_view part, bool plain) {
     const auto colon = part.find(':');
     if (colon == std::string_view::npos) return;
-    FieldView& field = fields.emplace_back();
-    assign_trimmed_lower(field.name, part.substr(0, colon));
-    field.value = part.substr(colon + 1);
-    if (FieldView* earlier = index.find_earlier(fields)) {
-      earlier->value = field.value;
-      fields.pop_back();
-    } else {
-      index.added(fields);
+    const std::string_view value(part.data() + colon + 1, part.size() - colon - 1);
+    int param = -1;
+    if (rule) {
+      const std::string_view written = trimmed(std::string_view(part.data(), colon));
+      param = memo ? memo->param(*rule, place++, written) : param_of_written(*rule, written);
+      if (param == -2) {
+        assign_trimmed_lower(lower, part.substr(0, colon));
+        param = param_of_lower(*rule, lower);
+      }
     }
+    if (param >= 0) {
+      if (given >> param & 1u) {
+        for (FieldView& field : fields)
+          if (field.param == param) {
+            field.value = value;
+            field.plain = plain;
+          }
+        return;
+      }
+      given |= 1u << param;
+      FieldView& field = fields.emplace_back();
+      field.value = value;
+      field.param = param;
+      field.plain = plain;
+      return;
+    }
+    assign_trimmed_lower(lower, part.substr(0, colon));
+    if (FieldView* earlier = index.find(fields, lower)) {
+      earlier->value = value;
+      earlier->plain = plain;
+      return;
+    }
+    fields.push_back(FieldView{lower, value, -1, plain});
+    index.added(fields);
   };
   // Every character, quotes included, stays in its part, so a part is the stretch of the line
   // between two ";" outside double quotes. A doubled quote inside quotes leaves them open. An
@@ -170,21 +307,41 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
   // quotes and semicolons part nothing.
   std::size_t start = 0;
   bool quoted = false;
-  for (std::size_t i = next_quote_or_semicolon(line, 0); i < line.size();
-       i = next_quote_or_semicolon(line, i + 1)) {
+  // What the part so far holds besides its text: how many double quotes, an expression.
+  int quotes = 0;
+  bool expression = false;
+  SpecialBytes specials(line);
+  for (std::size_t i = specials.next(0); i < line.size(); i = specials.next(i + 1)) {
     if (line[i] == '{') {
-      if (expression_at(line, i)) i = inline_expression_end(line, i) - 1;
+      if (expression_at(line, i)) {
+        expression = true;
+        i = inline_expression_end(line, i) - 1;
+      }
     } else if (line[i] == '"') {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"')
+      quotes += 1;
+      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+        quotes += 1;
         ++i;
-      else
+      } else {
         quoted = !quoted;
+      }
     } else if (line[i] == ';' && !quoted) {
-      take(line.substr(start, i - start));
+      take(std::string_view(line.data() + start, i - start), quotes <= 2 && !expression);
       start = i + 1;
+      quotes = 0;
+      expression = false;
     }
   }
-  take(line.substr(start));
+  take(std::string_view(line.data() + start, line.size() - start), quotes <= 2 && !expression);
+}
+
+// `text` into `out`. A text longer than its room, as an entry's new field mostly is, is made
+// afresh and moved in, which is one allocation and one copy.
+void assign_text(std::string& out, std::string_view text) {
+  if (text.size() > out.capacity())
+    out = std::string(text);
+  else
+    out.assign(text);
 }
 
 // The inside of a quoted value with every doubled `quote` read as one, into `out` (its content
@@ -192,7 +349,7 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields) {
 void assign_undoubled(std::string& out, std::string_view inner, char quote) {
   std::size_t at = inner.find(quote);
   if (at == std::string_view::npos) {
-    out.assign(inner);
+    assign_text(out, inner);
     return;
   }
   out.clear();
@@ -222,17 +379,26 @@ void assign_undoubled_with_expressions(std::string& out, std::string_view inner)
 }
 
 // unquote into `out`, which an entry's field is: the text goes there without a copy between.
-void assign_unquoted(std::string& out, std::string_view value) {
-  const std::string_view t = trim_view_quick(value);
-  if (t.size() < 2 || t.front() != '"' || t.back() != '"')
-    out.assign(t);
+void assign_unquoted(std::string& out, std::string_view value, bool plain = false) {
+  const std::string_view t = trimmed(value);
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return assign_text(out, t);
+  const std::string_view inner(t.data() + 1, t.size() - 2);
+  if (plain)
+    assign_text(out, inner);
   else if (t.find("{#") != std::string_view::npos)
-    assign_undoubled_with_expressions(out, t.substr(1, t.size() - 2));
+    assign_undoubled_with_expressions(out, inner);
   else
-    assign_undoubled(out, t.substr(1, t.size() - 2), '"');
+    assign_undoubled(out, inner, '"');
 }
 
 // ---- Entry sections: which parameters each maps, into which field, with which default ----
+
+// The name in RAW_FIELDS of the parameter `lower` (lower case), or the empty text.
+std::string_view raw_field_name(std::string_view lower) {
+  for (std::string_view raw : RAW_FIELDS)
+    if (lower_equals(raw, lower)) return raw;
+  return {};
+}
 
 template <class R>
 struct Param {
@@ -244,6 +410,8 @@ struct Param {
 // The entry sections: the parameters a section supports are exactly the ones its rule maps.
 struct SectionRule {
   std::vector<std::string_view> supported;
+  // Bit i: supported[i] is written bare (is_raw_field).
+  std::uint32_t raw = 0;
   // Adds the entry of a line whose parameters are all supported, each with its `param` set.
   std::function<void(Project&, const std::vector<FieldView>&)> add;
   // Makes room in the project's list for `more` entries, so that a long section is not moved
@@ -259,11 +427,29 @@ struct SectionRule {
   }
 };
 
+int param_of_written(const SectionRule& rule, std::string_view written) {
+  for (const char c : written)
+    if (static_cast<unsigned char>(c) >= 0x80) return -2;
+  for (std::size_t i = 0; i < rule.supported.size(); ++i) {
+    const std::string_view name = rule.supported[i];
+    if (name.size() != written.size()) continue;
+    std::size_t k = 0;
+    while (k < name.size() && ascii_lower(written[k]) == name[k]) ++k;
+    if (k == name.size()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int param_of_lower(const SectionRule& rule, std::string_view lower) { return rule.param_of(lower); }
+
 template <class R>
 SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*list,
                       void (*finish)(R&) = nullptr) {
   SectionRule rule;
-  for (const auto& p : params) rule.supported.push_back(p.name);
+  for (const auto& p : params) {
+    if (!raw_field_name(p.name).empty()) rule.raw |= 1u << rule.supported.size();
+    rule.supported.push_back(p.name);
+  }
   rule.add = [params = std::move(params), list, finish](Project& project,
                                                         const std::vector<FieldView>& fields) {
     // Each parameter of the line (names are unique) goes to the field of its rule, in one pass
@@ -271,11 +457,17 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
     R& entry = (project.*list).emplace_back();
     std::uint32_t given = 0;  // bit i: params[i] was on the line
     for (const FieldView& field : fields) {
-      assign_unquoted(entry.*(params[field.param].field), field.value);
+      assign_unquoted(entry.*(params[field.param].field), field.value, field.plain);
       given |= 1u << field.param;
     }
     for (std::size_t i = 0; i < params.size(); ++i)
-      if (!(given & (1u << i))) entry.*(params[i].field) = params[i].fallback;
+      if (!(given & (1u << i))) {
+        std::string& field = entry.*(params[i].field);
+        if (params[i].fallback.empty())
+          field.clear();
+        else
+          field.assign(params[i].fallback);
+      }
     if (finish) finish(entry);
   };
   rule.make_room = [list](Project& project, std::size_t more) {
@@ -291,22 +483,49 @@ void finish_file(FileEntry& entry) {
   bool sign = false;
   bool sign_once = false;
   bool creates_all = false;
-  std::string kept;
+  // The flags kept are joined with single blanks in place: they never reach past the one
+  // being read.
+  std::string& flags = entry.flags;
+  // Flags are ASCII words as a rule, which are split and compared byte by byte.
+  const bool ascii = is_ascii(flags);
+  const auto next = [&](std::size_t& at) -> std::string_view {
+    if (!ascii) return next_token(flags, at);
+    const auto blank = [](char c) {
+      return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    };
+    while (at < flags.size() && blank(flags[at])) ++at;
+    const std::size_t start = at;
+    while (at < flags.size() && !blank(flags[at])) ++at;
+    return std::string_view(flags).substr(start, at - start);
+  };
+  const auto is = [&](std::string_view flag, std::string_view lower) {
+    if (!ascii) return lower_equals(flag, lower);
+    if (flag.size() != lower.size()) return false;
+    for (std::size_t k = 0; k < flag.size(); ++k)
+      if (ascii_lower(flag[k]) != lower[k]) return false;
+    return true;
+  };
+  std::size_t kept = 0;
   std::size_t at = 0;
-  for (std::string_view flag; !(flag = next_token(entry.flags, at)).empty();) {
-    if (lower_equals(flag, "sign")) {
+  for (std::string_view flag; !(flag = next(at)).empty();) {
+    if (is(flag, "sign")) {
       sign = true;
-    } else if (lower_equals(flag, "signonce")) {
+    } else if (is(flag, "signonce")) {
       sign_once = true;
     } else {
-      if (lower_equals(flag, "recursesubdirs")) entry.recursive = true;
-      if (lower_equals(flag, "createallsubdirs")) creates_all = true;
-      if (!kept.empty()) kept += ' ';
-      kept += flag;
+      if (is(flag, "recursesubdirs")) entry.recursive = true;
+      if (is(flag, "createallsubdirs")) creates_all = true;
+      if (kept > 0) flags[kept++] = ' ';
+      const std::size_t from = static_cast<std::size_t>(flag.data() - flags.data());
+      if (from != kept) std::memmove(flags.data() + kept, flags.data() + from, flag.size());
+      kept += flag.size();
     }
   }
-  entry.sign_mode = sign ? "Sign file" : sign_once ? "Sign only if unsigned" : "Do not sign";
-  entry.flags = std::move(kept);
+  flags.resize(kept);
+  using namespace std::string_view_literals;
+  const std::string_view sign_mode =
+      sign ? "Sign file"sv : sign_once ? "Sign only if unsigned"sv : "Do not sign"sv;
+  if (entry.sign_mode != sign_mode) entry.sign_mode.assign(sign_mode);
   // A recursive entry is written with createallsubdirs and a source ending in a wildcard; a
   // line without them stays an entry with its flags as written, so that it keeps its meaning.
   const std::string_view source = trim_right_view(entry.source);
@@ -410,7 +629,7 @@ std::vector<std::string> unsupported_by(const SectionRule& rule,
                                         const std::vector<FieldView>& fields) {
   std::vector<std::string> extra;
   for (const FieldView& field : fields)
-    if (rule.param_of(field.name) < 0) extra.push_back(field.name);
+    if (field.param < 0 && rule.param_of(field.name) < 0) extra.push_back(field.name);
   std::sort(extra.begin(), extra.end());
   extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
   return extra;
@@ -418,7 +637,6 @@ std::vector<std::string> unsupported_by(const SectionRule& rule,
 
 // ---- Text helpers ----
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // `word` (lower case) at `at` in `text`, ASCII letters compared without regard to case.
 bool word_at(std::string_view text, std::size_t at, std::string_view word) {
@@ -452,89 +670,6 @@ std::size_t skip_white_space(std::string_view text, std::size_t at) {
   return at;
 }
 
-// ---- Line tests ----
-// Each takes the line with the white space at both of its ends removed.
-
-// A whole line "[name]" (white space around it allowed); gives the name, trimmed.
-std::optional<std::string> section_header(std::string_view stripped) {
-  if (stripped.size() < 3 || stripped.front() != '[' || stripped.back() != ']')
-    return std::nullopt;
-  const std::string_view inner = stripped.substr(1, stripped.size() - 2);
-  if (inner.find(']') != std::string_view::npos) return std::nullopt;
-  return trim(inner);
-}
-
-// "#define" in any case, then the end of the line or a character that is not a word character.
-bool is_define_line(std::string_view stripped) {
-  constexpr std::string_view word = "#define";
-  if (!word_at(stripped, 0, word)) return false;
-  return stripped.size() == word.size() || !is_word_char(code_point_at(stripped, word.size()).first);
-}
-
-// A preprocessor line other than #define: a condition (#if, #ifdef, #else, #endif ...), an
-// #include, a loop (#for, #sub) and the like. Such a line changes what the lines around it
-// mean; a #define alone does not.
-bool is_directive_line(std::string_view stripped) {
-  return !stripped.empty() && stripped.front() == '#' && !is_define_line(stripped);
-}
-
-// The lines of a section up to the next header, as far as the import needs to know them
-// before it reads them.
-struct SectionBody {
-  std::string_view directive;  // the first preprocessor line (is_directive_line), trimmed
-  std::size_t lines = 0;       // how many there are (up to the directive when there is one)
-};
-
-// The body of the section whose header is line `header` of `lines`. `defines_fixed`: a #define
-// there has to keep its place (other preprocessor lines came before it), and so counts as a
-// preprocessor line too.
-SectionBody section_body(const std::vector<std::string_view>& lines, std::size_t header,
-                         bool defines_fixed) {
-  SectionBody body;
-  for (std::size_t n = header + 1; n < lines.size(); ++n, ++body.lines) {
-    const std::string_view stripped = trim_view_quick(lines[n]);
-    if (is_directive_line(stripped) || (defines_fixed && is_define_line(stripped))) {
-      body.directive = stripped;
-      break;
-    }
-    if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) break;
-  }
-  return body;
-}
-
-// A conditional block: from the line that opens it to the line after its #endif.
-struct ConditionalBlock {
-  std::size_t end = 0;               // the line after the #endif (all lines when not closed)
-  std::vector<std::string> headers;  // the section names of the headers inside, in order
-};
-
-ConditionalBlock conditional_block(const std::vector<std::string_view>& lines, std::size_t open) {
-  ConditionalBlock block{lines.size(), {}};
-  int depth = 0;
-  for (std::size_t n = open; n < lines.size(); ++n) {
-    const std::string_view stripped = trim_view_quick(lines[n]);
-    if (stripped.empty()) continue;
-    if (stripped.front() == '#') {
-      const ConditionalStep step = conditional_step(stripped);
-      if (step == ConditionalStep::opens) ++depth;
-      if (step == ConditionalStep::closes && --depth == 0) {
-        block.end = n + 1;
-        break;
-      }
-    } else if (stripped.front() == '[') {
-      if (auto name = section_header(stripped)) block.headers.push_back(std::move(*name));
-    }
-  }
-  return block;
-}
-
-// A blank or tab, then the preprocessor's line-spanning "\" as the very last character (a
-// blank after it ends the line).
-bool continues_on_next_line(std::string_view line) {
-  return line.size() >= 2 && line.back() == '\\' &&
-         (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
-}
-
 // The yes/no words the compiler reads; nothing for any other value.
 std::optional<bool> truth_value(std::string_view value) {
   const std::string lower = to_lower(value);
@@ -551,6 +686,10 @@ struct SetupSeen {
   // A #define or other preprocessor line was kept among the custom directives: a later
   // directive that uses an inline expression may depend on it and is kept after it.
   bool directive_kept = false;
+  // Keys (lower case) that [Setup] lines kept as written elsewhere give (in a condition that
+  // holds section headers): the script writes such a key's field only where none of those
+  // lines is, so a directive of that key stays as written too.
+  std::set<std::string, std::less<>> given_elsewhere;
 };
 
 // `fixed`: the line is inside a conditional block, or a #define that other preprocessor lines
@@ -573,6 +712,7 @@ void import_setup_line(Project& project, ImportReport& report, std::string_view 
   const std::string key = to_lower(trim_view(line.substr(0, eq)));
   const std::string value = trim(line.substr(eq + 1));
   if (seen.directive_kept && value.find("{#") != std::string::npos) return keep();
+  if (!seen.given_elsewhere.empty() && seen.given_elsewhere.contains(key)) return keep();
 
   if (const auto it = SETUP_MAP.find(key); it != SETUP_MAP.end()) {
     project.*(it->second) = value;
@@ -630,22 +770,17 @@ constexpr std::pair<std::string_view, std::string_view> ALWAYS_WRITTEN[] = {
     {"DisableReadyPage", "no"},   {"AllowNoIcons", "no"},       {"SolidCompression", "no"},
     {"DiskSpanning", "no"},       {"UseSetupLdr", "yes"},       {"OutputBaseFilename", "mysetup"}};
 
-// True when a line of the script is an #include (in any section): the import does not read
-// the included files, which may set [Setup] directives of their own.
-bool includes_files(const std::vector<std::string_view>& lines) {
-  for (const std::string_view raw : lines) {
-    std::string_view stripped = trim_view_quick(raw);
-    if (stripped.empty() || stripped.front() != '#') continue;
-    stripped = trim_left_view(stripped.substr(1));
-    if (word_at(stripped, 0, "include")) return true;
-  }
-  return false;
-}
+// Where the script includes files: the import does not read them, and they may set [Setup]
+// directives of their own.
+enum class Includes { none, in_head, after_head };
 
 // After the last line: the AppId that the compiler would have used, and what the generated
-// script will say differently from the script. `includes`: the script includes files.
-void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, bool includes) {
+// script will say differently from the script.
+// `includes_in_code`: an #include stands in the [Code] that the project keeps as its code.
+void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Includes includes,
+                  bool includes_in_code) {
   const auto in_custom = [&](std::string_view key) {
+    if (seen.given_elsewhere.contains(key)) return true;
     for (const std::string_view line : split_line_views(p.custom_setup_directives)) {
       const std::size_t eq = line.find('=');
       if (eq != std::string_view::npos && lower_equals(trim_view(line.substr(0, eq)), key))
@@ -659,25 +794,49 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, bool 
   // it. The directives that the generated script would write although the script does not
   // set them are written only where nothing included set them.
   std::string guarded;
+  std::vector<std::string_view> guarded_keys;
   const auto guard = [&](std::string_view key, std::string_view value) {
     guarded += "#if SetupSetting(\"" + std::string(key) + "\") == \"\"\n" + std::string(key) +
                "=" + std::string(value) + "\n#endif\n";
+    guarded_keys.push_back(key);
   };
   if (!seen.mapped.contains("appid") && !in_custom("appid") && seen.mapped.contains("appname")) {
     p.app_id = p.app_name;
     report.warnings.push_back("The script has no AppId, so the compiler used the AppName; "
                               "the project keeps it as the AppId: " + p.app_id);
-    if (includes) guard("AppId", p.app_id);
+    if (includes != Includes::none) guard("AppId", p.app_id);
   }
-  if (includes) {
+  if (includes != Includes::none) {
     for (const auto& [key, value] : ALWAYS_WRITTEN)
       if (!seen.mapped.contains(to_lower(key)) && !in_custom(to_lower(key))) guard(key, value);
-    if (!guarded.empty()) {
-      p.custom_setup_directives += guarded;
-      report.warnings.emplace_back(
-          "The script includes files that the import does not read. The Setup directives that "
-          "the script does not set itself are written only where those files do not set them: "
-          "see the custom Setup directives.");
+  }
+  if (!guarded.empty() && includes == Includes::in_head) {
+    p.custom_setup_directives += guarded;
+    report.warnings.emplace_back(
+        "The script includes files that the import does not read. The Setup directives that "
+        "the script does not set itself are written only where those files do not set them: "
+        "see the custom Setup directives.");
+  } else if (!guarded.empty()) {
+    // A file included after [Setup] sets its directives where it stands: the test whether it
+    // set one has to come after it, at the end of the script (the compiler joins the [Setup]
+    // sections), and the generated [Setup] then leaves those directives to it.
+    if (!p.custom_iss_sections.empty()) p.custom_iss_sections += "\n\n";
+    p.custom_iss_sections += "[Setup]\n" + trim(guarded);
+    report.warnings.emplace_back(
+        "The script includes files after its [Setup] section that the import does not read. "
+        "The Setup directives that the script does not set itself are written only where those "
+        "files do not set them, in a [Setup] section at the end of the custom sections under "
+        "Advanced.");
+    // The project's code is written after the custom sections: what a file included there sets
+    // comes after the test.
+    if (includes_in_code) {
+      std::string keys;
+      for (const std::string_view key : guarded_keys)
+        keys += (keys.empty() ? "" : ", ") + std::string(key);
+      report.warnings.push_back(
+          "The script includes files in [Code]; the generated script tests the Setup directives "
+          "it adds before its [Code], so one of these that those files set would be given "
+          "twice: " + keys + ".");
     }
   }
   if (seen.mapped.contains("signtool"))
@@ -716,9 +875,9 @@ struct KeptOrder {
 
 // True when the Name of an [Icons] line is a folder, a backslash and a name, each part
 // there, so that the shortcut entry writes it back as it stands.
-bool folder_and_name(const std::vector<FieldView>& fields) {
+bool folder_and_name(const SectionRule& rule, const std::vector<FieldView>& fields) {
   for (const FieldView& field : fields) {
-    if (field.name != "name") continue;
+    if (rule.supported[field.param] != "name") continue;
     const std::string name = unquote(field.value);
     const auto slash = name.rfind('\\');
     return slash != std::string::npos && slash > 0 && slash + 1 < name.size() &&
@@ -732,7 +891,7 @@ bool folder_and_name(const std::vector<FieldView>& fields) {
 // `lower`: the section name in lower case.
 void import_entry_line(Project& project, ImportReport& report, const std::string& section,
                        std::string_view lower, const SectionRule& rule, std::string_view line,
-                       std::vector<FieldView>& fields, KeptOrder& order) {
+                       std::vector<FieldView>& fields, NameMemo& memo, KeptOrder& order) {
   if (!order.keeping.empty() && order.keeping.contains(lower)) {
     project.preserved_section_lines[section].emplace_back(line);
     report.preserved_sections.push_back(section);
@@ -754,7 +913,7 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
       if (report.preserved_sections.size() > before) order.keeping.emplace(section);
     }
   } keeps_order{order, report, kept_before, lower};
-  split_field_views(line, fields);
+  split_field_views(line, fields, &rule, &memo);
   if (fields.empty()) {
     // A line with no parameter at all has nothing an entry could hold; an entry of defaults
     // would lose the line and write an entry the compiler rejects.
@@ -764,16 +923,27 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
     return;
   }
   bool supported = true;
-  for (FieldView& field : fields) {
-    field.param = rule.param_of(field.name);
-    supported = supported && field.param >= 0;
-  }
+  for (const FieldView& field : fields) supported = supported && field.param >= 0;
   if (!supported) {
     preserve_known_line(project, report, section, std::string(line), unsupported_by(rule, fields));
     return;
   }
+  for (const FieldView& field : fields) {
+    // A value written bare is quoted when it needs quotes; whether one holding an inline
+    // expression does depends on what the expression gives, which only the original quotes
+    // tell. Such a line keeps them.
+    if (!(rule.raw >> field.param & 1u)) continue;
+    const std::string_view value = trimmed(field.value);
+    if (value.size() >= 2 && value.front() == '"' && value.find("{#") != std::string_view::npos) {
+      keep_line(project, report, section, line,
+                "[" + section + "] line preserved unchanged because its " +
+                    std::string(raw_field_name(rule.supported[field.param])) +
+                    " value holds a preprocessor expression in double quotes: " + trim(line));
+      return;
+    }
+  }
   static const SectionRule* const icons = find_rule("icons");
-  if (&rule == icons && !folder_and_name(fields)) {
+  if (&rule == icons && !folder_and_name(rule, fields)) {
     keep_line(project, report, section, line,
               "[" + section + "] line preserved unchanged because its Name is not a folder "
               "and a shortcut name: " + trim(line));
@@ -901,7 +1071,27 @@ std::string_view decode_encoding(std::string_view bytes, std::string& decoded, I
 
 // The script's text as UTF-8 (decode_encoding), without NUL characters: no value may hold one
 // (the toolkit's fields and the compiler end a text there), so they are left out, with a warning.
+// True when every byte is ASCII and none is NUL, as in most scripts: such a text is UTF-8 as it
+// stands and holds nothing to leave out (UTF-16 text of ASCII letters is half zero bytes).
+// Sixteen bytes are tested at once with SSE2, which every x86-64 processor has.
+bool plain_ascii(std::string_view bytes) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    if (_mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, zero)))) return false;
+  }
+#endif
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] == '\0' || static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  return true;
+}
+
 std::string_view decode_script(std::string_view bytes, std::string& decoded, ImportReport& report) {
+  std::string_view body = bytes;
+  if (starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
+  if (plain_ascii(body)) return body;
   const std::string_view text = decode_encoding(bytes, decoded, report);
   if (text.find('\0') == std::string_view::npos) return text;
   std::string kept;
@@ -911,6 +1101,397 @@ std::string_view decode_script(std::string_view bytes, std::string& decoded, Imp
   decoded = std::move(kept);
   report.warnings.emplace_back("The script holds NUL characters, which were left out.");
   return decoded;
+}
+
+// The lines joined with LF.
+std::string join_views(const std::vector<std::string_view>& lines) {
+  std::size_t size = lines.size();
+  for (const std::string_view line : lines) size += line.size();
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// ---- The generated sound support, read back ----
+
+// The sound-support block of [Code] text: the file names (lower case) that its procedures
+// unpack, and the code without it (trimmed).
+struct SoundBlock {
+  bool found = false;
+  std::string launch;
+  std::string complete;
+  std::string rest;
+};
+
+SoundBlock read_sound_block(std::string_view code) {
+  SoundBlock sound;
+  const auto begin = code.find(SOUND_BLOCK_BEGIN);
+  if (begin == std::string_view::npos) return sound;
+  const auto block_start = begin + SOUND_BLOCK_BEGIN.size();
+  const auto end = code.find(SOUND_BLOCK_END, block_start);
+  if (end == std::string_view::npos) return sound;
+  const std::string_view block = code.substr(block_start, end - block_start);
+  sound.found = true;
+  sound.launch = to_lower(event_filename(block, "vmkinstallerlaunchsound"));
+  sound.complete = to_lower(event_filename(block, "vmkinstallercompletesound"));
+  std::string rest(code.substr(0, begin));
+  rest += code.substr(end + SOUND_BLOCK_END.size());
+  sound.rest = trim(rest);
+  return sound;
+}
+
+// True when the flags of a [Files] entry are those of a packed sound.
+bool packs_sound(const FileEntry& entry) {
+  // The two words and a blank are 21 bytes: shorter flags, as most are, are not read.
+  return entry.flags.size() >= 21 && has_token(entry.flags, "dontcopy") &&
+         has_token(entry.flags, "noencryption");
+}
+
+// The entries of `files` that pack the sounds of `sound`, which become the project's installer
+// sounds (the last of a name wins).
+std::vector<bool> take_sounds(Project& project, const SoundBlock& sound,
+                              const std::vector<FileEntry>& files) {
+  // Whether the file name of `source` may be `lower`: an ASCII letter lowers to one letter
+  // whatever stands around it, so a last byte of ASCII that differs turns the name away without
+  // finding it.
+  const auto may_name = [](std::string_view source, std::string_view lower) {
+    if (lower.empty() || source.empty()) return false;
+    const auto last = static_cast<unsigned char>(source.back());
+    return last >= 0x80 || static_cast<unsigned char>(lower.back()) >= 0x80 ||
+           ascii_lower(static_cast<char>(last)) == lower.back();
+  };
+  std::vector<bool> marked(files.size(), false);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileEntry& entry = files[i];
+    const bool maybe_launch = may_name(entry.source, sound.launch);
+    const bool maybe_complete = may_name(entry.source, sound.complete);
+    if (!maybe_launch && !maybe_complete) continue;
+    // The name, compared without a copy, turns most entries away before their flags are read.
+    const std::string_view base = sound_basename_view(entry.source);
+    const bool is_launch = maybe_launch && lower_equals(base, sound.launch);
+    const bool is_complete = maybe_complete && lower_equals(base, sound.complete);
+    if ((!is_launch && !is_complete) || !packs_sound(entry)) continue;
+    if (is_launch) project.installer_launch_sound = entry.source;
+    if (is_complete) project.installer_complete_sound = entry.source;
+    marked[i] = true;
+  }
+  return marked;
+}
+
+// ---- The import, from the classified lines ----
+
+// Why a part of the script is kept as written among the custom sections although its section
+// is one the import maps.
+enum class Held : std::uint8_t {
+  no,
+  in_block,            // its header stands in a condition that holds section headers
+  after_block,         // such a condition holds its section before it
+  code_before_block,   // it is [Code] before code in such a condition
+};
+
+class ScriptImport {
+ public:
+  ScriptImport(const ClassifiedScript& script, Project& project, ImportReport& report)
+      : script_(script), project_(project), report_(report) {}
+
+  void run();
+
+ private:
+  void plan();
+  void enter_part(const ScriptLine& header);
+  void keep_block(const HeaderBlock& block);
+  void take_line(const ScriptLine& line);
+  Includes includes() const;
+  bool includes_in_code() const;
+
+  const ClassifiedScript& script_;
+  Project& project_;
+  ImportReport& report_;
+  std::vector<Held> held_;  // per part
+
+  // The part being read.
+  std::string section_;  // as written; empty in the head
+  std::string sl_;       // lower case
+  bool in_setup_ = false;
+  bool in_code_ = false;
+  bool to_custom_ = true;  // its lines go to the custom sections as written
+  bool keep_as_written_ = false;  // an entry section kept as written
+  const SectionRule* rule_ = nullptr;  // of an entry section that is mapped
+
+  std::vector<std::string_view> unknown_sections_;  // the custom sections' lines
+  std::deque<std::string> made_;  // lines the import writes there itself
+  std::vector<std::string_view> code_lines_;
+  bool sound_block_ = false;
+  // The [Files] entries that may pack a sound, and how many entries came before each.
+  std::vector<FileEntry> held_files_;
+  std::vector<std::size_t> held_at_;
+  std::vector<FieldView> fields_;  // of the current entry line
+  NameMemo names_;
+  SetupSeen setup_seen_;
+  KeptOrder kept_order_;
+  int depth_ = 0;  // of the conditions outside [Code]
+  // The lines of `unknown_sections_` before the first section: the script's head. A #define
+  // of [Setup] that has to stay after the head's preprocessor lines joins them there (unless a
+  // preprocessor line came after the head), so that the directives that use it can stay
+  // fields: the script writes [Setup]'s fields before its custom lines.
+  std::size_t head_lines_ = 0;
+  bool head_done_ = false;
+  bool directive_after_head_ = false;
+  // An entry section with preprocessor lines is kept as written: its entries may hang on an
+  // #ifdef, come from an #include or repeat in a #for, and as records they would lose that and
+  // be written before the lines that condition them. Later sections of the same name are kept
+  // too, so that their entries stay after the kept lines.
+  std::set<std::string, std::less<>> kept_as_written_;  // lower case
+};
+
+// A condition that holds section headers is kept whole in its place among the custom sections,
+// which the script writes after the entry sections and before [Code]. Where a line of a section
+// stands among the lines of that section is what the compiler goes by (the order in which [Run]
+// entries run, a [Code] function declared before its use), so a later part of a section that
+// the condition holds is kept after it too, and [Code] before code in a condition is kept
+// before it.
+void ScriptImport::plan() {
+  const auto& parts = script_.parts;
+  held_.assign(parts.size(), Held::no);
+  std::unordered_map<std::string_view, std::size_t> first_block;  // section (lower) to its line
+  std::size_t last_code_block = 0;
+  for (const HeaderBlock& block : script_.blocks) {
+    const auto involve = [&](std::uint32_t part) {
+      if (part == 0) return;
+      first_block.try_emplace(parts[part].lower, block.open);
+      if (parts[part].lower == "code") last_code_block = block.open;
+    };
+    involve(block.opened_in);
+    for (const std::uint32_t part : block.parts) {
+      held_[part] = Held::in_block;
+      involve(part);
+    }
+  }
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    if (held_[p] != Held::no) continue;
+    const SectionPart& part = parts[p];
+    if (part.lower == "code") {
+      if (part.header < last_code_block) held_[p] = Held::code_before_block;
+    } else if (part.lower != "setup") {
+      const auto it = first_block.find(part.lower);
+      if (it != first_block.end() && it->second < part.header) held_[p] = Held::after_block;
+    }
+  }
+  // Whether the [Code] that is mapped holds the generated sound support: the entries that may
+  // pack its sounds are then held aside while the entries are read, so that lifting them
+  // out does not move every entry after them.
+  for (std::size_t p = 1; p < parts.size() && !sound_block_; ++p) {
+    if (parts[p].lower != "code" || held_[p] != Held::no) continue;
+    const std::size_t end = p + 1 < parts.size() ? parts[p + 1].header : script_.lines.size();
+    for (std::size_t n = parts[p].header + 1; n < end && !sound_block_; ++n)
+      sound_block_ = script_.lines[n].part == p &&
+                     script_.lines[n].text.find(SOUND_BLOCK_BEGIN) != std::string_view::npos;
+  }
+  // Directives of [Setup] inside such a condition.
+  for (const HeaderBlock& block : script_.blocks)
+    for (std::size_t n = block.open; n < block.end; ++n) {
+      const ScriptLine& line = script_.lines[n];
+      if (line.kind != LineKind::text || script_.part_of(line).lower != "setup") continue;
+      const std::size_t eq = line.text.find('=');
+      if (eq != std::string_view::npos && eq > 0)
+        setup_seen_.given_elsewhere.insert(to_lower(trim_view(line.text.substr(0, eq))));
+    }
+}
+
+void ScriptImport::enter_part(const ScriptLine& header) {
+  const SectionPart& part = script_.part_of(header);
+  const Held held = held_[header.part];
+  if (!head_done_) head_lines_ = unknown_sections_.size();
+  head_done_ = true;
+  section_ = part.name;
+  sl_ = part.lower;
+  const bool known = KNOWN_SECTIONS.contains(sl_);
+  const bool mapped = known && held == Held::no;
+  in_setup_ = mapped && sl_ == "setup";
+  in_code_ = mapped && sl_ == "code";
+  to_custom_ = !mapped;
+  keep_as_written_ = false;
+  rule_ = mapped ? find_rule(sl_) : nullptr;
+  if (rule_) {
+    if (!part.directive.empty()) {
+      kept_as_written_.insert(sl_);
+      report_.warnings.push_back("[" + section_ +
+                                 "] section preserved unchanged because it holds preprocessor "
+                                 "lines: " +
+                                 std::string(part.directive));
+      keep_as_written_ = true;
+    } else if (kept_as_written_.contains(sl_)) {
+      report_.warnings.push_back("[" + section_ +
+                                 "] section preserved unchanged to stay after the earlier one "
+                                 "with preprocessor lines.");
+      keep_as_written_ = true;
+    } else {
+      rule_->make_room(project_, part.lines);
+    }
+    if (keep_as_written_) rule_ = nullptr;
+  }
+  if (held == Held::after_block)
+    report_.warnings.push_back("[" + section_ +
+                               "] section preserved unchanged under Advanced to stay after the "
+                               "condition that holds its section before it.");
+  if (held == Held::code_before_block)
+    report_.warnings.push_back("[" + section_ +
+                               "] section preserved unchanged under Advanced to stay before the "
+                               "code in a condition that holds section headers.");
+  (mapped && !keep_as_written_ ? report_.mapped_sections : report_.preserved_sections)
+      .push_back(section_);
+  // A later [Code] header continues the code: Inno Setup joins repeated sections, and
+  // included files often bring their own [Code].
+  if (to_custom_) unknown_sections_.push_back(header.text);
+}
+
+// A conditional block that holds section headers cannot be taken apart into sections without
+// changing what the condition covers: it is kept whole, in its place among the custom
+// sections, and so are the lines after it up to the next header (they belong to the section
+// the block opened last).
+void ScriptImport::keep_block(const HeaderBlock& block) {
+  if (block.opened_in != 0 && !to_custom_)
+    unknown_sections_.push_back(made_.emplace_back("[" + section_ + "]"));
+  for (std::size_t n = block.open; n < block.end; ++n)
+    for (const std::string_view written : script_.written(script_.lines[n]))
+      unknown_sections_.push_back(trim_right_view(written));
+  for (const std::uint32_t part : block.parts)
+    report_.preserved_sections.push_back(script_.parts[part].name);
+  report_.warnings.push_back("The lines from \"" +
+                             std::string(script_.lines[block.open].stripped()) +
+                             "\" to its #endif were preserved unchanged under Advanced because "
+                             "the condition holds section headers.");
+  const SectionPart& last = script_.parts[block.parts.back()];
+  section_ = last.name;
+  sl_ = last.lower;
+  in_setup_ = in_code_ = keep_as_written_ = false;
+  to_custom_ = true;
+  rule_ = nullptr;
+  if (!head_done_) head_lines_ = unknown_sections_.size();
+  head_done_ = directive_after_head_ = true;
+}
+
+void ScriptImport::take_line(const ScriptLine& line) {
+  if (!in_code_) {
+    if (head_done_ && is_directive_kind(line.kind)) directive_after_head_ = true;
+    if (line.kind == LineKind::opens) ++depth_;
+    if (line.kind == LineKind::closes && depth_ > 0) --depth_;
+  }
+  if (keep_as_written_) {
+    // Blank lines part nothing. The generator's own headings come again with every
+    // generation: above kept lines, and above the custom sections, whose lines before
+    // their first header end up in the section written last.
+    if (line.kind == LineKind::blank || line.text == PRESERVED_COMMENT ||
+        line.text == CUSTOM_CONTENT_COMMENT)
+      return;
+    // As written: a line spread over several stays so.
+    auto& kept = project_.preserved_section_lines[section_];
+    for (const std::string_view written : script_.written(line))
+      if (!trim_view_quick(written).empty()) kept.emplace_back(trim_right_view(written));
+    return;
+  }
+  if (line.kind == LineKind::blank || line.kind == LineKind::comment) {
+    if (to_custom_ && !unknown_sections_.empty())
+      unknown_sections_.push_back(line.text);
+    else if (in_code_)
+      code_lines_.push_back(line.text);
+    return;
+  }
+  // A #define that nothing holds to its place goes to the project's defines, which the
+  // script writes first; any other stays in its place.
+  if (line.kind == LineKind::define && !in_code_) {
+    if (!line.fixed) {
+      project_.script_defines += line.text;
+      project_.script_defines += '\n';
+      return;
+    }
+    // One that other preprocessor lines of the head hold back can still go before [Setup]'s
+    // fields; one that gives a name again stays among the custom directives, where the
+    // directives before it keep the earlier value.
+    if (in_setup_ && depth_ == 0 && !directive_after_head_ && !line.repeated) {
+      unknown_sections_.insert(
+          unknown_sections_.begin() + static_cast<std::ptrdiff_t>(head_lines_), line.text);
+      ++head_lines_;
+      return;
+    }
+  }
+  if (in_setup_) {
+    import_setup_line(project_, report_, line.text, depth_ > 0, setup_seen_);
+  } else if (rule_) {
+    const std::size_t files = project_.files.size();
+    import_entry_line(project_, report_, section_, sl_, *rule_, line.text, fields_, names_,
+                      kept_order_);
+    if (sound_block_ && project_.files.size() > files && packs_sound(project_.files.back())) {
+      held_files_.push_back(std::move(project_.files.back()));
+      project_.files.pop_back();
+      held_at_.push_back(project_.files.size());
+    }
+  } else if (in_code_) {
+    code_lines_.push_back(line.text);
+  } else {
+    unknown_sections_.push_back(line.text);
+  }
+}
+
+Includes ScriptImport::includes() const {
+  Includes found = Includes::none;
+  for (const std::size_t n : script_.directives) {
+    const ScriptLine& line = script_.lines[n];
+    if (line.kind != LineKind::include) continue;
+    if (line.part != 0) return Includes::after_head;
+    found = Includes::in_head;
+  }
+  return found;
+}
+
+bool ScriptImport::includes_in_code() const {
+  for (const std::size_t n : script_.directives) {
+    const ScriptLine& line = script_.lines[n];
+    if (line.kind == LineKind::include && held_[line.part] == Held::no &&
+        script_.part_of(line).lower == "code")
+      return true;
+  }
+  return false;
+}
+
+void ScriptImport::run() {
+  plan();
+  const std::vector<ScriptLine>& lines = script_.lines;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const ScriptLine& line = lines[n];
+    if (const HeaderBlock* block = script_.block_of(line)) {
+      keep_block(*block);
+      n = block->end - 1;
+    } else if (line.kind == LineKind::header) {
+      enter_part(line);
+    } else {
+      take_line(line);
+    }
+  }
+  if (!code_lines_.empty()) {
+    std::string code = trim(join_views(code_lines_));
+    if (sound_block_) {
+      const SoundBlock sound = read_sound_block(code);
+      const std::vector<bool> taken = take_sounds(project_, sound, held_files_);
+      std::size_t back = 0;  // entries put back so far
+      for (std::size_t i = 0; i < held_files_.size(); ++i) {
+        if (taken[i]) continue;
+        const auto at = static_cast<std::ptrdiff_t>(held_at_[i] + back++);
+        project_.files.insert(project_.files.begin() + at, std::move(held_files_[i]));
+      }
+      if (sound.found) code = sound.rest;
+    }
+    project_.code_section = std::move(code);
+  }
+  if (!unknown_sections_.empty()) {
+    project_.custom_iss_sections = trim(join_views(unknown_sections_));
+    report_.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
+  }
+  finish_setup(project_, report_, setup_seen_, includes(), includes_in_code());
 }
 
 }  // namespace
@@ -959,45 +1540,17 @@ std::string unpascal_string(std::string_view value) {
 }
 
 std::string lift_generated_sound_support(Project& project, std::string_view code) {
-  const auto begin = code.find(SOUND_BLOCK_BEGIN);
-  if (begin == std::string_view::npos) return std::string(code);
-  const auto block_start = begin + SOUND_BLOCK_BEGIN.size();
-  const auto end = code.find(SOUND_BLOCK_END, block_start);
-  if (end == std::string_view::npos) return std::string(code);
-  const std::string_view block = code.substr(block_start, end - block_start);
-
-  const std::string launch = to_lower(event_filename(block, "vmkinstallerlaunchsound"));
-  const std::string complete = to_lower(event_filename(block, "vmkinstallercompletesound"));
-
-  std::vector<bool> marked(project.files.size(), false);
-  for (std::size_t i = 0; i < project.files.size(); ++i) {
-    const FileEntry& entry = project.files[i];
-    // The name, compared without a copy, turns most entries away before their flags are read.
-    const std::string_view base = sound_basename_view(entry.source);
-    const bool is_launch = !launch.empty() && lower_equals(base, launch);
-    const bool is_complete = !complete.empty() && lower_equals(base, complete);
-    if (!is_launch && !is_complete) continue;
-    if (!has_token(entry.flags, "dontcopy") || !has_token(entry.flags, "noencryption")) continue;
-    if (is_launch) {
-      project.installer_launch_sound = entry.source;
-      marked[i] = true;
-    }
-    if (is_complete) {
-      project.installer_complete_sound = entry.source;
-      marked[i] = true;
-    }
-  }
+  const SoundBlock block = read_sound_block(code);
+  if (!block.found) return std::string(code);
+  const std::vector<bool> sounds = take_sounds(project, block, project.files);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < project.files.size(); ++i)
-    if (!marked[i]) {
+    if (!sounds[i]) {
       if (kept != i) project.files[kept] = std::move(project.files[i]);
       ++kept;
     }
   project.files.resize(kept);
-
-  std::string rest(code.substr(0, begin));
-  rest += code.substr(end + SOUND_BLOCK_END.size());
-  return trim(rest);
+  return block.rest;
 }
 
 }  // namespace importer_detail
@@ -1012,192 +1565,9 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   Project project;
   take_compiler_defaults(project);
   ImportReport report;
-  std::string section;      // as written; empty before the first header
-  std::string sl;           // lower case
-  bool in_setup = false;    // sl is "setup"
-  bool in_code = false;     // sl is "code"
-  std::vector<std::string> unknown_sections;
-  std::vector<std::string> code_lines;
-  bool section_known = false;
-  const SectionRule* rule = nullptr;  // of an entry section
-  std::vector<FieldView> fields;      // of the current entry line
-  SetupSeen setup_seen;
-  KeptOrder kept_order;
-  // Where the lines outside [Code] stand among the preprocessor's conditions and other lines.
-  DirectivePlace place;
-  // The lines of `unknown_sections` before the first section: the script's head. A #define of
-  // [Setup] that has to stay after the head's preprocessor lines joins them there (unless a
-  // preprocessor line came after the head), so that the directives that use it can stay
-  // fields: the script writes [Setup]'s fields before its custom lines.
-  std::size_t head_lines = 0;
-  bool head_done = false;
-  bool directive_after_head = false;
-
-  // An entry section with preprocessor lines is kept as written: its entries may hang on an
-  // #ifdef, come from an #include or repeat in a #for, and as records they would lose that and
-  // be written before the lines that condition them. Later sections of the same name are kept
-  // too, so that their entries stay after the kept lines.
-  std::set<std::string, std::less<>> kept_as_written;  // lower case
-  bool keep_as_written = false;                         // the current section
-
-  const auto enter_unknown_section = [&](std::string name) {
-    section = std::move(name);
-    sl = to_lower(section);
-    in_setup = in_code = section_known = keep_as_written = false;
-    rule = nullptr;
-  };
-
-  std::string spanned;  // the pieces so far of a line that goes on in the next one
-  std::string joined;   // the last line made of such pieces
   std::string decoded;
-  const std::vector<std::string_view> lines =
-      split_line_views(decode_script(bytes, decoded, report));
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view raw = lines[n];
-    // A conditional block that holds section headers cannot be taken apart into sections
-    // without changing what the condition covers: it is kept whole, in its place among the
-    // custom sections, and so are the lines after it up to the next header (they belong to
-    // the section the block opened last).
-    if (!in_code && place.depth() == 0 &&
-        conditional_step(trim_view_quick(raw)) == ConditionalStep::opens) {
-      const ConditionalBlock block = conditional_block(lines, n);
-      if (!block.headers.empty()) {
-        if (!section.empty() && (section_known || keep_as_written))
-          unknown_sections.push_back("[" + section + "]");
-        for (std::size_t k = n; k < block.end; ++k) {
-          unknown_sections.emplace_back(trim_right_view(lines[k]));
-          place.step(lines[k]);
-        }
-        for (const std::string& header : block.headers) report.preserved_sections.push_back(header);
-        report.warnings.push_back("The lines from \"" + trim(raw) +
-                                  "\" to its #endif were preserved unchanged under Advanced "
-                                  "because the condition holds section headers.");
-        enter_unknown_section(block.headers.back());
-        if (!head_done) head_lines = unknown_sections.size();
-        head_done = directive_after_head = true;
-        n = block.end - 1;
-        continue;
-      }
-    }
-    if (keep_as_written) {
-      const std::string_view line = trim_right_view(raw);
-      const std::string_view stripped = trim_left_view(line);
-      if (!stripped.empty() && stripped.front() == '[' && section_header(stripped)) {
-        keep_as_written = false;  // the header is read below
-      } else {
-        place.step(line);
-        if (is_directive_line(stripped)) directive_after_head = true;
-        // Blank lines part nothing. The generator's own headings come again with every
-        // generation: above kept lines, and above the custom sections, whose lines before
-        // their first header end up in the section written last.
-        if (!stripped.empty() && line != PRESERVED_COMMENT && line != CUSTOM_CONTENT_COMMENT)
-          project.preserved_section_lines[section].emplace_back(line);
-        continue;
-      }
-    }
-    // The preprocessor joins a line whose last character is "\" after a blank or tab with the
-    // next one: the "\" goes, the white space before it stays, and so does the next line
-    // without its leading white space. Scripts use this to spread an entry or a #define over
-    // several lines; taken line by line, the pieces would become broken entries and
-    // directives. [Code] is kept as written. The pieces are appended in place, so a line
-    // spanned over many costs no more than its length.
-    std::string_view line;
-    if (!in_code && (!spanned.empty() || continues_on_next_line(raw))) {
-      spanned += spanned.empty() ? raw : trim_left_view(raw);
-      if (continues_on_next_line(raw) && n + 1 < lines.size()) {
-        spanned.pop_back();
-        continue;
-      }
-      joined.swap(spanned);
-      spanned.clear();
-      line = trim_right_view(joined);
-    } else {
-      line = trim_right_view(raw);
-    }
-    const std::string_view stripped = trim_left_view(line);
-
-    if (auto name = section_header(stripped)) {
-      if (!head_done) head_lines = unknown_sections.size();
-      head_done = true;
-      section = std::move(*name);
-      sl = to_lower(section);
-      in_setup = sl == "setup";
-      in_code = sl == "code";
-      section_known = KNOWN_SECTIONS.contains(sl);
-      rule = find_rule(sl);
-      if (rule) {
-        const SectionBody body = section_body(lines, n, place.fixed());
-        const std::string_view directive = body.directive;
-        if (!directive.empty()) {
-          kept_as_written.insert(sl);
-          report.warnings.push_back("[" + section +
-                                    "] section preserved unchanged because it holds "
-                                    "preprocessor lines: " +
-                                    std::string(directive));
-          keep_as_written = true;
-        } else if (kept_as_written.contains(sl)) {
-          report.warnings.push_back("[" + section +
-                                    "] section preserved unchanged to stay after the earlier "
-                                    "one with preprocessor lines.");
-          keep_as_written = true;
-        } else {
-          rule->make_room(project, body.lines);
-        }
-      }
-      (section_known && !keep_as_written ? report.mapped_sections : report.preserved_sections)
-          .push_back(section);
-      // A later [Code] header continues the code: Inno Setup joins repeated sections, and
-      // included files often bring their own [Code].
-      if (!section_known) unknown_sections.emplace_back(line);
-      continue;
-    }
-
-    if (stripped.empty() || stripped.front() == ';') {
-      if (!unknown_sections.empty() && !section_known)
-        unknown_sections.emplace_back(line);
-      else if (in_code)
-        code_lines.emplace_back(line);
-      continue;
-    }
-
-    // A #define that only #define lines precede, outside any condition, goes to the project's
-    // defines, which the script writes first; any other stays in its place.
-    const bool fixed = place.fixed();
-    if (!in_code) place.step(line);
-    if (!in_code && is_define_line(stripped)) {
-      if (!fixed) {
-        project.script_defines += line;
-        project.script_defines += '\n';
-        continue;
-      }
-      if (in_setup && place.depth() == 0 && !directive_after_head) {
-        unknown_sections.emplace(unknown_sections.begin() + static_cast<std::ptrdiff_t>(head_lines),
-                                 line);
-        ++head_lines;
-        continue;
-      }
-    }
-    if (!in_code && head_done && is_directive_line(stripped)) directive_after_head = true;
-
-    if (in_setup) {
-      import_setup_line(project, report, line, place.depth() > 0, setup_seen);
-    } else if (rule) {
-      import_entry_line(project, report, section, sl, *rule, line, fields, kept_order);
-    } else if (in_code) {
-      code_lines.emplace_back(line);
-    } else {
-      unknown_sections.emplace_back(line);
-    }
-  }
-
-  if (!code_lines.empty())
-    project.code_section =
-        importer_detail::lift_generated_sound_support(project, trim(join(code_lines, "\n")));
-  if (!unknown_sections.empty()) {
-    project.custom_iss_sections = trim(join(unknown_sections, "\n"));
-    report.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
-  }
-  finish_setup(project, report, setup_seen, includes_files(lines));
+  const ClassifiedScript script(decode_script(bytes, decoded, report));
+  ScriptImport(script, project, report).run();
   return {std::move(project), std::move(report)};
 }
 

@@ -15,13 +15,20 @@
 // ANSI code page, and the report says so.
 //
 // The generated script must mean what the script meant. What the script does not set takes the
-// compiler's default (not a new project's preset), and nothing is added that it did not have. A
+// compiler's default (not a new project's preset), and nothing is added that it did not have.
+// The script is read once into classified lines (script_lines.h) and mapped from them. A
 // #define moves to the project's defines only when nothing but #define lines precede it outside
-// a condition; a conditional block stays whole in its place (in [Setup] among the custom
-// directives, across section headers among the custom sections); lines before the first
-// section stay before [Setup]; inline expressions ("{#...}") pass unchanged; a yes/no
-// directive with another value stays as written. The report names what the generated script
-// still says otherwise (a URL fall-back, signing left off).
+// a condition and its name is defined nowhere else; one that stays holds those after it in
+// their places. A conditional block stays whole in its place (in [Setup] among the custom
+// directives, across section headers among the custom sections, wherever it opens, [Code]
+// included); later parts of the sections such a block holds stay after it among the custom
+// sections, and [Code] before code in it stays before it. Lines before the first section stay
+// before [Setup]; inline expressions ("{#...}") pass unchanged; a yes/no directive with another
+// value stays as written; an entry line whose bare parameter (Check, Flags, ...) was quoted
+// around an inline expression stays as written. When files are included after [Setup], the
+// directives the generated script adds are tested after them. The report names what the
+// generated script still says otherwise (a URL fall-back, signing left off) and every part it
+// kept as written, with the reason.
 #include <string>
 #include <string_view>
 #include <utility>

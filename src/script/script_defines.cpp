@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -137,15 +138,24 @@ void DirectivePlace::step(std::string_view line) {
 
 EmbeddedDefines split_embedded_defines(std::string_view text) {
   EmbeddedDefines result;
+  std::vector<std::string> lines = split_lines(text);
+  std::vector<std::optional<ParsedDefine>> parsed(lines.size());
+  std::map<std::string, int> definitions;  // lower-case name to how often it is defined
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if ((parsed[i] = parse_define(lines[i]))) ++definitions[to_lower(parsed[i]->name)];
   std::vector<std::string> rest;
   DirectivePlace place;
-  for (std::string& line : split_lines(text)) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool fixed = place.fixed();
-    place.step(line);
-    if (!fixed && parse_define(line)) {
-      result.defines.push_back(trim(line));
+    place.step(lines[i]);
+    // A name defined again means one value before the later definition and another after it,
+    // so every definition of it stays where it is, and so does every #define after one that
+    // stays.
+    if (parsed[i] && !fixed && definitions[to_lower(parsed[i]->name)] == 1) {
+      result.defines.push_back(trim(lines[i]));
     } else {
-      rest.push_back(std::move(line));
+      if (parsed[i]) place.hold();
+      rest.push_back(std::move(lines[i]));
     }
   }
   result.remaining = trim(join(rest, "\n"));

@@ -46,6 +46,8 @@ class DirectivePlace {
  public:
   /// Takes the next line into account.
   void step(std::string_view line);
+  /// A #define stayed in its place: those after it stay in theirs too.
+  void hold() { after_directive_ = true; }
   /// True when a #define read now would have to stay in its place.
   bool fixed() const { return depth_ > 0 || after_directive_; }
   int depth() const { return depth_; }
@@ -60,7 +62,9 @@ struct EmbeddedDefines {
   std::string remaining;             ///< the other lines joined with LF, trimmed as a whole
 };
 /// Separates the #define lines of a free text from the rest. A #define line inside a
-/// conditional block, or after another preprocessor line, stays in the text in its place.
+/// conditional block, or after another preprocessor line, stays in the text in its place, and
+/// so does every definition of a name the text defines more than once, and every #define after
+/// one that stays.
 EmbeddedDefines split_embedded_defines(std::string_view text);
 
 struct EffectiveDefines {

@@ -1,7 +1,9 @@
 // An imported script keeps its meaning: what the real compiler builds from the generated
 // script is what it built from the original. Each script is compiled in a sandbox of stub
 // files, imported, generated and compiled in the same place; the preprocessor saves both
-// translations, which are compared section by section after normalising.
+// translations, which are compared section by section after normalising. The scripts of this
+// repository are compiled once for every combination of the symbols their #ifdef and #ifndef
+// lines test, so that both branches of each condition are compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -464,14 +466,26 @@ class Sandbox {
   std::set<std::string> made_;
 };
 
-Outcome measure(const fs::path& script) {
+// One compile of a script: the script and the symbols defined on the compiler's command line.
+struct Job {
+  fs::path script;
+  std::vector<std::string> symbols;
+};
+
+Outcome measure(const Job& job) {
+  const fs::path& script = job.script;
   Outcome outcome;
-  outcome.name = script.filename().string();
+  const std::string file_name = script.filename().string();
+  outcome.name = file_name;
+  std::string command_line;
+  if (const auto defines = BUILD_DEFINES.find(file_name); defines != BUILD_DEFINES.end())
+    command_line = defines->second;
+  if (!job.symbols.empty()) outcome.name += " with " + join(job.symbols, " ");
+  for (const std::string& symbol : job.symbols) command_line += " /D" + symbol;
   const std::string bytes = testing::read_file(script);
-  const auto defines = BUILD_DEFINES.find(outcome.name);
   // A corpus script's included files are in the corpus under its own prefix ("owner__repo__").
-  const std::string prefix = outcome.name.substr(0, outcome.name.rfind("__") + 2);
-  Sandbox sandbox(defines == BUILD_DEFINES.end() ? "" : defines->second,
+  const std::string prefix = file_name.substr(0, file_name.rfind("__") + 2);
+  Sandbox sandbox(command_line,
                   [&](const std::string& name) {
                     const fs::path sibling = script.parent_path() / (prefix + name);
                     return fs::is_regular_file(sibling) ? sibling : fs::path();
@@ -498,17 +512,45 @@ Outcome measure(const fs::path& script) {
   return outcome;
 }
 
-std::vector<fs::path> fixtures() {
+// The symbols that the #ifdef and #ifndef lines of `text` test, each once, in order.
+std::vector<std::string> tested_symbols(const std::string& text) {
+  std::vector<std::string> symbols;
+  for (const std::string_view raw : split_line_views(text)) {
+    std::string_view line = trim_view(raw);
+    if (line.empty() || line.front() != '#') continue;
+    line = trim_view(line.substr(1));
+    std::size_t at = 0;
+    const std::string_view word = next_token(line, at);
+    if (!lower_equals(word, "ifdef") && !lower_equals(word, "ifndef")) continue;
+    const std::string symbol(next_token(line, at));
+    if (!symbol.empty() && std::find(symbols.begin(), symbols.end(), symbol) == symbols.end())
+      symbols.push_back(symbol);
+  }
+  return symbols;
+}
+
+// Every script of this repository once for each set of the symbols it tests.
+std::vector<Job> fixtures() {
   std::vector<fs::path> scripts;
   const fs::path dir = VELLUMARK_IMPORT_MEANING_DIR;
   for (const auto& item : fs::directory_iterator(dir))
     if (item.path().extension() == ".iss") scripts.push_back(item.path());
   std::sort(scripts.begin(), scripts.end());
-  return scripts;
+  std::vector<Job> jobs;
+  for (const fs::path& script : scripts) {
+    const std::vector<std::string> symbols = tested_symbols(testing::read_file(script));
+    for (std::size_t set = 0; set < (std::size_t{1} << symbols.size()); ++set) {
+      Job& job = jobs.emplace_back(Job{script, {}});
+      for (std::size_t i = 0; i < symbols.size(); ++i)
+        if (set & (std::size_t{1} << i)) job.symbols.push_back(symbols[i]);
+    }
+  }
+  return jobs;
 }
 
 // Measures the scripts a few at a time; prints the table and checks every outcome.
-void measure_all(const std::vector<fs::path>& scripts) {
+// `own`: the scripts are this repository's, each written to compile.
+void measure_all(const std::vector<Job>& scripts, bool own) {
   std::vector<Outcome> outcomes(scripts.size());
   std::atomic<std::size_t> next = 0;
   std::vector<std::thread> workers;
@@ -543,6 +585,9 @@ void measure_all(const std::vector<fs::path>& scripts) {
 
   for (const Outcome& o : outcomes) {
     SCOPED_TRACE(o.name);
+    if (own) {
+      EXPECT_TRUE(o.original_compiles) << o.detail;
+    }
     if (o.original_compiles) {
       EXPECT_TRUE(o.generated_compiles) << o.detail;
     }
@@ -554,13 +599,15 @@ TEST(ImportMeaning, RealScriptsBuildTheSameInstallerAfterImport) {
   VELLUMARK_REQUIRE_ISCC();
   const auto corpus = testing::corpus_scripts();
   if (corpus.empty()) GTEST_SKIP() << "the shared corpus of real scripts is not here";
-  measure_all(corpus);
+  std::vector<Job> jobs;
+  for (const fs::path& script : corpus) jobs.push_back({script, {}});
+  measure_all(jobs, false);
 }
 
 // Scripts that show what the corpus does not: each numbered rule of keeping a script's meaning.
 TEST(ImportMeaning, OwnScriptsBuildTheSameInstallerAfterImport) {
   VELLUMARK_REQUIRE_ISCC();
-  measure_all(fixtures());
+  measure_all(fixtures(), true);
 }
 
 }  // namespace

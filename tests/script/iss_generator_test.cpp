@@ -256,6 +256,23 @@ TEST(Quote, InlineExpressionsAreWrittenAsTheyStand) {
   EXPECT_EQ(quote("{{#x\"}"), "\"{{#x\"}\"");
 }
 
+// A [Setup] directive of the custom sections wins over its field in the same way, wherever
+// the section stands among them.
+TEST(Generate, DirectivesOfCustomSetupSectionsWinOverTheirFields) {
+  Project p;
+  p.app_name = "Field";
+  p.custom_iss_sections =
+      "[Messages]\nUninstallable=not a directive here\n[Files]\nSource: x\n#ifdef A\n[Setup]\n"
+      "AppName=Custom\n#endif\n[ setup ]\n#if SetupSetting(\"UseSetupLdr\") == \"\"\n"
+      "UseSetupLdr=yes\n#endif";
+  EXPECT_EQ(custom_section_setup_keys(p.custom_iss_sections),
+            (std::set<std::string, std::less<>>{"appname", "usesetupldr"}));
+  const std::string script = generate(p);
+  for (const char* key : {"AppName=", "UseSetupLdr="})
+    EXPECT_EQ(script.find(key), script.rfind(key)) << key;  // the custom line only
+  EXPECT_NE(script.find("\nUninstallable=yes\n"), std::string::npos) << script;
+}
+
 // A custom [Setup] line for a key wins over the field: the compiler refuses a directive given
 // twice. A line inside a conditional block counts too.
 TEST(Generate, CustomDirectivesWinOverTheirFields) {
@@ -281,10 +298,19 @@ TEST(EntryFields, SkipsEmptyValuesAndQuotesAllButRawKeys) {
             "Name: \"a\"; Flags: x y");
   EXPECT_EQ(entry_fields({{"Name", ""}, {"Flags", ""}}), "");
   // Blanks are a value; raw keys match with exact letter case.
-  EXPECT_EQ(entry_fields({{"Name", " "}, {"flags", "f"}, {"Check", "A(\"b\")"}}),
-            "Name: \" \"; flags: \"f\"; Check: A(\"b\")");
+  EXPECT_EQ(entry_fields({{"Name", " "}, {"flags", "f"}, {"Check", "A(1)"}}),
+            "Name: \" \"; flags: \"f\"; Check: A(1)");
+  // A raw value that bare would end or open a part of the line, or lose its blanks, is quoted;
+  // the quotes and semicolons of an inline expression are gone before the compiler reads it.
+  const std::pair<std::string_view, std::string_view> raw_values[] = {
+      {"Wanted('a;b')", "\"Wanted('a;b')\""}, {"a\"b", "\"a\"\"b\""},
+      {" a", "\" a\""},                        {"a\t", "\"a\t\""},
+      {"{#F(\";\")}", "{#F(\";\")}"},          {"x {#A} y", "x {#A} y"},
+      {"{#A};b", "\"{#A};b\""},
+  };
   for (std::string_view key : RAW_FIELDS)
-    EXPECT_EQ(entry_fields({{key, "a\"b"}}), std::string(key) + ": a\"b");
+    for (const auto& [value, written] : raw_values)
+      EXPECT_EQ(entry_fields({{key, value}}), std::string(key) + ": " + std::string(written));
   EXPECT_EQ(add_optional("Name: \"x\"", {{"Tasks", "t"}}), "Name: \"x\"; Tasks: t");
   EXPECT_EQ(add_optional("Name: \"x\"", {{"Tasks", ""}}), "Name: \"x\"");
 }

@@ -389,9 +389,10 @@ TEST(ImportEntries, EntrySectionWithPreprocessorLinesIsKeptAsWritten) {
                           "preprocessor lines: #if Lang == \"de\"",
                           "[Run] section preserved unchanged because it holds preprocessor "
                           "lines: #define OnlyADefine 1",
-                          "The script includes files that the import does not read. The Setup directives that the "
-                          "script does not set itself are written only where those files do not set them: "
-                          "see the custom Setup directives."));
+                          "The script includes files after its [Setup] section that the import "
+                          "does not read. The Setup directives that the script does not set "
+                          "itself are written only where those files do not set them, in a "
+                          "[Setup] section at the end of the custom sections under Advanced."));
 }
 
 // The generated script holds the kept lines under the generator's own headings; importing it

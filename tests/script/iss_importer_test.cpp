@@ -484,6 +484,148 @@ TEST(ImportIssSections, ConditionalBlockAcrossHeadersIsKeptWhole) {
                           "Unknown sections were preserved under Advanced."));
 }
 
+// A name defined more than once means one value before each later definition and another after
+// it: every definition stays in its place, and so does every #define after one that stays.
+TEST(ImportIssDefines, ANameDefinedAgainKeepsEveryDefinitionInItsPlace) {
+  {
+    auto [project, report] = import_text(
+        "#define V \"1.0\"\n#define V \"2.0\"\n#define W V + \"-w\"\n[Setup]\nAppVersion={#V}\n");
+    EXPECT_EQ(project.script_defines, "");
+    EXPECT_EQ(project.custom_iss_sections, "#define V \"1.0\"\n#define V \"2.0\"\n#define W V + \"-w\"");
+    EXPECT_EQ(project.app_version, "{#V}");
+    const std::string script = generate(project);
+    EXPECT_LT(script.find("#define V \"1.0\""), script.find("#define V \"2.0\"")) << script;
+    EXPECT_LT(script.find("#define W"), script.find("AppVersion={#V}")) << script;
+  }
+  {
+    // Between entries, and extended from its own value: the entries keep the lines around them.
+    auto [project, report] = import_text(
+        "#define Arch \"x86\"\n#define public Bin \"bin\"\n[Files]\nSource: \"{#Arch}\\a\"\n"
+        "#define Arch \"x64\"\nSource: \"{#Arch}\\b\"\n#define public Bin Bin + \"\\x\"\n"
+        "Source: \"{#Bin}\\c\"\n");
+    EXPECT_EQ(project.script_defines, "");
+    EXPECT_THAT(project.files, IsEmpty());
+    EXPECT_THAT(project.preserved_section_lines.at("Files"),
+                ElementsAre("Source: \"{#Arch}\\a\"", "#define Arch \"x64\"", "Source: \"{#Arch}\\b\"",
+                            "#define public Bin Bin + \"\\x\"", "Source: \"{#Bin}\\c\""));
+    EXPECT_THAT(report.warnings,
+                ::testing::Contains("[Files] section preserved unchanged because it holds "
+                                    "preprocessor lines: #define Arch \"x64\""));
+  }
+  {
+    // In [Setup]: the directives before the new definition see the old value, those after it
+    // the new one.
+    auto [project, report] = import_text(
+        "#define V \"1\"\n[Setup]\nAppName={#V}\n#define V \"2\"\nAppVersion={#V}\n");
+    EXPECT_EQ(project.app_name, "{#V}");
+    EXPECT_EQ(project.app_version, "");
+    EXPECT_EQ(project.custom_setup_directives, "#define V \"2\"\nAppVersion={#V}\n");
+    const std::string script = generate(project);
+    EXPECT_LT(script.find("#define V \"1\""), script.find("AppName={#V}")) << script;
+    EXPECT_LT(script.find("AppName={#V}"), script.find("#define V \"2\"")) << script;
+    EXPECT_LT(script.find("#define V \"2\""), script.find("AppVersion={#V}")) << script;
+  }
+}
+
+// A Check value quoted around an inline expression needs its quotes if what the expression
+// gives holds a semicolon, which only the compile tells: the line is kept as written.
+TEST(ImportIssEntries, QuotedExpressionInABareParameterKeepsTheLine) {
+  auto [project, report] = import_text(
+      "[Files]\nSource: a; Check: \"Wanted('a;b')\"\nSource: b; Check: \"Wanted('{#Parts}')\"\n"
+      "Source: c; Check: {#Test}\n");
+  ASSERT_EQ(project.files.size(), 1u);
+  EXPECT_EQ(project.files[0].check, "Wanted('a;b')");
+  EXPECT_THAT(project.preserved_section_lines.at("Files"),
+              ElementsAre("Source: b; Check: \"Wanted('{#Parts}')\"", "Source: c; Check: {#Test}"));
+  EXPECT_EQ(report.warnings.front(),
+            "[Files] line preserved unchanged because its Check value holds a preprocessor "
+            "expression in double quotes: Source: b; Check: \"Wanted('{#Parts}')\"");
+  EXPECT_NE(generate(project).find("Source: \"a\"; Check: \"Wanted('a;b')\""), std::string::npos);
+}
+
+// A condition that holds section headers keeps its place among the lines of each section it
+// holds: later parts of those sections stay after it, and [Code] before code in it stays before.
+TEST(ImportIssSections, ConditionalBlockKeepsItsPlaceAmongTheSectionsItHolds) {
+  auto [project, report] = import_text(
+      "[Code]\nfunction A: Boolean;\nbegin Result := True; end;\n[Files]\nSource: a\n"
+      "#ifndef NO_RUNTIME\n[Run]\nFilename: r; Check: B\n[Code]\nfunction B: Boolean;\n"
+      "begin Result := A; end;\n#endif\n[Run]\nFilename: app\n[Icons]\nName: \"{group}\\a\"; Filename: a\n");
+  // [Files] holds the line that opens the condition and is kept as written before it.
+  EXPECT_THAT(project.preserved_section_lines.at("Files"), ElementsAre("Source: a"));
+  EXPECT_THAT(project.run, IsEmpty());
+  EXPECT_EQ(project.shortcuts.size(), 1u);
+  EXPECT_EQ(project.code_section, "");
+  EXPECT_EQ(project.custom_iss_sections,
+            "[Code]\nfunction A: Boolean;\nbegin Result := True; end;\n[Files]\n#ifndef NO_RUNTIME\n"
+            "[Run]\nFilename: r; Check: B\n[Code]\nfunction B: Boolean;\nbegin Result := A; end;\n"
+            "#endif\n[Run]\nFilename: app");
+  EXPECT_THAT(report.warnings,
+              ElementsAre("[Code] section preserved unchanged under Advanced to stay before the "
+                          "code in a condition that holds section headers.",
+                          "[Files] section preserved unchanged because it holds preprocessor "
+                          "lines: #ifndef NO_RUNTIME",
+                          "The lines from \"#ifndef NO_RUNTIME\" to its #endif were preserved "
+                          "unchanged under Advanced because the condition holds section headers.",
+                          "[Run] section preserved unchanged under Advanced to stay after the "
+                          "condition that holds its section before it.",
+                          "Unknown sections were preserved under Advanced."));
+}
+
+// A condition opened in [Code] that goes on over later sections is such a condition too.
+TEST(ImportIssSections, ConditionOpenedInCodeAcrossSectionsIsKeptWhole) {
+  auto [project, report] = import_text(
+      "[Files]\nSource: a\n[Code]\nfunction A: Boolean;\nbegin Result := True; end;\n"
+      "#ifdef WITH_HELPER\nfunction H: Boolean;\nbegin Result := A; end;\n[Files]\n"
+      "Source: h; Check: H\n[Run]\nFilename: h\n#endif\n");
+  ASSERT_EQ(project.files.size(), 1u);
+  EXPECT_EQ(project.code_section, "");
+  EXPECT_EQ(project.custom_iss_sections,
+            "[Code]\nfunction A: Boolean;\nbegin Result := True; end;\n#ifdef WITH_HELPER\n"
+            "function H: Boolean;\nbegin Result := A; end;\n[Files]\nSource: h; Check: H\n"
+            "[Run]\nFilename: h\n#endif");
+  const std::string script = generate(project);
+  EXPECT_EQ(script.find("#ifdef"), script.rfind("#ifdef")) << script;
+}
+
+// A file included after [Setup] sets its directives where it stands: the directives the
+// generated script would add are tested after it, at the end of the custom sections, and the
+// generated [Setup] leaves them out.
+TEST(ImportIssSections, DirectivesAFileIncludedAfterSetupMaySetAreTestedAfterIt) {
+  auto [project, report] = import_text(
+      "[Setup]\nAppName=N\nAppVersion=1\n[Files]\nSource: a\n#include \"more.iss\"\n");
+  EXPECT_EQ(project.custom_setup_directives, "");
+  const std::string& custom = project.custom_iss_sections;
+  EXPECT_TRUE(custom.starts_with("[Setup]\n#if SetupSetting(\"AppId\") == \"\"\nAppId=N\n#endif\n"))
+      << custom;
+  EXPECT_TRUE(custom.ends_with("#if SetupSetting(\"OutputBaseFilename\") == \"\"\n"
+                               "OutputBaseFilename=mysetup\n#endif"))
+      << custom;
+  EXPECT_THAT(report.warnings,
+              ::testing::Contains("The script includes files after its [Setup] section that the "
+                                  "import does not read. The Setup directives that the script "
+                                  "does not set itself are written only where those files do not "
+                                  "set them, in a [Setup] section at the end of the custom "
+                                  "sections under Advanced."));
+  const std::string script = generate(project);
+  EXPECT_LT(script.find("#include \"more.iss\""), script.find("#if SetupSetting")) << script;
+  for (const char* line : {"\nOutputBaseFilename=", "\nUninstallable=", "\nAppId="})
+    EXPECT_EQ(script.find(line), script.rfind(line)) << line << "\n" << script;
+
+  // The project's code is written last: a file included there is read after the test, which
+  // the report says with the directives it concerns.
+  const auto in_code = import_text(
+      "[Setup]\nAppName=N\nAppId=I\nUninstallable=no\nCloseApplications=no\n"
+      "RestartApplications=no\nDisableReadyPage=no\nAllowNoIcons=no\nSolidCompression=no\n"
+      "DiskSpanning=no\n"
+      "UseSetupLdr=yes\n[Code]\n#include \"code.iss\"\n");
+  EXPECT_EQ(in_code.first.code_section, "#include \"code.iss\"");
+  EXPECT_THAT(in_code.second.warnings,
+              ::testing::Contains("The script includes files in [Code]; the generated script "
+                                  "tests the Setup directives it adds before its [Code], so one "
+                                  "of these that those files set would be given twice: "
+                                  "OutputBaseFilename."));
+}
+
 // What the generated script will say otherwise than the script: the support and updates URLs
 // fall back to the publisher's, and signing is off.
 TEST(ImportIssSetup, WhatTheGeneratedScriptSaysOtherwiseIsReported) {

@@ -118,6 +118,19 @@ TEST(SplitEmbeddedDefines, SeparatesDefinesAndTrimsTheRest) {
   EXPECT_EQ(split.remaining, "");
 }
 
+// A name the text defines more than once has one value before its later definition and another
+// after it: its definitions stay in place, and so do the #define lines after one that stays.
+TEST(SplitEmbeddedDefines, ANameDefinedAgainStaysInPlace) {
+  auto split = split_embedded_defines(
+      "#define C 0\n#define A 1\n[X]\nK={#A}\n#define a 2\n#define B A");
+  EXPECT_EQ(split.defines, std::vector<std::string>{"#define C 0"});
+  EXPECT_EQ(split.remaining, "#define A 1\n[X]\nK={#A}\n#define a 2\n#define B A");
+  // The legacy copy of a name the project defines itself still gives way to it.
+  const EffectiveDefines merged = effective_defines("#define A 1", "[X]\n#define A 9\nK=1");
+  EXPECT_EQ(merged.block, "#define A 1");
+  EXPECT_EQ(merged.custom_text, "[X]\nK=1");
+}
+
 // A #define inside a conditional block, or after another preprocessor line, depends on its
 // place: taken out, the condition would no longer decide it, or what it uses would not be there
 // yet.
@@ -159,10 +172,13 @@ TEST(EffectiveDefines, ProjectLinesWinOverLegacyCopies) {
   EXPECT_EQ(merged.block, "#define A 1\n#define C 3");
   EXPECT_EQ(merged.custom_text, "[MySection]\nKey=1");
 
-  // Legacy lines are taken in order, first one of a name wins, and none stays in the text.
-  merged = effective_defines("", "  #define L 1  \n#define l 2\n[S]\nK=v");
-  EXPECT_EQ(merged.block, "#define L 1");
+  // Legacy lines are taken in order; a name they define twice keeps both in their places.
+  merged = effective_defines("", "  #define L 1  \n#define M 2\n[S]\nK=v");
+  EXPECT_EQ(merged.block, "#define L 1\n#define M 2");
   EXPECT_EQ(merged.custom_text, "[S]\nK=v");
+  merged = effective_defines("", "  #define L 1  \n#define l 2\n[S]\nK=v");
+  EXPECT_EQ(merged.block, "");
+  EXPECT_EQ(merged.custom_text, "#define L 1  \n#define l 2\n[S]\nK=v");
 
   // Custom text of only #define lines leaves nothing behind.
   merged = effective_defines("", "\n#define Only 1\n");

@@ -1,0 +1,123 @@
+#pragma once
+// A script read once into classified lines: for each line its kind (a section header, a
+// #define, a condition that opens, goes on or closes, another preprocessor line, an entry or
+// directive, a blank or a comment), the part of the script it stands in (the stretch under one
+// section header, or the head before the first) and the conditional block that holds it when
+// that block holds section headers. The import maps from this list, so that the order and the
+// nesting the preprocessor and the compiler see are explicit and each line is asked once.
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumark {
+
+enum class LineKind : std::uint8_t {
+  blank,
+  comment,    ///< ";" first
+  header,     ///< "[name]" alone on the line
+  define,     ///< a #define line
+  opens,      ///< #if, #ifdef, #ifndef, #ifexist, #ifnexist
+  continues,  ///< #elif, #else
+  closes,     ///< #endif
+  include,    ///< #include
+  directive,  ///< any other line that starts with "#"
+  text,       ///< anything else: an entry, a directive, a line of code
+};
+
+/// True for the kinds of preprocessor lines other than #define.
+constexpr bool is_directive_kind(LineKind kind) {
+  return kind == LineKind::opens || kind == LineKind::continues || kind == LineKind::closes ||
+         kind == LineKind::include || kind == LineKind::directive;
+}
+
+struct ScriptLine {
+  /// The line without the white space at its end. Outside [Code] a line that ends in a blank or
+  /// tab and "\" is joined with the next one, as the preprocessor does, into one line here.
+  std::string_view text;
+  std::uint32_t indent = 0;  ///< bytes of white space at its start
+  LineKind kind = LineKind::text;
+  /// A #define that must stay in its place: it stands inside a condition, after another
+  /// preprocessor line or after a #define that stays, or its name is defined more than once.
+  bool fixed = false;
+  /// A #define whose name (in any letter case) the script defines more than once.
+  bool repeated = false;
+  std::uint32_t part = 0;   ///< index into ClassifiedScript::parts
+  std::uint32_t block = 0;  ///< 1 + index into ClassifiedScript::blocks, or 0
+  /// For a line joined from several lines of the script: how many, and where the first of
+  /// them is kept (ClassifiedScript::written); 0 for a line of its own.
+  std::uint32_t pieces = 0;
+  std::uint32_t first_piece = 0;
+
+  std::string_view stripped() const { return {text.data() + indent, text.size() - indent}; }
+};
+
+/// The lines under one section header, up to the next header (the compiler joins the parts of
+/// one name), or the head of the script before the first header (part 0).
+struct SectionPart {
+  std::string name;   ///< as written, trimmed; empty for the head
+  std::string lower;  ///< name in lower case
+  std::size_t header = 0;  ///< the index of its header line (0 for the head)
+  std::size_t lines = 0;   ///< how many lines it holds besides its header
+  /// Its first preprocessor line other than a #define that may move, stripped; empty when
+  /// there is none.
+  std::string_view directive;
+};
+
+/// A conditional block, from the line that opens it outside any other to the line after its
+/// #endif, that holds section headers: which sections a line in it belongs to depends on the
+/// condition, so it can only be kept whole.
+struct HeaderBlock {
+  std::size_t open = 0;
+  std::size_t end = 0;  ///< the line after its #endif (all lines when it is not closed)
+  std::uint32_t opened_in = 0;      ///< the part it starts in
+  std::vector<std::uint32_t> parts; ///< the parts whose headers it holds, in order
+};
+
+class ClassifiedScript {
+ public:
+  /// Reads `text`, which must outlive this object, split into lines at every line break of the
+  /// text rules (platform/text.h: split_line_views).
+  explicit ClassifiedScript(std::string_view text);
+  ClassifiedScript(const ClassifiedScript&) = delete;
+  ClassifiedScript& operator=(const ClassifiedScript&) = delete;
+
+  std::vector<ScriptLine> lines;
+  std::vector<SectionPart> parts;
+  std::vector<HeaderBlock> blocks;
+  /// Indices of the lines that start with "#" (of every kind but text), in order.
+  std::vector<std::size_t> directives;
+
+  const SectionPart& part_of(const ScriptLine& line) const { return parts[line.part]; }
+  /// The lines of the script, as written, that `line` is made of (its own text for a line of
+  /// its own; white space at their ends may stay).
+  std::span<const std::string_view> written(const ScriptLine& line) const {
+    if (line.pieces == 0) return {&line.text, 1};
+    return {pieces_.data() + line.first_piece, line.pieces};
+  }
+  /// The block of a line, or nullptr.
+  const HeaderBlock* block_of(const ScriptLine& line) const {
+    return line.block ? &blocks[line.block - 1] : nullptr;
+  }
+
+ private:
+  void classify(std::string_view text);
+  void mark_defines();
+
+  std::deque<std::string> joined_;      // the lines made of pieces
+  std::vector<std::string_view> pieces_;  // the lines of the script they are made of
+};
+
+/// A whole line "[name]" (white space around it allowed, no "]" inside); gives the name,
+/// trimmed, or nothing.
+bool section_header_name(std::string_view stripped, std::string& name);
+
+/// "#define" in any case, then the end of the line or a character that is not a word character.
+bool is_define_line(std::string_view stripped);
+
+/// A blank or tab, then the preprocessor's line-spanning "\" as the very last character.
+bool continues_on_next_line(std::string_view line);
+
+}  // namespace vellumark

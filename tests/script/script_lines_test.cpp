@@ -1,0 +1,107 @@
+// The script read once into classified lines: its lines as the text rules split them, each
+// line's kind, section part and header-holding condition, and which #define lines must stay.
+#include "script/script_lines.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace vellumark {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> texts(const ClassifiedScript& script) {
+  std::vector<std::string> out;
+  for (const ScriptLine& line : script.lines) out.emplace_back(line.text);
+  return out;
+}
+
+// Every line break of the text rules, at every place of a sixteen-byte step, and bytes that
+// only look like the start of one.
+TEST(ClassifiedScript, SplitsAtTheLineBreaksOfTheTextRules) {
+  const std::string breaks[] = {"\n", "\r\n", "\r", "\x0b", "\x0c", "\x1c", "\x1d", "\x1e",
+                                "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+  const std::string look_alike = "caf\xC3\xA9 \xE2\x82\xAC \xC2\xA0x\t";
+  for (std::size_t shift = 0; shift < 17; ++shift) {
+    std::string text(shift, 'a');
+    for (const std::string& line_break : breaks) text += look_alike + line_break;
+    text += "last";
+    SCOPED_TRACE(shift);
+    std::vector<std::string> expected;
+    for (const std::string_view line : split_line_views(text))
+      expected.emplace_back(trim_right_view(line));
+    EXPECT_EQ(texts(ClassifiedScript(text)), expected);
+  }
+  // A break at the very end makes no empty last line; an empty text has no lines.
+  EXPECT_THAT(texts(ClassifiedScript("a\r\n\r\n")), ElementsAre("a", ""));
+  EXPECT_TRUE(ClassifiedScript("").lines.empty());
+}
+
+TEST(ClassifiedScript, KindsPartsAndConditionsThatHoldHeaders) {
+  const ClassifiedScript script(
+      "#define A 1\n[Setup]\nAppName=x\n; note\n\n[Files]\nSource: a\n#ifdef X\n[Run]\n"
+      "Filename: r\n#else\n#include \"b.iss\"\n#endif\n#if Y\nSource: b\n#endif\n[Code]\n"
+      "# weird\n#pragma x\n");
+  std::vector<LineKind> kinds;
+  std::vector<std::uint32_t> parts;
+  std::vector<std::uint32_t> blocks;
+  for (const ScriptLine& line : script.lines) {
+    kinds.push_back(line.kind);
+    parts.push_back(line.part);
+    blocks.push_back(line.block);
+  }
+  using K = LineKind;
+  EXPECT_THAT(kinds, ElementsAre(K::define, K::header, K::text, K::comment, K::blank, K::header,
+                                 K::text, K::opens, K::header, K::text, K::continues, K::include,
+                                 K::closes, K::opens, K::text, K::closes, K::header,
+                                 K::directive, K::directive));
+  EXPECT_THAT(parts, ElementsAre(0, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4));
+  // Only the condition that holds a header is a block; the lines after it belong to the part
+  // it opened last.
+  EXPECT_THAT(blocks, ElementsAre(0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0));
+  ASSERT_EQ(script.blocks.size(), 1u);
+  EXPECT_EQ(script.blocks[0].opened_in, 2u);
+  EXPECT_THAT(script.blocks[0].parts, ElementsAre(3u));
+  EXPECT_EQ(script.parts[2].directive, "#ifdef X");
+  EXPECT_EQ(script.parts[1].directive, "");
+}
+
+// A #define stays in its place inside a condition, after another preprocessor line or a
+// #define that stays, and wherever its name is defined again; [Code] holds none back.
+TEST(ClassifiedScript, DefinesThatMustStayInTheirPlace) {
+  const auto fixed = [](const std::string& text) {
+    std::vector<bool> out;
+    const ClassifiedScript script(text);
+    for (const ScriptLine& line : script.lines)
+      if (line.kind == LineKind::define) out.push_back(line.fixed);
+    return out;
+  };
+  EXPECT_THAT(fixed("#define A 1\n#define B 2\n[Code]\n#include \"x\"\n[Files]\n#define C 3\n"),
+              ElementsAre(false, false, false));
+  EXPECT_THAT(fixed("#define A 1\n#ifdef X\n#define B 2\n#endif\n#define C 3\n"),
+              ElementsAre(false, true, true));
+  EXPECT_THAT(fixed("#define Z 0\n#define A 1\n#define b 2\n#define a 3\n#define C 4\n"),
+              ElementsAre(false, true, true, true, true));
+  const ClassifiedScript script("#define V 1\n[Code]\n#define v 2\n");
+  EXPECT_TRUE(script.lines[0].repeated);
+  EXPECT_TRUE(script.lines[0].fixed);
+  EXPECT_FALSE(script.lines[2].fixed);  // code, written where it stands
+}
+
+// A line spread over several with "\" is one line, outside [Code]; its pieces stay at hand as
+// written.
+TEST(ClassifiedScript, SpreadLinesAreJoinedOutsideCode) {
+  const ClassifiedScript script("[Files]\nSource: a; \\\n  DestDir: b\n[Code]\nx := 1 + \\\n2;\n");
+  EXPECT_THAT(texts(script), ElementsAre("[Files]", "Source: a; DestDir: b", "[Code]",
+                                         "x := 1 + \\", "2;"));
+  EXPECT_THAT(script.written(script.lines[1]), ElementsAre("Source: a; \\", "  DestDir: b"));
+  EXPECT_THAT(script.written(script.lines[3]), ElementsAre("x := 1 + \\"));
+}
+
+}  // namespace
+}  // namespace vellumark
