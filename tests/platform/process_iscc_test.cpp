@@ -232,6 +232,9 @@ TEST_F(RealCompilerOnItsOwnPrefix, ACancelWhileWineStartsItsSessionLeavesTheNext
       EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.lines);
     }
   }
+  // Nothing was left waiting: wine ends the session once the last program has gone.
+  EXPECT_TRUE(testing::wait_until_wine_prefix_idle(prefix_dir_))
+      << ::testing::PrintToString(testing::wine_prefix_processes(prefix_dir_));
 }
 
 // The compiler on a prefix of its own whose server lasts until the test ends: such a server
