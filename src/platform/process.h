@@ -69,9 +69,10 @@ class Process {
   /// (a stand-in script, for instance) itself, in a process group of its own, with WINEDEBUG=-all,
   /// WINEDLLOVERRIDES=mscoree,mshtml= and no DISPLAY, so a new wine prefix neither opens a window
   /// nor asks to install anything. A Windows program starts only once its prefix's wine session
-  /// is up, started and held by a program of its own apart from the program's tree (the first
+  /// is up, started and held by a program of this one apart from the program's tree (the first
   /// start on a prefix sets the prefix up, which a cancel must never cut short); reading its
-  /// output waits for that, starts it, and reports a failure to start it then.
+  /// output waits for that, starts it, and reports a failure to start it then. The programs of
+  /// one prefix share that hold, which stays three seconds after the last has ended by itself.
   ///
   /// Throws OsError when the program is not a regular file, the working folder does not exist,
   /// wine or its 32-bit loader is missing, or the system refuses to start it; the message names

@@ -18,7 +18,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -265,42 +267,68 @@ void collect_in_background(pid_t pid) {
 // session stays alive.
 //
 // So a compile never starts the session. A Windows program is started only once a program of
-// its own holds the session: a command interpreter, in a session of its own and without the
+// this one holds the session: a command interpreter, in a session of its own and without the
 // tree's mark, that writes a line as soon as it runs, that is once the session is up, then
 // waits on its input, which stays silent. The hold lasts until the compiler has gone, so the
 // session cannot end between the two and be started by the compiler after all. Its group is
 // never killed, and the hold itself only once it runs: what it started of wine's session
-// finishes its work and ends with the session.
+// finishes its work and ends with the session. The programs of one prefix share its hold, which
+// stays a moment after the last has ended by itself: a compile right after another finds the
+// session up and starts at once.
 
+// How long a hold stays once the last program that used it has ended by itself (wine keeps a
+// session about as long after its last program).
+constexpr auto kHoldLinger = std::chrono::seconds(3);
 // How long a hold that runs may take to end once its input has ended.
 constexpr auto kHoldEnd = std::chrono::seconds(1);
 
-class WineSession {
+class WineSession : public std::enable_shared_from_this<WineSession> {
  public:
-  // Starts the hold with `wine` on the prefix of this program's environment. Throws OsError
-  // naming `shown`.
-  WineSession(const std::string& wine, const std::string& shown);
+  // The hold of the prefix that this program's environment names, for one more program: the
+  // one there is, or a new one started with `wine`. Throws OsError naming `shown`.
+  static std::shared_ptr<WineSession> join(const std::string& wine, const std::string& shown);
+  // One program that joined has gone. Once none is left the hold ends: at once when `at_once`,
+  // else a moment later unless another program joins meanwhile.
+  void leave(bool at_once);
+
   ~WineSession() {
-    release();
+    end();
     ::close(ready_fd_);
   }
   WineSession(const WineSession&) = delete;
   WineSession& operator=(const WineSession&) = delete;
 
   // Readable once the session is up, or once the hold has ended without saying so (the program
-  // then starts and meets whatever wine does with it).
+  // then starts and meets whatever wine does with it). Open as long as the object lives.
   int ready_fd() const { return ready_fd_; }
   bool up() const {
     pollfd watch{ready_fd_, POLLIN, 0};
     return ::poll(&watch, 1, 0) > 0;
   }
-  // Ends the hold; wine ends the session once no program of the prefix is left.
-  void release() noexcept;
 
  private:
+  WineSession(const std::string& wine, const std::string& shown);
+  // True while the hold runs; collects it once it has ended.
+  bool running();
+  // Ends the hold; wine ends the session once no program of the prefix is left.
+  void end() noexcept;
+
+  // The holds there are, by prefix, and what a hold counts: guarded by one lock.
+  struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<WineSession>> holds;
+  };
+  static Registry& registry() {
+    static Registry* r = new Registry;  // never destroyed: a lingering hold may outlive main
+    return *r;
+  }
+
+  const pid_t owner_ = ::getpid();  // a forked copy of this program leaves its parent's holds alone
   pid_t pid_ = -1;
   int input_fd_ = -1;  // the writing end of its input, which stays silent
   int ready_fd_ = -1;  // the reading end of its output
+  int users_ = 0;
+  unsigned long generation_ = 0;  // a lingering end counts only if nobody joined meanwhile
 };
 
 WineSession::WineSession(const std::string& wine, const std::string& shown) {
@@ -332,8 +360,50 @@ WineSession::WineSession(const std::string& wine, const std::string& shown) {
   ready_fd_ = ready[0];
 }
 
-void WineSession::release() noexcept {
-  if (pid_ < 0) return;
+std::shared_ptr<WineSession> WineSession::join(const std::string& wine, const std::string& shown) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::weak_ptr<WineSession>& slot = r.holds[get_env("WINEPREFIX").value_or("")];
+  auto hold = slot.lock();
+  if (!hold || hold->owner_ != ::getpid() || !hold->running()) {
+    hold = std::shared_ptr<WineSession>(new WineSession(wine, shown));
+    slot = hold;
+  }
+  ++hold->users_;
+  ++hold->generation_;
+  return hold;
+}
+
+void WineSession::leave(bool at_once) {
+  std::lock_guard lock(registry().mutex);
+  if (--users_ > 0) return;
+  const unsigned long generation = ++generation_;
+  if (at_once) {
+    end();
+    return;
+  }
+  std::thread([self = shared_from_this(), generation] {
+    std::this_thread::sleep_for(kHoldLinger);
+    std::lock_guard lock(registry().mutex);
+    if (self->users_ == 0 && self->generation_ == generation) self->end();
+  }).detach();
+}
+
+bool WineSession::running() {
+  if (pid_ < 0) return false;
+  int status;
+  pid_t done;
+  do {
+    done = ::waitpid(pid_, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return true;
+  ::close(input_fd_);
+  pid_ = -1;
+  return false;
+}
+
+void WineSession::end() noexcept {
+  if (pid_ < 0 || owner_ != ::getpid()) return;
   // The end of its input ends the hold as soon as it runs.
   ::close(input_fd_);
   if (up()) {
@@ -374,11 +444,19 @@ struct Child {
   // How it starts, until it has: a Windows program waits for its prefix's wine session. The
   // writing end of the output stays open meanwhile.
   std::optional<SpawnPlan> pending;
-  std::unique_ptr<WineSession> session;  // kept until the child goes: its ready_fd is polled
+  std::shared_ptr<WineSession> session;  // kept until the child goes: its ready_fd is polled
+  bool in_session = false;               // counted among the session's programs
   std::atomic<bool> awaits_session{false};
 };
 
 namespace {
+
+// The child no longer needs its wine session: `at_once` when it was ended or never started.
+void leave_session(Child& child, bool at_once) {
+  if (!child.in_session) return;
+  child.in_session = false;
+  child.session->leave(at_once);
+}
 
 // The child will never start: its output ends.
 void drop_pending(Child& child) {
@@ -396,7 +474,7 @@ void start_pending(Child& child) {
     child.pid = spawn_plan(plan, child.program);
   } catch (...) {
     ::close(plan.output_fd);
-    if (child.session) child.session->release();
+    leave_session(child, true);
     throw;
   }
   ::close(plan.output_fd);
@@ -413,6 +491,7 @@ void ChildDeleter::operator()(Child* child) const noexcept {
     }
   }
   drop_pending(*child);
+  leave_session(*child, true);
   child->session.reset();
   if (child->out_fd >= 0) ::close(child->out_fd);
   delete child;
@@ -436,11 +515,11 @@ ChildPtr spawn(const std::string& program, const std::vector<std::string>& args,
   plan.output_fd = plan.error_fd = fds[1];
   child->pending = std::move(plan);
   if (under_wine) {
-    child->session = std::make_unique<WineSession>(child->pending->argv[0], program);
-    child->awaits_session = true;
-  } else {
-    start_pending(*child);
+    child->session = WineSession::join(child->pending->argv[0], program);
+    child->in_session = true;
+    child->awaits_session = !child->session->up();
   }
+  if (!child->awaits_session) start_pending(*child);
   return child;
 }
 
@@ -484,7 +563,7 @@ std::optional<int> try_collect(Child& child) {
   } while (done < 0 && errno == EINTR);
   if (done == 0) return std::nullopt;
   child.collected = true;  // also when the wait failed: the child is not ours to signal any more
-  if (child.session) child.session->release();
+  leave_session(child, false);
   if (done < 0) throw OsError("Could not wait for " + child.program + ": " + error_text(errno));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -501,7 +580,7 @@ void kill_tree(Child& child) {
     }
     end_marked_processes(child.tree_mark);
   }
-  if (child.session) child.session->release();
+  leave_session(child, true);
 }
 
 void close_output(Child& child) {
