@@ -161,10 +161,10 @@ bool EndlessSigning::wait_until_signing() const {
 }
 
 std::vector<std::string> EndlessSigning::leftovers() const {
-  std::vector<std::string> names;
+  std::vector<std::string> commands;
   for (const auto& process : carrying(entry_))
-    if (!shared_wine_process(process.name)) names.push_back(process.command);
-  return names;
+    if (!shared_wine_process(process.name)) commands.push_back(process.command);
+  return commands;
 }
 
 std::vector<std::string> wine_prefix_processes(const fs::path& prefix) {
