@@ -160,13 +160,16 @@ Process::~Process() {
   live.all.erase(this);
 }
 
-std::optional<int> Process::poll_exit() {
+std::optional<int> Process::poll_exit(bool may_start) {
   std::lock_guard lock(mutex_);
-  if (!exit_code_) exit_code_ = process_os::try_collect(*child_);
+  if (!exit_code_) {
+    if (may_start) process_os::start_when_ready(*child_);
+    exit_code_ = process_os::try_collect(*child_);
+  }
   return exit_code_;
 }
 
-bool Process::has_exited() { return poll_exit().has_value(); }
+bool Process::has_exited() { return poll_exit(false).has_value(); }
 
 void Process::terminate() {
   std::lock_guard lock(mutex_);
@@ -179,7 +182,9 @@ int Process::read_until_exit(const LineSink& sink) {
   std::string chunk;
   bool open = true;
   std::optional<int> code;
-  while (!(code = poll_exit())) {
+  // The reading thread is the one that starts a program that waits to start, so that a
+  // failure to start reaches the reader.
+  while (!(code = poll_exit(true))) {
     if (!open) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kEndPollMs));
       continue;

@@ -68,7 +68,11 @@ class Process {
   /// along. Linux: a Windows program runs as `wine <host path> <args...>`, any other program
   /// (a stand-in script, for instance) itself, in a process group of its own, with WINEDEBUG=-all,
   /// WINEDLLOVERRIDES=mscoree,mshtml= and no DISPLAY, so a new wine prefix neither opens a window
-  /// nor asks to install anything.
+  /// nor asks to install anything. A Windows program starts only once its prefix's wine session
+  /// is up, started and held by a program of this one apart from the program's tree (the first
+  /// start on a prefix sets the prefix up, which a cancel must never cut short); reading its
+  /// output waits for that, starts it, and reports a failure to start it then. The programs of
+  /// one prefix share that hold, which stays three seconds after the last has ended by itself.
   ///
   /// Throws OsError when the program is not a regular file, the working folder does not exist,
   /// wine or its 32-bit loader is missing, or the system refuses to start it; the message names
@@ -83,18 +87,20 @@ class Process {
   /// Reads the output while the program runs and hands each line to `sink` as soon as it is
   /// complete; once the program has ended, reads what is left until the pipe is closed or has
   /// been quiet for about 200 ms (2 s at most), hands over a last piece without line break, and
-  /// returns the exit code (-1 when the program was killed by a signal). Call it once; a later
-  /// call returns the same code at once. Exceptions from `sink` pass through. Throws OsError
-  /// when reading or waiting fails.
+  /// returns the exit code (-1 when the program was killed by a signal or ended before it
+  /// started). Call it once; a later call returns the same code at once. Exceptions from `sink`
+  /// pass through. Throws OsError when a program that waited for its wine session cannot start,
+  /// or when reading or waiting fails.
   int read_until_exit(const LineSink& sink);
 
   /// Ends the program and every process it started, and returns once they are gone. Windows:
   /// its job object. Linux: its process group, and every process of this user whose environment
   /// carries the variable this child alone was given, VELLUMARK_PROCESS_TREE (wine hands it on
   /// to the Windows programs it starts in sessions of their own, such as a compiler's sign
-  /// tool); a prefix's wine server and wine's own services are left to wine, which ends them
-  /// once no program uses the prefix. Does nothing once the program has ended and been
-  /// collected; safe to call again and from any thread while another reads.
+  /// tool); the prefix's wine session (its server, wineboot and wine's services) is never the
+  /// program's and is left to wine, which ends it once no program uses the prefix. A program
+  /// still waiting for its session never starts. Does nothing once the program has ended and
+  /// been collected; safe to call again and from any thread while another reads.
   void terminate();
 
   /// True once the program has ended (its exit code is available).
@@ -105,7 +111,9 @@ class Process {
 
  private:
   Process(std::string program, std::unique_ptr<process_os::Child, process_os::ChildDeleter> child);
-  std::optional<int> poll_exit();
+  // Collects the child once it has ended; `may_start` starts it first when it was waiting to
+  // start and may now.
+  std::optional<int> poll_exit(bool may_start);
 
   std::string program_;
   std::unique_ptr<process_os::Child, process_os::ChildDeleter> child_;

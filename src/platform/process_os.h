@@ -21,12 +21,19 @@ void require_program_file(const std::string& program);
 /// OsError naming the program only.
 ChildPtr spawn(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir);
 
+/// Starts a child that waits for something else before it may start, once that is ready: on
+/// Linux a Windows program waits for its wine session (see process_posix.cpp). Throws OsError
+/// naming the program when it cannot start; it then never does.
+void start_when_ready(Child& child);
+
 enum class ReadResult { data, quiet, closed };
 /// Appends to `out` what the pipe holds, waiting up to `wait_ms` for something to arrive:
-/// `data` when something was read, `quiet` when nothing came, `closed` at the pipe's end.
+/// `data` when something was read, `quiet` when nothing came (or what the child waits for became
+/// ready), `closed` at the pipe's end.
 ReadResult read_some(Child& child, std::string& out, int wait_ms);
-/// The exit code once the child has ended (-1 when it has none); the child is then collected
-/// and must not be signalled any more. Nothing while it runs.
+/// The exit code once the child has ended (-1 when it has none, also when it was ended before it
+/// started); the child is then collected and must not be signalled any more. Nothing while it
+/// runs or waits to start.
 std::optional<int> try_collect(Child& child);
 /// Ends the child and every process it started. Only for a child not yet collected.
 void kill_tree(Child& child);

@@ -18,6 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -32,18 +36,6 @@
 extern char** environ;
 
 namespace vellumark {
-
-namespace process_os {
-
-struct Child {
-  std::string program;  // as given, for messages
-  pid_t pid = -1;
-  int out_fd = -1;
-  bool collected = false;
-  std::string tree_mark;  // the environment entry every process of its tree carries
-};
-
-}  // namespace process_os
 
 namespace {
 
@@ -87,9 +79,9 @@ std::string new_tree_mark() {
   return std::string(kTreeVariable) + "=" + value;
 }
 
-// The compiler's environment: wine quiet, no window and no offer to install Mono or Gecko when
-// it makes a new prefix, and the mark of its tree.
-std::vector<std::string> compiler_environment(const std::string& tree_mark) {
+// The environment of a program run under wine: wine quiet, no window and no offer to install
+// Mono or Gecko when it makes a new prefix.
+std::vector<std::string> wine_environment() {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text(*entry);
@@ -101,6 +93,12 @@ std::vector<std::string> compiler_environment(const std::string& tree_mark) {
   }
   env.emplace_back("WINEDEBUG=-all");
   env.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  return env;
+}
+
+// The compiler's environment: wine's, and the mark of its tree.
+std::vector<std::string> compiler_environment(const std::string& tree_mark) {
+  std::vector<std::string> env = wine_environment();
   env.push_back(tree_mark);
   return env;
 }
@@ -133,9 +131,9 @@ bool holds_entry(std::string_view block, std::string_view entry) {
   return false;
 }
 
-// The wine server of a prefix and wine's own services. A compile that found none running
-// starts them, but they serve every program of the prefix (other compiles too) and wine ends
-// them itself a moment after the last of those has gone; killing them would kill the others.
+// The wine server of a prefix and wine's own services. They serve every program of the prefix
+// (other compiles too) and wine ends them itself a moment after the last of those has gone. A
+// compile never starts them (see WineSession), but they are left alone should one be found.
 bool is_shared_wine_process(std::string_view cmdline) {
   std::string name(cmdline.substr(0, cmdline.find('\0')));
   name.erase(0, name.find_last_of("/\\") + 1);
@@ -195,9 +193,11 @@ std::vector<char*> c_strings(const std::vector<std::string>& texts) {
 struct SpawnPlan {
   std::vector<std::string> argv;  // argv[0]: absolute host path of what runs
   std::string cwd;                // host path; empty keeps this program's folder
-  int output_fd = -1;             // standard output and error; -1: output to /dev/null, errors kept
+  int input_fd = -1;              // standard input; -1: /dev/null
+  int output_fd = -1;             // standard output; -1: /dev/null
+  int error_fd = -1;              // standard error; -1: this program's
   bool detached = false;          // a session of its own; else a process group of its own
-  const std::vector<std::string>* env = nullptr;  // nullptr: this program's environment
+  std::vector<std::string> env;   // empty: this program's environment
 };
 
 pid_t spawn_plan(const SpawnPlan& plan, const std::string& shown) {
@@ -214,13 +214,13 @@ pid_t spawn_plan(const SpawnPlan& plan, const std::string& shown) {
     }
   } cleanup{&actions, &attr};
 
-  int rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (plan.output_fd >= 0) {
-    if (!rc) rc = posix_spawn_file_actions_adddup2(&actions, plan.output_fd, 1);
-    if (!rc) rc = posix_spawn_file_actions_adddup2(&actions, plan.output_fd, 2);
-  } else if (!rc) {
-    rc = posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int rc = plan.input_fd >= 0 ? posix_spawn_file_actions_adddup2(&actions, plan.input_fd, 0)
+                              : posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!rc) {
+    rc = plan.output_fd >= 0 ? posix_spawn_file_actions_adddup2(&actions, plan.output_fd, 1)
+                             : posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
+  if (!rc && plan.error_fd >= 0) rc = posix_spawn_file_actions_adddup2(&actions, plan.error_fd, 2);
   if (!rc && !plan.cwd.empty()) rc = posix_spawn_file_actions_addchdir_np(&actions, plan.cwd.c_str());
 
   // The child starts with no blocked signals and default handlers for those this program
@@ -239,8 +239,8 @@ pid_t spawn_plan(const SpawnPlan& plan, const std::string& shown) {
   pid_t pid = -1;
   if (!rc) {
     const auto argv = c_strings(plan.argv);
-    const auto env = plan.env ? c_strings(*plan.env) : std::vector<char*>{};
-    rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), plan.env ? env.data() : environ);
+    const auto env = c_strings(plan.env);
+    rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), plan.env.empty() ? environ : env.data());
   }
   if (rc) fail_start(shown, error_text(rc));
   return pid;
@@ -255,53 +255,287 @@ void collect_in_background(pid_t pid) {
   }).detach();
 }
 
+// ---- wine's session ---------------------------------------------------------------------------
+//
+// The first program started on a prefix whose server is not running starts wine's session: the
+// server, and wineboot, which sets the prefix up and starts wine's services, then signals the
+// programs of the prefix, which all wait for that signal before they run. wineboot joins the
+// process group and takes the environment of the program that started it, which creates it
+// suspended and then lets it run. Had the compiler started it, a cancel would kill wineboot
+// mid-way, or leave it suspended for good when it came between the two steps; either way every
+// later program of the prefix would wait minutes for a signal that never comes, while the
+// session stays alive.
+//
+// So a compile never starts the session. A Windows program is started only once a program of
+// this one holds the session: a command interpreter, in a session of its own and without the
+// tree's mark, that writes a line as soon as it runs, that is once the session is up, then
+// waits on its input, which stays silent. The hold lasts until the compiler has gone, so the
+// session cannot end between the two and be started by the compiler after all. Its group is
+// never killed, and the hold itself only once it runs: what it started of wine's session
+// finishes its work and ends with the session. The programs of one prefix share its hold, which
+// stays a moment after the last has ended by itself: a compile right after another finds the
+// session up and starts at once.
+
+// How long a hold stays once the last program that used it has ended by itself (wine keeps a
+// session about as long after its last program).
+constexpr auto kHoldLinger = std::chrono::seconds(3);
+// How long a hold that runs may take to end once its input has ended.
+constexpr auto kHoldEnd = std::chrono::seconds(1);
+
+class WineSession : public std::enable_shared_from_this<WineSession> {
+ public:
+  // The hold of the prefix that this program's environment names, for one more program: the
+  // one there is, or a new one started with `wine`. Throws OsError naming `shown`.
+  static std::shared_ptr<WineSession> join(const std::string& wine, const std::string& shown);
+  // One program that joined has gone. Once none is left the hold ends: at once when `at_once`,
+  // else a moment later unless another program joins meanwhile.
+  void leave(bool at_once);
+
+  ~WineSession() {
+    end();
+    ::close(ready_fd_);
+  }
+  WineSession(const WineSession&) = delete;
+  WineSession& operator=(const WineSession&) = delete;
+
+  // Readable once the session is up, or once the hold has ended without saying so (the program
+  // then starts and meets whatever wine does with it). Open as long as the object lives.
+  int ready_fd() const { return ready_fd_; }
+  bool up() const {
+    pollfd watch{ready_fd_, POLLIN, 0};
+    return ::poll(&watch, 1, 0) > 0;
+  }
+
+ private:
+  WineSession(const std::string& wine, const std::string& shown);
+  // True while the hold runs; collects it once it has ended.
+  bool running();
+  // Ends the hold; wine ends the session once no program of the prefix is left.
+  void end() noexcept;
+
+  // The holds there are, by prefix, and what a hold counts: guarded by one lock.
+  struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<WineSession>> holds;
+  };
+  static Registry& registry() {
+    static Registry* r = new Registry;  // never destroyed: a lingering hold may outlive main
+    return *r;
+  }
+
+  const pid_t owner_ = ::getpid();  // a forked copy of this program leaves its parent's holds alone
+  pid_t pid_ = -1;
+  int input_fd_ = -1;  // the writing end of its input, which stays silent
+  int ready_fd_ = -1;  // the reading end of its output
+  int users_ = 0;
+  unsigned long generation_ = 0;  // a lingering end counts only if nobody joined meanwhile
+};
+
+WineSession::WineSession(const std::string& wine, const std::string& shown) {
+  int input[2], ready[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) fail_start(shown, error_text(errno));
+  if (::pipe2(ready, O_CLOEXEC) != 0) {
+    const int err = errno;
+    ::close(input[0]);
+    ::close(input[1]);
+    fail_start(shown, error_text(err));
+  }
+  // wine's messages while it sets a prefix up go nowhere: only the line tells.
+  const int discard = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  SpawnPlan plan;
+  plan.argv = {wine, "cmd.exe", "/q", "/c", "echo up&set /p wait="};
+  plan.input_fd = input[0];
+  plan.output_fd = ready[1];
+  plan.error_fd = discard;
+  plan.detached = true;
+  plan.env = wine_environment();
+  try {
+    pid_ = spawn_plan(plan, shown);
+  } catch (...) {
+    for (int fd : {input[0], input[1], ready[0], ready[1], discard}) ::close(fd);
+    throw;
+  }
+  for (int fd : {input[0], ready[1], discard}) ::close(fd);
+  input_fd_ = input[1];
+  ready_fd_ = ready[0];
+}
+
+std::shared_ptr<WineSession> WineSession::join(const std::string& wine, const std::string& shown) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::weak_ptr<WineSession>& slot = r.holds[get_env("WINEPREFIX").value_or("")];
+  auto hold = slot.lock();
+  if (!hold || hold->owner_ != ::getpid() || !hold->running()) {
+    hold = std::shared_ptr<WineSession>(new WineSession(wine, shown));
+    slot = hold;
+  }
+  ++hold->users_;
+  ++hold->generation_;
+  return hold;
+}
+
+void WineSession::leave(bool at_once) {
+  std::lock_guard lock(registry().mutex);
+  if (--users_ > 0) return;
+  const unsigned long generation = ++generation_;
+  if (at_once) {
+    end();
+    return;
+  }
+  std::thread([self = shared_from_this(), generation] {
+    std::this_thread::sleep_for(kHoldLinger);
+    std::lock_guard lock(registry().mutex);
+    if (self->users_ == 0 && self->generation_ == generation) self->end();
+  }).detach();
+}
+
+bool WineSession::running() {
+  if (pid_ < 0) return false;
+  int status;
+  pid_t done;
+  do {
+    done = ::waitpid(pid_, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return true;
+  ::close(input_fd_);
+  pid_ = -1;
+  return false;
+}
+
+void WineSession::end() noexcept {
+  if (pid_ < 0 || owner_ != ::getpid()) return;
+  // The end of its input ends the hold as soon as it runs.
+  ::close(input_fd_);
+  if (up()) {
+    // It runs, or has ended: it is gone in a moment, else killed, which is safe now.
+    const auto deadline = std::chrono::steady_clock::now() + kHoldEnd;
+    int status;
+    pid_t done;
+    for (;;) {
+      done = ::waitpid(pid_, &status, WNOHANG);
+      if (done < 0 && errno == EINTR) continue;
+      if (done != 0 || std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (done == 0) {
+      ::kill(pid_, SIGKILL);  // not yet collected: the number is still its own
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  } else {
+    // Still in wine's start, it may have created wineboot and not yet let it run: killed then,
+    // it would leave wineboot waiting for good and the session alive. It ends by itself once
+    // the session is up.
+    collect_in_background(pid_);
+  }
+  pid_ = -1;
+}
+
 }  // namespace
 
 namespace process_os {
 
+struct Child {
+  std::string program;    // as given, for messages
+  std::string tree_mark;  // the environment entry every process of its tree carries
+  pid_t pid = -1;         // -1 until it has started; it may never start
+  int out_fd = -1;        // the reading end of its output
+  bool collected = false;
+  // How it starts, until it has: a Windows program waits for its prefix's wine session. The
+  // writing end of the output stays open meanwhile.
+  std::optional<SpawnPlan> pending;
+  std::shared_ptr<WineSession> session;  // kept until the child goes: its ready_fd is polled
+  bool in_session = false;               // counted among the session's programs
+  std::atomic<bool> awaits_session{false};
+};
+
+namespace {
+
+// The child no longer needs its wine session: `at_once` when it was ended or never started.
+void leave_session(Child& child, bool at_once) {
+  if (!child.in_session) return;
+  child.in_session = false;
+  child.session->leave(at_once);
+}
+
+// The child will never start: its output ends.
+void drop_pending(Child& child) {
+  if (!child.pending) return;
+  ::close(child.pending->output_fd);
+  child.pending.reset();
+  child.awaits_session = false;
+}
+
+void start_pending(Child& child) {
+  SpawnPlan plan = std::move(*child.pending);
+  child.pending.reset();
+  child.awaits_session = false;
+  try {
+    child.pid = spawn_plan(plan, child.program);
+  } catch (...) {
+    ::close(plan.output_fd);
+    leave_session(child, true);
+    throw;
+  }
+  ::close(plan.output_fd);
+}
+
+}  // namespace
+
 void ChildDeleter::operator()(Child* child) const noexcept {
-  if (!child->collected) {
+  if (!child->collected && child->pid > 0) {
     ::kill(-child->pid, SIGKILL);
     end_marked_processes(child->tree_mark);
     int status;
     while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  drop_pending(*child);
+  leave_session(*child, true);
+  child->session.reset();
   if (child->out_fd >= 0) ::close(child->out_fd);
   delete child;
 }
 
 ChildPtr spawn(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir) {
+  const bool under_wine = is_windows_program(program);
   SpawnPlan plan;
-  if (is_windows_program(program)) plan.argv.push_back(wine_for(program));
+  if (under_wine) plan.argv.push_back(wine_for(program));
   plan.argv.push_back(host_arg(program));
   plan.argv.insert(plan.argv.end(), args.begin(), args.end());
   plan.cwd = host_arg(working_dir);
-  std::string tree_mark = new_tree_mark();
-  const auto env = compiler_environment(tree_mark);
-  plan.env = &env;
 
+  ChildPtr child(new Child);
+  child->program = program;
+  child->tree_mark = new_tree_mark();
+  plan.env = compiler_environment(child->tree_mark);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fail_start(program, error_text(errno));
-  plan.output_fd = fds[1];
-  pid_t pid;
-  try {
-    pid = spawn_plan(plan, program);
-  } catch (...) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    throw;
+  child->out_fd = fds[0];
+  plan.output_fd = plan.error_fd = fds[1];
+  child->pending = std::move(plan);
+  if (under_wine) {
+    child->session = WineSession::join(child->pending->argv[0], program);
+    child->in_session = true;
+    child->awaits_session = !child->session->up();
   }
-  ::close(fds[1]);
-  return ChildPtr(new Child{program, pid, fds[0], false, std::move(tree_mark)});
+  if (!child->awaits_session) start_pending(*child);
+  return child;
+}
+
+void start_when_ready(Child& child) {
+  if (child.pending && child.session->up()) start_pending(child);
 }
 
 ReadResult read_some(Child& child, std::string& out, int wait_ms) {
-  pollfd watch{child.out_fd, POLLIN, 0};
+  // While the child waits for its session, the session's coming up ends the wait too: the
+  // caller then starts the child.
+  pollfd watch[2] = {{child.out_fd, POLLIN, 0}, {-1, POLLIN, 0}};
+  if (child.awaits_session) watch[1].fd = child.session->ready_fd();
   for (;;) {
-    const int ready = ::poll(&watch, 1, wait_ms);
-    if (ready > 0) break;
-    if (ready == 0) return ReadResult::quiet;
+    const int ready = ::poll(watch, 2, wait_ms);
+    if (ready > 0 && watch[0].revents) break;
+    if (ready >= 0) return ReadResult::quiet;
     if (errno != EINTR) throw OsError("Could not read the output of " + child.program + ": " + error_text(errno));
   }
   char buf[65536];
@@ -317,6 +551,11 @@ ReadResult read_some(Child& child, std::string& out, int wait_ms) {
 }
 
 std::optional<int> try_collect(Child& child) {
+  if (child.pid < 0) {
+    if (child.pending) return std::nullopt;
+    child.collected = true;  // ended before it started
+    return -1;
+  }
   int status = 0;
   pid_t done;
   do {
@@ -324,17 +563,24 @@ std::optional<int> try_collect(Child& child) {
   } while (done < 0 && errno == EINTR);
   if (done == 0) return std::nullopt;
   child.collected = true;  // also when the wait failed: the child is not ours to signal any more
+  leave_session(child, false);
   if (done < 0) throw OsError("Could not wait for " + child.program + ": " + error_text(errno));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void kill_tree(Child& child) {
-  // The child leads its own process group; a group whose leader has ended but is not yet
-  // collected still exists and takes the signal.
-  if (::kill(-child.pid, SIGKILL) != 0 && errno != ESRCH) {
-    throw OsError("Could not end " + child.program + ": " + error_text(errno));
+  if (child.pid < 0) {
+    // Still waiting for its session: it never starts, and the session is not the build's.
+    drop_pending(child);
+  } else {
+    // The child leads its own process group; a group whose leader has ended but is not yet
+    // collected still exists and takes the signal.
+    if (::kill(-child.pid, SIGKILL) != 0 && errno != ESRCH) {
+      throw OsError("Could not end " + child.program + ": " + error_text(errno));
+    }
+    end_marked_processes(child.tree_mark);
   }
-  end_marked_processes(child.tree_mark);
+  leave_session(child, true);
 }
 
 void close_output(Child& child) {

@@ -150,6 +150,10 @@ ChildPtr spawn(const std::string& program, const std::vector<std::string>& args,
   return ChildPtr(new Child{program, info.hProcess, job, read_end, false});
 }
 
+void start_when_ready(Child&) {
+  // A program starts at once here.
+}
+
 ReadResult read_some(Child& child, std::string& out, int wait_ms) {
   // An anonymous pipe cannot be read with a time-out: look before reading.
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait_ms);

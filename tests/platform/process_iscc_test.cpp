@@ -8,11 +8,13 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "platform/host_fs.h"
 #include "platform/iscc.h"
@@ -131,19 +133,15 @@ void copy_live_prefix(const fs::path& from, const fs::path& to) {
   ASSERT_FALSE(error) << error.message();
 }
 
-// The compiler on a prefix of the test's own, whose server lasts until the test ends: such a
-// server inherits the output pipe and keeps it open for as long as it runs. The prefix is the
-// test's own because the shared one serves other tests at the same time.
-class RealCompilerWithLastingServer : public RealCompiler {
+// The compiler on a wine prefix of the test's own, whose processes all end with the test: the
+// shared prefix serves other tests at the same time.
+class RealCompilerOnItsOwnPrefix : public RealCompiler {
  protected:
   void SetUp() override {
     RealCompiler::SetUp();
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(copy_live_prefix(testing::iscc_wine_prefix(), prefix_dir_));
-    wineserver_ = find_on_path("wineserver");
-    ASSERT_TRUE(wineserver_);
   }
-  void start_server() { ASSERT_EQ(run({*wineserver_, "-p"}, tmp_.win()).code, 0); }
 
   // Starts the compile of a minimal script on another thread.
   void start_compile() {
@@ -156,31 +154,102 @@ class RealCompilerWithLastingServer : public RealCompiler {
     });
   }
 
-  // A guard against hanging for good, not a measure: the pipe would stay open until the
-  // server is killed.
-  ::testing::AssertionResult compile_ends() {
-    if (compile_.wait_for(std::chrono::minutes(2)) == std::future_status::ready)
-      return ::testing::AssertionSuccess();
+  // A guard against hanging for good, not a measure.
+  ::testing::AssertionResult compile_ends(std::chrono::seconds limit = std::chrono::minutes(2)) {
+    if (compile_.wait_for(limit) == std::future_status::ready) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the build hung";
   }
 
   const fs::path prefix_dir_ = tmp_.host() / "prefix";
   ScopedEnv prefix_env_{"WINEPREFIX", prefix_dir_.string()};
-  std::optional<std::string> wineserver_;
   std::shared_ptr<Process> process_;
-  std::future<Outcome> compile_;  // outlives the server, whose end would free a hung read
+  std::future<Outcome> compile_;  // outlives the prefix's processes, whose end would free a hung read
 
  private:
-  // Stops the server when the test ends, before the prefix's folder goes.
-  struct StopServer {
-    ~StopServer() {
-      if (const auto wineserver = find_on_path("wineserver")) {
-        run({*wineserver, "-k"}, folder);
-        run({*wineserver, "-w"}, folder);
+  // Ends the prefix's processes when the test ends, before its folder goes.
+  struct EndPrefix {
+    ~EndPrefix() { testing::end_wine_prefix(folder); }
+    fs::path folder;
+  } end_prefix_{prefix_dir_};
+};
+
+// Moments of wine's start on a prefix whose server is stopped: the first program started there
+// starts the prefix's server, and wineboot, which starts wine's services, sets the prefix up;
+// every later program waits for it. Each moment is the first sight of the process named.
+struct StartMoment {
+  const char* name;
+  const char* process;  // none: at once
+};
+constexpr StartMoment kStartMoments[] = {{"at once", nullptr},
+                                         {"as wineboot starts", "wineboot.exe"},
+                                         {"as wine's services start", "services.exe"},
+                                         {"as plug and play starts", "plugplay.exe"},
+                                         {"as the compiler runs", "ISCC.exe"}};
+constexpr int kRounds = 2;
+
+// True once a process of the prefix runs the program `name` (as its command names it), a
+// minute at most.
+bool wait_for_prefix_process(const fs::path& prefix, const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto running = testing::wine_prefix_processes(prefix);
+    if (std::find(running.begin(), running.end(), name) != running.end()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// wine's session is not the build's: a cancel at any moment of its start leaves the prefix as
+// usable as before, and the next compile runs to its end (it would wait for a session start
+// that never ends, minutes per program, had the cancel killed wineboot mid-way).
+TEST_F(RealCompilerOnItsOwnPrefix, ACancelWhileWineStartsItsSessionLeavesTheNextCompileWhole) {
+  for (int round = 1; round <= kRounds; ++round) {
+    for (const StartMoment& moment : kStartMoments) {
+      SCOPED_TRACE(::testing::Message() << "cancel " << moment.name << ", round " << round);
+      ASSERT_TRUE(testing::wait_until_wine_prefix_idle(prefix_dir_))
+          << "the prefix's session never ended: " << ::testing::PrintToString(testing::wine_prefix_processes(prefix_dir_));
+      start_compile();
+      if (moment.process) {
+        ASSERT_TRUE(wait_for_prefix_process(prefix_dir_, moment.process))
+            << ::testing::PrintToString(testing::wine_prefix_processes(prefix_dir_));
       }
+      process_->terminate();
+      ASSERT_TRUE(compile_ends());
+      compile_.get();
+
+      // The bound lies well below wine's wait for a session start (two minutes per program).
+      start_compile();
+      if (!compile_ends(std::chrono::seconds(60))) {
+        ADD_FAILURE() << "the compile after the cancel hung; the prefix's processes: "
+                      << ::testing::PrintToString(testing::wine_prefix_processes(prefix_dir_));
+        // The next trial starts on a stopped server again.
+        testing::end_wine_prefix(prefix_dir_);
+        ASSERT_TRUE(compile_ends());
+        compile_.get();
+        continue;
+      }
+      const Outcome r = compile_.get();
+      EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.lines);
     }
-    std::string folder;
-  } stop_server_{tmp_.win()};
+  }
+  // Nothing was left waiting: wine ends the session once the last program has gone.
+  EXPECT_TRUE(testing::wait_until_wine_prefix_idle(prefix_dir_))
+      << ::testing::PrintToString(testing::wine_prefix_processes(prefix_dir_));
+}
+
+// The compiler on a prefix of its own whose server lasts until the test ends: such a server
+// inherits the output pipe and keeps it open for as long as it runs.
+class RealCompilerWithLastingServer : public RealCompilerOnItsOwnPrefix {
+ protected:
+  void SetUp() override {
+    RealCompilerOnItsOwnPrefix::SetUp();
+    if (IsSkipped()) return;
+    wineserver_ = find_on_path("wineserver");
+    ASSERT_TRUE(wineserver_);
+  }
+  void start_server() { ASSERT_EQ(run({*wineserver_, "-p"}, tmp_.win()).code, 0); }
+
+  std::optional<std::string> wineserver_;
 };
 
 TEST_F(RealCompilerWithLastingServer, EndsWithTheCompiler) {

@@ -70,6 +70,17 @@ std::filesystem::path iscc_wine_prefix();
 /// Throws when the compiler is not available.
 IsccResult run_iscc(const std::filesystem::path& script, const std::string& output_option = "/Q");
 
+/// The command names (file names of the programs) of the processes of this user that belong to
+/// the wine prefix `prefix`, whose environment names it as WINEPREFIX: its server, wine's
+/// services and the programs run there.
+std::vector<std::string> wine_prefix_processes(const std::filesystem::path& prefix);
+/// Waits until the prefix's session has ended by itself (no process belongs to it any more), a
+/// minute at most as a guard; false when it has not.
+bool wait_until_wine_prefix_idle(const std::filesystem::path& prefix);
+/// Ends every process of the prefix, also one that had not reached its server yet and would
+/// start a new one, and returns once none is left: for a test's own prefix, before its folder goes.
+void end_wine_prefix(const std::filesystem::path& prefix);
+
 /// A compile whose compiler signs with a tool that never ends, as one waiting for a PIN does,
 /// and the processes it starts. Everything started while the object lives carries a variable of
 /// its own in its environment, which wine hands on to the Windows programs it starts, also to
@@ -90,7 +101,7 @@ class EndlessSigning {
 
   /// Waits (two minutes at most, as a guard) until the sign tool runs; false if it never does.
   bool wait_until_signing() const;
-  /// The command names of the processes started meanwhile that still run, wine's own shared
+  /// The command lines of the processes started meanwhile that still run, wine's own shared
   /// server and services left out (they serve every program of the prefix and end by
   /// themselves once none is left).
   std::vector<std::string> leftovers() const;

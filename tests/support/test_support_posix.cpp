@@ -84,9 +84,15 @@ std::string proc_file(const fs::path& path) {
   return s.str();
 }
 
-// The live processes (zombies are not) whose environment holds `entry`: pid and command name.
-std::vector<std::pair<pid_t, std::string>> carrying(const std::string& entry) {
-  std::vector<std::pair<pid_t, std::string>> found;
+struct Carrier {
+  pid_t pid;
+  std::string name;     // command name: the program's file name, without its folder
+  std::string command;  // the whole command line, its arguments separated by blanks
+};
+
+// The live processes (zombies are not) whose environment holds `entry`.
+std::vector<Carrier> carrying(const std::string& entry) {
+  std::vector<Carrier> found;
   std::error_code ec;
   for (const auto& item : fs::directory_iterator("/proc", ec)) {
     const std::string name = item.path().filename().string();
@@ -95,20 +101,25 @@ std::vector<std::pair<pid_t, std::string>> carrying(const std::string& entry) {
     if (environ.find('\0' + entry + '\0') == std::string::npos && !environ.starts_with(entry + '\0'))
       continue;
     std::string command = proc_file(item.path() / "cmdline");
-    command = command.substr(0, command.find('\0'));
-    command.erase(0, command.find_last_of("/\\") + 1);
-    found.emplace_back(static_cast<pid_t>(std::stol(name)), command);
+    std::string program = command.substr(0, command.find('\0'));
+    program.erase(0, program.find_last_of("/\\") + 1);
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    found.push_back({static_cast<pid_t>(std::stol(name)), program, command});
   }
   return found;
 }
 
+// wine's own session: the prefix's server, wineboot and what it starts. They serve every
+// program of the prefix and end by themselves once none is left.
 bool shared_wine_process(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   for (const char* shared : {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
-                             "explorer.exe", "wineboot.exe"})
+                             "explorer.exe", "wineboot.exe", "winemenubuilder.exe"})
     if (name == shared) return true;
   return name.starts_with("wineserver");
 }
+
+std::string prefix_entry(const fs::path& prefix) { return "WINEPREFIX=" + prefix.string(); }
 
 std::string unique_tag() {
   std::random_device rd;
@@ -128,8 +139,8 @@ EndlessSigning::EndlessSigning(const fs::path& folder)
 }
 
 EndlessSigning::~EndlessSigning() {
-  for (const auto& [pid, name] : carrying(entry_))
-    if (!shared_wine_process(name)) ::kill(pid, SIGKILL);
+  for (const auto& process : carrying(entry_))
+    if (!shared_wine_process(process.name)) ::kill(process.pid, SIGKILL);
 }
 
 std::string EndlessSigning::command() const { return "cmd /c " + from_host(batch_) + " $f"; }
@@ -137,20 +148,52 @@ std::string EndlessSigning::command() const { return "cmd /c " + from_host(batch
 std::string EndlessSigning::sign_option() const { return std::string("/S") + kTool + "=" + command(); }
 
 bool EndlessSigning::wait_until_signing() const {
+  // The command interpreter that runs the batch file: wine may run others for a compile.
+  const std::string batch = batch_.filename().string();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& [pid, name] : carrying(entry_))
-      if (name == "cmd" || name == "cmd.exe") return true;
+    for (const auto& process : carrying(entry_))
+      if ((process.name == "cmd" || process.name == "cmd.exe") && process.command.find(batch) != std::string::npos)
+        return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
 }
 
 std::vector<std::string> EndlessSigning::leftovers() const {
+  std::vector<std::string> commands;
+  for (const auto& process : carrying(entry_))
+    if (!shared_wine_process(process.name)) commands.push_back(process.command);
+  return commands;
+}
+
+std::vector<std::string> wine_prefix_processes(const fs::path& prefix) {
   std::vector<std::string> names;
-  for (const auto& [pid, name] : carrying(entry_))
-    if (!shared_wine_process(name)) names.push_back(name);
+  for (const auto& process : carrying(prefix_entry(prefix))) names.push_back(process.name);
   return names;
+}
+
+bool wait_until_wine_prefix_idle(const fs::path& prefix) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!carrying(prefix_entry(prefix)).empty()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void end_wine_prefix(const fs::path& prefix) {
+  // The server kills the programs it knows; one still starting does not know it yet, finds it
+  // gone and would start a server of its own, in a folder about to be removed. So whatever
+  // still belongs to the prefix is killed too, until nothing is left twice in a row.
+  run_capture("WINEPREFIX=" + quote(prefix.string()) + " wineserver -k");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int quiet = 0; quiet < 2 && std::chrono::steady_clock::now() < deadline;) {
+    const auto left = carrying(prefix_entry(prefix));
+    quiet = left.empty() ? quiet + 1 : 0;
+    for (const auto& process : left) ::kill(process.pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace vellumark::testing
