@@ -3,6 +3,9 @@
 // set_name, at the place where it is built; ensure_accessible_names is the safety net a dialog
 // runs once its layout is complete.
 //
+// Each platform's part lives in a file of its own, accessibility_gtk.cpp (ATK) and
+// accessibility_windows.cpp (MSAA); accessibility.cpp holds what they share.
+//
 // On GTK the toolkit window name (SetName/GetName) is not what a screen reader hears: set_name
 // also names the ATK objects of the control's widget and of every focusable widget inside it
 // (the text view of a multi-line field, the tree view of a list, the button inside a choice).
@@ -61,11 +64,6 @@ Window* set_name(Window* control, const wxString& name) {
 /// would be read once for each of them. The note labels its parent panel instead: it is read
 /// with that panel, by its text, and by no panel around it. Nothing to do on Windows.
 void read_note_with_its_panel(wxWindow* note);
-
-/// Keeps the column headers of a list out of the Tab order: on GTK each header of a list is a
-/// button that Shift+Tab stops on, which a list of the native kind does not have. Call after
-/// adding columns. Nothing to do on Windows.
-void no_header_tab_stops(wxWindow* list);
 
 /// Has the first item of a popup menu selected as it opens, as a menu opened from the keyboard
 /// has it: the screen reader then says that item, not a bare "menu". Nothing to do on Windows.
