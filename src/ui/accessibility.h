@@ -22,10 +22,10 @@
 // - Static texts are heard by their content. Of the texts just before a named control, the last
 //   one is the control's caption when it ends in ":" and the control shows no text of its own (a
 //   field, a choice, a list): it stays related to the control, so it is not read again with the
-//   panel. The others (steps, explanations) are related to nothing, so a screen reader reads
-//   them with the panel or dialog that holds them. A static text given a name through set_name
-//   is such a note: its window name is the name, its content stays what is heard, and the name
-//   becomes its ATK description.
+//   panel; a caption given a name through set_name stays one. The others (steps, explanations)
+//   are related to nothing, so a screen reader reads them with the panel or dialog that holds
+//   them. A static text given a name through set_name is such a note: its window name is the
+//   name, its content stays what is heard, and the name becomes its ATK description.
 // On Windows a screen reader asks MSAA, where the window name means nothing: set_name gives the
 // control an accessible object (accessibility_windows.cpp) that answers the name and leaves every
 // other question (role, states, value, children) to the native control. The rules above hold
@@ -82,13 +82,14 @@ void mark_as_dialog(wxTopLevelWindow* window);
 /// wide event filter once; later calls do nothing.
 void mark_every_dialog_as_dialog();
 
-/// Lets a screen reader say a text field's name on every visit, and still lets typing into a
-/// filled single-line field reached with Tab replace its text. On GTK a field selects all its
-/// text on focus, and Orca then reads the selection in place of the focus: a filled field would be
-/// heard as its bare text, without its name, on the first visit. So the field is selected only
-/// once the focus has reached it, and only when Tab brought it there. Nothing to do on Windows,
-/// where Tab selects and the name is heard. Call once the toolkit is started; later calls do
-/// nothing.
+/// Lets a screen reader say a text field once on every visit (its name, role and value), and
+/// still lets typing into a filled single-line field reached with Tab replace its text. On GTK a
+/// field selects all its text on focus by moving the caret to its end, and Orca then takes in
+/// the field silently and reads only the selection: a filled field would be heard as its bare
+/// text, without its name. So a field reached with Tab is selected as the focus arrives, with
+/// its caret left in place, and a field focused otherwise is not selected. Nothing to do on
+/// Windows, where Tab selects and the name is heard. Call once the toolkit is started; later
+/// calls do nothing.
 void speak_field_names_on_focus();
 
 /// Lets the window manager's close request (its close button, Alt+F4) reach `window` while

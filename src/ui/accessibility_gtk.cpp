@@ -78,7 +78,6 @@ void set_relation(AtkObject* accessible, AtkRelationType type, AtkObject* target
 }
 
 constexpr const char* FREE_TEXT_KEY = "vellumark-free-text";
-constexpr const char* NOTE_KEY = "vellumark-note";
 constexpr const char* PANEL_NOTE_KEY = "vellumark-panel-note";
 
 void keep_free(GObject* label, GParamSpec*, gpointer) {
@@ -102,9 +101,9 @@ void free_text(wxWindow* text) {
     drop_relations(gtk_widget_get_accessible(label), ATK_RELATION_LABEL_FOR);
 }
 
-bool is_note(wxWindow* text) {
+bool is_panel_note(wxWindow* text) {
   GtkWidget* label = text->GetHandle();
-  return label && g_object_get_data(G_OBJECT(label), NOTE_KEY);
+  return label && g_object_get_data(G_OBJECT(label), PANEL_NOTE_KEY);
 }
 
 bool is_static_text(wxWindow* window) { return wxDynamicCast(window, wxStaticText) != nullptr; }
@@ -116,7 +115,10 @@ bool takes_caption(wxWindow* control) {
 }
 
 // The static texts right before `control`: the last one is its caption when it ends in ":" and
-// the control shows no text of its own; the others, and the notes, are read as content.
+// the control shows no text of its own, whether or not it was given a name (a named caption is
+// still described by its name); the others are read as content. A note that labels its panel
+// keeps doing so. A caption related to nothing would be read with every panel around it, far
+// from the control it names.
 void relate_texts_before(wxWindow* control, AtkObject* target) {
   wxWindow* parent = control->GetParent();
   if (!parent) return;
@@ -128,7 +130,7 @@ void relate_texts_before(wxWindow* control, AtkObject* target) {
        node = node->GetPrevious(), last = false) {
     wxWindow* text = node->GetData();
     const wxString shown = text->GetLabel();
-    const bool caption = last && takes_caption(control) && !is_note(text) &&
+    const bool caption = last && takes_caption(control) && !is_panel_note(text) &&
                          shown.Strip(wxString::both).EndsWith(":");
     if (caption)
       set_relation(gtk_widget_get_accessible(text->GetHandle()), ATK_RELATION_LABEL_FOR, target);
@@ -181,7 +183,6 @@ void name_control(wxWindow* control, const wxString& name) {
 void name_note(wxWindow* text, const wxString& name) {
   GtkWidget* label = text->GetHandle();
   if (!label) return;
-  g_object_set_data(G_OBJECT(label), NOTE_KEY, GINT_TO_POINTER(1));
   atk_object_set_description(gtk_widget_get_accessible(label), name.utf8_str());
   free_text(text);
 }
@@ -232,24 +233,23 @@ void mark_as_dialog(wxTopLevelWindow* window) {
 
 namespace {
 
-gboolean select_all_once_heard(gpointer data) {
-  GtkWidget* entry = GTK_WIDGET(data);
-  // The caret stays where it is (the selection grows from the end of the text towards it): a
-  // caret that moves makes Orca take the field in silently, before the focus is told.
-  if (gtk_widget_has_focus(entry)) {
-    GtkEditable* editable = GTK_EDITABLE(entry);
-    const gint caret = gtk_editable_get_position(editable);
-    if (caret == 0) gtk_editable_select_region(editable, -1, 0);
-    else gtk_editable_select_region(editable, 0, -1);
-  }
-  g_object_unref(entry);
-  return G_SOURCE_REMOVE;
+// Selects the whole text of `entry`, leaving the caret where it is (the selection grows from the
+// far end of the text towards it): a caret that moves as the focus arrives makes Orca take the
+// field in silently, and the focus is then never told.
+void select_all_keeping_caret(GtkEditable* entry) {
+  const gint caret = gtk_editable_get_position(entry);
+  if (caret == 0)
+    gtk_editable_select_region(entry, -1, 0);
+  else
+    gtk_editable_select_region(entry, 0, -1);
 }
 
 // A single-line field reached with Tab selects its text, as GTK and Windows do by default, so
-// that typing replaces it; only after the focus has been told, so that the screen reader has
-// announced the field by its name first. A click or a command that focuses the field keeps the
-// caret where it is.
+// that typing replaces it. It is selected while the focus arrives, before the screen reader can
+// ask what the field holds: Orca then says the name, the role and the value with its selection
+// at once. Selected any later, the selection would be news of its own, and the value heard a
+// second time whenever Orca had read the field before the selection came. A click or a command
+// that focuses the field keeps the caret where it is.
 gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
   GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
   if (!GTK_IS_ENTRY(object)) return TRUE;
@@ -260,7 +260,7 @@ gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpoi
     by_tab = key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
   }
   if (current) gdk_event_free(current);
-  if (by_tab) g_idle_add(select_all_once_heard, g_object_ref(object));
+  if (by_tab) select_all_keeping_caret(GTK_EDITABLE(object));
   return TRUE;
 }
 
