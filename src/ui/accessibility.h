@@ -22,10 +22,10 @@
 // - Static texts are heard by their content. Of the texts just before a named control, the last
 //   one is the control's caption when it ends in ":" and the control shows no text of its own (a
 //   field, a choice, a list): it stays related to the control, so it is not read again with the
-//   panel; a caption given a name through set_name stays one. The others (steps, explanations)
-//   are related to nothing, so a screen reader reads them with the panel or dialog that holds
-//   them. A static text given a name through set_name is such a note: its window name is the
-//   name, its content stays what is heard, and the name becomes its ATK description.
+//   panel. The others (steps, explanations, notes) are related to nothing, so a screen reader
+//   reads them with the panel or dialog that holds them. A static text given a name through
+//   set_name keeps its content as what is heard: its window name is the name, which becomes its
+//   ATK description; it is a note unless it is a caption as above.
 // On Windows a screen reader asks MSAA, where the window name means nothing: set_name gives the
 // control an accessible object (accessibility_windows.cpp) that answers the name and leaves every
 // other question (role, states, value, children) to the native control. The rules above hold

@@ -233,9 +233,10 @@ void mark_as_dialog(wxTopLevelWindow* window) {
 
 namespace {
 
-// Selects the whole text of `entry`, leaving the caret where it is (the selection grows from the
-// far end of the text towards it): a caret that moves as the focus arrives makes Orca take the
-// field in silently, and the focus is then never told.
+// Selects the whole text of `entry` with the caret kept at the end of the text where it stands
+// (the selection grows from the other end towards it; a caret inside the text goes to the end):
+// a caret that moves as the focus arrives makes Orca take the field in silently, and the focus
+// is then never told.
 void select_all_keeping_caret(GtkEditable* entry) {
   const gint caret = gtk_editable_get_position(entry);
   if (caret == 0)
