@@ -20,6 +20,8 @@ RecoveryDialog::RecoveryDialog(wxWindow* parent,
       panel, wxID_ANY,
       "Autosaved work was found. Choose a project to recover, or continue without recovery.");
   set_name(instructions, "Autosaved project recovery instructions");
+  // Read once, with the panel the focus enters, not again with the dialog around it.
+  read_note_with_its_panel(instructions);
   projects = set_name(new ReportList(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxLC_REPORT | wxLC_SINGLE_SEL),
                       "Autosaved projects available for recovery");

@@ -25,9 +25,11 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
 
   auto* panel = set_name(new wxPanel(this), "Startup options");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(set_name(new wxStaticText(panel, wxID_ANY, "What would you like to do?"),
-                      "Startup question"),
-             0, wxALL, 10);
+  auto* question =
+      set_name(new wxStaticText(panel, wxID_ANY, "What would you like to do?"), "Startup question");
+  // Read once, with the panel the focus enters, not again with the dialog around it.
+  read_note_with_its_panel(question);
+  sizer->Add(question, 0, wxALL, 10);
   const wxString modes[] = {"Basic", "Advanced"};
   mode = set_name(new wxRadioBox(panel, wxID_ANY, "Interface mode", wxDefaultPosition,
                                  wxDefaultSize, 2, modes, 1, wxRA_SPECIFY_ROWS),

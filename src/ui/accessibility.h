@@ -3,6 +3,9 @@
 // set_name, at the place where it is built; ensure_accessible_names is the safety net a dialog
 // runs once its layout is complete.
 //
+// Each platform's part lives in a file of its own, accessibility_gtk.cpp (ATK) and
+// accessibility_windows.cpp (MSAA); accessibility.cpp holds what they share.
+//
 // On GTK the toolkit window name (SetName/GetName) is not what a screen reader hears: set_name
 // also names the ATK objects of the control's widget and of every focusable widget inside it
 // (the text view of a multi-line field, the tree view of a list, the button inside a choice).
@@ -19,10 +22,10 @@
 // - Static texts are heard by their content. Of the texts just before a named control, the last
 //   one is the control's caption when it ends in ":" and the control shows no text of its own (a
 //   field, a choice, a list): it stays related to the control, so it is not read again with the
-//   panel. The others (steps, explanations) are related to nothing, so a screen reader reads
-//   them with the panel or dialog that holds them. A static text given a name through set_name
-//   is such a note: its window name is the name, its content stays what is heard, and the name
-//   becomes its ATK description.
+//   panel. The others (steps, explanations, notes) are related to nothing, so a screen reader
+//   reads them with the panel or dialog that holds them. A static text given a name through
+//   set_name keeps its content as what is heard: its window name is the name, which becomes its
+//   ATK description; it is a note unless it is a caption as above.
 // On Windows a screen reader asks MSAA, where the window name means nothing: set_name gives the
 // control an accessible object (accessibility_windows.cpp) that answers the name and leaves every
 // other question (role, states, value, children) to the native control. The rules above hold
@@ -62,11 +65,6 @@ Window* set_name(Window* control, const wxString& name) {
 /// with that panel, by its text, and by no panel around it. Nothing to do on Windows.
 void read_note_with_its_panel(wxWindow* note);
 
-/// Keeps the column headers of a list out of the Tab order: on GTK each header of a list is a
-/// button that Shift+Tab stops on, which a list of the native kind does not have. Call after
-/// adding columns. Nothing to do on Windows.
-void no_header_tab_stops(wxWindow* list);
-
 /// Has the first item of a popup menu selected as it opens, as a menu opened from the keyboard
 /// has it: the screen reader then says that item, not a bare "menu". Nothing to do on Windows.
 void select_first_item_when_shown(wxMenu* menu);
@@ -84,11 +82,12 @@ void mark_as_dialog(wxTopLevelWindow* window);
 /// wide event filter once; later calls do nothing.
 void mark_every_dialog_as_dialog();
 
-/// Lets a screen reader say a text field's name on every visit, and still lets typing into a
-/// filled single-line field reached with Tab replace its text. On GTK a field selects all its
-/// text on focus, and Orca then reads the selection in place of the focus: a filled field would be
-/// heard as its bare text, without its name, on the first visit. So the field is selected only
-/// once the focus has reached it, and only when Tab brought it there. On Windows the name is
+/// Lets a screen reader say a text field once on every visit (its name, role and value), and
+/// still lets typing into a filled single-line field reached with Tab replace its text. On GTK a
+/// field selects all its text on focus by moving the caret to its end, and Orca then takes in
+/// the field silently and reads only the selection: a filled field would be heard as its bare
+/// text, without its name. So a field reached with Tab is selected as the focus arrives, with
+/// its caret left in place, and a field focused otherwise is not selected. On Windows the name is
 /// heard either way; there a field selects its text whenever Tab brought the focus, also when a
 /// handler of the Tab key (the category list's, a dialog's) moved the focus itself. Call once
 /// the toolkit is started; later calls do nothing.

@@ -1,4 +1,4 @@
-// Accessible names and the dialog role on Windows, through MSAA.
+// Accessible names, the dialog role and focus on Windows, through MSAA.
 //
 // A screen reader asks a window for its IAccessible (WM_GETOBJECT). wxWidgets answers with the
 // window's wxAccessible when it has one, and every question that object leaves unanswered
@@ -180,6 +180,16 @@ void mark_as_dialog(wxTopLevelWindow* window) {
   // a wxWidgets dialog is a plain window that the proxy calls a client area.
   if (!window || !window->GetHWND()) return;
   facts_of(window).dialog = true;
+}
+
+// What these mend on GTK (accessibility.h says what) is no fault of the native controls.
+void read_note_with_its_panel(wxWindow*) {}
+void select_first_item_when_shown(wxMenu*) {}
+void take_close_requests_while_disabled(wxTopLevelWindow*) {}
+
+// A window shown on Windows is active before its first control takes the focus.
+void focus_once_active(wxTopLevelWindow* window, std::function<void()> focus) {
+  window->CallAfter([focus = std::move(focus)] { focus(); });
 }
 
 }  // namespace vellumark

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/accessibility.h"
-
 #ifdef __WXGTK__
 
 #include <gtk/gtk.h>
@@ -28,6 +26,34 @@ wxAlignment alignment(int format) {
 
 // wxListCtrl's automatic widths become the data view's default width.
 int column_width(int width) { return width < 0 ? wxCOL_WIDTH_DEFAULT : width; }
+
+// Each column header of a GTK tree view is a button that Shift+Tab stops on, which a list of the
+// native kind does not have: the headers stay out of the Tab order.
+void header_buttons_unfocusable(GtkWidget* widget, gpointer) {
+  if (GTK_IS_TREE_VIEW(widget)) {
+    GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(widget));
+    // GTK lets the focus onto a header only when it can be clicked; wxWidgets makes every
+    // header clickable again whenever it sets a column up, so each is kept from it for good.
+    constexpr const char* KEPT_KEY = "vellumark-header-kept";
+    for (GList* column = columns; column; column = column->next) {
+      GObject* object = G_OBJECT(column->data);
+      gtk_tree_view_column_set_clickable(GTK_TREE_VIEW_COLUMN(object), FALSE);
+      if (g_object_get_data(object, KEPT_KEY)) continue;
+      g_object_set_data(object, KEPT_KEY, GINT_TO_POINTER(1));
+      g_signal_connect(object, "notify::clickable",
+                       G_CALLBACK(+[](GObject* changed, GParamSpec*, gpointer) {
+                         auto* view_column = GTK_TREE_VIEW_COLUMN(changed);
+                         if (gtk_tree_view_column_get_clickable(view_column))
+                           gtk_tree_view_column_set_clickable(view_column, FALSE);
+                       }),
+                       nullptr);
+    }
+    g_list_free(columns);
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), header_buttons_unfocusable, nullptr);
+  }
+}
+
 
 }  // namespace
 
@@ -120,7 +146,7 @@ long ReportList::InsertColumn(long col, const wxString& heading, int format, int
   wxDataViewCtrl::InsertColumn(position, view);
   text_columns_.insert(text_columns_.begin() + col, model_column);
   text_views_.insert(text_views_.begin() + col, view);
-  no_header_tab_stops(this);
+  header_buttons_unfocusable(GetHandle(), nullptr);
   return col;
 }
 

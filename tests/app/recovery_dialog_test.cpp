@@ -6,6 +6,7 @@
 #include <wx/testing.h>
 
 #include "app_fixture.h"
+#include "orca_listen.h"
 
 namespace vellumark {
 namespace {
@@ -109,7 +110,8 @@ TEST(RecoveryDialogAtspiTest, TheListIsATableAScreenReaderReadsRowByRow) {
   VELLUMARK_REQUIRE_ATSPI(dump);
   ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
   for (const char* part :
-       {"'Autosaved work was found. Choose a project to recover, or continue without recovery.'",
+       {"'Autosaved work was found. Choose a project to recover, or continue without recovery.' "
+        "description 'Autosaved project recovery instructions'",
         "[table] 'Autosaved projects available for recovery'", "[table column header] 'Project'",
         "[table column header] 'Autosave file'", "[table cell] 'Untitled project' FOCUSABLE FOCUSED SELECTED",
         "[table cell] 'app.json'",
@@ -118,6 +120,26 @@ TEST(RecoveryDialogAtspiTest, TheListIsATableAScreenReaderReadsRowByRow) {
         "[push button] 'Do not recover autosaved work'"})
     EXPECT_NE(dump.tree.find(part), std::string::npos) << part << "\n" << dump.tree;
   EXPECT_TRUE(dump.unnamed.empty()) << dump.tree;
+}
+
+// Opening, the dialog is heard by its name, the instructions once (with the panel the focus
+// enters, not again with the dialog around it), then the list with its first row.
+TEST(RecoveryDialogOrca, TheInstructionsAreHeardOnceOnOpening) {
+  const std::string instructions =
+      "Autosaved work was found. Choose a project to recover, or continue without recovery.";
+  const std::vector<testing::Heard> steps = {
+      {"",
+       {"Autosaved project recovery dialog dialog", instructions,
+        "Autosaved projects available for recovery", "Untitled project"}},
+      {"Tab", {"Recover selected autosaved project push button"}},
+      {"Tab", {"Do not recover autosaved work push button"}},
+      {"Tab", {"Autosaved projects available for recovery"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("recovery_dialog", "Project recovery", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+  EXPECT_EQ(testing::times_said(heard.said(), instructions), 1u) << heard.log;
 }
 
 }  // namespace

@@ -109,14 +109,6 @@ VELLUMARK_ATSPI_WINDOW(main_window_advanced) {
       {.startup_mode = "Advanced", .config_path = window_sandbox().settings_path()});
 }
 
-// How many utterances hold `text`.
-std::size_t times_heard(const testing::OrcaTranscript& heard, const std::string& text) {
-  const std::vector<std::string> said = heard.said();
-  return static_cast<std::size_t>(std::count_if(said.begin(), said.end(), [&](const std::string& s) {
-    return s.find(text) != std::string::npos;
-  }));
-}
-
 const std::string SOUNDS_NOTE =
     "Optional WAV sounds can play when Setup opens and when installation completes.";
 const std::string SIGNING_NOTE = "Passwords should not be stored in the project.";
@@ -154,7 +146,7 @@ TEST(MainWindowOrca, ArrivalHelpNotesAndTypingIntoAFilledField) {
   EXPECT_TRUE(testing::heard_as_expected(
       heard, steps, {"XMy Application", "table column header", "Installer sounds help"}));
   for (const std::string& note : {SOUNDS_NOTE, SIGNING_NOTE, CONSTANTS_NOTE})
-    EXPECT_EQ(times_heard(heard, note), 1u) << note << "\n" << heard.log;
+    EXPECT_EQ(testing::times_said(heard.said(), note), 1u) << note << "\n" << heard.log;
 }
 
 // F8 on a fresh project: no compiler error, the Build page is shown with its log focused, and
@@ -173,6 +165,70 @@ TEST(MainWindowOrca, NoCompilerErrorLeavesTheKeyboardWorking) {
       testing::orca_listen("main_window_basic", "Vellumark", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
   EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+}
+
+// The snippet chooser's caption on the Advanced page is the chooser's own: entering the page, by
+// Tab or by Shift+Tab, it is not read with the page (it used to be read twice, once for each
+// panel around it), and each visit to the chooser hears the chooser's name once.
+TEST(MainWindowOrca, TheSnippetCaptionIsHeardWithItsChooserOnly) {
+  const std::string chooser = "Pascal code snippet combo box";
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Installer categories"}},
+      {"End", {"Advanced"}},
+      {"Tab", {"Advanced settings panel", CONSTANTS_NOTE, "Script constants list"}},
+      {"shift+Tab", {"Installer categories"}},
+      {"shift+Tab", {"Advanced settings panel", "Insert selected Pascal code snippet push button"}},
+      {"shift+Tab", {chooser}, {"InitializeSetup function"}},
+      {"Tab", {"Insert selected Pascal code snippet push button"}},
+      {"shift+Tab", {chooser}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_advanced", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Pascal code snippet:"}));
+  for (int key = 0; key + 1 < static_cast<int>(steps.size()); ++key)
+    EXPECT_LE(testing::times_said(heard.said_after(key), chooser), 1u)
+        << "after key " << key + 1 << "\n" << heard.log;
+}
+
+// A filled field reached with Tab or Shift+Tab is heard once on every visit: its name and role,
+// then its value, already selected so that typing replaces it. Its value is never heard a second
+// time as news of the selection.
+TEST(MainWindowOrca, AFieldReachedWithTabIsHeardOnceByNameRoleAndValue) {
+  const std::vector<std::string> filename = {"Output filename text", "setup selected"};
+  const std::vector<std::string> directory = {"Output directory text", "Output selected"};
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Installer categories"}},
+      {"Down", {"Appearance"}},
+      {"Down", {"Files"}},
+      {"Down", {"Shortcuts"}},
+      {"Down", {"Build"}},
+      {"Tab", {"Build settings panel", "Inno Setup compiler text"}},
+      {"Tab", {"Browse for inno setup compiler push button"}},
+      {"Tab", {"Build profile combo box"}, {"Release"}},
+      {"Tab", directory},
+      {"Tab", filename},
+      {"shift+Tab", directory},
+      {"Tab", filename},
+      {"Tab", {"Compression combo box"}, {"lzma2"}},
+      {"shift+Tab", filename},
+      {"shift+Tab", directory},
+      {"Tab", filename},
+      {"Tab", {"Compression combo box"}},
+      {"shift+Tab", filename},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_basic", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+  int visits = 0;
+  for (int key = 0; key + 1 < static_cast<int>(steps.size()); ++key) {
+    if (steps[key + 1].fragments != filename) continue;
+    ++visits;
+    EXPECT_EQ(testing::times_said(heard.said_after(key), "setup"), 1u)
+        << "after key " << key + 1 << "\n" << heard.log;
+  }
+  EXPECT_EQ(visits, 5);
 }
 
 }  // namespace

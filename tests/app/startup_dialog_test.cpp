@@ -11,6 +11,7 @@
 #include <wx/testing.h>
 
 #include "app_fixture.h"
+#include "orca_listen.h"
 #include "model/model.h"
 
 namespace vellumark {
@@ -233,6 +234,23 @@ TEST(StartupDialogAtspiTest, AScreenReaderHearsEveryControlByItsName) {
   const std::string line = dump.tree.substr(advanced, dump.tree.find('\n', advanced) - advanced);
   EXPECT_NE(line.find(" CHECKED"), std::string::npos) << line;
   EXPECT_TRUE(dump.unnamed.empty()) << dump.tree;
+}
+
+// Opening, the dialog is heard by its title, the question once (with the panel the focus
+// enters, not again with the dialog around it), then the remembered mode.
+TEST(StartupDialogOrca, TheQuestionIsHeardOnceOnOpening) {
+  const std::string question = "What would you like to do?";
+  const std::vector<testing::Heard> steps = {
+      {"", {"Welcome to Vellumark dialog", question, "Startup options panel", "Advanced"}},
+      {"Tab", {"Start guided project setup wizard push button"}},
+      {"Tab", {"Create blank project push button"}},
+      {"shift+Tab", {"Start guided project setup wizard push button"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("startup_dialog", "Welcome to Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+  EXPECT_EQ(testing::times_said(heard.said(), question), 1u) << heard.log;
 }
 
 }  // namespace

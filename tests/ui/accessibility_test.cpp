@@ -285,7 +285,8 @@ TEST_F(AccessibilityTest, ControlsAreHeardByTheirNamesNotByTheTextBeforeThem) {
 
 // A named static text (a note) and an unnamed one that is no caption (a step) are heard by their
 // texts with the panel around them: they are related to nothing, also after wxWidgets has laid
-// out the focus order again. The note's name is its window name and its description.
+// out the focus order again. The note's name is its window name and its description. A caption
+// keeps captioning its control when it is given a name, and is described by that name.
 TEST_F(AccessibilityTest, NotesAndStepsAreReadAsContentAndNotesDescribedByTheirNames) {
   auto* note = set_name(new wxStaticText(panel, wxID_ANY, "Include the quotes."), "Value help");
   auto* name_caption = new wxStaticText(panel, wxID_ANY, "Name:");
@@ -293,9 +294,15 @@ TEST_F(AccessibilityTest, NotesAndStepsAreReadAsContentAndNotesDescribedByTheirN
   auto* step = new wxStaticText(panel, wxID_ANY, "Step 1 of 5. Tell us about it.");
   auto* folder_caption = new wxStaticText(panel, wxID_ANY, "Folder:");
   auto* folder = set_name(new wxTextCtrl(panel, wxID_ANY), "Application folder");
+  auto* snippet_caption =
+      set_name(new wxStaticText(panel, wxID_ANY, "Pascal code snippet:"), "Snippet label");
+  const std::vector<wxString> snippets = {"One", "Two"};
+  auto* snippet = set_name(
+      new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, snippets.data()),
+      "Pascal code snippet");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   for (wxWindow* window : std::vector<wxWindow*>{note, name_caption, name, step, folder_caption,
-                                                 folder})
+                                                 folder, snippet_caption, snippet})
     sizer->Add(window);
   panel->SetSizer(sizer);
 
@@ -315,6 +322,12 @@ TEST_F(AccessibilityTest, NotesAndStepsAreReadAsContentAndNotesDescribedByTheirN
         << when;
     EXPECT_TRUE(labels_over_name(name).foreign_labels.empty()) << when;
     EXPECT_TRUE(labels_over_name(folder).foreign_labels.empty()) << when;
+    AtkObject* snippet_text = gtk_widget_get_accessible(snippet_caption->GetHandle());
+    EXPECT_EQ(related(snippet_text, ATK_RELATION_LABEL_FOR),
+              std::vector<AtkObject*>{focus_accessible(snippet)})
+        << when;
+    EXPECT_STREQ(atk_object_get_description(snippet_text), "Snippet label") << when;
+    EXPECT_TRUE(labels_over_name(snippet).foreign_labels.empty()) << when;
   };
   testing::show_active(frame);
   check("when shown");

@@ -1,5 +1,6 @@
 #include "orca_listen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -111,6 +112,12 @@ std::vector<std::string> OrcaTranscript::said() const {
     if (running && starts_with(line, "SPEAK ")) said.push_back(flattened(line.substr(6)));
   }
   return said;
+}
+
+std::size_t times_said(const std::vector<std::string>& utterances, const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(utterances.begin(), utterances.end(),
+                    [&](const std::string& said) { return said.find(text) != std::string::npos; }));
 }
 
 OrcaTranscript orca_listen(const std::string& name, const std::string& window_title,

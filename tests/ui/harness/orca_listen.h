@@ -5,6 +5,7 @@
 // of the shared folder records them).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct OrcaTranscript {
   /// Every utterance said from the time the window was started.
   std::vector<std::string> said() const;
 };
+
+/// How many of `utterances` hold `text` (a phrase said twice is two utterances that hold it).
+std::size_t times_said(const std::vector<std::string>& utterances, const std::string& text);
 
 /// Starts this program again showing the window of builder `name` under Orca, waits until a
 /// window whose title contains `window_title` has the focus and Orca is quiet, then sends the
