@@ -21,6 +21,7 @@
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/message_box.h"
+#include "ui/window_placement.h"
 
 namespace vellumark {
 
@@ -134,6 +135,7 @@ bool App::OnExceptionInMainLoop() {
 MainFrame* start_up(wxApp& app) {
   // The toolkit's own dialogs (progress, wizard, text views) are announced as dialogs too.
   mark_every_dialog_as_dialog();
+  place_every_dialog_on_screen();
   speak_field_names_on_focus();
   const RuntimePaths runtime = get_runtime_paths();
   const std::string& config_dir = runtime.data_dir;

@@ -2,12 +2,14 @@
 // order, keeping list and book in step, Tab from the list into the shown page, and the
 // window-wide change marking.
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 
 #include "app/main_frame.h"
 #include "ui/accessibility.h"
+#include "ui/scrolled_page.h"
 
 namespace vellumark {
 
@@ -33,6 +35,12 @@ void MainFrame::_build_ui() {
                                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER),
                            "Installer categories");
   category_list->InsertColumn(0, "Category", wxLIST_FORMAT_LEFT, 220);
+  // As wide as its column, and a scroll bar beside it when the window is short: the list's own
+  // idea of its width cuts the longer names on GTK.
+  category_list->SetMinSize(wxSize(category_list->GetColumnWidth(0) +
+                                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, category_list) +
+                                       4,
+                                   -1));
   for (const auto category : ALL_CATEGORIES)
     category_list->InsertItem(category_list->GetItemCount(),
                               wxString::FromUTF8(std::string(category)));
@@ -120,6 +128,8 @@ void MainFrame::_focus_on_page(wxWindow* control) {
   }
   page->Layout();
   control->SetFocus();
+  // Also when the control had the focus already, and so was told nothing new.
+  if (auto* scrolled = dynamic_cast<ScrolledPage*>(page)) scrolled->show_control(control);
 }
 
 void MainFrame::_show_selected_category() {

@@ -1,5 +1,7 @@
 #include "checks/build_errors.h"
 
+#include <cctype>
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -124,6 +126,23 @@ std::optional<std::string> build_error_file(const BuildError& error) {
     return std::string(trim_view(*file));
   }
   return std::nullopt;
+}
+
+std::string error_on_a_line_of_its_own(std::string_view line) {
+  constexpr std::array<std::string_view, 2> starts = {"Error on line ", "Error in "};
+  size_t status_end = 0;  // the status text runs up to here
+  while (status_end < line.size()) {
+    const unsigned char c = static_cast<unsigned char>(line[status_end]);
+    if (!(std::isalnum(c) || c == ' ' || c == '.' || c == '%')) break;
+    ++status_end;
+  }
+  for (size_t at = 1; at < status_end; ++at) {
+    if (line[at - 1] == ' ') continue;  // a status ends glued to the error
+    for (const std::string_view start : starts)
+      if (line.substr(at, start.size()) == start)
+        return std::string(line.substr(0, at)) + "\n" + std::string(line.substr(at));
+  }
+  return std::string(line);
 }
 
 std::vector<BuildError> parse_build_errors(std::string_view output) {

@@ -56,6 +56,16 @@ inline constexpr std::array<std::string_view, 5> PATTERNS = {
 /// any text, invalid UTF-8 included (read with replacement characters); never throws.
 std::vector<BuildError> parse_build_errors(std::string_view output);
 
+/// A line of compiler output as the build log shows it: an error the compiler wrote right after
+/// its progress text starts a line of its own. With /Qp the compiler writes its progress to
+/// standard output as a status that a console rewrites in place ("\rPreprocessing", with no
+/// line end) and its errors to standard error; both come through one pipe, so the two arrive
+/// as one line, "PreprocessingError on line 34 in ...". The line is split before "Error"
+/// when all that precedes it on the line is such a status (words, digits, blanks, dots, "%"),
+/// so that a path or a message that holds the word is left alone. The errors parsed from the
+/// log are the same either way.
+std::string error_on_a_line_of_its_own(std::string_view line);
+
 /// The script an error names, as the compiler wrote it: "Error on line 4 in Z:\t\a.iss: ..."
 /// names Z:\t\a.iss. An error in an #include'd file names that file, and its line is a line of
 /// that file. Nothing when the error names no file.

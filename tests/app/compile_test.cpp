@@ -321,6 +321,7 @@ TEST_F(CompileTest, AFailingScriptEndsWithTheExitCodeTheErrorsInOrderAndTheBox) 
   ASSERT_NE(error, std::string::npos) << text;
   EXPECT_LT(error, aborted) << text;
   EXPECT_TRUE(text.ends_with("Compile aborted.\nBuild failed. Exit code 2.\n")) << text;
+  EXPECT_EQ(text.find("PreprocessingError"), std::string::npos) << text;
   ASSERT_EQ(frame->build_errors.size(), 1u);
   EXPECT_EQ(frame->last_installer, "Z:\\earlier\\setup.exe");
   EXPECT_EQ(frame->book->GetCurrentPage(), frame->pages.at("Build"));
@@ -479,6 +480,34 @@ TEST_F(CompileTest, AnExitCodeOtherThanZeroFailsTheBuildEvenWithoutErrorLines) {
   ASSERT_TRUE(build_ended());
   EXPECT_EQ(log(), "Compiling...\nfine\nBuild succeeded.\n");
   EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+}
+
+// With /Qp the compiler's progress text has no line end and its error comes on the other
+// stream: the log shows the error on a line of its own, whether the two arrive together or
+// apart, and the error list is what it would be either way.
+TEST_F(CompileTest, AnErrorAfterTheProgressTextStartsALineOfItsOwn) {
+  const struct {
+    const char* name;
+    const char* script;
+  } compilers[] = {
+      {"together",
+       "printf '\\r\\n\\rPreprocessing'\n"
+       "printf 'Error on line 34 in x.iss: Bad thing.\\r\\nCompile aborted.\\r\\n' >&2\nexit 2\n"},
+      {"apart",
+       "printf '\\r\\n\\rPreprocessing'\nsleep 0.3\n"
+       "printf 'Error on line 34 in x.iss: Bad thing.\\r\\nCompile aborted.\\r\\n' >&2\nexit 2\n"},
+  };
+  open(stand_in(sandbox, "first", "exit 0\n"));
+  for (const auto& compiler : compilers) {
+    SCOPED_TRACE(compiler.name);
+    frame->iscc->ChangeValue(stand_in(sandbox, compiler.name, compiler.script));
+    wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED_WITH_ERRORS));
+    EXPECT_EQ(log(), "Compiling...\n\n\nPreprocessing\nError on line 34 in x.iss: Bad thing.\n"
+                     "Compile aborted.\nBuild failed. Exit code 2.\n");
+    ASSERT_EQ(frame->build_errors.size(), 1u);
+    EXPECT_EQ(frame->build_errors[0].line(), 34);
+    EXPECT_EQ(frame->build_errors[0].message(), "Bad thing.");
+  }
 }
 
 // A compiler that waits until the test lets it finish.

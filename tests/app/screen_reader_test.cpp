@@ -144,7 +144,8 @@ TEST(MainWindowOrca, ArrivalHelpNotesAndTypingIntoAFilledField) {
       testing::orca_listen("main_window_advanced", "Vellumark", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
   EXPECT_TRUE(testing::heard_as_expected(
-      heard, steps, {"XMy Application", "table column header", "Installer sounds help"}));
+      heard, steps,
+      {"XMy Application", "table column header", "Installer sounds help", "scroll pane"}));
   for (const std::string& note : {SOUNDS_NOTE, SIGNING_NOTE, CONSTANTS_NOTE})
     EXPECT_EQ(testing::times_said(heard.said(), note), 1u) << note << "\n" << heard.log;
 }
@@ -164,7 +165,8 @@ TEST(MainWindowOrca, NoCompilerErrorLeavesTheKeyboardWorking) {
   const testing::OrcaTranscript heard =
       testing::orca_listen("main_window_basic", "Vellumark", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
-  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+  // The pages scroll, and are heard as the panels they are.
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"scroll pane", "scroll bar"}));
 }
 
 // The snippet chooser's caption on the Advanced page is the chooser's own: entering the page, by

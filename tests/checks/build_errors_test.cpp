@@ -250,6 +250,37 @@ TEST(ParseBuildErrors, QuietWithProgressLogs) {
   });
 }
 
+// The log shows an error glued to the progress text on a line of its own and leaves every other
+// line as it is; the errors read from the log stay the same.
+TEST(ErrorOnALineOfItsOwn, SplitsOnlyAnErrorGluedToAProgressText) {
+  const std::pair<std::string_view, std::string_view> split[] = {
+      {"PreprocessingError on line 34 in Z:\\t\\a.iss: Bad thing.\n",
+       "Preprocessing\nError on line 34 in Z:\\t\\a.iss: Bad thing.\n"},
+      {"PreprocessingError in Z:\\t\\d.iss: Required [Setup] section directive \"AppName\"",
+       "Preprocessing\nError in Z:\\t\\d.iss: Required [Setup] section directive \"AppName\""},
+      {"Compiling... 45%Error on line 3: Out of memory.\n",
+       "Compiling... 45%\nError on line 3: Out of memory.\n"},
+  };
+  for (const auto& [glued, apart] : split) {
+    EXPECT_EQ(error_on_a_line_of_its_own(glued), apart);
+    const auto before = parse_build_errors(glued), after = parse_build_errors(apart);
+    ASSERT_EQ(before.size(), 1u) << glued;
+    ASSERT_EQ(after.size(), 1u) << apart;
+    EXPECT_EQ(after[0].line(), before[0].line());
+    EXPECT_EQ(after[0].message(), before[0].message());
+  }
+  const std::string_view kept[] = {
+      "",
+      "Preprocessing",
+      "Error on line 4 in Z:\\t\\a.iss: Unrecognized [Setup] section directive \"Foo\"\n",
+      "Preprocessing Error in words apart\n",                    // not glued
+      "  Reading file: Z:\\MyError in x\\a.iss\n",            // in a path
+      "Error on line 10 in Z:\\a.iss: Unknown identifier 'NoSuchError in'\n",  // in a message
+      "Warning: Line 11, Column 3: [Hint] Variable 'UNUSED' never used\n",
+  };
+  for (const std::string_view line : kept) EXPECT_EQ(error_on_a_line_of_its_own(line), line);
+}
+
 TEST(ParseBuildErrors, PointsAtTheFailingLineOfARealCompile) {
   VELLUMARK_REQUIRE_ISCC();
   testing::TempDir dir;

@@ -1,6 +1,7 @@
 // What a Windows screen reader reads of the program's windows through MSAA, from another
 // process: every control a user reaches with the keyboard is heard by the name the program
-// gives it, dialogs are dialogs, notes are read by their content with their name as description.
+// gives it, dialogs are dialogs, notes are read by their content with their name as description;
+// and, in the program's own process, where MSAA says each focused control lies.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/control.h>
@@ -9,13 +10,21 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/main_frame.h"
 #include "app/startup_dialog.h"
+#include "ui/dialogs.h"
 #include "support/test_support.h"
 #include "windows_gui.h"
+
+// The system's header as wxWidgets wants it (its macros renaming GetClassInfo and the like
+// undone), then MSAA's.
+#include <wx/msw/wrapwin.h>
+#include <oleacc.h>
 
 namespace vellumark {
 namespace {
@@ -184,6 +193,73 @@ TEST_F(MsaaMainWindow, BuildProgressDialog) {
   EXPECT_TRUE(windows_testing::wait_until([&] { return frame->build_cancel_event.load(); }));
   frame->_set_build_running(false);
   EXPECT_FALSE(frame->build_progress_dialog);
+}
+
+// Where MSAA says a window's content is (accLocation of OBJID_CLIENT, the object a screen reader
+// and a screen magnifier that follows the focus ask), in screen coordinates; empty when MSAA
+// does not answer.
+wxRect msaa_location(wxWindow* window) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(static_cast<HWND>(window->GetHWND()),
+                                          static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+      !accessible)
+    return wxRect();
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  long x = 0, y = 0, width = 0, height = 0;
+  const HRESULT result = accessible->accLocation(&x, &y, &width, &height, self);
+  accessible->Release();
+  return SUCCEEDED(result) ? wxRect(x, y, width, height) : wxRect();
+}
+
+std::string where(const wxRect& rect) {
+  std::ostringstream out;
+  out << "(" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height << ")";
+  return out.str();
+}
+
+// At the window's own size every control of every page, focused as the program's commands
+// focus it, lies where it can be seen: inside the visible part of its page, inside the window,
+// and at least as high as it must be to be used.
+TEST_F(MsaaMainWindow, EveryFocusedControlLiesInSightAtTheDefaultSize) {
+  ASSERT_EQ(frame->GetSize(), wxSize(1120, 760));
+  const std::map<wxWindow*, int> min_heights = {
+      {frame->project_notes, 5 * frame->project_notes->GetCharHeight()},
+      {frame->build_log, 260},
+      {frame->build_error_tree, 120},
+  };
+  const wxRect window = msaa_location(frame);
+  size_t checked = 0;
+  for (size_t index = 0; index < MainFrame::ALL_CATEGORIES.size(); ++index) {
+    const std::string category(MainFrame::ALL_CATEGORIES[index]);
+    ASSERT_TRUE(frame->_select_category(category));
+    pump_events();
+    wxWindow* page = frame->book->GetPage(index);
+    std::vector<wxWindow*> controls;
+    collect_focusable(page, controls);
+    for (wxWindow* control : controls) {
+      frame->_focus_on_page(control);
+      pump_events();
+      const wxRect view = msaa_location(page);
+      const wxRect shown = msaa_location(control);
+      // MSAA tells where the content is: a minimum size of the whole control, less its frame.
+      const auto minimum = min_heights.find(control);
+      const int min_height =
+          minimum == min_heights.end()
+              ? 12
+              : minimum->second - (control->GetSize().y - control->GetClientSize().y);
+      SCOPED_TRACE(category + ": " + describe(control) + " at " + where(shown) + ", page " +
+                   where(view) + ", window " + where(window));
+      EXPECT_TRUE(window.Contains(view));
+      EXPECT_TRUE(view.Contains(shown));
+      EXPECT_GE(shown.height, min_height);
+      EXPECT_GE(shown.width, 12);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 100u);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ void MainFrame::_compile_worker(std::shared_ptr<BuildChannel> channel,
 
 void MainFrame::_append_build_log(const std::string& text) {
   if (is_closing || !build_log || build_log->IsBeingDeleted()) return;
-  build_log->AppendText(wxString::FromUTF8(text));
+  build_log->AppendText(wxString::FromUTF8(error_on_a_line_of_its_own(text)));
 }
 
 void MainFrame::_compile_done(int exit_code, const BuildPlan& plan,

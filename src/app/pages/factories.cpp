@@ -13,11 +13,13 @@
 #include "app/main_frame.h"
 #include "ui/accessibility.h"
 #include "ui/message_box.h"
+#include "ui/scrolled_page.h"
 
 namespace vellumark {
 
 wxPanel* MainFrame::_new_page(const std::string& name) {
-  auto* page = set_name(new wxPanel(book), wxString::FromUTF8(name + " settings"));
+  // A page taller than the window scrolls, so that each of its controls can be seen.
+  auto* page = new ScrolledPage(book, wxString::FromUTF8(name + " settings"));
   book->AddPage(page, wxString::FromUTF8(name));
   pages[name] = page;
   return page;
@@ -78,6 +80,9 @@ MultiValueEditor* MainFrame::_multi_value(wxWindow* page, wxSizer* sizer, const 
                                           const std::vector<TokenChoice>& values) {
   auto* editor = new MultiValueEditor(page, label.utf8_string(), "", values);
   set_name(editor, name);
+  // Every choice in sight: the page scrolls rather than the short list.
+  const int rows = static_cast<int>(values.size());
+  editor->checks->SetMinSize(wxSize(-1, rows * (editor->checks->GetCharHeight() + 8) + 6));
   sizer->Add(editor, 0, wxEXPAND | wxALL, 7);
   return editor;
 }

@@ -32,6 +32,9 @@ ReportList* make_list(wxWindow* page, const wxString& name, const EntryList& sho
   for (size_t k = 0; k < shown.columns.size(); ++k)
     list->InsertColumn(static_cast<long>(k), shown.columns[k].title, wxLIST_FORMAT_LEFT,
                        shown.columns[k].width);
+  // The page's width, not the sum of the columns (which the native list of Windows asks for):
+  // wider columns scroll sideways inside the list, where its right edge stays in sight.
+  list->SetMinSize(wxSize(200, -1));
   return list;
 }
 

@@ -58,6 +58,8 @@ void MainFrame::_project_page() {
   project_notes = set_name(new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                           wxDefaultSize, wxTE_MULTILINE),
                            "Project notes");
+  // Five lines at least, whatever room the page has.
+  project_notes->SetMinSize(wxSize(-1, 5 * project_notes->GetCharHeight() + 12));
   sizer->Add(project_notes, 1, wxEXPAND | wxALL, 7);
   publisher = _text(page, sizer, "Publisher", "Publisher");
   publisher_url = _text(page, sizer, "Publisher website", "Publisher website");

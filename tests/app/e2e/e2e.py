@@ -456,6 +456,50 @@ def first_start_to_the_main_window(desktop, program):
     check([s.name for s in statuses] == ["Ready."], "the status bar reads %r" % [s.name for s in statuses])
 
 
+def x_geometry(window_id=None):
+    """The absolute position and size of an X window (the root window without an id), as
+    xwininfo reports them."""
+    info = subprocess.run(["xwininfo"] + (["-id", window_id] if window_id else ["-root"]), stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout
+    values = {}
+    for line in info.splitlines():
+        key, _, value = line.strip().partition(":")
+        if value.strip().lstrip("-").isdigit():
+            values[key] = int(value)
+    return (values.get("Absolute upper-left X"), values.get("Absolute upper-left Y"),
+            values.get("Width"), values.get("Height"))
+
+
+@journey
+def the_start_up_dialog_opens_centred_and_wholly_on_the_screen(desktop, program):
+    """Under a window manager that centres new windows as well: the dialog's middle is the
+    screen's (give or take its frame) and no part of it lies off the screen. Read from the X
+    server: a screen reader is told no true place for a top-level window."""
+    program.start()
+    program.window("Welcome to Vellumark")
+    _, _, screen_width, screen_height = x_geometry()
+    where = {}
+
+    def placed():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                "^Welcome to Vellumark$"], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True).stdout.split()
+        if not found:
+            return False
+        x, y, width, height = where["box"] = x_geometry(found[0])
+        if None in (x, y, width, height):
+            return False
+        inside = x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height
+        centred = (abs(x + width / 2 - screen_width / 2) <= 40
+                   and abs(y + height / 2 - screen_height / 2) <= 40)
+        return inside and centred
+    try:
+        wait_for("the start-up dialog centred", placed, 5)
+    except JourneyFailed:
+        raise JourneyFailed("the start-up dialog lies at %r on the %dx%d screen" % (
+            where.get("box"), screen_width, screen_height))
+
+
 @journey
 def switching_to_advanced_mode_from_the_view_menu(desktop, program):
     program.start()

@@ -250,6 +250,51 @@ wxString accessible_name(wxWindow* window) {
 #endif
 }
 
+wxRect accessible_extents(wxWindow* window) {
+#ifdef __WXGTK__
+  AtkObject* accessible = gtk_widget_get_accessible(window->GetHandle());
+  gint x = 0, y = 0, width = 0, height = 0;
+  if (ATK_IS_COMPONENT(accessible))
+    atk_component_get_extents(ATK_COMPONENT(accessible), &x, &y, &width, &height, ATK_XY_SCREEN);
+  return wxRect(x, y, width, height);
+#else
+  return window->GetScreenRect();
+#endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+void collect_cells(AtkObject* accessible, std::vector<AccessibleCell>& cells, int depth) {
+  const gint count = atk_object_get_n_accessible_children(accessible);
+  for (gint i = 0; i < count && depth < 8; ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(accessible, i);
+    if (!child) continue;
+    if (atk_object_get_role(child) == ATK_ROLE_TABLE_CELL && ATK_IS_COMPONENT(child)) {
+      gint x = 0, y = 0, width = 0, height = 0;
+      atk_component_get_extents(ATK_COMPONENT(child), &x, &y, &width, &height, ATK_XY_SCREEN);
+      const char* name = atk_object_get_name(child);
+      cells.push_back({wxString::FromUTF8(name ? name : ""), wxRect(x, y, width, height)});
+    } else {
+      collect_cells(child, cells, depth + 1);
+    }
+    g_object_unref(child);
+  }
+}
+
+}  // namespace
+#endif
+
+std::vector<AccessibleCell> accessible_cells(wxWindow* list) {
+  std::vector<AccessibleCell> cells;
+#ifdef __WXGTK__
+  collect_cells(gtk_widget_get_accessible(list->GetHandle()), cells, 0);
+#else
+  (void)list;
+#endif
+  return cells;
+}
+
 std::vector<std::string> unnamed_focusable_widgets(wxWindow* window) {
 #ifdef __WXGTK__
   WidgetWalk walk;

@@ -68,6 +68,19 @@ const std::vector<wxString>& modal_dialog_titles();
 /// widget, elsewhere the window name.
 wxString accessible_name(wxWindow* window);
 
+/// The screen rectangle that a screen reader is told for `window`: on GTK the extents of the
+/// ATK object of its outer widget (for a list or a multi-line field, the scrolled frame that
+/// shows it), as AT-SPI hands them on; elsewhere the window's screen rectangle.
+wxRect accessible_extents(wxWindow* window);
+
+/// The screen rectangles a screen reader is told for the cells of `list` (a ReportList or a
+/// tree), row by row, with each cell's text; on GTK from the ATK table cells of its view.
+struct AccessibleCell {
+  wxString text;
+  wxRect extents;
+};
+std::vector<AccessibleCell> accessible_cells(wxWindow* list);
+
 /// Descriptions of every focusable widget inside `window` (its own included) that a screen
 /// reader would announce without a name: on GTK the focusable GTK widgets (inner ones too)
 /// whose ATK name is empty; elsewhere the windows that accept the focus and have no name.

@@ -1,0 +1,30 @@
+#include <gtk/gtk.h>
+
+#include "ui/scrolled_page.h"
+
+namespace vellumark {
+
+// The page's window is a GtkScrolledWindow (its handle, which the page's name was given to,
+// and which read_note_with_its_panel relates notes to) around the panel that holds the
+// controls (its connect widget). The outer one stands for the page as the panel a screen
+// reader knew; the inner one becomes a nameless filler, which screen readers pass over.
+void ScrolledPage::hide_scroll_frame() {
+  GtkWidget* outer = GetHandle();
+  GtkWidget* inner = GetConnectWidget();
+  if (!outer || !inner || inner == outer) return;
+  // A scroll bar that is always drawn, not one that shows only under the mouse pointer: it tells
+  // whoever looks at the page that there is more of it.
+  if (GTK_IS_SCROLLED_WINDOW(outer))
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(outer), FALSE);
+  atk_object_set_role(gtk_widget_get_accessible(outer), ATK_ROLE_PANEL);
+  AtkObject* filler = gtk_widget_get_accessible(inner);
+  atk_object_set_role(filler, ATK_ROLE_FILLER);
+  atk_object_set_name(filler, "");
+  AtkRelationSet* relations = atk_object_ref_relation_set(filler);
+  while (AtkRelation* relation =
+             atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY))
+    atk_relation_set_remove(relations, relation);
+  g_object_unref(relations);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,25 @@
+#pragma once
+// Where the program's dialogs open. Left to themselves they land wherever the toolkit or the
+// window manager puts them: on Windows in the screen's top-left corner, on Linux under a window
+// manager that centres new windows with their top-left corner at the centre, partly off the
+// screen. A dialog opens centred on its parent window, or on the screen when it has none (as
+// the main window does), and wholly on the screen.
+#include <wx/gdicmn.h>
+#include <wx/toplevel.h>
+
+namespace vellumark {
+
+/// Centres `window` on its parent, or on the screen without one, and moves it so that it lies
+/// on the screen (the work area of the display it is on) as far as its size allows.
+void place_on_screen(wxTopLevelWindow* window);
+
+/// Moves the top-level `window` to `position` (screen coordinates), and keeps it there as it
+/// appears on the screen, whatever the window manager would do with a new window.
+void move_window(wxTopLevelWindow* window, const wxPoint& position);
+
+/// Calls place_on_screen on every dialog of the program (wizards included) just before it
+/// opens modally, from then on. The toolkit's own message boxes and file choosers are placed
+/// by the system. Call once the toolkit is started; later calls do nothing.
+void place_every_dialog_on_screen();
+
+}  // namespace vellumark
