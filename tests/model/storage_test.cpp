@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/errors.h"
@@ -146,9 +147,10 @@ TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   EXPECT_TRUE(leftovers(folder).empty());
 }
 
-// A writer that is killed before its rename leaves its temporary file; the next write into that
-// folder removes it, but never one a living writer still fills, nor a file named otherwise.
-TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfKilledWritersOnly) {
+// A writer that is killed before its rename leaves its temporary file; the next write of that
+// file removes it, but never one a living writer still fills, nor any file named otherwise: the
+// temporary files of other files (the backup's among them) and the user's own files alike.
+TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
   TempDir tmp;
   const std::string project = tmp.win("app.json");
   struct Writers {  // none outlives the test, whatever fails
@@ -180,8 +182,10 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfKilledWritersOnly) {
     close(ready[1]);
     return writer;
   };
-  const std::vector<std::string> foreign = {"notes.tmp", "app.json.tmp", "app.json.0123456789ABCDEF.tmp",
-                                            "app.json.0123456789abcdeg.tmp", ".0123456789abcdef.tmp"};
+  const std::vector<std::string> foreign = {
+      "notes.tmp", "app.json.tmp", "app.json.0123456789ABCDEF.tmp", "app.json.0123456789abcdeg.tmp",
+      ".0123456789abcdef.tmp", "notes.txt.0123456789abcdef.tmp", "app.json.bak.0123456789abcdef.tmp",
+      "xapp.json.0123456789abcdef.tmp", "pp.json.0123456789abcdef.tmp", "app.json.0123456789abcdef0.tmp"};
   for (const auto& name : foreign) testing::write_file(tmp.host() / name, "theirs");
 
   // The second writer's start passes the first one's file: still in use, it stays.
@@ -191,9 +195,12 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfKilledWritersOnly) {
   waitpid(killed, nullptr, 0);
   ASSERT_EQ(leftovers(tmp.host()).size(), foreign.size() + 2);
 
+  // Another file's write leaves them all; the file's own takes the killed writer's only.
   atomic_write_json(tmp.win("settings.json"), Json{{"mode", "Basic"}});
+  EXPECT_EQ(leftovers(tmp.host()).size(), foreign.size() + 2);
+  atomic_write_text(project, "{\"first\": 1}\n");
   std::vector<std::string> left = leftovers(tmp.host());
-  EXPECT_EQ(left.size(), foreign.size() + 1);  // the living writer's file stays
+  EXPECT_EQ(left.size(), foreign.size() + 1);
   for (const auto& name : foreign) EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
 
   kill(writing, SIGKILL);
@@ -204,8 +211,48 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfKilledWritersOnly) {
   std::vector<std::string> expected = foreign;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+  for (const auto& name : foreign) EXPECT_EQ(testing::read_file(tmp.host() / name), "theirs") << name;
   EXPECT_EQ(testing::read_file(tmp.host() / "app.json"), "{}\n");
   EXPECT_EQ(testing::read_file(tmp.host() / "settings.json"), "{\n  \"mode\": \"Basic\"\n}\n");
+}
+
+TEST(Backup, KeepsTheBytesAndTimeOfTheFileThatWasThereAndNothingElseWritesIntoThem) {
+  TempDir tmp;
+  const auto then = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  // A plain file, one with a second name, and a link: whatever is later written through the
+  // other name or the link's target never reaches the backup.
+  testing::write_file(tmp.host() / "plain.json", "plain");
+  testing::write_file(tmp.host() / "shared.json", "shared");
+  fs::create_hard_link(tmp.host() / "shared.json", tmp.host() / "other-name");
+  testing::write_file(tmp.host() / "target.json", "target");
+  fs::create_symlink(tmp.host() / "target.json", tmp.host() / "link.json");
+  // The backup that was there is replaced whole, never written into: its other name keeps it.
+  testing::write_file(tmp.host() / "plain.json.bak", "older and longer");
+  fs::create_hard_link(tmp.host() / "plain.json.bak", tmp.host() / "earlier");
+  for (const char* name : {"plain.json", "shared.json", "target.json"})
+    fs::last_write_time(tmp.host() / name, then);
+
+  for (const char* name : {"plain.json", "shared.json", "link.json"})
+    keep_backup(tmp.win(name), tmp.win(std::string(name) + ".bak"));
+  testing::write_file(tmp.host() / "other-name", "changed");
+  testing::write_file(tmp.host() / "target.json", "changed");
+  // The file itself is replaced whole, as a save does.
+  testing::write_file(tmp.host() / "new", "new");
+  fs::rename(tmp.host() / "new", tmp.host() / "plain.json");
+
+  for (const auto& [backup, bytes] : {std::pair{"plain.json.bak", "plain"},
+                                      std::pair{"shared.json.bak", "shared"},
+                                      std::pair{"link.json.bak", "target"}}) {
+    SCOPED_TRACE(backup);
+    EXPECT_EQ(testing::read_file(tmp.host() / backup), bytes);
+    EXPECT_EQ(fs::last_write_time(tmp.host() / backup), then);
+    EXPECT_FALSE(fs::is_symlink(tmp.host() / backup));
+  }
+  EXPECT_EQ(testing::read_file(tmp.host() / "earlier"), "older and longer");
+  EXPECT_THROW(keep_backup(tmp.win("missing"), tmp.win("missing.bak")), OsError);
+  EXPECT_FALSE(fs::exists(tmp.host() / "missing.bak"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.host()), fs::directory_iterator()), 9);
+  EXPECT_TRUE(leftovers(tmp.host()).empty());
 }
 
 TEST(ReadJson, MissingFileGivesACopyOfTheDefaultAndCreatesNothing) {
