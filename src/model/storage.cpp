@@ -90,18 +90,25 @@ int open_source(const std::filesystem::path& host) {
   return fd;
 }
 int read_some(int fd, char* buffer, unsigned size) { return _read(fd, buffer, size); }
-bool copy_times(int from, int to) {
-  FILETIME created, accessed, written;
-  const HANDLE source = reinterpret_cast<HANDLE>(_get_osfhandle(from));
-  const HANDLE target = reinterpret_cast<HANDLE>(_get_osfhandle(to));
-  if (GetFileTime(source, &created, &accessed, &written) && SetFileTime(target, nullptr, &accessed, &written))
+struct FileTimes {
+  FILETIME accessed{}, written{};
+};
+bool times_of(int fd, FileTimes& times) {
+  FILETIME created;
+  if (GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &created, &times.accessed, &times.written))
+    return true;
+  errno = EACCES;
+  return false;
+}
+bool set_times(int fd, const FileTimes& times) {
+  if (SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), nullptr, &times.accessed, &times.written))
     return true;
   errno = EACCES;
   return false;
 }
 // A second name of the file cannot be held against the removal of abandoned temporary files
 // without also holding the file against being replaced, so the backup is always a copy.
-bool link_as_backup(int, const std::filesystem::path&, const std::filesystem::path&, const std::string&) {
+bool link_as_backup(const std::filesystem::path&, const std::filesystem::path&, const std::string&) {
   return false;
 }
 
@@ -183,17 +190,24 @@ int read_some(int fd, char* buffer, unsigned size) {
   } while (n < 0 && errno == EINTR);
   return static_cast<int>(n);
 }
-bool copy_times(int from, int to) {
+struct FileTimes {
+  timespec accessed{}, written{};
+};
+bool times_of(int fd, FileTimes& times) {
   struct stat info {};
-  if (::fstat(from, &info) != 0) return false;
-  const timespec times[2] = {info.st_atim, info.st_mtim};
-  return ::futimens(to, times) == 0;
+  if (::fstat(fd, &info) != 0) return false;
+  times = {info.st_atim, info.st_mtim};
+  return true;
+}
+bool set_times(int fd, const FileTimes& times) {
+  const timespec both[2] = {times.accessed, times.written};
+  return ::futimens(fd, both) == 0;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The backup as a second name of the opened file `fd` (which bears the name `source`), put in
-// place by a rename: no bytes are copied. Only a plain file with no other name gets one, so
+// The backup as a second name of the file at `source`, put in place by a rename: no bytes are
+// copied. Only a plain file with no other name gets one, so
 // that what another name (or a link's target) goes on to write into never reaches the backup;
 // false when the file is not such a one, or was replaced meanwhile, or the file system has no
 // links: it is then copied.
@@ -201,8 +215,14 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // The temporary name is a name of the file itself, so the file is held (shared) from before the
 // name exists until it is gone again: the removal of abandoned temporary files, which takes the
 // file exclusively first, passes it by, and takes it once its writer was killed.
-bool link_as_backup(int fd, const std::filesystem::path& source, const std::filesystem::path& target,
+bool link_as_backup(const std::filesystem::path& source, const std::filesystem::path& target,
                     const std::string& target_win) {
+  const int fd = open_source(source);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }  // and with it the hold
+  } closer{fd};
   struct stat opened {}, named {};
   if (::fstat(fd, &opened) != 0 || ::lstat(source.c_str(), &named) != 0 || !same_file(opened, named) ||
       !S_ISREG(named.st_mode) || named.st_nlink != 1)
@@ -222,7 +242,7 @@ bool link_as_backup(int fd, const std::filesystem::path& source, const std::file
   }
   if (linked != 0) return false;
   // The name may have come to another file (a save replaced it) between the opening and the
-  // link: that one is not held, and the opened one is copied instead.
+  // link: that one is not held, and is copied instead.
   struct stat made {};
   if (::lstat(temp.c_str(), &made) != 0 || !same_file(made, opened)) {
     ::unlink(temp.c_str());
@@ -240,14 +260,15 @@ bool link_as_backup(int fd, const std::filesystem::path& source, const std::file
 
 #endif
 
-void copy_contents(int from, int to, const std::string& from_win, const std::string& to_win) {
-  std::vector<char> buffer(1 << 20);
+// The whole content of the opened file `fd`, read to its end.
+std::string read_contents(int fd, const std::string& path) {
+  std::string bytes;
+  char buffer[1 << 16];
   for (;;) {
-    const int n = read_some(from, buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (n == 0) return;
-    if (n < 0) throw_errno("Could not read", from_win, errno);
-    if (!write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n))))
-      throw_errno("Could not write", to_win, errno);
+    const int n = read_some(fd, buffer, sizeof buffer);
+    if (n == 0) return bytes;
+    if (n < 0) throw_errno("Could not read", path, errno);
+    bytes.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
@@ -400,23 +421,29 @@ void atomic_write_pieces(const std::string& path, const std::function<void(const
 
 void keep_backup(const std::string& path, const std::string& backup) {
   const std::filesystem::path source = to_host(path);
-  const int fd = open_source(source);
-  if (fd < 0) throw_errno("Could not copy " + path + " to", backup, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { close_file(fd); }
-  } closer{fd};
   const WinPath target = WinPath::parse(backup);
-  const std::filesystem::path target_host = to_host(target.str());
   remove_abandoned_temporaries(to_host(target.parent().str()), target.name());
-  if (link_as_backup(fd, source, target_host, backup)) return;
-  // A copy of the file that was opened, to its end, whatever takes its name meanwhile.
+  if (link_as_backup(source, to_host(target.str()), backup)) return;
+  // A copy of the file as opened, to its end, whatever takes its name meanwhile. It is read
+  // whole and closed before the copy is written: an open file is one the system refuses to let
+  // another save replace.
+  std::string bytes;
+  FileTimes times;
+  {
+    const int fd = open_source(source);
+    if (fd < 0) throw_errno("Could not copy " + path + " to", backup, errno);
+    struct Closer {
+      int fd;
+      ~Closer() { close_file(fd); }
+    } closer{fd};
+    bytes = read_contents(fd, path);
+    if (!times_of(fd, times)) throw_errno("Could not read the time stamps of", path, errno);
+  }
   replace_atomically(
       backup,
       [&](int temp, const std::string& temp_win) {
-        copy_contents(fd, temp, path, temp_win);
-        if (!copy_times(fd, temp))
-          throw_errno("Could not copy the time stamps of " + path + " to", temp_win, errno);
+        if (!write_all(temp, bytes)) throw_errno("Could not write", temp_win, errno);
+        if (!set_times(temp, times)) throw_errno("Could not set the time stamps of", temp_win, errno);
       },
       false);
 }

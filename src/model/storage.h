@@ -35,13 +35,13 @@ void atomic_write_pieces(const std::string& path, const std::function<void(const
 
 /// Keeps the file at `path` as `backup` before `path` is replaced whole by a rename (never
 /// written into), as these writes replace it: `backup` takes, in one step, the bytes and the
-/// modification time of the file that was opened at `path` (whatever takes that name
-/// meanwhile), or keeps its old content when this fails. A plain file with no other name
-/// becomes a second name of itself, which copies nothing; any other file (a link, a file with
-/// other names, whose content another name may go on to change) is copied to its end. The
-/// temporary files are those of atomic_write_text, named after `backup`, held and removed by
-/// the same rule: whatever the writers killed and concurrent on the same files, none stays
-/// behind the next backup. Throws OsError.
+/// modification time of the file that was at `path` when it was opened (whatever takes that
+/// name meanwhile), or keeps its old content when this fails. On Linux a plain file with no
+/// other name becomes a second name of itself, which copies nothing; any other file (a link, a
+/// file with other names, whose content another name may go on to change), and every file on
+/// Windows, is copied. The temporary files are those of atomic_write_text, named after
+/// `backup`, held and removed by the same rule, so that neither killed nor concurrent saves
+/// leave one behind the next backup. Throws OsError.
 void keep_backup(const std::string& path, const std::string& backup);
 
 /// `data` in the file layout: two blanks of indent, ": " after keys, keys in the mapping's own

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using testing::TempDir;
+using testing::temporary_files;
 
 // ---- Integrity record ----
 
@@ -428,14 +429,6 @@ void expect_one_of(const std::vector<Project>& versions, const std::string& path
   }
 }
 
-// The names of the temporary files in the folder.
-std::vector<std::string> temporaries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder))
-    if (item.path().extension() == ".tmp") names.push_back(item.path().filename().string());
-  return names;
-}
-
 // Writers saving one project over and over, each a process of its own, as two program windows
 // are; none outlives the test. The project starts as the first version saved twice, so that its
 // backup exists.
@@ -518,9 +511,9 @@ TEST(ProjectFile, TwoWritersSavingOneProjectAtOnceLeaveEveryFileWholeAndNothingB
     expect_one_of(versions, path, "read " + std::to_string(reads));
     expect_one_of(versions, path + ".bak", "read " + std::to_string(reads));
   }
-  EXPECT_EQ(temporaries(tmp.host()), std::vector<std::string>{});
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
   versions[3].save(path);
-  EXPECT_EQ(temporaries(tmp.host()), std::vector<std::string>{});
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
   EXPECT_EQ(Project::load(path), versions[3]);
   expect_one_of(versions, path + ".bak", "after the last save");
 }
@@ -553,7 +546,7 @@ TEST(ProjectFile, KilledAndRestartedWritersLeaveWholeFilesAndTheNextSaveClearsUp
   fs::create_hard_link(tmp.host() / "crash.json", tmp.host() / "crash.json.bak.0123456789abcdef.tmp");
   testing::write_file(tmp.host() / "notes.txt.0123456789abcdef.tmp", "theirs");
   versions[0].save(path);
-  EXPECT_EQ(temporaries(tmp.host()), std::vector<std::string>{"notes.txt.0123456789abcdef.tmp"});
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{"notes.txt.0123456789abcdef.tmp"});
   EXPECT_EQ(testing::read_file(tmp.host() / "notes.txt.0123456789abcdef.tmp"), "theirs");
   EXPECT_EQ(Project::load(path), versions[0]);
   expect_one_of(versions, path + ".bak", "after the last save");

@@ -20,13 +20,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using testing::TempDir;
 
-// Names in the folder that a write could have left behind.
-std::vector<std::string> leftovers(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder))
-    if (item.path().extension() == ".tmp") names.push_back(item.path().filename().string());
-  return names;
-}
+using testing::temporary_files;
 
 TEST(AtomicWrite, CreatesMissingFoldersAndReplacesWholeContent) {
   TempDir tmp;
@@ -35,7 +29,7 @@ TEST(AtomicWrite, CreatesMissingFoldersAndReplacesWholeContent) {
   atomic_write_text(target, "short\n");
   const fs::path host = tmp.host() / "one/two/three/out.txt";
   EXPECT_EQ(testing::read_file(host), "short\n");
-  EXPECT_TRUE(leftovers(host.parent_path()).empty());
+  EXPECT_TRUE(temporary_files(host.parent_path()).empty());
 }
 
 TEST(AtomicWrite, WritesLineEndsAsGivenAndTheByteOrderMarkOnlyWhenAsked) {
@@ -94,7 +88,7 @@ TEST(AtomicWrite, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
   fs::create_directories(tmp.host() / "target.json" / "inside");
   EXPECT_THROW(atomic_write_text(tmp.win("target.json"), "new"), OsError);
   EXPECT_TRUE(fs::is_directory(tmp.host() / "target.json" / "inside"));
-  EXPECT_TRUE(leftovers(tmp.host()).empty());
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
 
   // A file stands where a folder is needed.
   testing::write_file(tmp.host() / "blocker", "x");
@@ -109,7 +103,7 @@ TEST(AtomicWrite, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_THROW(atomic_write_text(tmp.win("bad.txt") + std::string(1, '\0') + "x", "new"),
                InvalidValueError);
   EXPECT_FALSE(fs::exists(tmp.host() / "bad.txt"));
-  EXPECT_TRUE(leftovers(tmp.host()).empty());
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
 }
 
 TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
@@ -144,7 +138,7 @@ TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to write as";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded; 3, 4: another error";
   EXPECT_EQ(testing::read_file(folder / "settings.json"), "old");
-  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_TRUE(temporary_files(folder).empty());
 }
 
 // A writer that is killed before its rename leaves its temporary file; the next write of that
@@ -193,20 +187,20 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
   const pid_t killed = start_writer();
   kill(killed, SIGKILL);
   waitpid(killed, nullptr, 0);
-  ASSERT_EQ(leftovers(tmp.host()).size(), foreign.size() + 2);
+  ASSERT_EQ(temporary_files(tmp.host()).size(), foreign.size() + 2);
 
   // Another file's write leaves them all; the file's own takes the killed writer's only.
   atomic_write_json(tmp.win("settings.json"), Json{{"mode", "Basic"}});
-  EXPECT_EQ(leftovers(tmp.host()).size(), foreign.size() + 2);
+  EXPECT_EQ(temporary_files(tmp.host()).size(), foreign.size() + 2);
   atomic_write_text(project, "{\"first\": 1}\n");
-  std::vector<std::string> left = leftovers(tmp.host());
+  std::vector<std::string> left = temporary_files(tmp.host());
   EXPECT_EQ(left.size(), foreign.size() + 1);
   for (const auto& name : foreign) EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
 
   kill(writing, SIGKILL);
   waitpid(writing, nullptr, 0);
   atomic_write_text(project, "{}\n");
-  left = leftovers(tmp.host());
+  left = temporary_files(tmp.host());
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = foreign;
   std::sort(expected.begin(), expected.end());
@@ -252,7 +246,7 @@ TEST(Backup, KeepsTheBytesAndTimeOfTheFileThatWasThereAndNothingElseWritesIntoTh
   EXPECT_THROW(keep_backup(tmp.win("missing"), tmp.win("missing.bak")), OsError);
   EXPECT_FALSE(fs::exists(tmp.host() / "missing.bak"));
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.host()), fs::directory_iterator()), 9);
-  EXPECT_TRUE(leftovers(tmp.host()).empty());
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
 }
 
 TEST(ReadJson, MissingFileGivesACopyOfTheDefaultAndCreatesNothing) {
