@@ -207,10 +207,9 @@ bool set_times(int fd, const FileTimes& times) {
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The backup as a second name of the file at `source`, put in place by a rename: no bytes are
-// copied. Only a plain file with no other name gets one, so
-// that what another name (or a link's target) goes on to write into never reaches the backup;
-// false when the file is not such a one, or was replaced meanwhile, or the file system has no
-// links: it is then copied.
+// copied. Only a plain file with no other name gets one, so that what another name (or a
+// link's target) goes on to write into never reaches the backup; false when the file is not
+// such a one, or was replaced meanwhile, or the file system has no links: it is then copied.
 //
 // The temporary name is a name of the file itself, so the file is held (shared) from before the
 // name exists until it is gone again: the removal of abandoned temporary files, which takes the
