@@ -633,7 +633,7 @@ Project Project::from_dict(const nlohmann::ordered_json& data) {
 
 void Project::save(const std::string& path) const {
   if (path_exists(path) && file_size(path) > 0 && !is_autosave_name(WinPath::parse(path).name()))
-    keep_before_replacing(path, path + ".bak");
+    keep_backup(path, path + ".bak");
   // The digest is made on a thread of its own while the file text is made and written (or,
   // when no thread can be had, at its first use); the future's end waits for it on every path
   // out of here, so the record outlives its reading.

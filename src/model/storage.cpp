@@ -75,6 +75,43 @@ constexpr bool kReplaceWhileOpen = false;
 // the writer has it open.
 void remove_if_abandoned(const std::filesystem::path& temp) { DeleteFileW(temp.c_str()); }
 
+// The file to be kept, opened sharing everything: another writer may rename its new file over
+// it meanwhile, and the copy reads on from the file that was opened.
+int open_source(const std::filesystem::path& host) {
+  const HANDLE handle = CreateFileW(host.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return fd;
+}
+int read_some(int fd, char* buffer, unsigned size) { return _read(fd, buffer, size); }
+struct FileTimes {
+  FILETIME accessed{}, written{};
+};
+bool times_of(int fd, FileTimes& times) {
+  FILETIME created;
+  if (GetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &created, &times.accessed, &times.written))
+    return true;
+  errno = EACCES;
+  return false;
+}
+bool set_times(int fd, const FileTimes& times) {
+  if (SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), nullptr, &times.accessed, &times.written))
+    return true;
+  errno = EACCES;
+  return false;
+}
+// A second name of the file cannot be held against the removal of abandoned temporary files
+// without also holding the file against being replaced, so the backup is always a copy.
+bool link_as_backup(const std::filesystem::path&, const std::filesystem::path&, const std::string&) {
+  return false;
+}
+
 #else
 
 // A writer holds an exclusive lock on its temporary file from its creation until it has been
@@ -139,19 +176,111 @@ void remove_if_abandoned(const std::filesystem::path& temp) {
   ::close(fd);  // and with it the lock
 }
 
+int open_source(const std::filesystem::path& host) {
+  int fd;
+  do {
+    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+int read_some(int fd, char* buffer, unsigned size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<int>(n);
+}
+struct FileTimes {
+  timespec accessed{}, written{};
+};
+bool times_of(int fd, FileTimes& times) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  times = {info.st_atim, info.st_mtim};
+  return true;
+}
+bool set_times(int fd, const FileTimes& times) {
+  const timespec both[2] = {times.accessed, times.written};
+  return ::futimens(fd, both) == 0;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The backup as a second name of the file at `source`, put in place by a rename: no bytes are
+// copied. Only a plain file with no other name gets one, so that what another name (or a
+// link's target) goes on to write into never reaches the backup; false when the file is not
+// such a one, or was replaced meanwhile, or the file system has no links: it is then copied.
+//
+// The temporary name is a name of the file itself, so the file is held (shared) from before the
+// name exists until it is gone again: the removal of abandoned temporary files, which takes the
+// file exclusively first, passes it by, and takes it once its writer was killed.
+bool link_as_backup(const std::filesystem::path& source, const std::filesystem::path& target,
+                    const std::string& target_win) {
+  const int fd = open_source(source);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }  // and with it the hold
+  } closer{fd};
+  struct stat opened {}, named {};
+  if (::fstat(fd, &opened) != 0 || ::lstat(source.c_str(), &named) != 0 || !same_file(opened, named) ||
+      !S_ISREG(named.st_mode) || named.st_nlink != 1)
+    return false;
+  int held;
+  do {
+    held = ::flock(fd, LOCK_SH);
+  } while (held != 0 && errno == EINTR);
+  if (held != 0) return false;
+  std::filesystem::path temp;
+  int linked = -1;
+  for (int attempt = 0; attempt < 16 && linked != 0; ++attempt) {
+    temp = target;
+    temp += "." + random_hex(8) + ".tmp";
+    linked = ::link(source.c_str(), temp.c_str());
+    if (linked != 0 && errno != EEXIST) return false;
+  }
+  if (linked != 0) return false;
+  // The name may have come to another file (a save replaced it) between the opening and the
+  // link: that one is not held, and is copied instead.
+  struct stat made {};
+  if (::lstat(temp.c_str(), &made) != 0 || !same_file(made, opened)) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  const int renamed = ::rename(temp.c_str(), target.c_str());
+  const int rename_error = errno;
+  // When the target already is a name of the same file (another save linked it there first),
+  // the rename leaves both names in place and succeeds: the temporary name goes here then, as
+  // after a failure.
+  if (::lstat(temp.c_str(), &made) == 0 && same_file(made, opened)) ::unlink(temp.c_str());
+  if (renamed != 0) throw_errno("Could not replace", target_win, rename_error);
+  return true;
+}
+
 #endif
+
+// The whole content of the opened file `fd`, read to its end.
+std::string read_contents(int fd, const std::string& path) {
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const int n = read_some(fd, buffer, sizeof buffer);
+    if (n == 0) return bytes;
+    if (n < 0) throw_errno("Could not read", path, errno);
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Fills the temporary file through its descriptor; an exception leaves the target unchanged.
+using Fill = std::function<void(int fd, const std::string& temp_win)>;
 
 // The part of the write that may fail after the temporary file exists; the caller removes
 // the temporary file whatever happens here.
-void write_and_replace(int fd, const std::string& temp_win, const std::filesystem::path& temp_host,
-                       const std::string& target_win, const std::filesystem::path& target_host,
-                       const std::function<void(const TextSink&)>& write) {
+void fill_and_replace(int fd, const std::string& temp_win, const std::filesystem::path& temp_host,
+                      const std::string& target_win, const std::filesystem::path& target_host,
+                      const Fill& fill) {
   try {
-    write([&](std::string_view piece) {
-      if (write_all(fd, piece)) return;
-      const int write_error = errno;
-      throw_errno("Could not write", temp_win, write_error);
-    });
+    fill(fd, temp_win);
   } catch (...) {
     close_file(fd);
     throw;
@@ -168,29 +297,79 @@ void write_and_replace(int fd, const std::string& temp_win, const std::filesyste
   if (error) throw OsError("Could not replace " + target_win + ": " + error.message());
 }
 
-// True for a name this module gives its temporary files: a file name, a full stop, sixteen
-// lower-case hexadecimal digits and ".tmp".
-bool is_temporary_name(std::string_view name) {
+std::string utf8_name(const std::filesystem::path& host) {
+  const std::u8string name = host.filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// True for the name this module gives a temporary file of the file named `target`: that name,
+// a full stop, sixteen lower-case hexadecimal digits and ".tmp".
+bool is_temporary_name_of(std::string_view name, std::string_view target) {
   constexpr std::string_view suffix = ".tmp";
   constexpr std::size_t digits = 16;
-  if (name.size() < 1 + 1 + digits + suffix.size() || !name.ends_with(suffix)) return false;
-  const std::string_view random = name.substr(name.size() - suffix.size() - digits, digits);
-  return name[name.size() - suffix.size() - digits - 1] == '.' &&
-         std::all_of(random.begin(), random.end(),
+  if (name.size() != target.size() + 1 + digits + suffix.size() || !name.ends_with(suffix) ||
+      name[target.size()] != '.')
+    return false;
+#ifdef _WIN32
+  // The system's names are alike whatever the letters' case.
+  if (!iequals(name.substr(0, target.size()), target)) return false;
+#else
+  if (!name.starts_with(target)) return false;
+#endif
+  const std::string_view random = name.substr(target.size() + 1, digits);
+  return std::all_of(random.begin(), random.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Removes the temporary files that writers killed before their rename left in `folder`: only
-// files named as this module names them, and only those no writer still holds.
-void remove_abandoned_temporaries(const std::filesystem::path& folder) {
+// Removes the temporary files of the file named `target` in `folder` that writers killed before
+// their rename left there: only files named as this module names them for that file (any other
+// file, whatever its name, is someone else's), and only those no writer still holds.
+void remove_abandoned_temporaries(const std::filesystem::path& folder, std::string_view target) {
   std::error_code error;
   std::vector<std::filesystem::path> found;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::error_code gone;  // a file removed meanwhile is simply not taken
-    if (is_temporary_name(it->path().filename().string()) && it->is_regular_file(gone) && !it->is_symlink(gone))
+    if (is_temporary_name_of(utf8_name(it->path()), target) && it->is_regular_file(gone) &&
+        !it->is_symlink(gone))
       found.push_back(it->path());
   }
   for (const auto& temp : found) remove_if_abandoned(temp);
+}
+
+// Replaces the file at `path` with what `fill` writes into a temporary file beside it, as
+// atomic_write_pieces describes; `clean` false when the caller has just removed the abandoned
+// temporary files.
+void replace_atomically(const std::string& path, const Fill& fill, bool clean = true) {
+  const WinPath target = WinPath::parse(path);
+  const WinPath folder = target.parent();
+  if (target.name().empty()) throw OsError("Could not write " + path + ": it names no file.");
+  create_directories(folder.str());
+
+  const std::filesystem::path target_host = to_host(target.str());
+  if (clean) remove_abandoned_temporaries(to_host(folder.str()), target.name());
+  std::string temp_win;
+  std::filesystem::path temp_host;
+  int fd = -1;
+  // Exclusive creation never takes over an existing name; a clash with another writer's
+  // random part only means drawing again.
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp_win = folder.join(target.name() + "." + random_hex(8) + ".tmp").str();
+    temp_host = to_host(temp_win);
+    fd = open_exclusive(temp_host);
+    if (fd < 0 && errno != EEXIST)
+      throw_errno("Could not create a temporary file for", path, errno);
+  }
+  if (fd < 0) throw_errno("Could not create a temporary file for", path, EEXIST);
+
+  try {
+    fill_and_replace(fd, temp_win, temp_host, path, target_host, fill);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temp_host, ignored);
+    throw;
+  }
+  sync_folder(target_host.parent_path().empty() ? std::filesystem::path(".")
+                                                : target_host.parent_path());
 }
 
 // The deepest nesting of objects and lists in JSON text, counting brackets outside texts. It
@@ -230,36 +409,42 @@ void atomic_write_text(const std::string& path, std::string_view text, TextEncod
 }
 
 void atomic_write_pieces(const std::string& path, const std::function<void(const TextSink&)>& write) {
-  const WinPath target = WinPath::parse(path);
-  const WinPath folder = target.parent();
-  if (target.name().empty()) throw OsError("Could not write " + path + ": it names no file.");
-  create_directories(folder.str());
+  replace_atomically(path, [&](int fd, const std::string& temp_win) {
+    write([&](std::string_view piece) {
+      if (write_all(fd, piece)) return;
+      const int write_error = errno;
+      throw_errno("Could not write", temp_win, write_error);
+    });
+  });
+}
 
-  const std::filesystem::path target_host = to_host(target.str());
-  remove_abandoned_temporaries(to_host(folder.str()));
-  std::string temp_win;
-  std::filesystem::path temp_host;
-  int fd = -1;
-  // Exclusive creation never takes over an existing name; a clash with another writer's
-  // random part only means drawing again.
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp_win = folder.join(target.name() + "." + random_hex(8) + ".tmp").str();
-    temp_host = to_host(temp_win);
-    fd = open_exclusive(temp_host);
-    if (fd < 0 && errno != EEXIST)
-      throw_errno("Could not create a temporary file for", path, errno);
+void keep_backup(const std::string& path, const std::string& backup) {
+  const std::filesystem::path source = to_host(path);
+  const WinPath target = WinPath::parse(backup);
+  remove_abandoned_temporaries(to_host(target.parent().str()), target.name());
+  if (link_as_backup(source, to_host(target.str()), backup)) return;
+  // A copy of the file as opened, to its end, whatever takes its name meanwhile. It is read
+  // whole and closed before the copy is written: an open file is one the system refuses to let
+  // another save replace.
+  std::string bytes;
+  FileTimes times;
+  {
+    const int fd = open_source(source);
+    if (fd < 0) throw_errno("Could not copy " + path + " to", backup, errno);
+    struct Closer {
+      int fd;
+      ~Closer() { close_file(fd); }
+    } closer{fd};
+    bytes = read_contents(fd, path);
+    if (!times_of(fd, times)) throw_errno("Could not read the time stamps of", path, errno);
   }
-  if (fd < 0) throw_errno("Could not create a temporary file for", path, EEXIST);
-
-  try {
-    write_and_replace(fd, temp_win, temp_host, path, target_host, write);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temp_host, ignored);
-    throw;
-  }
-  sync_folder(target_host.parent_path().empty() ? std::filesystem::path(".")
-                                                : target_host.parent_path());
+  replace_atomically(
+      backup,
+      [&](int temp, const std::string& temp_win) {
+        if (!write_all(temp, bytes)) throw_errno("Could not write", temp_win, errno);
+        if (!set_times(temp, times)) throw_errno("Could not set the time stamps of", temp_win, errno);
+      },
+      false);
 }
 
 std::string format_json(const nlohmann::ordered_json& data) {

@@ -17,9 +17,9 @@ enum class TextEncoding { Utf8, Utf8Sig };
 /// temporary file "<name>.<random>.tmp" beside the target (the random part: sixteen lower-case
 /// hexadecimal digits), renames it over the target and removes it on every failure. The writer
 /// holds its temporary file (Linux: an exclusive lock; Windows: opened sharing nothing) until
-/// the rename; a write first removes the temporary files of this naming in the target's folder
-/// that no writer holds any more, left there by writers that were killed. Throws OsError (the
-/// target is then unchanged), ConversionError
+/// the rename; a write first removes the temporary files of the target ("<name>.<sixteen
+/// hexadecimal digits>.tmp", of that name only) that no writer holds any more, left there by
+/// writers that were killed. Throws OsError (the target is then unchanged), ConversionError
 /// for text that is not UTF-8, or InvalidValueError for a path holding a NUL character.
 void atomic_write_text(const std::string& path, std::string_view text,
                        TextEncoding encoding = TextEncoding::Utf8);
@@ -32,6 +32,17 @@ using TextSink = std::function<void(std::string_view piece)>;
 /// the target's place. The pieces are written as they are, unchecked, so together they must
 /// make valid UTF-8. An exception from `write` ends the write and leaves the target unchanged.
 void atomic_write_pieces(const std::string& path, const std::function<void(const TextSink&)>& write);
+
+/// Keeps the file at `path` as `backup` before `path` is replaced whole by a rename (never
+/// written into), as these writes replace it: `backup` takes, in one step, the bytes and the
+/// modification time of the file that was at `path` when it was opened (whatever takes that
+/// name meanwhile), or keeps its old content when this fails. On Linux a plain file with no
+/// other name becomes a second name of itself, which copies nothing; any other file (a link, a
+/// file with other names, whose content another name may go on to change), and every file on
+/// Windows, is copied. The temporary files are those of atomic_write_text, named after
+/// `backup`, held and removed by the same rule, so that neither killed nor concurrent saves
+/// leave one behind the next backup. Throws OsError.
+void keep_backup(const std::string& path, const std::string& backup);
 
 /// `data` in the file layout: two blanks of indent, ": " after keys, keys in the mapping's own
 /// order, non-ASCII written as itself, "{}" and "[]" in place, one final line feed.

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <system_error>
 
 #include "platform/errors.h"
@@ -193,62 +192,6 @@ void copy_file(std::string_view from, std::string_view to) {
   std::error_code ec;
   fs::copy_file(to_host(from), to_host(to), fs::copy_options::overwrite_existing, ec);
   if (ec) throw_os("Could not copy " + std::string(from) + " to", to, ec);
-}
-
-namespace {
-
-// A name beside `target` for what is made before it takes the target's place by a rename.
-fs::path temporary_beside(const fs::path& target) {
-  fs::path temp = target;
-  temp += '.';
-  temp += std::to_string(std::random_device()());
-  temp += ".tmp";
-  return temp;
-}
-
-}  // namespace
-
-void copy_file_keeping_times(std::string_view from, std::string_view to) {
-  // Copied beside the target first and then renamed over it: a copy cut off half-way (the
-  // program killed) never takes the place of the whole file that was there.
-  const fs::path target = to_host(to);
-  const fs::path temp = temporary_beside(target);
-  std::error_code ec;
-  fs::copy_file(to_host(from), temp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) {
-    const auto modified = fs::last_write_time(to_host(from), ec);
-    if (!ec) fs::last_write_time(temp, modified, ec);
-    if (!ec) fs::rename(temp, target, ec);
-  }
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw_os("Could not copy " + std::string(from) + " to", to, ec);
-  }
-}
-
-void keep_before_replacing(std::string_view from, std::string_view to) {
-  const fs::path source = to_host(from);
-  const fs::path target = to_host(to);
-  // A second name needs no copy of the bytes, but it is the same file: only a plain file with
-  // no other name gets one, so that what another name (or a link's target) goes on to write
-  // into never reaches the backup. Any other file, and a file system without hard links, gets
-  // a copy.
-  std::error_code ec;
-  const bool plain = fs::is_regular_file(fs::symlink_status(source, ec)) && !ec &&
-                     fs::hard_link_count(source, ec) == 1 && !ec;
-  if (plain) {
-    const fs::path temp = temporary_beside(target);
-    fs::create_hard_link(source, temp, ec);
-    if (!ec) {
-      fs::rename(temp, target, ec);
-      if (!ec) return;
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      throw_os("Could not copy " + std::string(from) + " to", to, ec);
-    }
-  }
-  copy_file_keeping_times(from, to);
 }
 
 namespace {

@@ -41,14 +41,6 @@ std::string resolve_path(std::string_view win_path);
 std::string read_file_bytes(std::string_view win_path);
 /// Copies a file over `to` (replacing it); throws OsError.
 void copy_file(std::string_view from, std::string_view to);
-/// Copies a file over `to` in one step, with the original's modification time: `to` holds its
-/// old content or the whole copy, never a part (the copy is made beside it and renamed over
-/// it). Throws OsError.
-void copy_file_keeping_times(std::string_view from, std::string_view to);
-/// copy_file_keeping_times for a file `from` that is then replaced whole by a rename, never
-/// written into: `to` may become a second name of the file itself, which holds its bytes and
-/// time stamps without copying them. Throws OsError.
-void keep_before_replacing(std::string_view from, std::string_view to);
 /// A file that text is added to at its end, such as a log, made when missing. Another program
 /// may open it, to read it, whatever it asks, while this one goes on adding to it: on Windows the
 /// file is open only while text is added, and then shared for reading, writing and removing (a

@@ -1,5 +1,6 @@
 #include "ui/message_box.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,7 +89,33 @@ int message_box(const wxString& message, const wxString& caption, long style, wx
   }
 }
 
+wxString shown_message(const wxString& message) {
+  if (message.length() <= MESSAGE_LINE_LIMIT) return message;
+  const std::wstring text = message.ToStdWstring();
+  std::wstring shown;
+  shown.reserve(std::min(text.size(), std::size_t{1} << 16));
+  for (std::size_t start = 0;;) {
+    const std::size_t found = text.find(L'\n', start);
+    const std::size_t end = found == std::wstring::npos ? text.size() : found;
+    if (end - start <= MESSAGE_LINE_LIMIT) {
+      shown.append(text, start, end - start);
+    } else {
+      std::size_t cut = start + MESSAGE_LINE_LIMIT;
+      // Where wide characters are UTF-16, a character beyond the BMP is never cut in two.
+      if (sizeof(wchar_t) == 2 && text[cut] >= 0xDC00 && text[cut] <= 0xDFFF) --cut;
+      shown.append(text, start, cut - start);
+      shown += L'\u2026';
+    }
+    if (found == std::wstring::npos) return wxString(shown);
+    shown += L'\n';
+    start = found + 1;
+  }
+}
+
 int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name) {
+  dialog.SetMessage(shown_message(dialog.GetMessage()));
+  if (!dialog.GetExtendedMessage().empty())
+    dialog.SetExtendedMessage(shown_message(dialog.GetExtendedMessage()));
   dialog.SetName(accessible_name);
   // A box named otherwise than its caption is heard by its name and then its caption, which
   // tells what the box is about ("Help: Installer categories").

@@ -7,6 +7,7 @@
 // dialog hooks (wxTEST_DIALOG among them) see and answer them as usual.
 #include <wx/msgdlg.h>
 
+#include <cstddef>
 #include <string>
 
 namespace vellumark {
@@ -18,8 +19,18 @@ int message_box(const wxString& message,
                 long style = wxOK | wxCENTRE, wxWindow* parent = nullptr,
                 int x = wxDefaultCoord, int y = wxDefaultCoord);
 
+/// The longest line, in characters, that a box shows of its message.
+inline constexpr std::size_t MESSAGE_LINE_LIMIT = 1000;
+
+/// What a box shows of `message`: each line as it is up to MESSAGE_LINE_LIMIT characters, a
+/// longer one cut there and ended with an ellipsis (U+2026). A native box lays out and wraps
+/// its whole text, a line of a megabyte (a value that a warning repeats) for seconds, at a size
+/// no screen shows and no one reads or listens to.
+wxString shown_message(const wxString& message);
+
 /// Shows `dialog` modally, heard by `accessible_name` (also its window name), followed by its
-/// caption when that differs, and returns what ShowModal returns (wxID_OK, wxID_YES, ...).
+/// caption when that differs, and returns what ShowModal returns (wxID_OK, wxID_YES, ...). Its
+/// message and extended message are shown as shown_message gives them.
 int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name);
 
 /// The program's (Windows) path of a path a native file or folder chooser returned in the

@@ -14,6 +14,7 @@
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/iss_importer.h"
+#include "ui/message_box.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -138,6 +139,23 @@ TEST_F(ImportTest, AScriptBecomesAnUntitledChangedProjectInAdvancedModeWithoutAn
   EXPECT_TRUE(frame->GetMenuBar()->IsChecked(frame->ID_ADVANCED));
   EXPECT_EQ(nlohmann::json::parse(file_text(to_host(sandbox.settings_path())))["mode"], "Advanced");
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"ISS imported."});
+}
+
+// A value of a megabyte, which a warning of the report repeats, reaches the project whole; the
+// report's box shows that line only as far as a box shows one, so that showing it costs what
+// showing any report costs.
+TEST_F(ImportTest, AReportRepeatingAMegabyteValueShowsItOnlyAsFarAsABoxShowsALine) {
+  const std::string name(1 << 20, 'N');
+  const auto script = sandbox.host("long.iss");
+  testing::write_file(script, "[Setup]\nAppName=" + name + "\nAppVersion=2.0\n");
+  const std::string summary = import_iss(sandbox.win("long.iss")).second.summary();
+  ASSERT_NE(summary.find(name), std::string::npos) << "the report no longer repeats the name";
+  const wxString shown = shown_message(wxString::FromUTF8(summary));
+  EXPECT_LT(shown.length(), summary.size() - name.size() + MESSAGE_LINE_LIMIT + 1);
+  EXPECT_NE(shown.find(wxString::FromUTF8(name.substr(0, MESSAGE_LINE_LIMIT / 2))), wxString::npos);
+  wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS), ExpectScriptDialog(script.string()),
+                ExpectMessageBox("Import report", wxOK, shown, wxOK | wxICON_INFORMATION));
+  EXPECT_EQ(frame->project.app_name, name);
 }
 
 TEST_F(ImportTest, CancellingThePromptOrTheDialogLeavesEverythingAsItWas) {

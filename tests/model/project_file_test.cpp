@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -18,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using testing::TempDir;
+using testing::temporary_files;
 
 // ---- Integrity record ----
 
@@ -403,41 +406,150 @@ TEST(ProjectFile, DamagedFilesFailWithTheProgramsOwnErrors) {
   }
 }
 
-// A process that is killed while saving never leaves a project file that fails to load: the
-// file is always the old or the new project.
-TEST(ProjectFile, KillingASaveMidwayLeavesTheOldOrTheNewProject) {
-  TempDir tmp;
-  const std::string path = tmp.win("crash.json");
-  std::vector<Project> versions(3);
-  for (std::size_t v = 0; v < versions.size(); ++v) {
+// Projects that differ in name and in every file entry, "Version 0", "Version 1", ...
+std::vector<Project> numbered_versions(std::size_t count, int entries) {
+  std::vector<Project> versions(count);
+  for (std::size_t v = 0; v < count; ++v) {
     versions[v].app_name = "Version " + std::to_string(v);
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < entries; ++i)
       versions[v].files.push_back(FileEntry{.source = "C:\\Dev\\file-" + std::to_string(i) + "-" +
                                                       std::to_string(v) + ".dll"});
   }
-  versions[0].save(path);
+  return versions;
+}
 
-  std::mt19937 random(12345);
-  for (int round = 0; round < 40; ++round) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      try {
-        for (std::size_t i = 1;; i = i % 2 + 1) versions[i].save(path);
-      } catch (...) {
-        _exit(1);
+// Loads the file, which must be whole: one of the versions.
+void expect_one_of(const std::vector<Project>& versions, const std::string& path, const std::string& when) {
+  try {
+    const Project loaded = Project::load(path);
+    EXPECT_NE(std::find(versions.begin(), versions.end(), loaded), versions.end())
+        << when << ": " << path << " holds " << loaded.app_name;
+  } catch (const Error& e) {
+    ADD_FAILURE() << when << ": " << e.what();
+  }
+}
+
+// Writers saving one project over and over, each a process of its own, as two program windows
+// are; none outlives the test. The project starts as the first version saved twice, so that its
+// backup exists.
+class Writers {
+ public:
+  explicit Writers(const std::vector<Project>& versions, std::string path)
+      : versions_(versions), path_(std::move(path)) {
+    versions_[0].save(path_);
+    versions_[0].save(path_);
+  }
+  ~Writers() {
+    for (pid_t writer : started_) {
+      if (writer <= 0) continue;
+      kill(writer, SIGKILL);
+      waitpid(writer, nullptr, 0);
+    }
+  }
+  // Starts writer `slot`, which saves `saves` times (for ever when 0), each save of the next
+  // version but the first, and reports a failed save's message on its error output.
+  void start(std::size_t slot, int saves = 0) {
+    if (started_.size() <= slot) started_.resize(slot + 1, 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      int failed = 0;
+      for (int i = 0; saves == 0 || i < saves; ++i) {
+        try {
+          versions_[1 + (i + slot) % (versions_.size() - 1)].save(path_);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "save %d of writer %zu: %s\n", i, slot, e.what());
+          ++failed;
+        }
+      }
+      _exit(failed == 0 ? 0 : 1);
+    }
+    started_[slot] = writer;
+  }
+  // True while writer `slot` runs; its status once it stopped.
+  bool running(std::size_t slot, int& status) {
+    const pid_t done = waitpid(started_[slot], &status, WNOHANG);
+    if (done == 0) return true;
+    started_[slot] = 0;
+    return false;
+  }
+  int kill_one(std::size_t slot) {
+    kill(started_[slot], SIGKILL);
+    int status = 0;
+    waitpid(started_[slot], &status, 0);
+    started_[slot] = 0;
+    return status;
+  }
+
+ private:
+  const std::vector<Project>& versions_;
+  std::string path_;
+  std::vector<pid_t> started_;
+};
+
+// Two saves of one project at once, many times over, while it is read: every save succeeds,
+// every read of the project and of its backup finds a whole version, and no temporary file of
+// either stays behind (a backup's included, whose two writers made second names of the same
+// file: the rename of one name onto another of the same file changes nothing).
+TEST(ProjectFile, TwoWritersSavingOneProjectAtOnceLeaveEveryFileWholeAndNothingBehind) {
+  TempDir tmp;
+  const std::string path = tmp.win("shared.json");
+  const std::vector<Project> versions = numbered_versions(4, 200);
+  Writers writers(versions, path);
+  constexpr int kSaves = 1500;
+  writers.start(0, kSaves);
+  writers.start(1, kSaves);
+  int reads = 0;
+  for (std::vector<bool> done(2, false); !(done[0] && done[1]); ++reads) {
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+      int status = 0;
+      if (!done[slot] && !writers.running(slot, status)) {
+        done[slot] = true;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << slot << " failed";
       }
     }
-    usleep(std::uniform_int_distribution<useconds_t>(0, 40000)(random));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
-
-    const Project loaded = Project::load(path);
-    EXPECT_TRUE(loaded == versions[0] || loaded == versions[1] || loaded == versions[2])
-        << "round " << round << ": " << loaded.app_name;
+    expect_one_of(versions, path, "read " + std::to_string(reads));
+    expect_one_of(versions, path + ".bak", "read " + std::to_string(reads));
   }
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
+  versions[3].save(path);
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
+  EXPECT_EQ(Project::load(path), versions[3]);
+  expect_one_of(versions, path + ".bak", "after the last save");
+}
+
+// Writers that are killed at any moment of a save, and started again, never leave a project
+// file or a backup that fails to load; what they leave of their temporary files the next save
+// removes (but never a file of someone else's named like one).
+TEST(ProjectFile, KilledAndRestartedWritersLeaveWholeFilesAndTheNextSaveClearsUp) {
+  TempDir tmp;
+  const std::string path = tmp.win("crash.json");
+  const std::vector<Project> versions = numbered_versions(3, 3000);
+  Writers writers(versions, path);
+  writers.start(0);
+  writers.start(1);
+
+  std::mt19937 random(12345);
+  for (int round = 0; round < 60; ++round) {
+    usleep(std::uniform_int_distribution<useconds_t>(0, 40000)(random));
+    const std::size_t slot = random() % 2;
+    const int status = writers.kill_one(slot);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the saving writer stopped by itself";
+    expect_one_of(versions, path, "round " + std::to_string(round));
+    expect_one_of(versions, path + ".bak", "round " + std::to_string(round));
+    writers.start(slot);
+  }
+  for (std::size_t slot = 0; slot < 2; ++slot) EXPECT_TRUE(WIFSIGNALED(writers.kill_one(slot)));
+
+  // What a writer killed between the backup's second name and its rename leaves, for certain,
+  // beside a user's file named like a temporary file.
+  fs::create_hard_link(tmp.host() / "crash.json", tmp.host() / "crash.json.bak.0123456789abcdef.tmp");
+  testing::write_file(tmp.host() / "notes.txt.0123456789abcdef.tmp", "theirs");
+  versions[0].save(path);
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{"notes.txt.0123456789abcdef.tmp"});
+  EXPECT_EQ(testing::read_file(tmp.host() / "notes.txt.0123456789abcdef.tmp"), "theirs");
+  EXPECT_EQ(Project::load(path), versions[0]);
+  expect_one_of(versions, path + ".bak", "after the last save");
 }
 
 }  // namespace

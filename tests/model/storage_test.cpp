@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/errors.h"
@@ -19,13 +20,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using testing::TempDir;
 
-// Names in the folder that a write could have left behind.
-std::vector<std::string> leftovers(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder))
-    if (item.path().extension() == ".tmp") names.push_back(item.path().filename().string());
-  return names;
-}
+using testing::temporary_files;
 
 TEST(AtomicWrite, CreatesMissingFoldersAndReplacesWholeContent) {
   TempDir tmp;
@@ -34,7 +29,7 @@ TEST(AtomicWrite, CreatesMissingFoldersAndReplacesWholeContent) {
   atomic_write_text(target, "short\n");
   const fs::path host = tmp.host() / "one/two/three/out.txt";
   EXPECT_EQ(testing::read_file(host), "short\n");
-  EXPECT_TRUE(leftovers(host.parent_path()).empty());
+  EXPECT_TRUE(temporary_files(host.parent_path()).empty());
 }
 
 TEST(AtomicWrite, WritesLineEndsAsGivenAndTheByteOrderMarkOnlyWhenAsked) {
@@ -93,7 +88,7 @@ TEST(AtomicWrite, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
   fs::create_directories(tmp.host() / "target.json" / "inside");
   EXPECT_THROW(atomic_write_text(tmp.win("target.json"), "new"), OsError);
   EXPECT_TRUE(fs::is_directory(tmp.host() / "target.json" / "inside"));
-  EXPECT_TRUE(leftovers(tmp.host()).empty());
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
 
   // A file stands where a folder is needed.
   testing::write_file(tmp.host() / "blocker", "x");
@@ -108,7 +103,7 @@ TEST(AtomicWrite, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_THROW(atomic_write_text(tmp.win("bad.txt") + std::string(1, '\0') + "x", "new"),
                InvalidValueError);
   EXPECT_FALSE(fs::exists(tmp.host() / "bad.txt"));
-  EXPECT_TRUE(leftovers(tmp.host()).empty());
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
 }
 
 TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
@@ -143,12 +138,13 @@ TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to write as";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded; 3, 4: another error";
   EXPECT_EQ(testing::read_file(folder / "settings.json"), "old");
-  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_TRUE(temporary_files(folder).empty());
 }
 
-// A writer that is killed before its rename leaves its temporary file; the next write into that
-// folder removes it, but never one a living writer still fills, nor a file named otherwise.
-TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfKilledWritersOnly) {
+// A writer that is killed before its rename leaves its temporary file; the next write of that
+// file removes it, but never one a living writer still fills, nor any file named otherwise: the
+// temporary files of other files (the backup's among them) and the user's own files alike.
+TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
   TempDir tmp;
   const std::string project = tmp.win("app.json");
   struct Writers {  // none outlives the test, whatever fails
@@ -180,8 +176,10 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfKilledWritersOnly) {
     close(ready[1]);
     return writer;
   };
-  const std::vector<std::string> foreign = {"notes.tmp", "app.json.tmp", "app.json.0123456789ABCDEF.tmp",
-                                            "app.json.0123456789abcdeg.tmp", ".0123456789abcdef.tmp"};
+  const std::vector<std::string> foreign = {
+      "notes.tmp", "app.json.tmp", "app.json.0123456789ABCDEF.tmp", "app.json.0123456789abcdeg.tmp",
+      ".0123456789abcdef.tmp", "notes.txt.0123456789abcdef.tmp", "app.json.bak.0123456789abcdef.tmp",
+      "xapp.json.0123456789abcdef.tmp", "pp.json.0123456789abcdef.tmp", "app.json.0123456789abcdef0.tmp"};
   for (const auto& name : foreign) testing::write_file(tmp.host() / name, "theirs");
 
   // The second writer's start passes the first one's file: still in use, it stays.
@@ -189,23 +187,66 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfKilledWritersOnly) {
   const pid_t killed = start_writer();
   kill(killed, SIGKILL);
   waitpid(killed, nullptr, 0);
-  ASSERT_EQ(leftovers(tmp.host()).size(), foreign.size() + 2);
+  ASSERT_EQ(temporary_files(tmp.host()).size(), foreign.size() + 2);
 
+  // Another file's write leaves them all; the file's own takes the killed writer's only.
   atomic_write_json(tmp.win("settings.json"), Json{{"mode", "Basic"}});
-  std::vector<std::string> left = leftovers(tmp.host());
-  EXPECT_EQ(left.size(), foreign.size() + 1);  // the living writer's file stays
+  EXPECT_EQ(temporary_files(tmp.host()).size(), foreign.size() + 2);
+  atomic_write_text(project, "{\"first\": 1}\n");
+  std::vector<std::string> left = temporary_files(tmp.host());
+  EXPECT_EQ(left.size(), foreign.size() + 1);
   for (const auto& name : foreign) EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
 
   kill(writing, SIGKILL);
   waitpid(writing, nullptr, 0);
   atomic_write_text(project, "{}\n");
-  left = leftovers(tmp.host());
+  left = temporary_files(tmp.host());
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = foreign;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+  for (const auto& name : foreign) EXPECT_EQ(testing::read_file(tmp.host() / name), "theirs") << name;
   EXPECT_EQ(testing::read_file(tmp.host() / "app.json"), "{}\n");
   EXPECT_EQ(testing::read_file(tmp.host() / "settings.json"), "{\n  \"mode\": \"Basic\"\n}\n");
+}
+
+TEST(Backup, KeepsTheBytesAndTimeOfTheFileThatWasThereAndNothingElseWritesIntoThem) {
+  TempDir tmp;
+  const auto then = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  // A plain file, one with a second name, and a link: whatever is later written through the
+  // other name or the link's target never reaches the backup.
+  testing::write_file(tmp.host() / "plain.json", "plain");
+  testing::write_file(tmp.host() / "shared.json", "shared");
+  fs::create_hard_link(tmp.host() / "shared.json", tmp.host() / "other-name");
+  testing::write_file(tmp.host() / "target.json", "target");
+  fs::create_symlink(tmp.host() / "target.json", tmp.host() / "link.json");
+  // The backup that was there is replaced whole, never written into: its other name keeps it.
+  testing::write_file(tmp.host() / "plain.json.bak", "older and longer");
+  fs::create_hard_link(tmp.host() / "plain.json.bak", tmp.host() / "earlier");
+  for (const char* name : {"plain.json", "shared.json", "target.json"})
+    fs::last_write_time(tmp.host() / name, then);
+
+  for (const char* name : {"plain.json", "shared.json", "link.json"})
+    keep_backup(tmp.win(name), tmp.win(std::string(name) + ".bak"));
+  testing::write_file(tmp.host() / "other-name", "changed");
+  testing::write_file(tmp.host() / "target.json", "changed");
+  // The file itself is replaced whole, as a save does.
+  testing::write_file(tmp.host() / "new", "new");
+  fs::rename(tmp.host() / "new", tmp.host() / "plain.json");
+
+  for (const auto& [backup, bytes] : {std::pair{"plain.json.bak", "plain"},
+                                      std::pair{"shared.json.bak", "shared"},
+                                      std::pair{"link.json.bak", "target"}}) {
+    SCOPED_TRACE(backup);
+    EXPECT_EQ(testing::read_file(tmp.host() / backup), bytes);
+    EXPECT_EQ(fs::last_write_time(tmp.host() / backup), then);
+    EXPECT_FALSE(fs::is_symlink(tmp.host() / backup));
+  }
+  EXPECT_EQ(testing::read_file(tmp.host() / "earlier"), "older and longer");
+  EXPECT_THROW(keep_backup(tmp.win("missing"), tmp.win("missing.bak")), OsError);
+  EXPECT_FALSE(fs::exists(tmp.host() / "missing.bak"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.host()), fs::directory_iterator()), 9);
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
 }
 
 TEST(ReadJson, MissingFileGivesACopyOfTheDefaultAndCreatesNothing) {

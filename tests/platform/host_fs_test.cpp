@@ -53,25 +53,6 @@ TEST(HostFs, QueriesAndFolders) {
   EXPECT_THROW(read_file_bytes(tmp.win("a")), OsError);
 }
 
-TEST(HostFs, CopyKeepingTimesGivesTheCopyTheOriginalsModificationTime) {
-  TempDir tmp;
-  testing::write_file(tmp.host() / "old.json", "old");
-  testing::write_file(tmp.host() / "old.json.bak", "older and longer");
-  // The file that was there is replaced whole, never written into: a copy cut off half-way
-  // cannot have spoilt it.
-  fs::create_hard_link(tmp.host() / "old.json.bak", tmp.host() / "earlier");
-  const auto then = fs::file_time_type::clock::now() - std::chrono::hours(48);
-  fs::last_write_time(tmp.host() / "old.json", then);
-  copy_file_keeping_times(tmp.win("old.json"), tmp.win("old.json.bak"));
-  EXPECT_EQ(testing::read_file(tmp.host() / "old.json.bak"), "old");
-  EXPECT_EQ(fs::last_write_time(tmp.host() / "old.json.bak"), then);
-  EXPECT_THROW(copy_file_keeping_times(tmp.win("missing"), tmp.win("x")), OsError);
-  EXPECT_EQ(testing::read_file(tmp.host() / "earlier"), "older and longer");
-  // The copy goes beside the target first; nothing of it stays behind.
-  EXPECT_EQ(list_directory(tmp.win()),
-            (std::vector<std::string>{"earlier", "old.json", "old.json.bak"}));
-}
-
 TEST(HostFs, AnAppendingFileAddsAtTheEndOfWhatIsThere) {
   TempDir tmp;
   testing::write_file(tmp.host() / "a.log", "earlier\n");
@@ -85,40 +66,6 @@ TEST(HostFs, AnAppendingFileAddsAtTheEndOfWhatIsThere) {
   AppendingFile made(tmp.win("new.log"));
   EXPECT_EQ(testing::read_file(tmp.host() / "new.log"), "");
   EXPECT_THROW(AppendingFile(tmp.win("missing\\x.log")), OsError);
-}
-
-TEST(HostFs, KeepBeforeReplacingLeavesABackupNothingElseWritesInto) {
-  TempDir tmp;
-  const auto then = fs::file_time_type::clock::now() - std::chrono::hours(48);
-  // A plain file, one with a second name, and a link: whatever is later written through the
-  // other name or the link's target never reaches the backup.
-  testing::write_file(tmp.host() / "plain.json", "plain");
-  testing::write_file(tmp.host() / "shared.json", "shared");
-  fs::create_hard_link(tmp.host() / "shared.json", tmp.host() / "other-name");
-  testing::write_file(tmp.host() / "target.json", "target");
-  fs::create_symlink(tmp.host() / "target.json", tmp.host() / "link.json");
-  testing::write_file(tmp.host() / "plain.json.bak", "older");
-  for (const char* name : {"plain.json", "shared.json", "target.json"})
-    fs::last_write_time(tmp.host() / name, then);
-
-  for (const char* name : {"plain.json", "shared.json", "link.json"})
-    keep_before_replacing(tmp.win(name), tmp.win(std::string(name) + ".bak"));
-  testing::write_file(tmp.host() / "other-name", "changed");
-  testing::write_file(tmp.host() / "target.json", "changed");
-  // The file itself is replaced whole, as a save does.
-  testing::write_file(tmp.host() / "new", "new");
-  fs::rename(tmp.host() / "new", tmp.host() / "plain.json");
-
-  for (const auto& [backup, bytes] : {std::pair{"plain.json.bak", "plain"},
-                                      std::pair{"shared.json.bak", "shared"},
-                                      std::pair{"link.json.bak", "target"}}) {
-    SCOPED_TRACE(backup);
-    EXPECT_EQ(testing::read_file(tmp.host() / backup), bytes);
-    EXPECT_EQ(fs::last_write_time(tmp.host() / backup), then);
-    EXPECT_FALSE(fs::is_symlink(tmp.host() / backup));
-  }
-  EXPECT_THROW(keep_before_replacing(tmp.win("missing"), tmp.win("x")), OsError);
-  EXPECT_EQ(list_directory(tmp.win()).size(), 8u);  // nothing temporary stays behind
 }
 
 TEST(HostFs, ResolveFollowsLinksOfTheExistingPartAndKeepsTheRest) {

@@ -29,6 +29,8 @@ class TempDir {
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 /// Reads a host file's bytes.
 std::string read_file(const std::filesystem::path& path);
+/// The names of the files in a host folder that end in ".tmp", sorted.
+std::vector<std::string> temporary_files(const std::filesystem::path& folder);
 /// Makes `link` a symbolic link to the folder `target`; false where the system makes none (wine,
 /// or Windows without the right to).
 bool make_directory_link(const std::filesystem::path& target, const std::filesystem::path& link);

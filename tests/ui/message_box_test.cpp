@@ -39,6 +39,41 @@ TEST(MessageBoxTest, AnswersAsWxMessageBox) {
   }
 }
 
+// A box shows each line up to its limit; a longer one is cut there and ends with an ellipsis,
+// whatever the lines around it, and the box is shown with that text.
+TEST(MessageBoxTest, ALineLongerThanABoxShowsIsCutAtTheLimit) {
+  const wxString ellipsis = wxString::FromUTF8("\xE2\x80\xA6");
+  const wxString at_limit(wxUniChar('a'), MESSAGE_LINE_LIMIT);
+  const wxString over = at_limit + "bcd";
+  // A character beyond the BMP (U+1F600) counts as one and is never cut in two.
+  const wxString wide = wxString::FromUTF8("\xF0\x9F\x98\x80");
+  wxString wide_line;
+  for (std::size_t i = 0; i < MESSAGE_LINE_LIMIT + 5; ++i) wide_line += wide;
+  const struct {
+    wxString message;
+    wxString shown;
+  } cases[] = {
+      {"", ""},
+      {"Import completed.\n\nWarnings:\n- short", "Import completed.\n\nWarnings:\n- short"},
+      {at_limit, at_limit},
+      {over, at_limit + ellipsis},
+      {"first\n" + over + "\n" + over + "\nlast\n",
+       "first\n" + at_limit + ellipsis + "\n" + at_limit + ellipsis + "\nlast\n"},
+      {wxString(wxUniChar('x'), 5 * MESSAGE_LINE_LIMIT) + "\n" + at_limit,
+       wxString(wxUniChar('x'), MESSAGE_LINE_LIMIT) + ellipsis + "\n" + at_limit},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown_message(c.message), c.shown) << c.message.length();
+  const wxString cut = shown_message(wide_line);
+  EXPECT_TRUE(cut.EndsWith(ellipsis));
+  EXPECT_TRUE(cut.BeforeLast(ellipsis[0]).EndsWith(wide));
+  EXPECT_EQ(cut.BeforeLast(ellipsis[0]).Freq(wide[0]), static_cast<int>(MESSAGE_LINE_LIMIT));
+
+  const wxString megabyte = "Warnings:\n- " + wxString(wxUniChar('n'), 1 << 20) + "\nend";
+  wxTEST_DIALOG(message_box(megabyte, "Import report", wxOK | wxICON_INFORMATION),
+                ExpectMessageBox("Import report", wxOK, shown_message(megabyte)));
+  EXPECT_EQ(shown_message(megabyte).length(), wxString("Warnings:\nend").length() + MESSAGE_LINE_LIMIT + 2);
+}
+
 #ifdef __WXGTK__
 
 // What a screen reader meets of the native box shown next: its accessible name and role. The

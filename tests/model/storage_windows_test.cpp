@@ -1,0 +1,107 @@
+// Saving and backups on Windows, where a writer holds its temporary file by opening it sharing
+// nothing: the next save removes only its own file's temporaries that nobody holds, and saves
+// at once leave whole files and nothing behind.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/model.h"
+#include "platform/errors.h"
+#include "support/test_support.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::temporary_files;
+
+Project named(const std::string& name, int entries = 0) {
+  Project p;
+  p.app_name = name;
+  for (int i = 0; i < entries; ++i)
+    p.files.push_back(FileEntry{.source = "C:\\Dev\\" + name + "-" + std::to_string(i) + ".dll"});
+  return p;
+}
+
+TEST(WindowsStorage, ASaveRemovesOnlyItsFilesTemporariesThatNobodyHolds) {
+  TempDir tmp;
+  const std::string path = tmp.win("app.json");
+  named("First").save(path);
+  // What killed writers leave (the project's and its backup's), and files of others.
+  const std::vector<std::string> abandoned = {"app.json.0123456789abcdef.tmp",
+                                              "app.json.bak.fedcba9876543210.tmp"};
+  // (Names that differ only in the letters' case are one file here.)
+  const std::vector<std::string> foreign = {"notes.txt.0123456789abcdef.tmp", "app.json.tmp",
+                                            "xapp.json.0123456789abcdef.tmp",
+                                            "app.json.0123456789abcdeg.tmp"};
+  for (const auto& name : abandoned) testing::write_file(tmp.host() / name, "left");
+  for (const auto& name : foreign) testing::write_file(tmp.host() / name, "theirs");
+  // A writer still at work holds its file.
+  const std::string held_name = "app.json.1111111111111111.tmp";
+  const HANDLE held = CreateFileW((tmp.host() / held_name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  named("Second").save(path);
+  std::vector<std::string> expected = foreign;
+  expected.push_back(held_name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(temporary_files(tmp.host()), expected);
+
+  CloseHandle(held);
+  named("Third").save(path);
+  expected.erase(std::find(expected.begin(), expected.end(), held_name));
+  EXPECT_EQ(temporary_files(tmp.host()), expected);
+  for (const auto& name : foreign) EXPECT_EQ(testing::read_file(tmp.host() / name), "theirs") << name;
+  EXPECT_EQ(Project::load(path).app_name, "Third");
+  EXPECT_EQ(Project::load(path + ".bak").app_name, "Second");
+}
+
+// Two saves of one project at once, many times over: a save may fail while another is under
+// way, but only with the system's reason, and the project and its backup stay whole; no
+// temporary file stays behind.
+TEST(WindowsStorage, TwoSavesAtOnceLeaveWholeFilesAndNothingBehind) {
+  TempDir tmp;
+  const std::string path = tmp.win("shared.json");
+  const std::vector<Project> versions = {named("Zero", 100), named("One", 100), named("Two", 100)};
+  versions[0].save(path);
+  versions[0].save(path);
+  constexpr int kSaves = 300;
+  std::vector<int> failed(2, 0);
+  std::vector<std::string> unexpected(2);
+  const auto writer = [&](std::size_t slot) {
+    for (int i = 0; i < kSaves; ++i) {
+      try {
+        versions[1 + (i + slot) % 2].save(path);
+      } catch (const OsError& e) {
+        ++failed[slot];
+        if (std::string(e.what()).rfind("Could not ", 0) != 0) unexpected[slot] = e.what();
+      } catch (const std::exception& e) {
+        unexpected[slot] = e.what();
+      }
+    }
+  };
+  std::thread first(writer, 0), second(writer, 1);
+  first.join();
+  second.join();
+  for (const auto& message : unexpected) EXPECT_EQ(message, "");
+  RecordProperty("failed_saves", std::to_string(failed[0] + failed[1]));
+  for (const std::string& file : {path, path + ".bak"}) {
+    const Project loaded = Project::load(file);
+    EXPECT_NE(std::find(versions.begin(), versions.end(), loaded), versions.end()) << file;
+  }
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
+  versions[0].save(path);
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
+  EXPECT_EQ(Project::load(path), versions[0]);
+}
+
+}  // namespace
+}  // namespace vellumark
