@@ -115,9 +115,10 @@ void kill_while_writing(const std::string& builder, const std::string& file, int
     waitpid(child, nullptr, 0);
     check();
   }
-  // The next write into the folder removes the temporary files the killed writers left there.
+  // The next save of the file removes the temporary files the killed writers left beside it
+  // (its backup's included); a write of another file leaves them, as they are not its own.
   const WinPath folder = WinPath::parse(file).parent();
-  atomic_write_text(folder.join("after the kills.txt").str(), "written\n");
+  Project::load(file).save(file);
   std::vector<std::string> temporaries;
   for (const auto& item : std::filesystem::directory_iterator(to_host(folder.str())))
     if (item.path().extension() == ".tmp") temporaries.push_back(item.path().filename().string());

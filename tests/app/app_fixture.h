@@ -113,7 +113,7 @@ class ExpectCommandFileDialog : public ExpectFileDialog {
 /// Kills a program at random moments while it writes `file` over and over: `rounds` times,
 /// starts the window builder `builder` (start_window_process), waits until `file` exists, kills
 /// the program with SIGKILL after a random while and then runs `check` on what it left. At the
-/// end, a write into the folder of `file` must leave no temporary file there of any killed write.
+/// end, one more save of `file` must leave no temporary file in its folder of any killed write.
 void kill_while_writing(const std::string& builder, const std::string& file, int rounds,
                         const std::function<void()>& check);
 
