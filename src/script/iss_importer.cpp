@@ -96,12 +96,24 @@ constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
 // One "name: value" parameter of an entry line: the name trimmed and in lower case, the value
 // as it stands after the colon in the line (unquote reads it).
 struct FieldView {
-  std::string name;  // left empty for a parameter of the section read with its rule
+  std::string_view name;  // left empty for a parameter of the section read with its rule
   std::string_view value;
   int param = -1;  // the index of the name among the parameters of the line's section, or -1
   // Its part of the line holds no inline expression and no double quotes but two: a quoted
   // value is the text between them.
   bool plain = false;
+};
+
+// The parameters of one entry line, and the lower-case names of those that no rule matched,
+// which their views point into.
+struct LineFields {
+  std::vector<FieldView> views;
+  std::deque<std::string> names;
+
+  void clear() {
+    views.clear();
+    if (!names.empty()) names.clear();
+  }
 };
 
 struct SectionRule;
@@ -111,29 +123,27 @@ struct SectionRule;
 int param_of_written(const SectionRule& rule, std::string_view written);
 int param_of_lower(const SectionRule& rule, std::string_view lower);
 
-// The parameter names of the last entry line read with a rule, by their place in the line,
-// with what they matched. The lines of a section mostly name the same parameters in the same
-// order, and a name written as the one before it at its place is matched by that one. The
-// names are views into the script, which outlives the import.
-struct NameMemo {
-  const SectionRule* rule = nullptr;
-  std::vector<std::pair<std::string_view, int>> at;
-
-  int param(const SectionRule& of, std::size_t place, std::string_view written) {
-    if (rule != &of) {
-      rule = &of;
-      at.clear();
-    }
-    if (place < at.size() && at[place].first.size() == written.size() &&
-        std::memcmp(at[place].first.data(), written.data(), written.size()) == 0)
-      return at[place].second;
-    const int found = param_of_written(of, written);
-    if (found == -2) return found;
-    if (place >= at.size()) at.resize(place + 1);
-    at[place] = {written, found};
-    return found;
-  }
-};
+// A byte-wise comparison kept inline: parameter names are a few bytes long, for which a call to
+// memcmp costs more than the comparison. From four bytes on, two words that may overlap cover
+// the whole name.
+[[gnu::always_inline]] inline bool same_bytes(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const auto same_words = [&](auto word) {
+    using W = decltype(word);
+    W x, y, u, v;
+    std::memcpy(&x, a.data(), sizeof(W));
+    std::memcpy(&y, b.data(), sizeof(W));
+    std::memcpy(&u, a.data() + n - sizeof(W), sizeof(W));
+    std::memcpy(&v, b.data() + n - sizeof(W), sizeof(W));
+    return ((x ^ y) | (u ^ v)) == 0;
+  };
+  if (n >= 8 && n <= 16) return same_words(std::uint64_t{});
+  if (n >= 4 && n < 8) return same_words(std::uint32_t{});
+  for (std::size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
 
 // `text` without blanks and tabs at its ends; other white space, rarer, as trim_view_quick
 // has it. It is asked of every name and value of every entry line.
@@ -151,57 +161,103 @@ struct NameMemo {
   return text;
 }
 
-// Finds the '"', ';' and '{' of an entry line in turn. Entry lines are long runs of other
-// characters, so a chunk of bytes is tested at once, and each chunk only once however many of
-// them it holds: sixteen bytes with SSE2, which every x86-64 processor has, else eight in a
-// 64-bit word, whose test may also mark the byte after a found one (it borrows from it), so
-// each mark is checked. The lowest bits of a mask mark the first bytes.
+// The parameter names of the last entry line read with a rule, by their place in the line,
+// as written (white space around them included), with what they matched. The lines of a
+// section mostly name the same parameters in the same order, and a name written as the one
+// before it at its place is matched by that one without being read again. The names are views
+// into the script, which outlives the import.
+struct NameMemo {
+  const SectionRule* rule = nullptr;
+  std::vector<std::pair<std::string_view, int>> at;
+
+  // The index of parameter `written` (untrimmed) as param_of_written gives it.
+  int param(const SectionRule& of, std::size_t place, std::string_view written) {
+    if (rule != &of) {
+      rule = &of;
+      at.clear();
+    }
+    if (place < at.size() && same_bytes(at[place].first, written)) return at[place].second;
+    const int found = param_of_written(of, trimmed(written));
+    if (found == -2) return found;
+    if (place >= at.size()) at.resize(place + 1);
+    at[place] = {written, found};
+    return found;
+  }
+};
+
+// Finds the '"' and ';' of an entry line in turn, and the '{' that may open an inline
+// expression: every one before "#", and some others, which the reader takes as the plain text
+// they are. Entry lines are long runs of other characters, so a chunk of bytes is tested at
+// once, and each chunk only once however many of them it holds: sixteen bytes with SSE2, which
+// every x86-64 processor has, else eight in a 64-bit word, whose test may also mark the byte
+// after a found one (it borrows from it), so each later mark is checked. The lowest bits of a
+// mask mark the first bytes.
 class SpecialBytes {
  public:
   explicit SpecialBytes(std::string_view line) : line_(line) {}
 
-  // The index of the first of them at or after `from` (line.size() when none).
+  // The index of the first of them at or after `from` (line.size() when none). `from` never
+  // goes back from one call to the next.
   std::size_t next(std::size_t from) {
-    if (from >= chunk_ && from < chunk_ + kChunk) {
-      for (Mask rest = mask_ & (~Mask{0} << (from - chunk_) * kBitsPerByte); rest;
-           rest &= rest - 1) {
-        const std::size_t at =
-            chunk_ + static_cast<std::size_t>(std::countr_zero(rest)) / kBitsPerByte;
-        if (special(line_[at])) return at;
+    for (;;) {
+      if (from >= chunk_ && from < chunk_ + kChunk) {
+        for (Mask rest = mask_ & (~Mask{0} << (from - chunk_) * kBitsPerByte); rest;
+             rest &= rest - 1) {
+          const std::size_t at =
+              chunk_ + static_cast<std::size_t>(std::countr_zero(rest)) / kBitsPerByte;
+          if (special(at)) return at;
+        }
+        from = chunk_ + kChunk;
       }
-      from = chunk_ + kChunk;
+      for (; from + kChunk <= line_.size(); from += kChunk) {
+        const Mask found = marks(line_.data() + from, from + kChunk == line_.size());
+        if (!found) continue;
+        chunk_ = from;
+        mask_ = found;
+        // The lowest mark is always a '"', a ';' or a '{'.
+        return from + static_cast<std::size_t>(std::countr_zero(found)) / kBitsPerByte;
+      }
+      if (from >= line_.size()) return line_.size();
+      if (line_.size() < kChunk) {
+        while (from < line_.size() && !special(from)) ++from;
+        return from;
+      }
+      // The bytes left are fewer than a chunk: the chunk that ends the line holds them.
+      chunk_ = line_.size() - kChunk;
+      mask_ = marks(line_.data() + chunk_, true);
     }
-    for (; from + kChunk <= line_.size(); from += kChunk) {
-      const Mask found = marks(line_.data() + from);
-      if (!found) continue;
-      chunk_ = from;
-      mask_ = found;
-      // The lowest mark is always a byte found.
-      return from + static_cast<std::size_t>(std::countr_zero(found)) / kBitsPerByte;
-    }
-    while (from < line_.size() && !special(line_[from])) ++from;
-    return from;
   }
 
  private:
-  static bool special(char c) { return c == '"' || c == ';' || c == '{'; }
+  // A "{" counts only when "#" follows it: "{app}" and the like are plain text.
+  bool special(std::size_t at) const {
+    const char c = line_[at];
+    return c == '"' || c == ';' ||
+           (c == '{' && at + 1 < line_.size() && line_[at + 1] == '#');
+  }
 
+  // `last`: the chunk ends the line, so the byte after its last one is not there to be read;
+  // a "{" in that place is marked whatever follows (special tells).
 #if defined(__SSE2__)
   using Mask = std::uint32_t;
   static constexpr std::size_t kChunk = 16;
   static constexpr std::size_t kBitsPerByte = 1;
-  static Mask marks(const char* at) {
+  static Mask marks(const char* at, bool last) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i found = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8(';'))),
-        _mm_cmpeq_epi8(x, _mm_set1_epi8('{')));
-    return static_cast<Mask>(_mm_movemask_epi8(found));
+    const auto quote_or_semicolon = static_cast<Mask>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8(';')))));
+    const auto brace = static_cast<Mask>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('{'))));
+    if (!brace) return quote_or_semicolon;
+    // Bit i of `hash`: byte i + 1 is "#"; the one after the chunk is read only when it exists.
+    Mask hash = static_cast<Mask>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')))) >> 1;
+    if (last || at[kChunk] == '#') hash |= Mask{1} << (kChunk - 1);
+    return quote_or_semicolon | (brace & hash);
   }
 #else
   using Mask = std::uint64_t;
   static constexpr std::size_t kChunk = 8;
   static constexpr std::size_t kBitsPerByte = 8;
-  static Mask marks(const char* at) {
+  static Mask marks(const char* at, bool) {
     static_assert(std::endian::native == std::endian::little);
     std::uint64_t x;
     std::memcpy(&x, at, 8);
@@ -224,7 +280,7 @@ bool expression_at(std::string_view text, std::size_t i) {
 // a hash index, so that reading it stays linear.
 class FieldIndex {
  public:
-  FieldView* find(std::vector<FieldView>& fields, const std::string& name) {
+  FieldView* find(std::vector<FieldView>& fields, std::string_view name) {
     if (!index_) {
       for (FieldView& field : fields)
         if (field.param < 0 && field.name == name) return &field;
@@ -237,7 +293,7 @@ class FieldIndex {
   void added(const std::vector<FieldView>& fields) {
     if (fields.size() < kLookThrough) return;
     if (!index_) {
-      index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+      index_ = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
       for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].param < 0) index_->emplace(fields[i].name, i);
     } else if (fields.back().param < 0) {
@@ -247,15 +303,16 @@ class FieldIndex {
 
  private:
   static constexpr std::size_t kLookThrough = 16;
-  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
+  std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index_;
 };
 
 // The parameters of an entry line in `fields` (emptied first), in the order in which the names
 // first occur; a later occurrence of a name replaces the value of the first in place. With
 // `rule`, each parameter gets its index among the rule's, and only the others their names.
-void split_field_views(std::string_view line, std::vector<FieldView>& fields,
+void split_field_views(std::string_view line, LineFields& line_fields,
                        const SectionRule* rule = nullptr, NameMemo* memo = nullptr) {
-  fields.clear();
+  line_fields.clear();
+  std::vector<FieldView>& fields = line_fields.views;
   std::size_t place = 0;  // of the part with a ":" among those of the line
   FieldIndex index;
   std::uint32_t given = 0;  // bit i: the rule's parameter i was read
@@ -269,8 +326,9 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields,
     const std::string_view value(part.data() + colon + 1, part.size() - colon - 1);
     int param = -1;
     if (rule) {
-      const std::string_view written = trimmed(std::string_view(part.data(), colon));
-      param = memo ? memo->param(*rule, place++, written) : param_of_written(*rule, written);
+      const std::string_view written(part.data(), colon);
+      param = memo ? memo->param(*rule, place++, written)
+                   : param_of_written(*rule, trimmed(written));
       if (param == -2) {
         assign_trimmed_lower(lower, part.substr(0, colon));
         param = param_of_lower(*rule, lower);
@@ -298,7 +356,7 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields,
       earlier->plain = plain;
       return;
     }
-    fields.push_back(FieldView{lower, value, -1, plain});
+    fields.push_back(FieldView{line_fields.names.emplace_back(lower), value, -1, plain});
     index.added(fields);
   };
   // Every character, quotes included, stays in its part, so a part is the stretch of the line
@@ -338,10 +396,12 @@ void split_field_views(std::string_view line, std::vector<FieldView>& fields,
 // `text` into `out`. A text longer than its room, as an entry's new field mostly is, is made
 // afresh and moved in, which is one allocation and one copy.
 void assign_text(std::string& out, std::string_view text) {
-  if (text.size() > out.capacity())
+  if (text.size() > out.capacity()) {
     out = std::string(text);
-  else
-    out.assign(text);
+  } else {
+    out.clear();
+    out.append(text);
+  }
 }
 
 // The inside of a quoted value with every doubled `quote` read as one, into `out` (its content
@@ -391,6 +451,15 @@ void assign_unquoted(std::string& out, std::string_view value, bool plain = fals
     assign_undoubled(out, inner, '"');
 }
 
+// unquote as a view: into the line when only the quotes around it go, else into `room`.
+std::string_view unquoted_view(std::string_view value, bool plain, std::string& room) {
+  const std::string_view t = trimmed(value);
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return t;
+  if (plain) return std::string_view(t.data() + 1, t.size() - 2);
+  assign_unquoted(room, value);
+  return room;
+}
+
 // ---- Entry sections: which parameters each maps, into which field, with which default ----
 
 // The name in RAW_FIELDS of the parameter `lower` (lower case), or the empty text.
@@ -405,6 +474,8 @@ struct Param {
   std::string_view name;
   std::string R::*field;
   std::string_view fallback;  // the import default, used when the parameter is missing
+  // Reads the value into the entry instead of unquoting it into `field`.
+  void (*read)(R&, std::string_view value, bool plain) = nullptr;
 };
 
 // The entry sections: the parameters a section supports are exactly the ones its rule maps.
@@ -457,7 +528,11 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
     R& entry = (project.*list).emplace_back();
     std::uint32_t given = 0;  // bit i: params[i] was on the line
     for (const FieldView& field : fields) {
-      assign_unquoted(entry.*(params[field.param].field), field.value, field.plain);
+      const Param<R>& param = params[field.param];
+      if (param.read)
+        param.read(entry, field.value, field.plain);
+      else
+        assign_unquoted(entry.*(param.field), field.value, field.plain);
       given |= 1u << field.param;
     }
     for (std::size_t i = 0; i < params.size(); ++i)
@@ -478,25 +553,34 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
   return rule;
 }
 
-// [Files] flags: sign and signonce become the sign mode; recursesubdirs also sets `recursive`.
-void finish_file(FileEntry& entry) {
-  bool sign = false;
-  bool sign_once = false;
-  bool creates_all = false;
-  // The flags kept are joined with single blanks in place: they never reach past the one
-  // being read.
-  std::string& flags = entry.flags;
-  // Flags are ASCII words as a rule, which are split and compared byte by byte.
-  const bool ascii = is_ascii(flags);
+// [Files] Flags, read from the line: sign and signonce become the sign mode, and the flags
+// kept go into the entry joined with single blanks, so that a value holding sign costs no
+// more room than the flags that stay; recursesubdirs with createallsubdirs sets `recursive`,
+// which finish_file confirms once the source is known.
+void assign_file_flags(FileEntry& entry, std::string_view value, bool plain) {
+  std::string unquoted;
+  const std::string_view flags = unquoted_view(value, plain, unquoted);
+  // Flags are ASCII words as a rule, which are split and compared byte by byte; a byte outside
+  // ASCII met on the way sends the rest to the text rules' tokens.
+  bool ascii = true;
   const auto next = [&](std::size_t& at) -> std::string_view {
     if (!ascii) return next_token(flags, at);
-    const auto blank = [](char c) {
-      return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-    };
-    while (at < flags.size() && blank(flags[at])) ++at;
+    // Blank, tab to carriage return and U+001C to U+001F, as bits of one word.
+    constexpr std::uint64_t kBlanks = 1ull << ' ' | 0x3Eull << 8 | 0xFull << 0x1C;
+    const auto blank = [](unsigned char b) { return b <= ' ' && (kBlanks >> b & 1u); };
+    const std::size_t from = at;
+    unsigned high = 0;
+    while (at < flags.size() && blank(static_cast<unsigned char>(flags[at]))) ++at;
     const std::size_t start = at;
-    while (at < flags.size() && !blank(flags[at])) ++at;
-    return std::string_view(flags).substr(start, at - start);
+    for (; at < flags.size(); ++at) {
+      const auto b = static_cast<unsigned char>(flags[at]);
+      if (blank(b)) break;
+      high |= b;
+    }
+    if (high < 0x80) return flags.substr(start, at - start);
+    ascii = false;
+    at = from;
+    return next_token(flags, at);
   };
   const auto is = [&](std::string_view flag, std::string_view lower) {
     if (!ascii) return lower_equals(flag, lower);
@@ -505,7 +589,20 @@ void finish_file(FileEntry& entry) {
       if (ascii_lower(flag[k]) != lower[k]) return false;
     return true;
   };
-  std::size_t kept = 0;
+  bool sign = false;
+  bool sign_once = false;
+  bool recurses = false;
+  bool creates_all = false;
+  // The kept flags are joined on the stack and given to the entry at once; they are never
+  // longer than the value.
+  char room[256];
+  std::string long_room;
+  char* kept = room;
+  if (flags.size() > sizeof room) {
+    long_room.resize(flags.size());
+    kept = long_room.data();
+  }
+  std::size_t length = 0;
   std::size_t at = 0;
   for (std::string_view flag; !(flag = next(at)).empty();) {
     if (is(flag, "sign")) {
@@ -513,38 +610,39 @@ void finish_file(FileEntry& entry) {
     } else if (is(flag, "signonce")) {
       sign_once = true;
     } else {
-      if (is(flag, "recursesubdirs")) entry.recursive = true;
-      if (is(flag, "createallsubdirs")) creates_all = true;
-      if (kept > 0) flags[kept++] = ' ';
-      const std::size_t from = static_cast<std::size_t>(flag.data() - flags.data());
-      if (from != kept) std::memmove(flags.data() + kept, flags.data() + from, flag.size());
-      kept += flag.size();
+      recurses = recurses || is(flag, "recursesubdirs");
+      creates_all = creates_all || is(flag, "createallsubdirs");
+      if (length > 0) kept[length++] = ' ';
+      std::memcpy(kept + length, flag.data(), flag.size());
+      length += flag.size();
     }
   }
-  flags.resize(kept);
+  assign_text(entry.flags, std::string_view(kept, length));
   using namespace std::string_view_literals;
   const std::string_view sign_mode =
       sign ? "Sign file"sv : sign_once ? "Sign only if unsigned"sv : "Do not sign"sv;
   if (entry.sign_mode != sign_mode) entry.sign_mode.assign(sign_mode);
-  // A recursive entry is written with createallsubdirs and a source ending in a wildcard; a
-  // line without them stays an entry with its flags as written, so that it keeps its meaning.
-  const std::string_view source = trim_right_view(entry.source);
-  const bool wildcard = !source.empty() && (source.back() == '*' || source.back() == '?');
-  entry.recursive = entry.recursive && creates_all && wildcard;
+  entry.recursive = recurses && creates_all;
 }
 
-// [Icons] Name: the folder before the last backslash, the shortcut name after it.
+// A recursive entry is written with createallsubdirs and a source ending in a wildcard; a line
+// without them stays an entry with its flags as written, so that it keeps its meaning.
+void finish_file(FileEntry& entry) {
+  if (!entry.recursive) return;
+  const std::string_view source = trim_right_view(entry.source);
+  entry.recursive = !source.empty() && (source.back() == '*' || source.back() == '?');
+}
+
+// [Icons] Name: the folder before the last backslash, the shortcut name after it. The name is
+// cut in place, which needs no room of its own.
 void finish_shortcut(ShortcutEntry& entry) {
-  const std::string full = entry.name;
-  const auto slash = full.rfind('\\');
-  if (slash == std::string::npos) {
+  std::string& name = entry.name;
+  const auto slash = name.rfind('\\');
+  if (slash == 0 || slash == std::string::npos)
     entry.location = "{autoprograms}";
-    return;
-  }
-  const std::string before = full.substr(0, slash);
-  const std::string after = full.substr(slash + 1);
-  entry.location = before.empty() ? "{autoprograms}" : before;
-  entry.name = after.empty() ? full : after;
+  else
+    entry.location.assign(name, 0, slash);
+  if (slash != std::string::npos && slash + 1 < name.size()) name.erase(0, slash + 1);
 }
 
 std::vector<Param<RunEntry>> run_params() {
@@ -570,7 +668,7 @@ const std::unordered_map<std::string_view, SectionRule>& section_rules() {
     std::unordered_map<std::string_view, SectionRule> r;
     r["files"] = make_rule<FileEntry>({{"source", &FileEntry::source, ""},
                                        {"destdir", &FileEntry::destination, ""},
-                                       {"flags", &FileEntry::flags, ""},
+                                       {"flags", &FileEntry::flags, "", assign_file_flags},
                                        {"tasks", &FileEntry::tasks, ""},
                                        {"components", &FileEntry::components, ""},
                                        {"check", &FileEntry::check, ""}},
@@ -629,7 +727,7 @@ std::vector<std::string> unsupported_by(const SectionRule& rule,
                                         const std::vector<FieldView>& fields) {
   std::vector<std::string> extra;
   for (const FieldView& field : fields)
-    if (field.param < 0 && rule.param_of(field.name) < 0) extra.push_back(field.name);
+    if (field.param < 0 && rule.param_of(field.name) < 0) extra.emplace_back(field.name);
   std::sort(extra.begin(), extra.end());
   extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
   return extra;
@@ -878,7 +976,8 @@ struct KeptOrder {
 bool folder_and_name(const SectionRule& rule, const std::vector<FieldView>& fields) {
   for (const FieldView& field : fields) {
     if (rule.supported[field.param] != "name") continue;
-    const std::string name = unquote(field.value);
+    std::string room;
+    const std::string_view name = unquoted_view(field.value, field.plain, room);
     const auto slash = name.rfind('\\');
     return slash != std::string::npos && slash > 0 && slash + 1 < name.size() &&
            name[slash - 1] != '\\';
@@ -886,12 +985,12 @@ bool folder_and_name(const SectionRule& rule, const std::vector<FieldView>& fiel
   return false;
 }
 
-// A line of the entry section `section`, whose rule is `rule`; `fields` is room for its
+// A line of the entry section `section`, whose rule is `rule`; `line_fields` is room for its
 // parameters.
 // `lower`: the section name in lower case.
 void import_entry_line(Project& project, ImportReport& report, const std::string& section,
-                       std::string_view lower, const SectionRule& rule, std::string_view line,
-                       std::vector<FieldView>& fields, NameMemo& memo, KeptOrder& order) {
+                       const std::string& lower, const SectionRule& rule, std::string_view line,
+                       LineFields& line_fields, NameMemo& memo, KeptOrder& order) {
   if (!order.keeping.empty() && order.keeping.contains(lower)) {
     project.preserved_section_lines[section].emplace_back(line);
     report.preserved_sections.push_back(section);
@@ -908,12 +1007,13 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
     KeptOrder& order;
     const ImportReport& report;
     std::size_t before;
-    std::string_view section;
+    const std::string& section;
     ~KeepsOrder() {
       if (report.preserved_sections.size() > before) order.keeping.emplace(section);
     }
   } keeps_order{order, report, kept_before, lower};
-  split_field_views(line, fields, &rule, &memo);
+  split_field_views(line, line_fields, &rule, &memo);
+  const std::vector<FieldView>& fields = line_fields.views;
   if (fields.empty()) {
     // A line with no parameter at all has nothing an entry could hold; an entry of defaults
     // would lose the line and write an entry the compiler rejects.
@@ -1071,27 +1171,7 @@ std::string_view decode_encoding(std::string_view bytes, std::string& decoded, I
 
 // The script's text as UTF-8 (decode_encoding), without NUL characters: no value may hold one
 // (the toolkit's fields and the compiler end a text there), so they are left out, with a warning.
-// True when every byte is ASCII and none is NUL, as in most scripts: such a text is UTF-8 as it
-// stands and holds nothing to leave out (UTF-16 text of ASCII letters is half zero bytes).
-// Sixteen bytes are tested at once with SSE2, which every x86-64 processor has.
-bool plain_ascii(std::string_view bytes) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    if (_mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, zero)))) return false;
-  }
-#endif
-  for (; i < bytes.size(); ++i)
-    if (bytes[i] == '\0' || static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
-  return true;
-}
-
 std::string_view decode_script(std::string_view bytes, std::string& decoded, ImportReport& report) {
-  std::string_view body = bytes;
-  if (starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
-  if (plain_ascii(body)) return body;
   const std::string_view text = decode_encoding(bytes, decoded, report);
   if (text.find('\0') == std::string_view::npos) return text;
   std::string kept;
@@ -1229,7 +1309,7 @@ class ScriptImport {
   // The [Files] entries that may pack a sound, and how many entries came before each.
   std::vector<FileEntry> held_files_;
   std::vector<std::size_t> held_at_;
-  std::vector<FieldView> fields_;  // of the current entry line
+  LineFields fields_;  // of the current entry line
   NameMemo names_;
   SetupSeen setup_seen_;
   KeptOrder kept_order_;
@@ -1499,11 +1579,12 @@ void ScriptImport::run() {
 // ---- Entry-line functions ----
 
 EntryFields split_fields(std::string_view line) {
-  std::vector<FieldView> views;
+  LineFields views;
   split_field_views(line, views);
   EntryFields fields;
-  fields.reserve(views.size());
-  for (FieldView& field : views) fields.emplace_back(std::move(field.name), unquote(field.value));
+  fields.reserve(views.views.size());
+  for (const FieldView& field : views.views)
+    fields.emplace_back(std::string(field.name), unquote(field.value));
   return fields;
 }
 
@@ -1565,9 +1646,18 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
   Project project;
   take_compiler_defaults(project);
   ImportReport report;
+  // Most scripts are ASCII, which is UTF-8 as it stands and holds nothing to leave out: the
+  // lines are read from the bytes at once, and read again only from a text that decoding
+  // changed.
+  std::string_view body = bytes;
+  if (starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
+  std::optional<ClassifiedScript> script(std::in_place, body);
   std::string decoded;
-  const ClassifiedScript script(decode_script(bytes, decoded, report));
-  ScriptImport(script, project, report).run();
+  if (!script->plain_ascii()) {
+    const std::string_view text = decode_script(bytes, decoded, report);
+    if (text.data() != body.data() || text.size() != body.size()) script.emplace(text);
+  }
+  ScriptImport(*script, project, report).run();
   return {std::move(project), std::move(report)};
 }
 

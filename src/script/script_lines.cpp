@@ -87,20 +87,28 @@ class LineBreaks {
   // True when a line follows the one given last.
   bool more() const { return start_ < text_.size(); }
 
+  // True when every byte read so far was ASCII other than NUL (all of them, after the last line).
+  bool plain_ascii() const { return (high_ & 0x80u) == 0 && !nul_; }
+
  private:
   // The length of the line break at `i`, 0 when none starts there.
-  std::size_t break_at(std::size_t i) const {
+  std::size_t break_at(std::size_t i) {
     const auto byte = [&](std::size_t k) {
       return i + k < text_.size() ? static_cast<unsigned char>(text_[i + k]) : 0;
     };
     switch (byte(0)) {
+      case 0x00:
+        nul_ = true;
+        return 0;
       case 0x0A: case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
         return 1;
       case 0x0D:
         return byte(1) == 0x0A ? 2 : 1;
       case 0xC2:
+        high_ = 0x80;
         return byte(1) == 0x85 ? 2 : 0;
       case 0xE2:
+        high_ = 0x80;
         return byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9) ? 3 : 0;
       default:
         return 0;
@@ -109,12 +117,14 @@ class LineBreaks {
 
   static bool may_break(unsigned char b) { return b < 0x20 || b == 0xC2 || b == 0xE2; }
 
-  // The first byte at or after `i` that may start a line break (text_.size() when none).
-  std::size_t candidate(std::size_t i) const {
+  // The first byte at or after `i` that may start a line break (text_.size() when none). Every
+  // byte of the text passes here, so it notes whether any is outside ASCII as well.
+  std::size_t candidate(std::size_t i) {
 #if defined(__SSE2__)
     const __m128i below = _mm_set1_epi8(0x1F);
     for (; i + 16 <= text_.size(); i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + i));
+      high_ |= static_cast<unsigned>(_mm_movemask_epi8(x)) != 0 ? 0x80u : 0u;
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
       const __m128i found = _mm_or_si128(
           low, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
@@ -123,12 +133,17 @@ class LineBreaks {
         return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
 #endif
-    while (i < text_.size() && !may_break(static_cast<unsigned char>(text_[i]))) ++i;
+    while (i < text_.size() && !may_break(static_cast<unsigned char>(text_[i]))) {
+      high_ |= static_cast<unsigned char>(text_[i]);
+      ++i;
+    }
     return i;
   }
 
   std::string_view text_;
   std::size_t start_ = 0;
+  unsigned high_ = 0;  // bit 7: a byte outside ASCII was read
+  bool nul_ = false;   // a NUL byte was read
 };
 
 }  // namespace
@@ -232,6 +247,7 @@ void ClassifiedScript::classify(std::string_view script) {
       open_block.parts.clear();
     }
   }
+  plain_ascii_ = breaks.plain_ascii();
   if (depth > 0 && !open_block.parts.empty()) {
     open_block.end = lines.size();
     blocks.push_back(std::move(open_block));

@@ -97,6 +97,8 @@ class ClassifiedScript {
     if (line.pieces == 0) return {&line.text, 1};
     return {pieces_.data() + line.first_piece, line.pieces};
   }
+  /// True when the text holds only ASCII characters and no NUL.
+  bool plain_ascii() const { return plain_ascii_; }
   /// The block of a line, or nullptr.
   const HeaderBlock* block_of(const ScriptLine& line) const {
     return line.block ? &blocks[line.block - 1] : nullptr;
@@ -108,6 +110,7 @@ class ClassifiedScript {
 
   std::deque<std::string> joined_;      // the lines made of pieces
   std::vector<std::string_view> pieces_;  // the lines of the script they are made of
+  bool plain_ascii_ = false;
 };
 
 /// A whole line "[name]" (white space around it allowed, no "]" inside); gives the name,
