@@ -44,12 +44,20 @@ TEST(SplitFields, SplitsQuotesAndNames) {
   for (const auto& c : cases) EXPECT_EQ(split_fields(c.line), c.expected) << c.line;
 }
 
-TEST(SplitFields, QuotesAndSemicolonsAtEveryPlaceOfAnEightByteStep) {
-  // Lines are scanned eight bytes at a time: each separator must count wherever it falls.
-  for (std::size_t k = 0; k <= 17; ++k) {
+TEST(SplitFields, QuotesSemicolonsAndExpressionsAtEveryPlaceOfAChunk) {
+  // Lines are scanned eight or sixteen bytes at a time: each separator, and each "{" that opens
+  // an expression or does not, must count wherever it falls, the end of the line included.
+  for (std::size_t k = 0; k <= 33; ++k) {
     const std::string pad(k, 'x');
     const std::string line = pad + "A: \"" + pad + ";\"\"" + pad + "\"; " + pad + "B: " + pad;
     EXPECT_EQ(split_fields(line), (Pairs{{pad + "a", pad + ";\"" + pad}, {pad + "b", pad}})) << line;
+    const std::string expression = "{#X; \"}\"}";
+    const std::string braces = pad + "A: {app}" + pad + expression + pad + "; B: " + pad + "{";
+    EXPECT_EQ(split_fields(braces),
+              (Pairs{{pad + "a", "{app}" + pad + expression + pad}, {"b", pad + "{"}}))
+        << braces;
+    const std::string at_end = "A: " + pad + expression;
+    EXPECT_EQ(split_fields(at_end), (Pairs{{"a", pad + expression}})) << at_end;
   }
 }
 
