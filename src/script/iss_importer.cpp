@@ -553,6 +553,78 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
   return rule;
 }
 
+// The words of a [Files] Flags value in turn, split at blanks (blank, tab to carriage return,
+// U+001C to U+001F) as the text rules' tokens are. Flags are ASCII words as a rule: a value of
+// at most 64 bytes has its blanks found sixteen bytes at a time into a mask of its word bytes,
+// so that a word costs no test per byte; a longer one is read byte by byte. A value with a byte
+// outside ASCII is split by the text rules' tokens, which know the other white space.
+class FlagWords {
+ public:
+  explicit FlagWords(std::string_view flags) : flags_(flags) {
+#if defined(__SSE2__)
+    if (flags.size() <= kMasked) {
+      alignas(16) char bytes[kMasked] = {};
+      std::memcpy(bytes, flags.data(), flags.size());
+      std::uint64_t blanks = 0;
+      __m128i high = _mm_setzero_si128();
+      for (std::size_t c = 0; c < kMasked; c += 16) {
+        const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + c));
+        high = _mm_or_si128(high, x);
+        const auto at_most = [&](char from, char span) {
+          const __m128i y = _mm_sub_epi8(x, _mm_set1_epi8(from));
+          return _mm_cmpeq_epi8(_mm_min_epu8(y, _mm_set1_epi8(span)), y);
+        };
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                           _mm_or_si128(at_most(0x09, 4), at_most(0x1C, 3)));
+        blanks |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(blank)))
+                   << c;
+      }
+      ascii_ = _mm_movemask_epi8(high) == 0;
+      const std::uint64_t in_value =
+          flags.size() == kMasked ? ~std::uint64_t{0} : (std::uint64_t{1} << flags.size()) - 1;
+      words_ = ~blanks & in_value;
+      masked_ = true;
+      return;
+    }
+#endif
+    ascii_ = is_ascii(flags);
+  }
+
+  bool ascii() const { return ascii_; }
+
+  // The next word, or the empty text after the last.
+  std::string_view next() {
+    if (!ascii_) return next_token(flags_, at_);
+    if (masked_) {
+      if (words_ == 0) return {};
+      const auto start = static_cast<std::size_t>(std::countr_zero(words_));
+      const auto length = static_cast<std::size_t>(std::countr_one(words_ >> start));
+      words_ &= words_ + (words_ & (~words_ + 1));  // the lowest run of ones cleared
+      return flags_.substr(start, length);
+    }
+    while (at_ < flags_.size() && blank(flags_[at_])) ++at_;
+    const std::size_t start = at_;
+    while (at_ < flags_.size() && !blank(flags_[at_])) ++at_;
+    return flags_.substr(start, at_ - start);
+  }
+
+ private:
+  static constexpr std::size_t kMasked = 64;
+
+  static bool blank(char c) {
+    // Blank, tab to carriage return and U+001C to U+001F, as bits of one word.
+    constexpr std::uint64_t kBlanks = 1ull << ' ' | 0x3Eull << 8 | 0xFull << 0x1C;
+    const auto b = static_cast<unsigned char>(c);
+    return b <= ' ' && (kBlanks >> b & 1u);
+  }
+
+  std::string_view flags_;
+  std::size_t at_ = 0;
+  bool ascii_ = true;
+  bool masked_ = false;
+  std::uint64_t words_ = 0;  // bit i: byte i belongs to a word not yet given (masked_)
+};
+
 // [Files] Flags, read from the line: sign and signonce become the sign mode, and the flags
 // kept go into the entry joined with single blanks, so that a value holding sign costs no
 // more room than the flags that stay; recursesubdirs with createallsubdirs sets `recursive`,
@@ -560,30 +632,9 @@ SectionRule make_rule(std::vector<Param<R>> params, std::vector<R> Project::*lis
 void assign_file_flags(FileEntry& entry, std::string_view value, bool plain) {
   std::string unquoted;
   const std::string_view flags = unquoted_view(value, plain, unquoted);
-  // Flags are ASCII words as a rule, which are split and compared byte by byte; a byte outside
-  // ASCII met on the way sends the rest to the text rules' tokens.
-  bool ascii = true;
-  const auto next = [&](std::size_t& at) -> std::string_view {
-    if (!ascii) return next_token(flags, at);
-    // Blank, tab to carriage return and U+001C to U+001F, as bits of one word.
-    constexpr std::uint64_t kBlanks = 1ull << ' ' | 0x3Eull << 8 | 0xFull << 0x1C;
-    const auto blank = [](unsigned char b) { return b <= ' ' && (kBlanks >> b & 1u); };
-    const std::size_t from = at;
-    unsigned high = 0;
-    while (at < flags.size() && blank(static_cast<unsigned char>(flags[at]))) ++at;
-    const std::size_t start = at;
-    for (; at < flags.size(); ++at) {
-      const auto b = static_cast<unsigned char>(flags[at]);
-      if (blank(b)) break;
-      high |= b;
-    }
-    if (high < 0x80) return flags.substr(start, at - start);
-    ascii = false;
-    at = from;
-    return next_token(flags, at);
-  };
+  FlagWords words(flags);
   const auto is = [&](std::string_view flag, std::string_view lower) {
-    if (!ascii) return lower_equals(flag, lower);
+    if (!words.ascii()) return lower_equals(flag, lower);
     if (flag.size() != lower.size()) return false;
     for (std::size_t k = 0; k < flag.size(); ++k)
       if (ascii_lower(flag[k]) != lower[k]) return false;
@@ -603,8 +654,7 @@ void assign_file_flags(FileEntry& entry, std::string_view value, bool plain) {
     kept = long_room.data();
   }
   std::size_t length = 0;
-  std::size_t at = 0;
-  for (std::string_view flag; !(flag = next(at)).empty();) {
+  for (std::string_view flag; !(flag = words.next()).empty();) {
     if (is(flag, "sign")) {
       sign = true;
     } else if (is(flag, "signonce")) {
@@ -1022,9 +1072,8 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
                   trim(line));
     return;
   }
-  bool supported = true;
-  for (const FieldView& field : fields) supported = supported && field.param >= 0;
-  if (!supported) {
+  // The parameters that the rule does not match are those with names of their own.
+  if (!line_fields.names.empty()) {
     preserve_known_line(project, report, section, std::string(line), unsupported_by(rule, fields));
     return;
   }
@@ -1032,7 +1081,8 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
     // A value written bare is quoted when it needs quotes; whether one holding an inline
     // expression does depends on what the expression gives, which only the original quotes
     // tell. Such a line keeps them.
-    if (!(rule.raw >> field.param & 1u)) continue;
+    // A plain part holds no expression.
+    if (field.plain || !(rule.raw >> field.param & 1u)) continue;
     const std::string_view value = trimmed(field.value);
     if (value.size() >= 2 && value.front() == '"' && value.find("{#") != std::string_view::npos) {
       keep_line(project, report, section, line,

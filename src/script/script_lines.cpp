@@ -88,7 +88,12 @@ class LineBreaks {
   bool more() const { return start_ < text_.size(); }
 
   // True when every byte read so far was ASCII other than NUL (all of them, after the last line).
-  bool plain_ascii() const { return (high_ & 0x80u) == 0 && !nul_; }
+  bool plain_ascii() const {
+#if defined(__SSE2__)
+    if (_mm_movemask_epi8(high_chunks_) != 0) return false;
+#endif
+    return (high_ & 0x80u) == 0 && !nul_;
+  }
 
  private:
   // The length of the line break at `i`, 0 when none starts there.
@@ -124,7 +129,7 @@ class LineBreaks {
     const __m128i below = _mm_set1_epi8(0x1F);
     for (; i + 16 <= text_.size(); i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + i));
-      high_ |= static_cast<unsigned>(_mm_movemask_epi8(x)) != 0 ? 0x80u : 0u;
+      high_chunks_ = _mm_or_si128(high_chunks_, x);
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
       const __m128i found = _mm_or_si128(
           low, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
@@ -143,7 +148,10 @@ class LineBreaks {
   std::string_view text_;
   std::size_t start_ = 0;
   unsigned high_ = 0;  // bit 7: a byte outside ASCII was read
-  bool nul_ = false;   // a NUL byte was read
+#if defined(__SSE2__)
+  __m128i high_chunks_ = _mm_setzero_si128();  // the same for the chunks read, in each byte
+#endif
+  bool nul_ = false;  // a NUL byte was read
 };
 
 }  // namespace

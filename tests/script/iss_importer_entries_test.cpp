@@ -218,6 +218,19 @@ TEST(ImportEntries, FileFlagsGiveSignModeAndRecursion) {
       {"ignoreversion ignoreversion", "ignoreversion ignoreversion", false, "Do not sign"},
       {"recursesubdirsx", "recursesubdirsx", false, "Do not sign"},
       {"", "", false, "Do not sign"},
+      // Every blank of the text rules that does not end the line parts words, and so does white
+      // space outside ASCII.
+      {"ignoreversion\x1Fsign\tsignonce x", "ignoreversion x", false, "Sign file"},
+      {"sign\xE3\x80\x80ignoreversion\xC2\xA0" "caf\xC3\xA9", "ignoreversion caf\xC3\xA9", false,
+       "Sign file"},
+      // Values of up to 64 bytes are read a chunk at a time, longer ones byte by byte: a word
+      // that ends either way counts.
+      {std::string(51, 'a') + " sign abcdefg", std::string(51, 'a') + " abcdefg", false,
+       "Sign file"},
+      {std::string(55, 'a') + " x signonce", std::string(55, 'a') + " x", false,
+       "Sign only if unsigned"},
+      {std::string(60, 'b') + " signonce  x", std::string(60, 'b') + " x", false,
+       "Sign only if unsigned"},
   };
   for (const auto& c : cases) {
     Project p = import_section("[Files]", "Source: s\\*; Flags: " + c.flags);
