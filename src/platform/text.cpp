@@ -75,8 +75,6 @@ size_t end_of_ascii(std::string_view s, size_t from) {
   return i;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // Equal after ASCII lower-casing, which for ASCII texts is the full lower case.
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

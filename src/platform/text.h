@@ -66,6 +66,8 @@ std::string collapse_whitespace(std::string_view text);
 
 /// Unicode lower case (full mapping, no locale).
 std::string to_lower(std::string_view text);
+/// The lower case of an ASCII capital letter; any other byte as it is.
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 /// Appends `to_lower(text)` to `out`.
 void append_lower(std::string& out, std::string_view text);
 /// to_lower(trim_view(text)) into `out`, whose room is reused. An ASCII text, as short names

@@ -10,6 +10,7 @@
 #include "platform/win_path.h"
 #include "script/iss_importer.h"
 #include "script/script_defines.h"
+#include "script/script_lines.h"
 
 namespace vellumark {
 
@@ -104,9 +105,8 @@ std::set<std::string, std::less<>> custom_section_setup_keys(std::string_view cu
   bool in_setup = false;
   for (const std::string_view line : split_line_views(custom_text)) {
     const std::string_view stripped = trim_view(line);
-    if (stripped.size() > 2 && stripped.front() == '[' && stripped.back() == ']' &&
-        stripped.find(']') == stripped.size() - 1) {
-      in_setup = lower_equals(trim_view(stripped.substr(1, stripped.size() - 2)), "setup");
+    if (const auto header = section_header(stripped)) {
+      in_setup = lower_equals(*header, "setup");
       continue;
     }
     if (!in_setup) continue;
@@ -610,9 +610,7 @@ std::pair<std::string_view, std::string_view> split_custom_head(std::string_view
     const std::string_view line = custom_text.substr(at, end - at);
     const std::string_view stripped = trim_view(line);
     // A header inside a conditional block stays with the block, whose start is in the head.
-    if (place.depth() == 0 && stripped.size() > 2 && stripped.front() == '[' &&
-        stripped.back() == ']' && stripped.find(']') == stripped.size() - 1)
-      break;
+    if (place.depth() == 0 && section_header(stripped)) break;
     place.step(line);
     at = end + 1;
   }

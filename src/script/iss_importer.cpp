@@ -24,8 +24,6 @@ namespace vellumark {
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // ---- Tables ----
 
 // Section names the importer understands, lower case. All but "setup" and "code" hold entries.

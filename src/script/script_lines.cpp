@@ -14,8 +14,6 @@ namespace vellumark {
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The kind of a line that starts with "#": the word after it (blanks allowed between) names
 // the directive, in any letter case.
 LineKind directive_kind(std::string_view stripped) {
@@ -156,12 +154,11 @@ class LineBreaks {
 
 }  // namespace
 
-bool section_header_name(std::string_view stripped, std::string& name) {
-  if (stripped.size() < 3 || stripped.front() != '[' || stripped.back() != ']') return false;
+std::optional<std::string_view> section_header(std::string_view stripped) {
+  if (stripped.size() < 3 || stripped.front() != '[' || stripped.back() != ']') return {};
   const std::string_view inner = stripped.substr(1, stripped.size() - 2);
-  if (inner.find(']') != std::string_view::npos) return false;
-  name.assign(trim_view(inner));
-  return true;
+  if (inner.find(']') != std::string_view::npos) return {};
+  return trim_view(inner);
 }
 
 bool is_define_line(std::string_view stripped) {
@@ -197,7 +194,6 @@ void ClassifiedScript::classify(std::string_view script) {
   HeaderBlock open_block;
   std::string spanned;  // the pieces so far of a line that goes on in the next one
   std::size_t first_piece = 0;
-  std::string name;
   LineBreaks breaks(script);
   for (std::string_view raw; breaks.next(raw);) {
     // The preprocessor joins a line whose last character is "\" after a blank or tab with the
@@ -234,12 +230,12 @@ void ClassifiedScript::classify(std::string_view script) {
     } else if (stripped.front() == '#') {
       line.kind = directive_kind(stripped);
       directives.push_back(index);
-    } else if (stripped.front() == '[' && section_header_name(stripped, name)) {
+    } else if (const auto header = section_header(stripped)) {
       line.kind = LineKind::header;
       part = static_cast<std::uint32_t>(parts.size());
       SectionPart& added = parts.emplace_back();
-      added.lower = to_lower(name);
-      added.name = std::move(name);
+      added.name = *header;
+      added.lower = to_lower(*header);
       added.header = index;
       in_code = added.lower == "code";
       if (depth > 0) open_block.parts.push_back(part);

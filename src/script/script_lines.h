@@ -7,6 +7,7 @@
 // nesting the preprocessor and the compiler see are explicit and each line is asked once.
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -113,9 +114,9 @@ class ClassifiedScript {
   bool plain_ascii_ = false;
 };
 
-/// A whole line "[name]" (white space around it allowed, no "]" inside); gives the name,
-/// trimmed, or nothing.
-bool section_header_name(std::string_view stripped, std::string& name);
+/// The name, trimmed, of a section header: a whole line "[name]" (`stripped` of the white space
+/// around it) with no "]" inside; nothing for any other line.
+std::optional<std::string_view> section_header(std::string_view stripped);
 
 /// "#define" in any case, then the end of the line or a character that is not a word character.
 bool is_define_line(std::string_view stripped);
