@@ -40,6 +40,19 @@ std::string random_hex(std::size_t bytes) {
   return hex_digits(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
 }
 
+// A temporary file of the file named N is named N, a full stop, sixteen lower-case hexadecimal
+// digits and ".tmp" (is_temporary_name_of tells such a name).
+constexpr std::size_t TEMPORARY_DIGITS = 16;
+constexpr std::string_view TEMPORARY_END = ".tmp";
+
+// What follows the file's name in the name of a new temporary file of it, drawn at random.
+std::string temporary_suffix() {
+  std::string suffix = ".";
+  suffix += random_hex(TEMPORARY_DIGITS / 2);
+  suffix += TEMPORARY_END;
+  return suffix;
+}
+
 [[noreturn]] void throw_errno(const std::string& what, const std::string& path, int error) {
   throw OsError(what + " " + path + ": " + std::strerror(error));
 }
@@ -82,7 +95,21 @@ int open_source(const std::filesystem::path& host) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+      case ERROR_ACCESS_DENIED:
+        errno = EACCES;
+        break;
+      case ERROR_SHARING_VIOLATION:
+      case ERROR_LOCK_VIOLATION:
+        errno = EBUSY;
+        break;
+      default:
+        errno = EIO;
+    }
     return -1;
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
@@ -114,6 +141,19 @@ bool link_as_backup(const std::filesystem::path&, const std::filesystem::path&, 
 
 #else
 
+// flock, taken again when a signal broke the wait.
+int lock_file(int fd, int operation) {
+  int locked;
+  do {
+    locked = ::flock(fd, operation);
+  } while (locked != 0 && errno == EINTR);
+  return locked;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // A writer holds an exclusive lock on its temporary file from its creation until it has been
 // renamed, which tells an abandoned one (its writer was killed) from one still in use.
 int open_exclusive(const std::filesystem::path& host) {
@@ -122,10 +162,7 @@ int open_exclusive(const std::filesystem::path& host) {
     fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fd;
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
+  const int locked = lock_file(fd, LOCK_EX);
   // Between the creation and the lock another writer may have taken the new file for an
   // abandoned one and removed it: then the name is drawn again, as for a clash.
   struct stat info {};
@@ -170,8 +207,7 @@ void remove_if_abandoned(const std::filesystem::path& temp) {
   // Only when no writer holds it, and only the file that still bears the name: a writer that has
   // just renamed it has made it the target.
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-      ::lstat(temp.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
-      S_ISREG(named.st_mode))
+      ::lstat(temp.c_str(), &named) == 0 && same_file(opened, named) && S_ISREG(named.st_mode))
     ::unlink(temp.c_str());
   ::close(fd);  // and with it the lock
 }
@@ -204,8 +240,6 @@ bool set_times(int fd, const FileTimes& times) {
   return ::futimens(fd, both) == 0;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The backup as a second name of the file at `source`, put in place by a rename: no bytes are
 // copied. Only a plain file with no other name gets one, so that what another name (or a
 // link's target) goes on to write into never reaches the backup; false when the file is not
@@ -226,16 +260,12 @@ bool link_as_backup(const std::filesystem::path& source, const std::filesystem::
   if (::fstat(fd, &opened) != 0 || ::lstat(source.c_str(), &named) != 0 || !same_file(opened, named) ||
       !S_ISREG(named.st_mode) || named.st_nlink != 1)
     return false;
-  int held;
-  do {
-    held = ::flock(fd, LOCK_SH);
-  } while (held != 0 && errno == EINTR);
-  if (held != 0) return false;
+  if (lock_file(fd, LOCK_SH) != 0) return false;
   std::filesystem::path temp;
   int linked = -1;
   for (int attempt = 0; attempt < 16 && linked != 0; ++attempt) {
     temp = target;
-    temp += "." + random_hex(8) + ".tmp";
+    temp += temporary_suffix();
     linked = ::link(source.c_str(), temp.c_str());
     if (linked != 0 && errno != EEXIST) return false;
   }
@@ -305,10 +335,8 @@ std::string utf8_name(const std::filesystem::path& host) {
 // True for the name this module gives a temporary file of the file named `target`: that name,
 // a full stop, sixteen lower-case hexadecimal digits and ".tmp".
 bool is_temporary_name_of(std::string_view name, std::string_view target) {
-  constexpr std::string_view suffix = ".tmp";
-  constexpr std::size_t digits = 16;
-  if (name.size() != target.size() + 1 + digits + suffix.size() || !name.ends_with(suffix) ||
-      name[target.size()] != '.')
+  if (name.size() != target.size() + 1 + TEMPORARY_DIGITS + TEMPORARY_END.size() ||
+      !name.ends_with(TEMPORARY_END) || name[target.size()] != '.')
     return false;
 #ifdef _WIN32
   // The system's names are alike whatever the letters' case.
@@ -316,7 +344,7 @@ bool is_temporary_name_of(std::string_view name, std::string_view target) {
 #else
   if (!name.starts_with(target)) return false;
 #endif
-  const std::string_view random = name.substr(target.size() + 1, digits);
+  const std::string_view random = name.substr(target.size() + 1, TEMPORARY_DIGITS);
   return std::all_of(random.begin(), random.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
@@ -353,7 +381,7 @@ void replace_atomically(const std::string& path, const Fill& fill, bool clean = 
   // Exclusive creation never takes over an existing name; a clash with another writer's
   // random part only means drawing again.
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp_win = folder.join(target.name() + "." + random_hex(8) + ".tmp").str();
+    temp_win = folder.join(target.name() + temporary_suffix()).str();
     temp_host = to_host(temp_win);
     fd = open_exclusive(temp_host);
     if (fd < 0 && errno != EEXIST)
