@@ -6,7 +6,6 @@
 #include <wx/treectrl.h>
 
 #include <map>
-#include <sstream>
 
 #include "app_fixture.h"
 #include "ui/dialogs.h"
@@ -16,12 +15,7 @@ namespace {
 
 using testing::accessible_cells;
 using testing::accessible_extents;
-
-std::string describe(const wxRect& rect) {
-  std::ostringstream out;
-  out << "(" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height << ")";
-  return out.str();
-}
+using testing::describe;
 
 // The controls of `window` that Tab stops on, in tab order: a control that takes the focus
 // itself counts, without the windows inside it.

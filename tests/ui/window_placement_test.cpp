@@ -5,7 +5,6 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 
-#include <sstream>
 
 #include "gui_harness.h"
 #include "ui/window_placement.h"
@@ -13,11 +12,7 @@
 namespace vellumark {
 namespace {
 
-std::string describe(const wxRect& rect) {
-  std::ostringstream out;
-  out << "(" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height << ")";
-  return out.str();
-}
+using testing::describe;
 
 // Where `dialog` is while it is open modally.
 wxRect rect_while_open(wxDialog& dialog) {

@@ -500,4 +500,10 @@ AtspiDump atspi_dump(const std::string& name, const std::string& frame_title) {
   return dump;
 }
 
+std::string describe(const wxRect& rect) {
+  std::ostringstream out;
+  out << "(" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height << ")";
+  return out.str();
+}
+
 }  // namespace vellumark::testing

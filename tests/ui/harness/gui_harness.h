@@ -182,6 +182,9 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
 /// id (for tests that stop a program at a random moment). The caller ends and reaps it.
 int start_window_process(const std::string& name);
 
+/// "(x, y, width x height)", for failure messages about where a window or control lies.
+std::string describe(const wxRect& rect);
+
 /// Runs the builder `name` and the event loop until the window closes (used by gui_main).
 int run_window_builder(const std::string& name);
 
