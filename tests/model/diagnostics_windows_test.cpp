@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include <memory>
 #include <string>
 
 #include "model/diagnostics.h"
@@ -16,7 +17,12 @@ namespace {
 
 TEST(WindowsDiagnosticLog, TheFileIsFreeBetweenRecords) {
   testing::TempDir tmp;
-  const auto previous = spdlog::default_logger();
+  // The logger before is put back however the test ends, so that later tests do not log into
+  // the removed folder.
+  struct Restore {
+    std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+    ~Restore() { spdlog::set_default_logger(previous); }
+  } restore;
   const std::string path = configure_logging(tmp.win("logs"));
   spdlog::info("before");
   ASSERT_TRUE(remove_file(path));
@@ -24,7 +30,6 @@ TEST(WindowsDiagnosticLog, TheFileIsFreeBetweenRecords) {
   const auto lines = split_lines(read_file_bytes(path));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(24), "INFO root: after");
-  spdlog::set_default_logger(previous);
 }
 
 }  // namespace
