@@ -114,8 +114,7 @@ wxString shown_message(const wxString& message) {
 
 int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name) {
   dialog.SetMessage(shown_message(dialog.GetMessage()));
-  if (!dialog.GetExtendedMessage().empty())
-    dialog.SetExtendedMessage(shown_message(dialog.GetExtendedMessage()));
+  dialog.SetExtendedMessage(shown_message(dialog.GetExtendedMessage()));
   dialog.SetName(accessible_name);
   // A box named otherwise than its caption is heard by its name and then its caption, which
   // tells what the box is about ("Help: Installer categories").

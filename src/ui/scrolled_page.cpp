@@ -26,20 +26,16 @@ void ScrolledPage::show_control(wxWindow* control) {
   const int view = GetClientSize().y;
   const int top = ScreenToClient(control->GetScreenPosition()).y;
   const int height = control->GetSize().y;
-  int start_x = 0, start = 0;
-  GetViewStart(&start_x, &start);
-  const int scrolled = start * SCROLL_STEP;
-  int wanted = scrolled;
-  if (top < 0 || height > view)
-    wanted = scrolled + top;
-  else if (top + height > view)
-    wanted = scrolled + top + height - view;
-  else
-    return;
+  const int scrolled = GetViewStart().y * SCROLL_STEP;
   // Whole steps only: down to the one that shows the top when the control does not fit or lies
   // above, up to the one that shows its bottom when it lies below.
-  const int steps = wanted <= scrolled || height > view ? wanted / SCROLL_STEP
-                                                        : (wanted + SCROLL_STEP - 1) / SCROLL_STEP;
+  int steps;
+  if (top < 0 || height > view)
+    steps = (scrolled + top) / SCROLL_STEP;
+  else if (top + height > view)
+    steps = (scrolled + top + height - view + SCROLL_STEP - 1) / SCROLL_STEP;
+  else
+    return;
   Scroll(-1, std::max(0, steps));
 }
 

@@ -16,9 +16,8 @@ class PlacementHook : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
     // The system places its own boxes and choosers, which have no window before they open.
-    if (dynamic_cast<wxMessageDialogBase*>(dialog) || dynamic_cast<wxFileDialogBase*>(dialog))
-      return wxID_NONE;
-    place_on_screen(dialog);
+    if (!dynamic_cast<wxMessageDialogBase*>(dialog) && !dynamic_cast<wxFileDialogBase*>(dialog))
+      place_on_screen(dialog);
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {}
