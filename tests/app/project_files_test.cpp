@@ -1,6 +1,7 @@
 // The project file commands: new, template, wizard, open, close project, save and save as,
 // through the window's menu commands, with their dialogs answered by the tests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -308,13 +309,16 @@ TEST_F(ProjectFilesTest, AFileThatCannotBeReadIsRefusedAndTheProjectStaysAsItWas
   testing::write_file(work / "tampered.json", text);
   fs::create_directories(work / "folder.json");
   make_socket(work / "socket.json");
+  // Neither is waited for nor read: a pipe's writer never comes, a device never ends.
+  ASSERT_EQ(mkfifo((work / "pipe.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", work / "zero.json");
   testing::write_project(sandbox.win("private.json"));
   fs::permissions(work / "private.json", fs::perms::none);
 
   edit_titled_project();
   frame->dirty = false;  // nothing to ask about first
   for (const char* name : {"invalid.json", "types.json", "tampered.json", "folder.json",
-                           "socket.json", "private.json"}) {
+                           "socket.json", "pipe.json", "zero.json", "private.json"}) {
     const std::string path = sandbox.win(name);
     sandbox.clear_spoken();
     std::string expected;
