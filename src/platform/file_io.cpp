@@ -141,29 +141,64 @@ std::vector<fs::path> make_folders(const fs::path& folder, const std::string& sh
   return made;
 }
 
+// "<subject> is a device, not a file." and the like, for a file of another kind than a regular one.
+std::string kind_text(os::FileKind kind, const std::string& subject) {
+  static constexpr std::pair<os::FileKind, const char*> nouns[] = {{os::FileKind::folder, "a folder"},
+                                                                   {os::FileKind::named_pipe, "a named pipe"},
+                                                                   {os::FileKind::device, "a device"},
+                                                                   {os::FileKind::socket, "a socket"}};
+  for (const auto& [listed, noun] : nouns)
+    if (kind == listed) return subject + " is " + noun + ", not a file.";
+  return subject + " is not a regular file.";
+}
+
+// What stands where a file is about to be replaced.
+struct Inspected {
+  os::TargetState state = os::TargetState::missing;
+  std::error_code reason;  // why it is refused
+  os::Permissions permissions;
+};
+
+// What stands at `target`, which is about to be replaced. Anything there that is no regular file
+// is refused (a link to a device would otherwise replace the device); `subject` names it.
+Inspected inspect(const fs::path& target, const std::string& what, const std::string& subject) {
+  Inspected found;
+  os::FileKind kind = os::FileKind::regular;
+  std::error_code error;
+  found.state = os::inspect_target(target, kind, found.permissions, error);
+  if (found.state == os::TargetState::refused)
+    found.reason = error;
+  else if (error)
+    fail(what, error);
+  if (found.state != os::TargetState::missing && kind != os::FileKind::regular)
+    throw OsError(what + ": " + kind_text(kind, subject));
+  return found;
+}
+
 // A replacement under way: the temporary file, the file it replaces, and the folders it made.
 class Replacement {
  public:
-  // `host`: the file as named, links not followed yet; `what` begins a failure's message.
+  // `host`: the file as named, links not followed yet; `what` begins a failure's message, in
+  // which `subject` stands for the file replaced.
   // `like`: the permissions the new file takes instead of those of the file it replaces,
   // whatever that file's state; `clean` false when the abandoned temporary files are cleared.
   Replacement(const fs::path& host, const std::string& shown_folder, std::string what,
-              const os::Permissions* like = nullptr, bool clean = true)
+              const std::string& subject = "it", const os::Permissions* like = nullptr, bool clean = true)
       : what_(std::move(what)) {
     made_folders_ = make_folders(host.parent_path(), shown_folder, what_);
     try {
       std::error_code error;
       target_ = os::final_target(host, error);
       if (error) fail(what_, error);
+      const Inspected found = inspect(target_, what_, subject);
       if (like) {
         kept_ = *like;
-      } else {
-        os::Permissions found;
-        const os::TargetState state = os::inspect_target(target_, found, error);
-        if (error) fail(what_, error);
-        if (state == os::TargetState::read_only)
-          throw OsError(what_ + ": the file is read-only, so nothing was written.");
-        if (state == os::TargetState::writable) kept_ = found;
+      } else if (found.state == os::TargetState::read_only) {
+        throw OsError(what_ + ": the file is read-only, so nothing was written.");
+      } else if (found.state == os::TargetState::refused) {
+        fail(what_, found.reason);
+      } else if (found.state == os::TargetState::writable) {
+        kept_ = found.permissions;
       }
       const fs::path folder = folder_of(target_);
       const std::string stem = temporary_stem(folder, utf8_name(target_));
@@ -245,6 +280,9 @@ void FileReplacement::write(std::string_view bytes) { state_->replacement.write(
 
 void FileReplacement::commit() { state_->replacement.commit(); }
 
+// How a failure's message names the backup of the file it names.
+constexpr const char* kBackupSubject = "its backup";
+
 void keep_backup(const std::string& path, const std::string& backup) {
   const std::string what = "Could not keep a backup of " + path;
   const WinPath named = WinPath::parse(backup);
@@ -252,6 +290,7 @@ void keep_backup(const std::string& path, const std::string& backup) {
   std::error_code error;
   const fs::path target = os::final_target(host, error);
   if (error) fail(what, error);
+  inspect(target, what, kBackupSubject);
   const fs::path folder = folder_of(target);
   const std::string stem = temporary_stem(folder, utf8_name(target));
   remove_abandoned_temporaries(folder, stem);
@@ -271,7 +310,7 @@ void keep_backup(const std::string& path, const std::string& backup) {
   error = os::read_source(file, bytes, times, permissions);
   os::close(file);
   if (error) fail(what, error);
-  Replacement copy(host, named.parent().str(), what, &permissions, false);
+  Replacement copy(host, named.parent().str(), what, kBackupSubject, &permissions, false);
   copy.write(bytes);
   copy.set_times(times);
   copy.commit();
@@ -290,14 +329,7 @@ std::string read_regular_file(std::string_view path, std::uint64_t max_bytes) {
   std::error_code error;
   const os::Handle file = os::open_for_reading(to_host(path), kind, size, error);
   if (error) fail(what, error);
-  static constexpr std::pair<os::FileKind, const char*> kinds[] = {
-      {os::FileKind::folder, "it is a folder, not a file."},
-      {os::FileKind::named_pipe, "it is a named pipe, not a file."},
-      {os::FileKind::device, "it is a device, not a file."},
-      {os::FileKind::socket, "it is a socket, not a file."},
-      {os::FileKind::other, "it is not a regular file."}};
-  for (const auto& [other, text] : kinds)
-    if (kind == other) throw OsError(what + ": " + text);
+  if (kind != os::FileKind::regular) throw OsError(what + ": " + kind_text(kind, "it"));
   std::string bytes;
   if (size <= max_bytes) {
     bytes.reserve(static_cast<std::size_t>(size));

@@ -43,12 +43,16 @@ std::string name_key(std::string_view name);
 /// one after another (a link to nothing gives the path it names).
 fs::path final_target(const fs::path& path, std::error_code& error);
 
-/// What stands at a path that is about to be replaced.
-enum class TargetState { missing, writable, read_only };
-/// The state of the file at `path` (links followed), with its permissions when it exists. An
-/// error when it cannot be told, or when this user may not write the file for another reason
-/// than its permissions (the system's reason is the message then).
-TargetState inspect_target(const fs::path& path, Permissions& permissions, std::error_code& error);
+/// The kind of file at a path, as reading or replacing it needs to know.
+enum class FileKind { regular, folder, named_pipe, device, socket, other };
+
+/// What stands at a path that is about to be replaced: nothing, a file this user may write, one
+/// whose permissions let nobody write it, or one this user may not write for another reason.
+enum class TargetState { missing, writable, read_only, refused };
+/// The state of the file at `path` (links followed), with its kind and permissions when it
+/// exists. An error when it cannot be told; with `refused`, the system's reason.
+TargetState inspect_target(const fs::path& path, FileKind& kind, Permissions& permissions,
+                           std::error_code& error);
 
 /// Creates a new file at `path` exclusively (std::errc::file_exists when the name is taken) for
 /// writing, held against the removal of abandoned temporary files until replace() or discard().
@@ -84,8 +88,6 @@ void close(Handle file);
 bool link_as_backup(const fs::path& source, const fs::path& backup,
                     const std::function<fs::path()>& next_temporary, std::error_code& error);
 
-/// The kind of file at a path, as reading it needs to know.
-enum class FileKind { regular, folder, named_pipe, device, socket, other };
 /// Opens the file at `path` for reading when it is a regular file, without waiting for anything,
 /// and gives its kind and size. kNoFile with `kind` set when it is of another kind, or with
 /// `error` set when it could not be opened.

@@ -41,6 +41,15 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISDIR(mode)) return FileKind::folder;
+  if (S_ISFIFO(mode)) return FileKind::named_pipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  return FileKind::other;
+}
+
 // The most links followed one after another, as the system itself follows them.
 constexpr int kMostLinks = 40;
 
@@ -72,12 +81,14 @@ fs::path final_target(const fs::path& path, std::error_code& error) {
   return at;
 }
 
-TargetState inspect_target(const fs::path& path, Permissions& permissions, std::error_code& error) {
+TargetState inspect_target(const fs::path& path, FileKind& kind, Permissions& permissions,
+                           std::error_code& error) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) error = last_error();
     return TargetState::missing;
   }
+  kind = kind_of(info.st_mode);
   permissions = {info.st_mode & 07777u, info.st_uid, info.st_gid};
   // A file nobody may write is read-only for the superuser too, whom the system would let.
   if (S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
@@ -87,6 +98,7 @@ TargetState inspect_target(const fs::path& path, Permissions& permissions, std::
         (info.st_mode & S_IWUSR) == 0)
       return TargetState::read_only;
     error = last_error();
+    return TargetState::refused;
   }
   return TargetState::writable;
 }
@@ -252,14 +264,6 @@ bool link_as_backup(const fs::path& source, const fs::path& backup,
 }
 
 Handle open_for_reading(const fs::path& path, FileKind& kind, std::uint64_t& size, std::error_code& error) {
-  const auto kind_of = [](mode_t mode) {
-    if (S_ISREG(mode)) return FileKind::regular;
-    if (S_ISDIR(mode)) return FileKind::folder;
-    if (S_ISFIFO(mode)) return FileKind::named_pipe;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
-    if (S_ISSOCK(mode)) return FileKind::socket;
-    return FileKind::other;
-  };
   // Told before the opening, which a device may answer with an action of its own, and again of
   // what was opened, which may have taken the name meanwhile; a named pipe opened without
   // waiting for a writer.

@@ -53,6 +53,19 @@ FILETIME filetime(std::int64_t ticks) {
   return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
 }
 
+FileKind kind_of(HANDLE file) {
+  switch (GetFileType(file)) {
+    case FILE_TYPE_DISK:
+      return FileKind::regular;
+    case FILE_TYPE_CHAR:
+      return FileKind::device;
+    case FILE_TYPE_PIPE:
+      return FileKind::named_pipe;
+    default:
+      return FileKind::other;
+  }
+}
+
 bool is_missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
@@ -103,11 +116,20 @@ fs::path final_target(const fs::path& path, std::error_code& error) {
   return fs::path(target);
 }
 
-TargetState inspect_target(const fs::path& path, Permissions& permissions, std::error_code& error) {
-  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+TargetState inspect_target(const fs::path& path, FileKind& kind, Permissions& permissions,
+                           std::error_code& error) {
+  const std::wstring named = system_path(path);
+  const DWORD attributes = GetFileAttributesW(named.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (!is_missing(GetLastError())) error = last_error();
     return TargetState::missing;
+  }
+  kind = FileKind::folder;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // A device's name (NUL, CON, ...) stands for the device in every folder.
+    const HANDLE file = CreateFileW(named.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    kind = file == INVALID_HANDLE_VALUE ? FileKind::regular : kind_of(file);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
   permissions.bits = attributes & kKeptAttributes;
   if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -209,20 +231,8 @@ Handle open_for_reading(const fs::path& path, FileKind& kind, std::uint64_t& siz
     error = last_error();
     return kNoFile;
   }
-  // A device name (NUL, CON, COM1, ...) opens the device, whatever folder stands before it.
-  switch (GetFileType(file)) {
-    case FILE_TYPE_DISK:
-      kind = FileKind::regular;
-      break;
-    case FILE_TYPE_CHAR:
-      kind = FileKind::device;
-      break;
-    case FILE_TYPE_PIPE:
-      kind = FileKind::named_pipe;
-      break;
-    default:
-      kind = FileKind::other;
-  }
+  // A device's name (NUL, CON, COM1, ...) opens the device, whatever folder stands before it.
+  kind = kind_of(file);
   LARGE_INTEGER bytes{};
   if (kind == FileKind::regular && !GetFileSizeEx(file, &bytes)) error = last_error();
   if (kind != FileKind::regular || error) {

@@ -543,6 +543,37 @@ TEST(ProjectFile, SavingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
   EXPECT_TRUE(temporary_files(tmp.host() / "real").empty());
 }
 
+// A link is followed only to a file: one to a named pipe (or a device) leaves it alone, whether
+// the project or its backup stands there, and nothing is written.
+TEST(ProjectFile, ALinkToWhatIsNoFileIsNotSavedInto) {
+  TempDir tmp;
+  ASSERT_EQ(mkfifo((tmp.host() / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", tmp.host() / "to a pipe.json");
+  named("kept").save(tmp.win("project.json"));
+  fs::create_symlink("pipe", tmp.host() / "project.json.bak");
+  const std::string bytes = testing::read_file(tmp.host() / "project.json");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {tmp.win("to a pipe.json"),
+       "Could not write " + tmp.win("to a pipe.json") + ": it is a named pipe, not a file."},
+      {tmp.win("project.json"),
+       "Could not keep a backup of " + tmp.win("project.json") + ": its backup is a named pipe, not a file."},
+  };
+  for (const auto& c : cases) {
+    try {
+      named("new").save(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const OsError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(tmp.host() / "pipe"));
+  EXPECT_EQ(testing::read_file(tmp.host() / "project.json"), bytes);
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
+}
+
 // Every name the file system takes (255 bytes here) is saved again and again, and keeps a
 // backup of its own, named by its own name as far as that fits.
 TEST(ProjectFile, AnyNameTheFileSystemTakesIsSavedAgainAndKeepsABackupOfItsOwn) {

@@ -5,12 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -46,16 +43,6 @@ class PipeWriter {
   std::thread thread_;
 };
 
-void make_socket(const fs::path& path) {
-  const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, path.c_str());
-  ASSERT_EQ(bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  close(handle);
-}
-
 // What the reading of each path throws: read in a child whose memory is limited, so that a
 // reading that never ends fails there instead of filling this machine's memory.
 std::string refusal_of(const std::string& path) {
@@ -70,7 +57,7 @@ TEST(FileIo, WhatIsNoRegularFileOrIsTooLargeIsRefusedBeforeItIsRead) {
   TempDir tmp;
   fs::create_directories(tmp.host() / "folder.json");
   ASSERT_EQ(mkfifo((tmp.host() / "pipe.json").c_str(), 0600), 0);
-  make_socket(tmp.host() / "socket.json");
+  testing::make_socket(tmp.host() / "socket.json");
   fs::create_symlink("/dev/zero", tmp.host() / "zero.json");
   fs::create_symlink("/dev/null", tmp.host() / "null.json");
   // Sparse: it takes no room on the disk.

@@ -41,6 +41,9 @@ bool make_directory_link(const std::filesystem::path& target, const std::filesys
 /// files it writes, its user), which leaves the test program as it was. POSIX only.
 std::string failure_in_child(const std::function<void()>& action);
 
+/// Makes a socket at `path`: a place in the file system that exists and is no file. POSIX only.
+void make_socket(const std::filesystem::path& path);
+
 /// The shared folder beside the repository (corpus of real scripts), when it is there.
 std::optional<std::filesystem::path> shared_dir();
 /// The real scripts (.iss) of the shared corpus, in name order; none when it is not there.

@@ -1,6 +1,8 @@
 // The parts of the test helpers that differ on POSIX systems: the environment through setenv,
 // the real compiler through scripts/iscc.sh (wine), and the processes of a build found in /proc.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -57,6 +60,18 @@ std::string failure_in_child(const std::function<void()>& action) {
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
     return "the child ended abnormally: " + message;
   return message;
+}
+
+void make_socket(const fs::path& path) {
+  const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path)
+    throw std::runtime_error("too long for a socket: " + path.string());
+  std::strcpy(address.sun_path, path.c_str());
+  const bool bound = bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(handle);
+  if (!bound) throw std::runtime_error("could not make the socket " + path.string());
 }
 
 void set_env(const std::string& name, const std::optional<std::string>& value) {
