@@ -135,7 +135,8 @@ std::vector<fs::path> make_folders(const fs::path& folder, const std::string& sh
   if (!error && !folder.empty() && !fs::is_directory(folder, error) && !error)
     error = std::make_error_code(std::errc::not_a_directory);
   if (error) {
-    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, error);
+    std::error_code ignored;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored);
     throw OsError(what + ": the folder " + shown_folder + " cannot be made: " + error.message());
   }
   return made;

@@ -35,11 +35,12 @@ std::string fitted_file_name(std::string_view folder, std::string_view name, std
 /// one step by commit(); dropped without commit(), it leaves the file as it was.
 ///
 /// The file replaced is the one `path` names with symbolic links followed: a link stays a link
-/// and its target gets the new content (a link to nothing makes the file it names). A file that
-/// may not be written is refused before anything else is done: one whose permissions let nobody
-/// write it (Windows: its read-only attribute) as read-only, one this user may not write with
-/// the system's reason. Missing folders above `path` are made, and removed again, when still
-/// empty, if the replacement does not complete.
+/// and its target gets the new content (a link to nothing makes the file it names). What may not
+/// be replaced is refused before anything else is done: a folder, named pipe, device or socket
+/// standing there, a file whose permissions let nobody write it (Windows: its read-only
+/// attribute) as read-only, one this user may not write with the system's reason. Missing
+/// folders above `path` are made, and removed again, when still empty, if the replacement does
+/// not complete.
 ///
 /// The temporary file is named `fitted_file_name(folder, name, "." + sixteen random lower-case
 /// hexadecimal digits + ".tmp")` after the file's own folder and name, made exclusively and

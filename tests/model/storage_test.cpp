@@ -250,12 +250,16 @@ TEST(AtomicWrite, AFailureNamesTheFileAndLeavesNoFolderItMade) {
     setrlimit(RLIMIT_FSIZE, &size);
   };
   const std::string too_long = tmp.win("made\\deeper\\" + std::string(256, 'x'));
+  const std::string folder_too_long = tmp.win("made too\\" + std::string(256, 'x'));
   const std::string too_large = tmp.win("also made\\deeper\\f.json");
   const struct {
     std::function<void()> write;
     std::string message;
   } cases[] = {
       {[&] { atomic_write_text(too_long, "{}\n"); }, "Could not write " + too_long + ": File name too long"},
+      {[&] { atomic_write_text(folder_too_long + "\\f.json", "{}\n"); },
+       "Could not write " + folder_too_long + "\\f.json: the folder " + folder_too_long +
+           " cannot be made: File name too long"},
       {[&] {
          small_files();
          atomic_write_text(too_large, "0123456789");
@@ -269,6 +273,7 @@ TEST(AtomicWrite, AFailureNamesTheFileAndLeavesNoFolderItMade) {
   };
   for (const auto& c : cases) EXPECT_EQ(testing::failure_in_child(c.write), c.message);
   EXPECT_FALSE(fs::exists(tmp.host() / "made"));
+  EXPECT_FALSE(fs::exists(tmp.host() / "made too"));
   EXPECT_FALSE(fs::exists(tmp.host() / "also made"));
   EXPECT_FALSE(fs::exists(tmp.host() / "twice.json.bak"));
   EXPECT_TRUE(temporary_files(tmp.host()).empty());
