@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/errors.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
