@@ -14,6 +14,7 @@
 #include "model/storage.h"
 #include "platform/crypto.h"
 #include "platform/errors.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
@@ -631,9 +632,18 @@ Project Project::from_dict(const nlohmann::ordered_json& data) {
   return project;
 }
 
+std::string backup_path(const std::string& path) {
+  const WinPath project = WinPath::parse(path);
+  const std::string name = fitted_file_name(project.parent().str(), project.name(), ".bak");
+  return name == project.name() + ".bak" ? path + ".bak" : project.parent().join(name).str();
+}
+
 void Project::save(const std::string& path) const {
-  if (path_exists(path) && file_size(path) > 0 && !is_autosave_name(WinPath::parse(path).name()))
-    keep_backup(path, path + ".bak");
+  // Once the file is known to be one that may be replaced: a read-only file keeps its backup.
+  const auto keep_previous = [&] {
+    if (path_exists(path) && file_size(path) > 0 && !is_autosave_name(WinPath::parse(path).name()))
+      keep_backup(path, backup_path(path));
+  };
   // The digest is made on a thread of its own while the file text is made and written (or,
   // when no thread can be had, at its first use); the future's end waits for it on every path
   // out of here, so the record outlives its reading.
@@ -641,11 +651,14 @@ void Project::save(const std::string& path) const {
       std::launch::async | std::launch::deferred, [this] { return canonical_digest(*this); });
   try {
     // The file text goes to the file as it is made; it is never held whole either.
-    atomic_write_pieces(path, [&](const TextSink& sink) {
-      JsonWriter file(2, sink);
-      write_project_file(file, *this, digest);
-      file.flush();
-    });
+    atomic_write_pieces(
+        path,
+        [&](const TextSink& sink) {
+          JsonWriter file(2, sink);
+          write_project_file(file, *this, digest);
+          file.flush();
+        },
+        keep_previous);
   } catch (const TextNotUtf8&) {
     atomic_write_json(path, attach_integrity(to_dict()));  // fails as the dump fails
   }

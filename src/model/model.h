@@ -301,12 +301,18 @@ struct Project {
   /// wrong JSON type.
   static Project from_dict(const nlohmann::ordered_json& data);
   /// Writes the project file at Windows path `path` with a fresh integrity record, after
-  /// copying a non-empty previous file (not an autosave) to `path` + ".bak".
+  /// keeping a non-empty previous file (not an autosave) as backup_path(path). A file that may
+  /// not be replaced (a read-only one) is refused before its backup is touched.
   void save(const std::string& path) const;
   /// Reads and checks the project file at Windows path `path`; a missing file gives a
   /// default project without languages.
   static Project load(const std::string& path);
 };
+
+/// The backup of the project file at Windows path `path`: beside it, its name with ".bak"
+/// appended; a name too long for that takes the start of the name that fits, "~" and sixteen
+/// hexadecimal digits of a digest of the whole name before ".bak" (fitted_file_name).
+std::string backup_path(const std::string& path);
 
 /// The template names offered to the user, in the order they are offered.
 inline constexpr std::array<std::string_view, 5> TEMPLATES = {

@@ -7,20 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"  // keep_backup, FileReplacement
+
 namespace vellumark {
 
 /// How `atomic_write_text` encodes: plain UTF-8, or UTF-8 after the byte-order mark EF BB BF.
 enum class TextEncoding { Utf8, Utf8Sig };
 
 /// Replaces the file at Windows path `path` with `text` (valid UTF-8; "\n" is written as the
-/// single byte 0A, "\r\n" unchanged). Creates missing parent folders, writes and syncs a
-/// temporary file "<name>.<random>.tmp" beside the target (the random part: sixteen lower-case
-/// hexadecimal digits), renames it over the target and removes it on every failure. The writer
-/// holds its temporary file (Linux: an exclusive lock; Windows: opened sharing nothing) until
-/// the rename; a write first removes the temporary files of the target ("<name>.<sixteen
-/// hexadecimal digits>.tmp", of that name only) that no writer holds any more, left there by
-/// writers that were killed. Throws OsError (the target is then unchanged), ConversionError
-/// for text that is not UTF-8, or InvalidValueError for a path holding a NUL character.
+/// single byte 0A, "\r\n" unchanged), as FileReplacement replaces a file: in one step, through
+/// a temporary file beside it, the target of a link rather than the link, keeping the file's
+/// permissions, refusing a read-only one, making missing folders. Throws OsError naming `path`
+/// (the target is then unchanged), ConversionError for text that is not UTF-8, or
+/// InvalidValueError for a path holding a NUL character.
 void atomic_write_text(const std::string& path, std::string_view text,
                        TextEncoding encoding = TextEncoding::Utf8);
 
@@ -30,19 +29,11 @@ using TextSink = std::function<void(std::string_view piece)>;
 /// atomic_write_text of a text handed over in pieces, so that it is never held whole: `write`
 /// gives each piece in turn to the sink it is called with, and once it returns the file takes
 /// the target's place. The pieces are written as they are, unchecked, so together they must
-/// make valid UTF-8. An exception from `write` ends the write and leaves the target unchanged.
-void atomic_write_pieces(const std::string& path, const std::function<void(const TextSink&)>& write);
-
-/// Keeps the file at `path` as `backup` before `path` is replaced whole by a rename (never
-/// written into), as these writes replace it: `backup` takes, in one step, the bytes and the
-/// modification time of the file that was at `path` when it was opened (whatever takes that
-/// name meanwhile), or keeps its old content when this fails. On Linux a plain file with no
-/// other name becomes a second name of itself, which copies nothing; any other file (a link, a
-/// file with other names, whose content another name may go on to change), and every file on
-/// Windows, is copied. The temporary files are those of atomic_write_text, named after
-/// `backup`, held and removed by the same rule, so that neither killed nor concurrent saves
-/// leave one behind the next backup. Throws OsError.
-void keep_backup(const std::string& path, const std::string& backup);
+/// make valid UTF-8. `before_writing`, when given, runs once the file is known to be one that
+/// may be replaced, before the first piece. An exception from either ends the write and leaves
+/// the target unchanged.
+void atomic_write_pieces(const std::string& path, const std::function<void(const TextSink&)>& write,
+                         const std::function<void()>& before_writing = {});
 
 /// `data` in the file layout: two blanks of indent, ": " after keys, keys in the mapping's own
 /// order, non-ASCII written as itself, "{}" and "[]" in place, one final line feed.
@@ -53,8 +44,9 @@ void atomic_write_json(const std::string& path, const nlohmann::ordered_json& da
 
 /// The JSON object in the file at Windows path `path`. When nothing exists there, a copy of
 /// `default_value` (an empty object when none is given); nothing is created. Throws OsError
-/// when the file cannot be read, ConversionError when it is not UTF-8 (a byte-order mark
-/// included), not JSON, or nested deeper than MAX_JSON_DEPTH, and InvalidValueError
+/// when the file cannot be read (also at once when it is no regular file or is larger than
+/// MAX_READ_BYTES, as read_regular_file refuses it), ConversionError when it is not UTF-8 (a
+/// byte-order mark included), not JSON, or nested deeper than MAX_JSON_DEPTH, and InvalidValueError
 /// "<path> does not contain a JSON object." when its top level is something else.
 nlohmann::ordered_json read_json(
     const std::string& path,

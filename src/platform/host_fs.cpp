@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/errors.h"
+#include "platform/file_io.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
 
@@ -41,14 +41,6 @@ std::string utf8_of(const fs::path& host_path) {
 #ifdef _WIN32
 fs::path host_of_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 #endif
-
-std::FILE* open_for_reading(const fs::path& host_path) {
-#ifdef _WIN32
-  return _wfopen(host_path.c_str(), L"rb");
-#else
-  return std::fopen(host_path.c_str(), "rb");
-#endif
-}
 
 [[noreturn]] void throw_os(const std::string& what, std::string_view path, const std::error_code& ec) {
   throw OsError(what + " " + std::string(path) + ": " + ec.message());
@@ -168,25 +160,7 @@ std::string resolve_path(std::string_view win_path) {
   return WinPath::parse(from_host(resolved)).collapsed().str();
 }
 
-std::string read_file_bytes(std::string_view win_path) {
-  const fs::path host = to_host(win_path);
-  std::error_code ec;
-  if (fs::is_directory(host, ec)) throw OsError("Could not read " + std::string(win_path) + ": it is a folder");
-  std::FILE* f = open_for_reading(host);
-  if (!f) throw_os("Could not read", win_path, std::error_code(errno, std::generic_category()));
-  // One read into a string of the file's size; the loop after it takes whatever the file
-  // gained in between.
-  const auto size = fs::file_size(host, ec);
-  std::string bytes(ec ? 0 : static_cast<std::size_t>(size), '\0');
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) throw OsError("Could not read " + std::string(win_path));
-  return bytes;
-}
+std::string read_file_bytes(std::string_view win_path) { return read_regular_file(win_path); }
 
 void copy_file(std::string_view from, std::string_view to) {
   std::error_code ec;

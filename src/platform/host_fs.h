@@ -1,8 +1,8 @@
 #pragma once
 // The boundary between the program's Windows paths and the host's file system. Nothing else
-// in the program touches std::filesystem or the OS file API, apart from the atomic write and
-// file reading, which take host paths from here. On Linux the host root is drive Z:
-// (Z:\home\u\a.txt is /home/u/a.txt); other drives and UNC shares do not exist.
+// in the program touches std::filesystem or the OS file API, apart from file_io (whole files
+// replaced, backed up and read), which takes host paths from here. On Linux the host root is
+// drive Z: (Z:\home\u\a.txt is /home/u/a.txt); other drives and UNC shares do not exist.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,7 +37,8 @@ std::string current_directory();
 /// Throws OsError, or InvalidValueError for a path holding a NUL character.
 std::string resolve_path(std::string_view win_path);
 
-/// Whole file as bytes; throws OsError.
+/// Whole file as bytes: read_regular_file, which refuses at once what is no regular file or is
+/// larger than MAX_READ_BYTES. Throws OsError.
 std::string read_file_bytes(std::string_view win_path);
 /// Copies a file over `to` (replacing it); throws OsError.
 void copy_file(std::string_view from, std::string_view to);

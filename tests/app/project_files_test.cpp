@@ -1,8 +1,7 @@
 // The project file commands: new, template, wizard, open, close project, save and save as,
 // through the window's menu commands, with their dialogs answered by the tests.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/choicdlg.h>
 #include <wx/listbox.h>
@@ -282,17 +281,6 @@ class AsOrdinaryUser {
   bool root_;
 };
 
-// A place in the file system that exists but cannot be read by anyone: a socket.
-void make_socket(const fs::path& path) {
-  const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, path.c_str());
-  ASSERT_EQ(bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  close(handle);
-}
-
 TEST_F(ProjectFilesTest, AFileThatCannotBeReadIsRefusedAndTheProjectStaysAsItWas) {
   const fs::path work = sandbox.host("x").parent_path();
   // Readable folders for the ordinary user, and the chooser can list them.
@@ -307,14 +295,17 @@ TEST_F(ProjectFilesTest, AFileThatCannotBeReadIsRefusedAndTheProjectStaysAsItWas
   text.replace(text.find("My Application"), 14, "Your Application");
   testing::write_file(work / "tampered.json", text);
   fs::create_directories(work / "folder.json");
-  make_socket(work / "socket.json");
+  testing::make_socket(work / "socket.json");
+  // Neither is waited for nor read: a pipe's writer never comes, a device never ends.
+  ASSERT_EQ(mkfifo((work / "pipe.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", work / "zero.json");
   testing::write_project(sandbox.win("private.json"));
   fs::permissions(work / "private.json", fs::perms::none);
 
   edit_titled_project();
   frame->dirty = false;  // nothing to ask about first
   for (const char* name : {"invalid.json", "types.json", "tampered.json", "folder.json",
-                           "socket.json", "private.json"}) {
+                           "socket.json", "pipe.json", "zero.json", "private.json"}) {
     const std::string path = sandbox.win(name);
     sandbox.clear_spoken();
     std::string expected;

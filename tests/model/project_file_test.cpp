@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@
 #include "model/project_integrity.h"
 #include "model/storage.h"
 #include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/text.h"
+#include "platform/win_path.h"
 #include "support/test_support.h"
 
 namespace vellumark {
@@ -369,6 +373,243 @@ TEST(ProjectFile, AFailedBackupLeavesTheProjectFileUntouched) {
   fs::create_directories(tmp.host() / "p.json.bak" / "in-the-way");
   EXPECT_THROW(sample_project().save(tmp.win("p.json")), OsError);
   EXPECT_EQ(testing::read_file(tmp.host() / "p.json"), "old bytes");
+}
+
+// ---- What a save keeps of the file it replaces ----
+
+Project named(const std::string& name) {
+  Project p;
+  p.app_name = name;
+  return p;
+}
+
+// A file's permission bits in octal digits, its owner and its group.
+struct Access {
+  std::string mode;
+  uid_t owner;
+  gid_t group;
+};
+
+std::string octal(unsigned mode) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04o", mode);
+  return digits;
+}
+
+Access access_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return {octal(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
+
+// Only the superuser can give a file away; another user's files are those of "nobody" then.
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+// Saved twice, a project file keeps its permissions, owner and group, and its backup has the
+// same: a plain file's backup is the replaced file itself, any other file's a copy of it.
+TEST(ProjectFile, ASaveKeepsTheFilesPermissionsOwnerAndGroupAndItsBackupIsNoMoreReadable) {
+  TempDir tmp;
+  const bool superuser = geteuid() == 0;
+  enum class Form { plain, second_name, link };
+  const struct Case {
+    const char* name;
+    unsigned mode;
+    Form form;
+    bool others = false;  // owned by another user and group
+  } cases[] = {
+      {"private.json", 0600, Form::plain},
+      {"group.json", 0640, Form::plain},
+      {"others.json", 0604, Form::plain},
+      {"theirs.json", 0660, Form::plain, true},
+      {"named twice.json", 0600, Form::second_name},
+      {"linked.json", 0640, Form::link, true},
+  };
+  fs::create_directories(tmp.host() / "real");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.others && !superuser) continue;
+    const fs::path file = tmp.host() / (c.form == Form::link ? "real" : "") / c.name;
+    named("zero").save(from_host(file));
+    if (c.form == Form::second_name) fs::create_hard_link(file, tmp.host() / "other name");
+    if (c.form == Form::link) fs::create_symlink(file, tmp.host() / c.name);
+    fs::permissions(file, fs::perms(c.mode));
+    if (c.others) {
+      ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherGroup), 0);
+    }
+    const Access before = access_of(file);
+
+    named("one").save(tmp.win(c.name));
+    named("two").save(tmp.win(c.name));
+    const fs::path backup = tmp.host() / (std::string(c.name) + ".bak");
+    for (const fs::path& kept : {file, backup}) {
+      const Access after = access_of(kept);
+      EXPECT_EQ(after.mode, octal(c.mode)) << kept;
+      EXPECT_EQ(after.owner, before.owner) << kept;
+      EXPECT_EQ(after.group, before.group) << kept;
+    }
+    EXPECT_EQ(Project::load(tmp.win(c.name)).app_name, "two");
+    EXPECT_EQ(Project::load(from_host(backup)).app_name, "one");
+  }
+  // A new file has the permissions of any new file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  named("new").save(tmp.win("new.json"));
+  EXPECT_EQ(access_of(tmp.host() / "new.json").mode, octal(0666 & ~mask));
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
+  EXPECT_TRUE(temporary_files(tmp.host() / "real").empty());
+}
+
+// A file that may not be written is not replaced: the user is told why, and neither the file nor
+// its backup changes.
+TEST(ProjectFile, AFileThatMayNotBeWrittenIsRefusedAndNothingIsWritten) {
+  TempDir tmp;
+  const bool superuser = geteuid() == 0;
+  // Another user may reach the folder and write into it, not into the superuser's file.
+  fs::permissions(tmp.host(), fs::perms(0777));
+  const struct Case {
+    const char* name;
+    unsigned mode;
+    bool as_other_user;
+    std::string reason;
+  } cases[] = {
+      {"read-only.json", 0444, false, "the file is read-only, so nothing was written."},
+      {"owner only.json", 0600, true, "Permission denied"},
+      {"readable.json", 0644, true, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_other_user && !superuser) continue;
+    const fs::path file = tmp.host() / c.name;
+    const fs::path backup = tmp.host() / (std::string(c.name) + ".bak");
+    named("kept").save(tmp.win(c.name));
+    testing::write_file(backup, "earlier backup");
+    const std::string bytes = testing::read_file(file);
+    fs::permissions(file, fs::perms(c.mode));
+
+    const std::string message = testing::failure_in_child([&] {
+      if (c.as_other_user && (setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0))
+        throw std::runtime_error("could not become another user");
+      named("new").save(tmp.win(c.name));
+    });
+    EXPECT_EQ(message, "Could not write " + tmp.win(c.name) + ": " + c.reason);
+    EXPECT_EQ(testing::read_file(file), bytes);
+    EXPECT_EQ(testing::read_file(backup), "earlier backup");
+    EXPECT_EQ(access_of(file).mode, octal(c.mode));
+  }
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
+}
+
+// A save through a symbolic link writes the file it names, the link stays as it was, and the
+// backup stands beside the link, as the user named the project.
+TEST(ProjectFile, SavingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  TempDir tmp;
+  fs::create_directories(tmp.host() / "real");
+  const struct Case {
+    const char* link;
+    std::string names;  // what the link holds
+    const char* file;   // the file it comes to, below the folder
+    bool exists;
+  } cases[] = {
+      {"absolute.json", (tmp.host() / "real" / "absolute.json").string(), "real/absolute.json", true},
+      {"relative.json", "real/relative.json", "real/relative.json", true},
+      {"chain.json", "step.json", "real/chain.json", true},  // step.json names the file
+      {"to nothing.json", "real/made.json", "real/made.json", false},
+  };
+  fs::create_symlink("real/chain.json", tmp.host() / "step.json");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    if (c.exists) named("before").save(from_host(tmp.host() / c.file));
+    fs::create_symlink(c.names, tmp.host() / c.link);
+
+    named("after").save(tmp.win(c.link));
+    EXPECT_TRUE(fs::is_symlink(tmp.host() / c.link));
+    EXPECT_EQ(fs::read_symlink(tmp.host() / c.link), c.names);
+    EXPECT_EQ(Project::load(from_host(tmp.host() / c.file)).app_name, "after");
+    const fs::path backup = tmp.host() / (std::string(c.link) + ".bak");
+    EXPECT_EQ(fs::exists(backup), c.exists);
+    if (c.exists) {
+      EXPECT_EQ(Project::load(from_host(backup)).app_name, "before");
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(tmp.host() / "step.json"));
+
+  // Any other file the program writes, its settings among them, is written through a link alike.
+  fs::create_symlink("real/settings.json", tmp.host() / "settings.json");
+  atomic_write_json(tmp.win("settings.json"), Json{{"mode", "Advanced"}});
+  EXPECT_TRUE(fs::is_symlink(tmp.host() / "settings.json"));
+  EXPECT_EQ(read_json(from_host(tmp.host() / "real" / "settings.json")), (Json{{"mode", "Advanced"}}));
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
+  EXPECT_TRUE(temporary_files(tmp.host() / "real").empty());
+}
+
+// A link is followed only to a file: one to a named pipe (or a device) leaves it alone, whether
+// the project or its backup stands there, and nothing is written.
+TEST(ProjectFile, ALinkToWhatIsNoFileIsNotSavedInto) {
+  TempDir tmp;
+  ASSERT_EQ(mkfifo((tmp.host() / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", tmp.host() / "to a pipe.json");
+  named("kept").save(tmp.win("project.json"));
+  fs::create_symlink("pipe", tmp.host() / "project.json.bak");
+  const std::string bytes = testing::read_file(tmp.host() / "project.json");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {tmp.win("to a pipe.json"),
+       "Could not write " + tmp.win("to a pipe.json") + ": it is a named pipe, not a file."},
+      {tmp.win("project.json"),
+       "Could not keep a backup of " + tmp.win("project.json") + ": its backup is a named pipe, not a file."},
+  };
+  for (const auto& c : cases) {
+    try {
+      named("new").save(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const OsError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(tmp.host() / "pipe"));
+  EXPECT_EQ(testing::read_file(tmp.host() / "project.json"), bytes);
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
+}
+
+// Every name the file system takes (255 bytes here) is saved again and again, and keeps a
+// backup of its own, named by its own name as far as that fits.
+TEST(ProjectFile, AnyNameTheFileSystemTakesIsSavedAgainAndKeepsABackupOfItsOwn) {
+  TempDir tmp;
+  const auto repeated = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::vector<std::string> names = {
+      std::string(229, 'n') + ".json",                    // 234 bytes
+      std::string(230, 'n') + ".json",                    // 235
+      std::string(246, 'n') + ".json",                    // 251: the longest with a ".bak" of its own
+      std::string(247, 'n') + ".json",                    // 252
+      std::string(250, 'n') + ".json",                    // 255
+      std::string(249, 'n') + "m.json",                   // 255, alike but for its last letter
+      repeated("\xC3\xA9", 125) + ".json",                // 255: "é" is two bytes
+      repeated("\xE6\xBC\xA2", 83) + ".json",             // 254: "漢" is three
+  };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string path = tmp.win(names[i]);
+    SCOPED_TRACE(std::to_string(names[i].size()) + " bytes: " + names[i]);
+    for (const char* version : {" zero", " one", " two"}) named(std::to_string(i) + version).save(path);
+    const std::string backup = backup_path(path);
+    const std::string backup_name = WinPath::parse(backup).name();
+    EXPECT_LE(backup_name.size(), 255u);
+    EXPECT_TRUE(is_valid_utf8(backup_name));
+    if (names[i].size() <= 251) {
+      EXPECT_EQ(backup, path + ".bak");
+    }
+    EXPECT_EQ(Project::load(path).app_name, std::to_string(i) + " two");
+    EXPECT_EQ(Project::load(backup).app_name, std::to_string(i) + " one");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.host()), fs::directory_iterator()),
+            static_cast<std::ptrdiff_t>(2 * names.size()));
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
 }
 
 // Whatever a damaged or hand-edited file holds, loading it ends in a project or in one of the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "platform/errors.h"
 #include "support/test_support.h"
@@ -141,41 +143,51 @@ TEST(AtomicWrite, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   EXPECT_TRUE(temporary_files(folder).empty());
 }
 
-// A writer that is killed before its rename leaves its temporary file; the next write of that
-// file removes it, but never one a living writer still fills, nor any file named otherwise: the
-// temporary files of other files (the backup's among them) and the user's own files alike.
-TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
-  TempDir tmp;
-  const std::string project = tmp.win("app.json");
-  struct Writers {  // none outlives the test, whatever fails
-    std::vector<pid_t> started;
-    ~Writers() {
-      for (pid_t writer : started) {
-        kill(writer, SIGKILL);
-        waitpid(writer, nullptr, 0);
-      }
-    }
-  } writers;
-  const auto start_writer = [&] {
+// Writers that stop half-way through their content, for good, as a writer does when it is killed
+// there; none outlives the test, whatever fails.
+class StoppedWriters {
+ public:
+  ~StoppedWriters() {
+    while (!started_.empty()) kill_one(started_.back());
+  }
+  // A writer of the file at `path`, once it has begun to write.
+  pid_t start(const std::string& path) {
     int ready[2];
     EXPECT_EQ(pipe(ready), 0);
     const pid_t writer = fork();
     if (writer == 0) {
-      // Stops half-way through its content, for good, as a writer does when it is killed there.
-      atomic_write_pieces(project, [&](const TextSink& sink) {
+      atomic_write_pieces(path, [&](const TextSink& sink) {
         sink("{\n  \"half\": ");
         [[maybe_unused]] const ssize_t n = write(ready[1], "w", 1);
         for (;;) pause();
       });
       _exit(1);
     }
-    writers.started.push_back(writer);
+    started_.push_back(writer);
     char written = 0;
     EXPECT_EQ(read(ready[0], &written, 1), 1);
     close(ready[0]);
     close(ready[1]);
     return writer;
-  };
+  }
+  // Kills the writer, once: its number may then come to another process.
+  void kill_one(pid_t writer) {
+    started_.erase(std::find(started_.begin(), started_.end(), writer));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+  }
+
+ private:
+  std::vector<pid_t> started_;
+};
+
+// A writer that is killed before its rename leaves its temporary file; the next write of that
+// file removes it, but never one a living writer still fills, nor any file named otherwise: the
+// temporary files of other files (the backup's among them) and the user's own files alike.
+TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
+  TempDir tmp;
+  const std::string project = tmp.win("app.json");
+  StoppedWriters writers;
   const std::vector<std::string> foreign = {
       "notes.tmp", "app.json.tmp", "app.json.0123456789ABCDEF.tmp", "app.json.0123456789abcdeg.tmp",
       ".0123456789abcdef.tmp", "notes.txt.0123456789abcdef.tmp", "app.json.bak.0123456789abcdef.tmp",
@@ -183,10 +195,8 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
   for (const auto& name : foreign) testing::write_file(tmp.host() / name, "theirs");
 
   // The second writer's start passes the first one's file: still in use, it stays.
-  const pid_t writing = start_writer();
-  const pid_t killed = start_writer();
-  kill(killed, SIGKILL);
-  waitpid(killed, nullptr, 0);
+  const pid_t writing = writers.start(project);
+  writers.kill_one(writers.start(project));
   ASSERT_EQ(temporary_files(tmp.host()).size(), foreign.size() + 2);
 
   // Another file's write leaves them all; the file's own takes the killed writer's only.
@@ -197,8 +207,7 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
   EXPECT_EQ(left.size(), foreign.size() + 1);
   for (const auto& name : foreign) EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
 
-  kill(writing, SIGKILL);
-  waitpid(writing, nullptr, 0);
+  writers.kill_one(writing);
   atomic_write_text(project, "{}\n");
   left = temporary_files(tmp.host());
   std::sort(left.begin(), left.end());
@@ -208,6 +217,66 @@ TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
   for (const auto& name : foreign) EXPECT_EQ(testing::read_file(tmp.host() / name), "theirs") << name;
   EXPECT_EQ(testing::read_file(tmp.host() / "app.json"), "{}\n");
   EXPECT_EQ(testing::read_file(tmp.host() / "settings.json"), "{\n  \"mode\": \"Basic\"\n}\n");
+}
+
+// The temporary files of a name too long to be followed by the usual ending have names of
+// their own: two such names alike at their start do not take each other's.
+TEST(AtomicWrite, TheTemporaryFilesOfLongNamesAlikeAtTheirStartAreEachTheirOwn) {
+  TempDir tmp;
+  const std::string first = tmp.win(std::string(250, 'n') + ".json");
+  const std::string second = tmp.win(std::string(249, 'n') + "m.json");
+  {
+    StoppedWriters writers;
+    writers.kill_one(writers.start(first));
+    writers.kill_one(writers.start(second));
+  }
+  ASSERT_EQ(temporary_files(tmp.host()).size(), 2u);
+  atomic_write_text(first, "{}\n");
+  EXPECT_EQ(temporary_files(tmp.host()).size(), 1u);
+  atomic_write_text(second, "{}\n");
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
+}
+
+// A write that fails says which file could not be written, never the name of its temporary file
+// or backup, and takes away the folders it made.
+TEST(AtomicWrite, AFailureNamesTheFileAndLeavesNoFolderItMade) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "twice.json", std::string(100, 'x'));
+  fs::create_hard_link(tmp.host() / "twice.json", tmp.host() / "other name");
+  // Files may grow to four bytes, in the child that writes; a write beyond fails.
+  const auto small_files = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{4, 4};
+    setrlimit(RLIMIT_FSIZE, &size);
+  };
+  const std::string too_long = tmp.win("made\\deeper\\" + std::string(256, 'x'));
+  const std::string folder_too_long = tmp.win("made too\\" + std::string(256, 'x'));
+  const std::string too_large = tmp.win("also made\\deeper\\f.json");
+  const struct {
+    std::function<void()> write;
+    std::string message;
+  } cases[] = {
+      {[&] { atomic_write_text(too_long, "{}\n"); }, "Could not write " + too_long + ": File name too long"},
+      {[&] { atomic_write_text(folder_too_long + "\\f.json", "{}\n"); },
+       "Could not write " + folder_too_long + "\\f.json: the folder " + folder_too_long +
+           " cannot be made: File name too long"},
+      {[&] {
+         small_files();
+         atomic_write_text(too_large, "0123456789");
+       },
+       "Could not write " + too_large + ": File too large"},
+      {[&] {
+         small_files();
+         keep_backup(tmp.win("twice.json"), tmp.win("twice.json.bak"));
+       },
+       "Could not keep a backup of " + tmp.win("twice.json") + ": File too large"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testing::failure_in_child(c.write), c.message);
+  EXPECT_FALSE(fs::exists(tmp.host() / "made"));
+  EXPECT_FALSE(fs::exists(tmp.host() / "made too"));
+  EXPECT_FALSE(fs::exists(tmp.host() / "also made"));
+  EXPECT_FALSE(fs::exists(tmp.host() / "twice.json.bak"));
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
 }
 
 TEST(Backup, KeepsTheBytesAndTimeOfTheFileThatWasThereAndNothingElseWritesIntoThem) {

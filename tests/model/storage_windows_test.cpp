@@ -1,6 +1,7 @@
 // Saving and backups on Windows, where a writer holds its temporary file by opening it sharing
-// nothing: the next save removes only its own file's temporaries that nobody holds, and saves
-// at once leave whole files and nothing behind.
+// nothing: the next save removes only its own file's temporaries that nobody holds, saves at
+// once leave whole files and nothing behind, a file's attributes are kept, and long names and
+// paths save.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "model/model.h"
 #include "platform/errors.h"
+#include "platform/host_fs.h"
 #include "support/test_support.h"
 
 namespace vellumark {
@@ -101,6 +103,73 @@ TEST(WindowsStorage, TwoSavesAtOnceLeaveWholeFilesAndNothingBehind) {
   versions[0].save(path);
   EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
   EXPECT_EQ(Project::load(path), versions[0]);
+}
+
+DWORD kept_attributes(const fs::path& path) {
+  return GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+}
+
+// A save keeps the hidden and system attributes of the file it replaces, and its backup has
+// them too; a read-only file is refused, and neither it nor its backup changes.
+TEST(WindowsStorage, ASaveKeepsTheFilesAttributesAndRefusesAReadOnlyFile) {
+  TempDir tmp;
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"hidden.json", FILE_ATTRIBUTE_HIDDEN},
+      {"system.json", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    named("Zero").save(tmp.win(c.name));
+    ASSERT_TRUE(SetFileAttributesW((tmp.host() / c.name).c_str(), c.attributes));
+    named("One").save(tmp.win(c.name));
+    named("Two").save(tmp.win(c.name));
+    EXPECT_EQ(kept_attributes(tmp.host() / c.name), c.attributes);
+    EXPECT_EQ(kept_attributes(tmp.host() / (std::string(c.name) + ".bak")), c.attributes);
+    EXPECT_EQ(Project::load(tmp.win(c.name)).app_name, "Two");
+    EXPECT_EQ(Project::load(tmp.win(c.name) + ".bak").app_name, "One");
+  }
+
+  const std::string read_only = tmp.win("read-only.json");
+  named("Kept").save(read_only);
+  testing::write_file(tmp.host() / "read-only.json.bak", "earlier backup");
+  const std::string bytes = testing::read_file(tmp.host() / "read-only.json");
+  ASSERT_TRUE(SetFileAttributesW((tmp.host() / "read-only.json").c_str(), FILE_ATTRIBUTE_READONLY));
+  try {
+    named("New").save(read_only);
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const OsError& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not write " + read_only + ": the file is read-only, so nothing was written.");
+  }
+  EXPECT_EQ(testing::read_file(tmp.host() / "read-only.json"), bytes);
+  EXPECT_EQ(testing::read_file(tmp.host() / "read-only.json.bak"), "earlier backup");
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
+  for (const auto& item : fs::directory_iterator(tmp.host()))
+    SetFileAttributesW(item.path().c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
+}
+
+// Names as long as the system takes (255 characters) save again and again with a backup of
+// their own, and so does a file whose path is longer than the usual limit of 260 characters.
+TEST(WindowsStorage, LongNamesAndPathsBeyondTheUsualLimitAreSavedAgain) {
+  TempDir tmp;
+  const std::string deep = std::string(100, 'd') + "\\" + std::string(100, 'e');
+  fs::create_directories(to_host(tmp.win(deep)));
+  const std::vector<std::string> names = {
+      std::string(246, 'n') + ".json",   // the longest with a ".bak" of its own
+      std::string(250, 'n') + ".json",
+      std::string(249, 'n') + "m.json",  // alike but for its last letter
+      deep + "\\" + std::string(100, 'p') + ".json",
+  };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string path = tmp.win(names[i]);
+    SCOPED_TRACE(std::to_string(path.size()) + " characters: " + path);
+    for (const char* version : {" zero", " one", " two"}) named(std::to_string(i) + version).save(path);
+    EXPECT_EQ(Project::load(path).app_name, std::to_string(i) + " two");
+    EXPECT_EQ(Project::load(backup_path(path)).app_name, std::to_string(i) + " one");
+  }
+  EXPECT_EQ(temporary_files(tmp.host()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs: scratch folders, the shared corpus, the real compiler.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ std::vector<std::string> temporary_files(const std::filesystem::path& folder);
 /// Makes `link` a symbolic link to the folder `target`; false where the system makes none (wine,
 /// or Windows without the right to).
 bool make_directory_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
+/// Runs `action` in a child process of its own and gives the message of what it threw, "no
+/// error" when it returned. The action may limit the child first (its memory, the size of the
+/// files it writes, its user), which leaves the test program as it was. POSIX only.
+std::string failure_in_child(const std::function<void()>& action);
+
+/// Makes a socket at `path`: a place in the file system that exists and is no file. POSIX only.
+void make_socket(const std::filesystem::path& path);
 
 /// The shared folder beside the repository (corpus of real scripts), when it is there.
 std::optional<std::filesystem::path> shared_dir();

@@ -1,14 +1,19 @@
 // The parts of the test helpers that differ on POSIX systems: the environment through setenv,
 // the real compiler through scripts/iscc.sh (wine), and the processes of a build found in /proc.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -24,6 +29,51 @@ namespace vellumark::testing {
 
 namespace fs = std::filesystem;
 
+std::string failure_in_child(const std::function<void()>& action) {
+  int report[2];
+  if (pipe(report) != 0) return "no pipe for the child";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    std::string message = "no error";
+    try {
+      action();
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    for (std::size_t done = 0; done < message.size();) {
+      const ssize_t n = write(report[1], message.data() + done, message.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  std::string message;
+  char buffer[4096];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) message.append(buffer, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  close(report[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return "the child ended abnormally: " + message;
+  return message;
+}
+
+void make_socket(const fs::path& path) {
+  const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path)
+    throw std::runtime_error("too long for a socket: " + path.string());
+  std::strcpy(address.sun_path, path.c_str());
+  const bool bound = bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(handle);
+  if (!bound) throw std::runtime_error("could not make the socket " + path.string());
+}
+
 void set_env(const std::string& name, const std::optional<std::string>& value) {
   if (value) {
     setenv(name.c_str(), value->c_str(), 1);
@@ -33,6 +83,7 @@ void set_env(const std::string& name, const std::optional<std::string>& value) {
 }
 
 namespace {
+
 fs::path iscc_home() {
   if (auto home = get_env("ISCC_HOME"); home && !home->empty()) return *home;
   return to_host(home_directory()) / ".cache/vellumark-iscc";
