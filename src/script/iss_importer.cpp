@@ -1678,6 +1678,23 @@ enum class Held : std::uint8_t {
   code_before_kept,    // it is [Code] before [Code] kept in its place
 };
 
+// Why a part that the import maps is kept as written, after "[Section] section preserved
+// unchanged under Advanced"; nothing where the reason is said elsewhere.
+const char* held_because(Held held) {
+  switch (held) {
+    case Held::after_block:
+      return "to stay after the condition that holds its section before it.";
+    case Held::code_before_block:
+      return "to stay before the code in a condition that holds section headers.";
+    case Held::after_kept:
+      return "to stay after the earlier one kept in place.";
+    case Held::code_before_kept:
+      return "to stay before the [Code] kept in place.";
+    default:
+      return nullptr;
+  }
+}
+
 class ScriptImport {
  public:
   ScriptImport(const ClassifiedScript& script, Project& project, ImportReport& report,
@@ -1886,6 +1903,7 @@ void ScriptImport::enter_part(const ScriptLine& header) {
       report_.warnings.push_back(
           "[" + section_ + "] section preserved unchanged because it holds preprocessor lines: " +
           std::string(staying ? script_.lines[*staying].stripped() : part.directive));
+      if (staying) report_.warnings.push_back(*rule_.line_note(*staying));
       keep_as_written_ = true;
     } else if (kept_as_written_.contains(sl_)) {
       report_.warnings.push_back("[" + section_ +
@@ -1897,23 +1915,11 @@ void ScriptImport::enter_part(const ScriptLine& header) {
     }
     if (keep_as_written_) entry_rule_ = nullptr;
   }
-  if (held == Held::after_block)
-    report_.warnings.push_back("[" + section_ +
-                               "] section preserved unchanged under Advanced to stay after the "
-                               "condition that holds its section before it.");
-  if (held == Held::code_before_block)
-    report_.warnings.push_back("[" + section_ +
-                               "] section preserved unchanged under Advanced to stay before the "
-                               "code in a condition that holds section headers.");
-  if (held == Held::in_place) report_.warnings.push_back(*rule_.part_note(header.part));
-  if (held == Held::after_kept)
-    report_.warnings.push_back("[" + section_ +
-                               "] section preserved unchanged under Advanced to stay after the "
-                               "earlier one kept in place.");
-  if (held == Held::code_before_kept)
-    report_.warnings.push_back("[" + section_ +
-                               "] section preserved unchanged under Advanced to stay before the "
-                               "[Code] kept in place.");
+  if (held == Held::in_place)
+    report_.warnings.push_back(*rule_.part_note(header.part));
+  else if (const char* why = held_because(held))
+    report_.warnings.push_back("[" + section_ + "] section preserved unchanged under Advanced " +
+                               why);
   (mapped && !keep_as_written_ ? report_.mapped_sections : report_.preserved_sections)
       .push_back(section_);
   // A later [Code] header continues the code: Inno Setup joins repeated sections, and

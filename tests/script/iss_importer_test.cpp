@@ -713,11 +713,14 @@ TEST(ImportIssPosition, WhatANameDependsOnKeepsItsOrderAndIsReported) {
        {"Kept in place under Advanced: [Icons] uses DocPath, defined before it in [Run].",
         "Kept in place under Advanced: [Files] uses AddDoc, defined before it in [Run]."}},
       {"setup_setting_after_setup.iss",
-       {{"AppName=Setup Setting After Setup", "#define Title", "Name: \"{group}\\{#Title}\""},
-        {"AppVersion=1.0", "#define Title", "Subkey: \"Software\\{#Title}\""}},
+       {{"AppName=Setup Setting After Setup", "AppVersion=1.0", "#define Title",
+         "Name: \"{group}\\{#Title}\"", "#define Key", "Subkey: \"{#Key}\"; ValueType: string; "
+         "ValueName: \"Title\"; ValueData: \"{#Title}\""}},
        {"Kept in place in [Setup]: \"#define Title SetupSetting(\"AppName\") + \" \" + "
         "SetupSetting(\"AppVersion\")\" reads AppName through SetupSetting, set before it in "
-        "the same section."}},
+        "the same section.",
+        "Kept in place in [Registry]: \"#define Key \"Software\\\" + SetupSetting(\"AppName\")\" "
+        "reads AppName through SetupSetting, set before it in [Setup]."}},
       {"setup_setting_between_directives.iss",
        {{"AppVerName=Setup Setting Between Directives 1.5", "OutputBaseFilename={#"}},
        {"Kept in place among the custom Setup directives: \"OutputBaseFilename={#StringChange("

@@ -1,4 +1,5 @@
-; A name built from what [Setup] says, defined after it: shortcut and registry key read it.
+; Names built from what [Setup] says, defined after it: after its directives, and inside the
+; section that uses one. Shortcut and registry key read them.
 [Setup]
 AppName=Setup Setting After Setup
 AppVersion=1.0
@@ -10,4 +11,5 @@ DefaultDirName={autopf}\Setup Setting After Setup
 Name: "{group}\{#Title}"; Filename: "{app}\app.exe"
 
 [Registry]
-Root: HKCU; Subkey: "Software\{#Title}"; ValueType: string; ValueName: "Path"; ValueData: "{app}"
+#define Key "Software\" + SetupSetting("AppName")
+Root: HKCU; Subkey: "{#Key}"; ValueType: string; ValueName: "Title"; ValueData: "{#Title}"
