@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -89,6 +88,17 @@ class LineBreaks {
   // True when a line follows the one given last.
   bool more() const { return start_ < text_.size(); }
 
+  // False when the line given last holds no "#", and so no inline preprocessor expression: only
+  // the few others are searched for one. (It may say true for a line that holds none, when a
+  // "#" follows it closely.)
+  bool take_hash() {
+#if defined(__SSE2__)
+    hash_ = hash_ || _mm_movemask_epi8(hash_chunks_) != 0;
+    hash_chunks_ = _mm_setzero_si128();
+#endif
+    return std::exchange(hash_, false);
+  }
+
   // True when every byte read so far was ASCII other than NUL (all of them, after the last line).
   bool plain_ascii() const {
 #if defined(__SSE2__)
@@ -132,6 +142,7 @@ class LineBreaks {
     for (; i + 16 <= text_.size(); i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + i));
       high_chunks_ = _mm_or_si128(high_chunks_, x);
+      hash_chunks_ = _mm_or_si128(hash_chunks_, _mm_cmpeq_epi8(x, _mm_set1_epi8('#')));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
       const __m128i found = _mm_or_si128(
           low, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
@@ -142,6 +153,7 @@ class LineBreaks {
 #endif
     while (i < text_.size() && !may_break(static_cast<unsigned char>(text_[i]))) {
       high_ |= static_cast<unsigned char>(text_[i]);
+      hash_ = hash_ || text_[i] == '#';
       ++i;
     }
     return i;
@@ -150,8 +162,10 @@ class LineBreaks {
   std::string_view text_;
   std::size_t start_ = 0;
   unsigned high_ = 0;  // bit 7: a byte outside ASCII was read
+  bool hash_ = false;  // a "#" was read since take_hash
 #if defined(__SSE2__)
   __m128i high_chunks_ = _mm_setzero_si128();  // the same for the chunks read, in each byte
+  __m128i hash_chunks_ = _mm_setzero_si128();  // hash_ for the chunks read, in each byte
 #endif
   bool nul_ = false;  // a NUL byte was read
 };
@@ -444,24 +458,10 @@ void ClassifiedScript::classify(std::string_view script) {
   std::string spanned;  // the pieces so far of a line that goes on in the next one
   std::size_t first_piece = 0;
   LineBreaks breaks(script);
-  // The next "#" of the script: a line before it holds no inline preprocessor expression, and
-  // only the few others are searched for one. memchr finds the few quicker than a test of every
-  // chunk of bytes as they are split.
-  const char* const script_end = script.data() + script.size();
-  const auto hash_from = [&](const char* from) {
-    if (from >= script_end) return script_end;
-    const void* found = std::memchr(from, '#', static_cast<std::size_t>(script_end - from));
-    return found ? static_cast<const char*>(found) : script_end;
-  };
-  const char* next_hash = hash_from(script.data());
   bool spanned_hash = false;  // a "#" is in the pieces so far
   for (std::string_view raw; breaks.next(raw);) {
-    bool hash = spanned_hash;
+    const bool hash = breaks.take_hash() || spanned_hash;
     spanned_hash = false;
-    if (next_hash < raw.data() + raw.size()) {
-      hash = true;
-      next_hash = hash_from(raw.data() + raw.size());
-    }
     // The preprocessor joins a line whose last character is "\" after a blank or tab with the
     // next one: the "\" goes, the white space before it stays, and so does the next line
     // without its leading white space. [Code] is kept as written. The pieces are appended in
