@@ -1774,7 +1774,7 @@ class ScriptImport {
 // stands among the lines of that section is what the compiler goes by (the order in which [Run]
 // entries run, a [Code] function declared before its use), so a later part of a section that
 // the condition holds is kept after it too, and [Code] before code in a condition is kept
-// before it.
+// before it. A part that the rule of position keeps in its place holds the same for its section.
 void ScriptImport::plan() {
   const auto& parts = script_.parts;
   held_.assign(parts.size(), Held::no);
@@ -1792,7 +1792,6 @@ void ScriptImport::plan() {
       involve(part);
     }
   }
-  // The parts that the rule of position keeps in their places hold the same for their sections.
   std::unordered_map<std::string_view, std::size_t> first_kept;
   std::size_t last_code_kept = 0;
   for (std::size_t p = 1; p < parts.size(); ++p) {
