@@ -118,15 +118,16 @@ std::set<std::string, std::less<>> custom_section_setup_keys(std::string_view cu
 
 namespace {
 
-void write_setup(std::string& out, const Project& p, std::string_view custom_text) {
-  out += "\n[Setup]\n";
+// Calls `put(key, value)` for each directive line that the project's fields give [Setup], in
+// order: the rows whose values are not blank, then the signing lines, each unless a custom line
+// gives its key (the compiler refuses a directive given twice).
+template <class Put>
+void for_each_field_directive(const Project& p, std::string_view custom_text, Put&& put) {
   auto overridden = custom_directive_keys(p.custom_setup_directives);
   overridden.merge(custom_section_setup_keys(custom_text));
   const auto put_directive = [&](std::string_view key, std::string_view value) {
     if (!overridden.empty() && overridden.contains(to_lower(key))) return;
-    out += key;
-    out += '=';
-    put_line(out, value);
+    put(key, value);
   };
   for (const auto& row : DIRECTIVES) {
     const std::string value = row.value(p);
@@ -139,6 +140,15 @@ void write_setup(std::string& out, const Project& p, std::string_view custom_tex
     put_directive("SignToolRetryCount", std::to_string(std::max<std::int64_t>(0, p.sign_retry_count)));
     put_directive("SignToolRetryDelay", std::to_string(std::max<std::int64_t>(0, p.sign_retry_delay)));
   }
+}
+
+void write_setup(std::string& out, const Project& p, std::string_view custom_text) {
+  out += "\n[Setup]\n";
+  for_each_field_directive(p, custom_text, [&](std::string_view key, std::string_view value) {
+    out += key;
+    out += '=';
+    put_line(out, value);
+  });
   const std::string_view custom = trim_view(p.custom_setup_directives);
   if (!custom.empty()) {
     out += "\n; Preserved or custom Setup directives\n";
@@ -602,16 +612,28 @@ void append_quoted(std::string& out, std::string_view value, char quote = '"') {
 
 }  // namespace
 
+bool ends_custom_head(DirectivePlace& place, std::string_view line) {
+  // A header inside a conditional block stays with the block, whose start is in the head.
+  if (place.depth() == 0 && section_header(trim_view(line))) return true;
+  place.step(line);
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> field_directives(const Project& p) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  const EffectiveDefines defines = effective_defines(p.script_defines, p.custom_iss_sections);
+  for_each_field_directive(p, defines.custom_text, [&](std::string_view key, std::string_view value) {
+    lines.emplace_back(key, value);
+  });
+  return lines;
+}
+
 std::pair<std::string_view, std::string_view> split_custom_head(std::string_view custom_text) {
   DirectivePlace place;
   std::size_t at = 0;
   while (at < custom_text.size()) {
     const std::size_t end = std::min(custom_text.find('\n', at), custom_text.size());
-    const std::string_view line = custom_text.substr(at, end - at);
-    const std::string_view stripped = trim_view(line);
-    // A header inside a conditional block stays with the block, whose start is in the head.
-    if (place.depth() == 0 && section_header(stripped)) break;
-    place.step(line);
+    if (ends_custom_head(place, custom_text.substr(at, end - at))) break;
     at = end + 1;
   }
   at = std::min(at, custom_text.size());

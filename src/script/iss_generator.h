@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "script/script_defines.h"
 
 namespace vellumark {
 
@@ -26,6 +27,15 @@ std::string quote(std::string_view value);
 /// conditional block: the lines before it (trimmed), which the script writes before [Setup],
 /// and the rest (trimmed), written after the entry sections.
 std::pair<std::string_view, std::string_view> split_custom_head(std::string_view custom_text);
+
+/// Steps `place` over the next line of the custom script text; true, without stepping, when the
+/// text's head ends before that line (split_custom_head): it is a section header outside any
+/// conditional block.
+bool ends_custom_head(DirectivePlace& place, std::string_view line);
+
+/// The [Setup] directive lines that the script writes from the project's fields, as key and value,
+/// in the order written.
+std::vector<std::pair<std::string, std::string>> field_directives(const Project& p);
 
 /// One past the "}" that closes the inline preprocessor expression "{#...}" starting at `at`
 /// of `text` (braces nest, and braces in its string literals do not count); text.size() when

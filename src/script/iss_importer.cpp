@@ -1310,6 +1310,360 @@ std::vector<bool> take_sounds(Project& project, const SoundBlock& sound,
   return marked;
 }
 
+// ---- The rule of position ----
+
+// The generated script writes its blocks in a fixed order (the defines, the lines before the
+// first section, the directives of the fields, the custom directives, the entry sections in
+// their order, the custom sections, [Code]); the preprocessor reads it top to bottom. A line
+// that reads a name (or a [Setup] directive, through SetupSetting) must see the same lines
+// changing it before it as in the script, and lines that change a name must keep their order.
+// The import records where each line goes; where two lines of one name changed their order,
+// the later one is kept in its place (a #define that stays where it stands, a directive among
+// the custom ones, a section among the custom sections, in the script's order) and the import
+// runs again, until the order holds or nothing more can be kept.
+
+// Where the generated script writes a line: its block, then its place in the block.
+enum class Slot : std::uint8_t {
+  defines,            // section 0: moved there by the import; 1: taken from the custom text
+  head,               // the custom lines before the first section
+  fields,             // order: the place among the directives the fields write
+  custom_directives,
+  entries,            // section: the entry section; kept: among its kept lines
+  custom,
+  code,
+  none,               // not written
+};
+
+struct Place {
+  Slot slot = Slot::none;
+  std::uint8_t section = 0;
+  bool kept = false;
+  std::uint32_t order = 0;
+  auto operator<=>(const Place&) const = default;
+};
+
+class PositionRule {
+ public:
+  explicit PositionRule(const ClassifiedScript& script);
+
+  // False when no line reads a name that another changes and no name is changed twice: the
+  // places are then not recorded at all.
+  bool active() const { return active_; }
+
+  // What the rule decided for line `n`.
+  bool stays(std::size_t n) const { return has(n, kStays); }
+  bool custom(std::size_t n) const { return has(n, kCustom); }
+  bool hoisted(std::size_t n) const { return has(n, kHoisted) && !has(n, kStays); }
+  // The report's sentence for line `n` or part `p`, or nullptr.
+  const std::string* line_note(std::size_t n) const {
+    if (line_notes_.empty()) return nullptr;
+    const auto it = line_notes_.find(n);
+    return it == line_notes_.end() ? nullptr : &it->second;
+  }
+  const std::string* part_note(std::size_t p) const {
+    return p < part_notes_.size() && !part_notes_[p].empty() ? &part_notes_[p] : nullptr;
+  }
+  // A #define of part `p` that stays in its place, or nothing.
+  std::optional<std::size_t> stays_in(std::size_t p) const {
+    for (const std::size_t n : staying_)
+      if (script_.lines[n].part == p) return n;
+    return std::nullopt;
+  }
+  // What the rule could not keep, for the report.
+  const std::vector<std::string>& unresolved() const { return unresolved_; }
+
+  // Checks the places of a run (one per line); true when it decided more, so that the import
+  // runs again. `project`: what the run made, whose fields tell the directives the script gives.
+  bool revise(const std::vector<Place>& places, const Project& project);
+
+ private:
+  static constexpr std::uint8_t kStays = 1;    // a #define stays where it stands
+  static constexpr std::uint8_t kCustom = 2;   // a directive of [Setup] stays among the custom ones
+  static constexpr std::uint8_t kHoisted = 4;  // a #define of [Code] goes to the defines
+
+  struct Event {
+    std::uint32_t n;
+    Place place;
+    const NameUse* use;
+  };
+
+  bool has(std::size_t n, std::uint8_t flag) const {
+    return !flags_.empty() && (flags_[n] & flag) != 0;
+  }
+  bool decide(std::size_t n, std::uint8_t flag, std::string note);
+  // True when line `n` stands in no condition of its part and no #include comes before it,
+  // which may define what its value reads.
+  bool free_of_conditions_and_includes(std::size_t n) const;
+  bool hold(std::size_t part, std::string note);
+  bool resolve(const Event& a, const Event& b);
+  void check_name(const std::vector<Event>& writers, const std::vector<Event>& readers,
+                  std::vector<std::pair<Event, Event>>& conflicts);
+
+  // Sentences of the report.
+  enum class Wording { with_name, bare, participle };
+  std::string wording(const Event& e, Wording form) const;
+  std::string phrase(const Event& e) const { return wording(e, Wording::with_name); }
+  std::string participle(const Event& e) const { return wording(e, Wording::participle); }
+  std::string where(std::size_t part, std::size_t relative_to) const;
+  // "[Run]", or "a line" for a line of the same part.
+  std::string who(std::size_t part, std::size_t relative_to) const {
+    return part == relative_to ? "a line" : "[" + script_.parts[part].name + "]";
+  }
+  std::string quoted(std::size_t n) const;
+
+  const ClassifiedScript& script_;
+  bool active_ = false;
+  std::vector<std::uint8_t> flags_;  // per line, once something is decided
+  std::vector<std::size_t> staying_;
+  std::map<std::size_t, std::string> line_notes_;
+  std::vector<std::string> part_notes_;  // per part; empty when not held
+  std::vector<std::string> unresolved_;
+};
+
+PositionRule::PositionRule(const ClassifiedScript& script) : script_(script) {
+  std::vector<std::pair<int, int>> counts(script.names.size());  // changes, reads
+  for (const NameUse& use : script.uses)
+    ++(use.effect == NameEffect::changes ? counts[use.name].first : counts[use.name].second);
+  for (std::size_t k = 0; k < counts.size() && !active_; ++k) {
+    const auto [changes, reads] = counts[k];
+    active_ = (reads > 0 && (changes > 0 || script.names[k].setup)) || changes > 1;
+  }
+}
+
+bool PositionRule::decide(std::size_t n, std::uint8_t flag, std::string note) {
+  if (flags_.empty()) flags_.assign(script_.lines.size(), 0);
+  if (flags_[n] & flag) return false;
+  flags_[n] |= flag;
+  if (flag == kStays) staying_.push_back(n);
+  line_notes_[n] = std::move(note);
+  return true;
+}
+
+bool PositionRule::free_of_conditions_and_includes(std::size_t n) const {
+  const std::size_t header = script_.parts[script_.lines[n].part].header;
+  int depth = 0;
+  for (const std::size_t d : script_.directives) {
+    if (d >= n) break;
+    const LineKind kind = script_.lines[d].kind;
+    if (kind == LineKind::include) return false;
+    if (d < header) continue;
+    if (kind == LineKind::opens) ++depth;
+    if (kind == LineKind::closes && depth > 0) --depth;
+  }
+  return depth == 0;
+}
+
+bool PositionRule::hold(std::size_t part, std::string note) {
+  if (part == 0) return false;
+  if (part_notes_.empty()) part_notes_.resize(script_.parts.size());
+  if (!part_notes_[part].empty()) return false;
+  part_notes_[part] = std::move(note);
+  return true;
+}
+
+std::string PositionRule::quoted(std::size_t n) const {
+  return "\"" + std::string(script_.lines[n].stripped()) + "\"";
+}
+
+std::string PositionRule::where(std::size_t part, std::size_t relative_to) const {
+  if (part == relative_to) return "in the same section";
+  if (part == 0) return "above the first section";
+  return "in [" + script_.parts[part].name + "]";
+}
+
+// What line `e` does with its name, for the report: with the name ("uses AppVer", "reads
+// AppName through SetupSetting", "defines AppVer again"), without it ("uses"), or as a
+// participle ("used").
+std::string PositionRule::wording(const Event& e, Wording form) const {
+  const PreprocessorName& name = script_.names[e.use->name];
+  const auto put = [&](std::string_view verb, std::string_view after, std::string_view participle) {
+    if (form == Wording::participle) return std::string(participle);
+    std::string out(verb);
+    if (form == Wording::with_name) out += " " + name.written;
+    if (!after.empty()) out += " " + std::string(after);
+    return out;
+  };
+  if (e.use->effect == NameEffect::reads)
+    return name.setup ? put("reads", "through SetupSetting", "read through SetupSetting")
+                      : put("uses", "", "used");
+  if (name.setup) return put("sets", "", "set");
+  std::string_view word = trim_left_view(script_.lines[e.n].stripped().substr(1));
+  word = word.substr(0, word.find_first_of(" \t"));
+  if (lower_equals(word, "undef") || lower_equals(word, "x"))
+    return put("undefines", "", "undefined");
+  for (const NameUse& use : script_.uses) {
+    if (use.line >= e.n) break;
+    if (use.name == e.use->name && use.effect == NameEffect::changes)
+      return put("defines", "again", "defined again");
+  }
+  return put("defines", "", "defined");
+}
+
+void PositionRule::check_name(const std::vector<Event>& writers, const std::vector<Event>& readers,
+                              std::vector<std::pair<Event, Event>>& conflicts) {
+  // Events come in the script's order. The changes of a name keep their order, and a line that
+  // reads it has the same changes before it.
+  bool ordered = true;
+  std::vector<Place> placed;  // of the changes written, in the script's order
+  const Event* last = nullptr;
+  for (const Event& w : writers) {
+    if (w.place.slot == Slot::none) continue;
+    if (last && w.place < last->place) {
+      conflicts.emplace_back(*last, w);
+      ordered = false;
+    }
+    last = &w;
+    placed.push_back(w.place);
+  }
+  for (const Event& r : readers) {
+    if (r.place.slot == Slot::none) continue;
+    if (ordered) {
+      // The changes before it in the script, all written, and as many before it in the
+      // generated script: the same ones, since their order holds.
+      const auto before = std::partition_point(writers.begin(), writers.end(),
+                                               [&](const Event& w) { return w.n < r.n; });
+      const bool all_written = std::none_of(writers.begin(), before, [](const Event& w) {
+        return w.place.slot == Slot::none;
+      });
+      const auto written_before = std::lower_bound(placed.begin(), placed.end(), r.place);
+      if (all_written && before - writers.begin() == written_before - placed.begin()) continue;
+    }
+    // The change nearest to it names the conflict best.
+    for (auto it = writers.rbegin(); it != writers.rend(); ++it) {
+      const Event& w = *it;
+      if (w.n == r.n) continue;
+      const bool before = w.n < r.n;
+      const bool written_before = w.place.slot != Slot::none && w.place < r.place;
+      if (before == written_before) continue;
+      if (before)
+        conflicts.emplace_back(w, r);
+      else
+        conflicts.emplace_back(r, w);
+      break;
+    }
+  }
+}
+
+// `a` comes before `b` in the script, and after it (or nowhere) in the generated script.
+bool PositionRule::resolve(const Event& a, const Event& b) {
+  const ScriptLine& line_a = script_.lines[a.n];
+  const ScriptLine& line_b = script_.lines[b.n];
+  const std::string name = script_.names[b.use->name].written;
+  const std::string because =
+      phrase(b) + ", " + participle(a) + " before it " + where(line_a.part, line_b.part) + ".";
+  if (a.place.slot != Slot::none) {
+    // A #define the import moved to the defines, or into the lines before [Setup]: it stays.
+    if (line_b.kind == LineKind::define &&
+        ((b.place.slot == Slot::defines && b.place.section == 0) || b.place.slot == Slot::head) &&
+        !stays(b.n) &&
+        decide(b.n, kStays,
+               "Kept in place " + where(line_b.part, script_.parts.size()) + ": " + quoted(b.n) +
+                   " " + because))
+      return true;
+    // A directive of the fields: it stays among the custom directives, in the script's order.
+    if (b.place.slot == Slot::fields &&
+        decide(b.n, kCustom,
+               "Kept in place among the custom Setup directives: " + quoted(b.n) + " " + because))
+      return true;
+    // A #define of [Code], which the script writes last, used after it: it goes to the defines
+    // (and stays in [Code] should that change what another line sees).
+    if (line_a.kind == LineKind::define && a.place.slot == Slot::code && !stays(a.n) &&
+        !line_a.repeated && free_of_conditions_and_includes(a.n) &&
+        decide(a.n, kHoisted,
+               "Moved to the #defines: " + quoted(a.n) + " of [Code], since " +
+                   who(line_b.part, line_a.part) + " after it " + phrase(b) +
+                   " and the generated script writes [Code] last."))
+      return true;
+    // A #define that the generated script takes out of the custom sections: the line before it
+    // joins them too, so that it stays.
+    const std::string a_kept = "Kept in place under Advanced: [" +
+                               script_.parts[line_a.part].name + "] " + phrase(a) + ", which " +
+                               who(line_b.part, line_a.part) + " after it " +
+                               wording(b, Wording::bare) + ".";
+    if (b.place.slot == Slot::defines && b.place.section == 1) {
+      if (a.place.slot != Slot::head && a.place.slot != Slot::custom && hold(line_a.part, a_kept))
+        return true;
+    } else {
+      // Sections: the later one stays among the custom sections, which keep the script's order,
+      // and so does the earlier one when it is written after them.
+      bool held = false;
+      if (a.place.slot > Slot::custom) held = hold(line_a.part, a_kept);
+      if (b.place.slot != Slot::custom && b.place.slot != Slot::head)
+        held = hold(line_b.part, "Kept in place under Advanced: [" +
+                                     script_.parts[line_b.part].name + "] " + because) ||
+               held;
+      if (held) return true;
+    }
+  }
+  const std::string text =
+      a.place.slot == Slot::none
+          ? "The generated script does not write " + quoted(a.n) + " " +
+                where(line_a.part, script_.parts.size()) + ", which " + phrase(a) +
+                " before " + quoted(b.n) + " " + where(line_b.part, script_.parts.size()) +
+                ": a value of " + name + " may differ."
+          : "The generated script writes " + quoted(b.n) + " " +
+                where(line_b.part, script_.parts.size()) + " before " + quoted(a.n) + " " +
+                where(line_a.part, script_.parts.size()) +
+                ", which come the other way round in the script: a value of " + name +
+                " may differ.";
+  if (std::find(unresolved_.begin(), unresolved_.end(), text) == unresolved_.end())
+    unresolved_.push_back(text);
+  return false;
+}
+
+bool PositionRule::revise(const std::vector<Place>& places, const Project& project) {
+  unresolved_.clear();
+  std::vector<std::vector<Event>> writers(script_.names.size());
+  std::vector<std::vector<Event>> readers(script_.names.size());
+  for (const NameUse& use : script_.uses)
+    (use.effect == NameEffect::changes ? writers : readers)[use.name].push_back(
+        {use.line, places[use.line], &use});
+  std::vector<std::pair<Event, Event>> conflicts;
+  for (std::size_t k = 0; k < script_.names.size(); ++k)
+    if (!readers[k].empty() || writers[k].size() > 1) check_name(writers[k], readers[k], conflicts);
+  // One decision for a line or a part per run: it may well settle the other conflicts of the
+  // line, which the next run tells.
+  bool changed = false;
+  std::set<std::size_t> decided;  // lines, and parts (as their header lines) held in this run
+  for (const auto& [a, b] : conflicts) {
+    const auto involved = [&](const Event& e) {
+      return decided.contains(e.n) || decided.contains(script_.parts[script_.lines[e.n].part].header);
+    };
+    if (involved(a) || involved(b)) continue;
+    if (!resolve(a, b)) continue;
+    changed = true;
+    for (const Event* e : {&a, &b}) {
+      decided.insert(e->n);
+      decided.insert(script_.parts[script_.lines[e->n].part].header);
+    }
+  }
+  // The directives the generated script gives although the script does not: what SetupSetting
+  // reads of them before the script gives them differs.
+  const auto fields = field_directives(project);
+  for (std::size_t k = 0; k < script_.names.size(); ++k) {
+    const PreprocessorName& name = script_.names[k];
+    if (!name.setup || readers[k].empty()) continue;
+    std::size_t rank = 0;
+    while (rank < fields.size() && !lower_equals(fields[rank].first, name.lower)) ++rank;
+    if (rank == fields.size()) continue;
+    const Place given{Slot::fields, 0, false, static_cast<std::uint32_t>(rank)};
+    for (const Event& r : readers[k]) {
+      const bool set_before = std::any_of(writers[k].begin(), writers[k].end(),
+                                          [&](const Event& w) { return w.n < r.n; });
+      if (set_before || r.place.slot == Slot::none || r.place < given) continue;
+      const std::string text = quoted(r.n) + " " + where(script_.lines[r.n].part, script_.parts.size()) +
+                               " reads " + name.written +
+                               " through SetupSetting, which the script does not set before it; "
+                               "the generated script sets it first (" +
+                               fields[rank].first + "=" + fields[rank].second +
+                               "), so the value read may differ.";
+      if (std::find(unresolved_.begin(), unresolved_.end(), text) == unresolved_.end())
+        unresolved_.push_back(text);
+    }
+  }
+  return changed;
+}
+
 // ---- The import, from the classified lines ----
 
 // Why a part of the script is kept as written among the custom sections although its section
@@ -1319,36 +1673,75 @@ enum class Held : std::uint8_t {
   in_block,            // its header stands in a condition that holds section headers
   after_block,         // such a condition holds its section before it
   code_before_block,   // it is [Code] before code in such a condition
+  in_place,            // the rule of position keeps it in its place
+  after_kept,          // a part of its section before it is kept in its place
+  code_before_kept,    // it is [Code] before [Code] kept in its place
 };
+
+// Why a part that the import maps is kept as written, after "[Section] section preserved
+// unchanged under Advanced"; nothing where the reason is said elsewhere.
+const char* held_because(Held held) {
+  switch (held) {
+    case Held::after_block:
+      return "to stay after the condition that holds its section before it.";
+    case Held::code_before_block:
+      return "to stay before the code in a condition that holds section headers.";
+    case Held::after_kept:
+      return "to stay after the earlier one kept in place.";
+    case Held::code_before_kept:
+      return "to stay before the [Code] kept in place.";
+    default:
+      return nullptr;
+  }
+}
 
 class ScriptImport {
  public:
-  ScriptImport(const ClassifiedScript& script, Project& project, ImportReport& report)
-      : script_(script), project_(project), report_(report) {}
+  ScriptImport(const ClassifiedScript& script, Project& project, ImportReport& report,
+               const PositionRule& rule)
+      : script_(script), project_(project), report_(report), rule_(rule) {}
 
   void run();
+  // Where the generated script writes each line (when the rule is active).
+  const std::vector<Place>& places() const { return places_; }
 
  private:
   void plan();
   void enter_part(const ScriptLine& header);
   void keep_block(const HeaderBlock& block);
-  void take_line(const ScriptLine& line);
+  template <class TakeLine>
+  void read_lines(TakeLine&& take_line);
+  void take_placed_line(const ScriptLine& line);
+  // Kept inline: it is asked of every line.
+  [[gnu::always_inline]] inline void read_line(const ScriptLine& line);
   Includes includes() const;
   bool includes_in_code() const;
+  // The script's line `n` (SIZE_MAX: a line of the import's own) goes to the custom sections.
+  void to_custom(std::string_view text, std::size_t n);
+  std::size_t index_of(const ScriptLine& line) const {
+    return static_cast<std::size_t>(&line - script_.lines.data());
+  }
+  void finish_places();
 
   const ClassifiedScript& script_;
   Project& project_;
   ImportReport& report_;
+  const PositionRule& rule_;
   std::vector<Held> held_;  // per part
+  std::vector<Place> places_;  // per line, while the rule is active
+  std::vector<std::size_t> custom_origin_;  // the script's line of each custom line (SIZE_MAX: none)
+  std::vector<std::pair<std::size_t, std::string>> field_lines_;  // line and key (lower case)
+  std::uint8_t section_rank_ = 0;  // of the entry section being read
 
   // The part being read.
   std::string section_;  // as written; empty in the head
   std::string sl_;       // lower case
   bool in_setup_ = false;
   bool in_code_ = false;
+  bool code_part_ = false;  // a [Code] part, mapped or kept as written: its #define lines are code
   bool to_custom_ = true;  // its lines go to the custom sections as written
   bool keep_as_written_ = false;  // an entry section kept as written
-  const SectionRule* rule_ = nullptr;  // of an entry section that is mapped
+  const SectionRule* entry_rule_ = nullptr;  // of an entry section that is mapped
 
   std::vector<std::string_view> unknown_sections_;  // the custom sections' lines
   std::deque<std::string> made_;  // lines the import writes there itself
@@ -1381,7 +1774,7 @@ class ScriptImport {
 // stands among the lines of that section is what the compiler goes by (the order in which [Run]
 // entries run, a [Code] function declared before its use), so a later part of a section that
 // the condition holds is kept after it too, and [Code] before code in a condition is kept
-// before it.
+// before it. A part that the rule of position keeps in its place holds the same for its section.
 void ScriptImport::plan() {
   const auto& parts = script_.parts;
   held_.assign(parts.size(), Held::no);
@@ -1399,14 +1792,29 @@ void ScriptImport::plan() {
       involve(part);
     }
   }
+  std::unordered_map<std::string_view, std::size_t> first_kept;
+  std::size_t last_code_kept = 0;
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    if (held_[p] != Held::no || !rule_.part_note(p)) continue;
+    held_[p] = Held::in_place;
+    first_kept.try_emplace(parts[p].lower, parts[p].header);
+    if (parts[p].lower == "code") last_code_kept = parts[p].header;
+  }
   for (std::size_t p = 1; p < parts.size(); ++p) {
     if (held_[p] != Held::no) continue;
     const SectionPart& part = parts[p];
     if (part.lower == "code") {
-      if (part.header < last_code_block) held_[p] = Held::code_before_block;
+      if (part.header < last_code_block)
+        held_[p] = Held::code_before_block;
+      else if (part.header < last_code_kept)
+        held_[p] = Held::code_before_kept;
     } else if (part.lower != "setup") {
-      const auto it = first_block.find(part.lower);
-      if (it != first_block.end() && it->second < part.header) held_[p] = Held::after_block;
+      const auto block = first_block.find(part.lower);
+      const auto kept = first_kept.find(part.lower);
+      if (block != first_block.end() && block->second < part.header)
+        held_[p] = Held::after_block;
+      else if (kept != first_kept.end() && kept->second < part.header)
+        held_[p] = Held::after_kept;
     }
   }
   // Whether the [Code] that is mapped holds the generated sound support: the entries that may
@@ -1419,15 +1827,52 @@ void ScriptImport::plan() {
       sound_block_ = script_.lines[n].part == p &&
                      script_.lines[n].text.find(SOUND_BLOCK_BEGIN) != std::string_view::npos;
   }
-  // Directives of [Setup] inside such a condition.
-  for (const HeaderBlock& block : script_.blocks)
-    for (std::size_t n = block.open; n < block.end; ++n) {
+  // Directives of [Setup] inside such a condition, or in a [Setup] kept in its place.
+  const auto given_elsewhere = [&](std::size_t from, std::size_t end) {
+    for (std::size_t n = from; n < end; ++n) {
       const ScriptLine& line = script_.lines[n];
       if (line.kind != LineKind::text || script_.part_of(line).lower != "setup") continue;
       const std::size_t eq = line.text.find('=');
       if (eq != std::string_view::npos && eq > 0)
         setup_seen_.given_elsewhere.insert(to_lower(trim_view(line.text.substr(0, eq))));
     }
+  };
+  for (const HeaderBlock& block : script_.blocks) given_elsewhere(block.open, block.end);
+  for (std::size_t p = 1; p < parts.size(); ++p)
+    if (held_[p] == Held::in_place && parts[p].lower == "setup")
+      given_elsewhere(parts[p].header, p + 1 < parts.size() ? parts[p + 1].header : script_.lines.size());
+  if (rule_.active()) places_.assign(script_.lines.size(), Place{});
+}
+
+void ScriptImport::to_custom(std::string_view text, std::size_t n) {
+  unknown_sections_.push_back(text);
+  if (!places_.empty()) custom_origin_.push_back(n);
+}
+
+// The places of the lines that went to the custom text, and of the directives of the fields,
+// as the generated script writes them: the custom text's #define lines that nothing holds in
+// place go to the defines, its lines before the first section header before [Setup].
+void ScriptImport::finish_places() {
+  if (places_.empty()) return;
+  const std::vector<bool> taken = embedded_defines_taken(unknown_sections_);
+  DirectivePlace head_place;
+  bool head = true;
+  for (std::size_t i = 0; i < unknown_sections_.size(); ++i) {
+    if (!taken[i] && head) head = !ends_custom_head(head_place, unknown_sections_[i]);
+    const std::size_t n = custom_origin_[i];
+    if (n == SIZE_MAX || places_[n].slot != Slot::none) continue;
+    const auto order = static_cast<std::uint32_t>(i);
+    places_[n] = taken[i] ? Place{Slot::defines, 1, false, order}
+                 : head   ? Place{Slot::head, 0, false, order}
+                          : Place{Slot::custom, 0, false, order};
+  }
+  const auto fields = field_directives(project_);
+  for (const auto& [n, key] : field_lines_) {
+    std::size_t rank = 0;
+    while (rank < fields.size() && !lower_equals(fields[rank].first, key)) ++rank;
+    if (rank < fields.size())
+      places_[n] = Place{Slot::fields, 0, false, static_cast<std::uint32_t>(rank)};
+  }
 }
 
 void ScriptImport::enter_part(const ScriptLine& header) {
@@ -1440,17 +1885,24 @@ void ScriptImport::enter_part(const ScriptLine& header) {
   const bool known = KNOWN_SECTIONS.contains(sl_);
   const bool mapped = known && held == Held::no;
   in_setup_ = mapped && sl_ == "setup";
-  in_code_ = mapped && sl_ == "code";
+  code_part_ = sl_ == "code";
+  in_code_ = mapped && code_part_;
   to_custom_ = !mapped;
   keep_as_written_ = false;
-  rule_ = mapped ? find_rule(sl_) : nullptr;
-  if (rule_) {
-    if (!part.directive.empty()) {
+  entry_rule_ = mapped ? find_rule(sl_) : nullptr;
+  if (entry_rule_) {
+    section_rank_ = 0;
+    while (!places_.empty() && section_rank_ < std::size(ENTRY_SECTIONS) &&
+           !lower_equals(ENTRY_SECTIONS[section_rank_], sl_))
+      ++section_rank_;
+    // A #define that the rule of position keeps in its place is a preprocessor line like any.
+    const auto staying = part.directive.empty() ? rule_.stays_in(header.part) : std::nullopt;
+    if (!part.directive.empty() || staying) {
       kept_as_written_.insert(sl_);
-      report_.warnings.push_back("[" + section_ +
-                                 "] section preserved unchanged because it holds preprocessor "
-                                 "lines: " +
-                                 std::string(part.directive));
+      report_.warnings.push_back(
+          "[" + section_ + "] section preserved unchanged because it holds preprocessor lines: " +
+          std::string(staying ? script_.lines[*staying].stripped() : part.directive));
+      if (staying) report_.warnings.push_back(*rule_.line_note(*staying));
       keep_as_written_ = true;
     } else if (kept_as_written_.contains(sl_)) {
       report_.warnings.push_back("[" + section_ +
@@ -1458,23 +1910,20 @@ void ScriptImport::enter_part(const ScriptLine& header) {
                                  "with preprocessor lines.");
       keep_as_written_ = true;
     } else {
-      rule_->make_room(project_, part.lines);
+      entry_rule_->make_room(project_, part.lines);
     }
-    if (keep_as_written_) rule_ = nullptr;
+    if (keep_as_written_) entry_rule_ = nullptr;
   }
-  if (held == Held::after_block)
-    report_.warnings.push_back("[" + section_ +
-                               "] section preserved unchanged under Advanced to stay after the "
-                               "condition that holds its section before it.");
-  if (held == Held::code_before_block)
-    report_.warnings.push_back("[" + section_ +
-                               "] section preserved unchanged under Advanced to stay before the "
-                               "code in a condition that holds section headers.");
+  if (held == Held::in_place)
+    report_.warnings.push_back(*rule_.part_note(header.part));
+  else if (const char* why = held_because(held))
+    report_.warnings.push_back("[" + section_ + "] section preserved unchanged under Advanced " +
+                               why);
   (mapped && !keep_as_written_ ? report_.mapped_sections : report_.preserved_sections)
       .push_back(section_);
   // A later [Code] header continues the code: Inno Setup joins repeated sections, and
   // included files often bring their own [Code].
-  if (to_custom_) unknown_sections_.push_back(header.text);
+  if (to_custom_) to_custom(header.text, index_of(header));
 }
 
 // A conditional block that holds section headers cannot be taken apart into sections without
@@ -1483,10 +1932,10 @@ void ScriptImport::enter_part(const ScriptLine& header) {
 // the block opened last).
 void ScriptImport::keep_block(const HeaderBlock& block) {
   if (block.opened_in != 0 && !to_custom_)
-    unknown_sections_.push_back(made_.emplace_back("[" + section_ + "]"));
+    to_custom(made_.emplace_back("[" + section_ + "]"), SIZE_MAX);
   for (std::size_t n = block.open; n < block.end; ++n)
     for (const std::string_view written : script_.written(script_.lines[n]))
-      unknown_sections_.push_back(trim_right_view(written));
+      to_custom(trim_right_view(written), n);
   for (const std::uint32_t part : block.parts)
     report_.preserved_sections.push_back(script_.parts[part].name);
   report_.warnings.push_back("The lines from \"" +
@@ -1497,13 +1946,52 @@ void ScriptImport::keep_block(const HeaderBlock& block) {
   section_ = last.name;
   sl_ = last.lower;
   in_setup_ = in_code_ = keep_as_written_ = false;
+  code_part_ = sl_ == "code";
   to_custom_ = true;
-  rule_ = nullptr;
+  entry_rule_ = nullptr;
   if (!head_done_) head_lines_ = unknown_sections_.size();
   head_done_ = directive_after_head_ = true;
 }
 
-void ScriptImport::take_line(const ScriptLine& line) {
+// read_line, noting where the line went: the places are asked only while the rule is active,
+// and the lines of a script that needs no rule are read without it.
+void ScriptImport::take_placed_line(const ScriptLine& line) {
+  const std::size_t n = index_of(line);
+  // A decision about a line of a part that is kept as written anyway changes nothing.
+  if (const std::string* note = rule_.line_note(n);
+      note && (rule_.custom(n) ? in_setup_ : rule_.hoisted(n) ? in_code_ : !to_custom_ && !keep_as_written_))
+    report_.warnings.push_back(*note);
+  const std::size_t custom = unknown_sections_.size();
+  const std::size_t head = head_lines_;
+  const std::size_t defines = project_.script_defines.size();
+  const std::size_t directives = project_.custom_setup_directives.size();
+  const std::size_t preserved = report_.preserved_sections.size();
+  const std::size_t code = code_lines_.size();
+  const bool kept = keep_as_written_;
+  read_line(line);
+  const auto order = static_cast<std::uint32_t>(n);
+  if (unknown_sections_.size() > custom) {
+    if (head_lines_ > head)
+      custom_origin_.insert(custom_origin_.begin() + static_cast<std::ptrdiff_t>(head), n);
+    else
+      custom_origin_.resize(unknown_sections_.size(), n);
+  } else if (project_.script_defines.size() > defines) {
+    places_[n] = Place{Slot::defines, 0, false, order};
+  } else if (kept) {
+    places_[n] = Place{Slot::entries, section_rank_, true, order};
+  } else if (project_.custom_setup_directives.size() > directives) {
+    places_[n] = Place{Slot::custom_directives, 0, false, order};
+  } else if (in_setup_) {
+    if (const std::size_t eq = line.text.find('='); eq != std::string_view::npos)
+      field_lines_.emplace_back(n, to_lower(trim_view(line.text.substr(0, eq))));
+  } else if (entry_rule_) {
+    places_[n] = Place{Slot::entries, section_rank_, report_.preserved_sections.size() > preserved, order};
+  } else if (code_lines_.size() > code) {
+    places_[n] = Place{Slot::code, 0, false, order};
+  }
+}
+
+inline void ScriptImport::read_line(const ScriptLine& line) {
   if (!in_code_) {
     if (head_done_ && is_directive_kind(line.kind)) directive_after_head_ = true;
     if (line.kind == LineKind::opens) ++depth_;
@@ -1530,9 +2018,11 @@ void ScriptImport::take_line(const ScriptLine& line) {
     return;
   }
   // A #define that nothing holds to its place goes to the project's defines, which the
-  // script writes first; any other stays in its place.
-  if (line.kind == LineKind::define && !in_code_) {
-    if (!line.fixed) {
+  // script writes first; any other stays in its place. One of [Code] is code, kept with it,
+  // unless the rule of position moves it there.
+  if (line.kind == LineKind::define &&
+      (code_part_ ? in_code_ && rule_.hoisted(index_of(line)) : !rule_.stays(index_of(line)))) {
+    if (!line.fixed || in_code_) {
       project_.script_defines += line.text;
       project_.script_defines += '\n';
       return;
@@ -1548,10 +2038,11 @@ void ScriptImport::take_line(const ScriptLine& line) {
     }
   }
   if (in_setup_) {
-    import_setup_line(project_, report_, line.text, depth_ > 0, setup_seen_);
-  } else if (rule_) {
+    import_setup_line(project_, report_, line.text, depth_ > 0 || rule_.custom(index_of(line)),
+                      setup_seen_);
+  } else if (entry_rule_) {
     const std::size_t files = project_.files.size();
-    import_entry_line(project_, report_, section_, sl_, *rule_, line.text, fields_, names_,
+    import_entry_line(project_, report_, section_, sl_, *entry_rule_, line.text, fields_, names_,
                       kept_order_);
     if (sound_block_ && project_.files.size() > files && packs_sound(project_.files.back())) {
       held_files_.push_back(std::move(project_.files.back()));
@@ -1586,8 +2077,8 @@ bool ScriptImport::includes_in_code() const {
   return false;
 }
 
-void ScriptImport::run() {
-  plan();
+template <class TakeLine>
+void ScriptImport::read_lines(TakeLine&& take_line) {
   const std::vector<ScriptLine>& lines = script_.lines;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const ScriptLine& line = lines[n];
@@ -1600,6 +2091,15 @@ void ScriptImport::run() {
       take_line(line);
     }
   }
+}
+
+void ScriptImport::run() {
+  plan();
+  // Only while the rule of position is active are the places of the lines noted.
+  if (places_.empty())
+    read_lines([this](const ScriptLine& line) { read_line(line); });
+  else
+    read_lines([this](const ScriptLine& line) { take_placed_line(line); });
   if (!code_lines_.empty()) {
     std::string code = trim(join_views(code_lines_));
     if (sound_block_) {
@@ -1620,6 +2120,7 @@ void ScriptImport::run() {
     report_.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
   }
   finish_setup(project_, report_, setup_seen_, includes(), includes_in_code());
+  finish_places();
 }
 
 }  // namespace
@@ -1705,8 +2206,19 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     const std::string_view text = decode_script(bytes, decoded, report);
     if (text.data() != body.data() || text.size() != body.size()) script.emplace(text);
   }
-  ScriptImport(*script, project, report).run();
-  return {std::move(project), std::move(report)};
+  // The import runs again as long as the rule of position keeps more lines in their places;
+  // each run keeps at least one more, so the runs are as many as the script has lines at most.
+  PositionRule rule(*script);
+  for (std::size_t runs = 0;; ++runs) {
+    Project made = project;
+    ImportReport said = report;
+    ScriptImport import(*script, made, said, rule);
+    import.run();
+    if (!rule.active() || runs > script->lines.size() || !rule.revise(import.places(), made)) {
+      for (const std::string& text : rule.unresolved()) said.warnings.push_back(text);
+      return {std::move(made), std::move(said)};
+    }
+  }
 }
 
 }  // namespace vellumark

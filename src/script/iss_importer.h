@@ -26,9 +26,15 @@
 // before [Setup]; inline expressions ("{#...}") pass unchanged; a yes/no directive with another
 // value stays as written; an entry line whose bare parameter (Check, Flags, ...) was quoted
 // around an inline expression stays as written. When files are included after [Setup], the
-// directives the generated script adds are tested after them. The report names what the
-// generated script still says otherwise (a URL fall-back, signing left off) and every part it
-// kept as written, with the reason.
+// directives the generated script adds are tested after them. The generated script writes its
+// blocks in a fixed order, so a rule of position follows: a line that reads a preprocessor name
+// (or a [Setup] directive, through SetupSetting) keeps every line that changes it on the same
+// side, and the lines that change a name keep their order; where the generated order would
+// break that, the line or its section stays in its place (a #define where it stands, a
+// directive among the custom ones, a section among the custom sections), or a #define of [Code]
+// that later sections use goes to the defines. The report names what the generated script
+// still says otherwise (a URL fall-back, signing left off, a value that may differ) and every
+// part it kept as written or in its place, with the reason.
 #include <string>
 #include <string_view>
 #include <utility>

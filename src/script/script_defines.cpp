@@ -136,14 +136,12 @@ void DirectivePlace::step(std::string_view line) {
   if (is_other_directive(stripped)) after_directive_ = true;
 }
 
-EmbeddedDefines split_embedded_defines(std::string_view text) {
-  EmbeddedDefines result;
-  std::vector<std::string> lines = split_lines(text);
+std::vector<bool> embedded_defines_taken(std::span<const std::string_view> lines) {
+  std::vector<bool> taken(lines.size(), false);
   std::vector<std::optional<ParsedDefine>> parsed(lines.size());
   std::map<std::string, int> definitions;  // lower-case name to how often it is defined
   for (std::size_t i = 0; i < lines.size(); ++i)
     if ((parsed[i] = parse_define(lines[i]))) ++definitions[to_lower(parsed[i]->name)];
-  std::vector<std::string> rest;
   DirectivePlace place;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool fixed = place.fixed();
@@ -151,12 +149,24 @@ EmbeddedDefines split_embedded_defines(std::string_view text) {
     // A name defined again means one value before the later definition and another after it,
     // so every definition of it stays where it is, and so does every #define after one that
     // stays.
-    if (parsed[i] && !fixed && definitions[to_lower(parsed[i]->name)] == 1) {
+    if (parsed[i] && !fixed && definitions[to_lower(parsed[i]->name)] == 1)
+      taken[i] = true;
+    else if (parsed[i])
+      place.hold();
+  }
+  return taken;
+}
+
+EmbeddedDefines split_embedded_defines(std::string_view text) {
+  EmbeddedDefines result;
+  const std::vector<std::string_view> lines = split_line_views(text);
+  const std::vector<bool> taken = embedded_defines_taken(lines);
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (taken[i])
       result.defines.push_back(trim(lines[i]));
-    } else {
-      if (parsed[i]) place.hold();
-      rest.push_back(std::move(lines[i]));
-    }
+    else
+      rest.emplace_back(lines[i]);
   }
   result.remaining = trim(join(rest, "\n"));
   return result;

@@ -2,6 +2,7 @@
 // The #define line grammar of the script preprocessor, and the merging of a project's own
 // #define lines with legacy copies kept inside its custom script text.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,8 @@ struct EmbeddedDefines {
 /// so does every definition of a name the text defines more than once, and every #define after
 /// one that stays.
 EmbeddedDefines split_embedded_defines(std::string_view text);
+/// For each line of a free text, whether split_embedded_defines takes it out as a #define.
+std::vector<bool> embedded_defines_taken(std::span<const std::string_view> lines);
 
 struct EffectiveDefines {
   std::string block;        ///< define lines first (first definition of a name wins), then

@@ -1,13 +1,16 @@
 #include "script/script_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <unordered_map>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/text.h"
+#include "script/iss_generator.h"
 #include "script/script_defines.h"
 
 namespace vellumark {
@@ -85,6 +88,17 @@ class LineBreaks {
   // True when a line follows the one given last.
   bool more() const { return start_ < text_.size(); }
 
+  // False when the line given last holds no "#", and so no inline preprocessor expression: only
+  // the few others are searched for one. (It may say true for a line that holds none, when a
+  // "#" follows it closely.)
+  bool take_hash() {
+#if defined(__SSE2__)
+    hash_ = hash_ || _mm_movemask_epi8(hash_chunks_) != 0;
+    hash_chunks_ = _mm_setzero_si128();
+#endif
+    return std::exchange(hash_, false);
+  }
+
   // True when every byte read so far was ASCII other than NUL (all of them, after the last line).
   bool plain_ascii() const {
 #if defined(__SSE2__)
@@ -128,6 +142,7 @@ class LineBreaks {
     for (; i + 16 <= text_.size(); i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + i));
       high_chunks_ = _mm_or_si128(high_chunks_, x);
+      hash_chunks_ = _mm_or_si128(hash_chunks_, _mm_cmpeq_epi8(x, _mm_set1_epi8('#')));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
       const __m128i found = _mm_or_si128(
           low, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
@@ -138,6 +153,7 @@ class LineBreaks {
 #endif
     while (i < text_.size() && !may_break(static_cast<unsigned char>(text_[i]))) {
       high_ |= static_cast<unsigned char>(text_[i]);
+      hash_ = hash_ || text_[i] == '#';
       ++i;
     }
     return i;
@@ -146,11 +162,257 @@ class LineBreaks {
   std::string_view text_;
   std::size_t start_ = 0;
   unsigned high_ = 0;  // bit 7: a byte outside ASCII was read
+  bool hash_ = false;  // a "#" was read since take_hash
 #if defined(__SSE2__)
   __m128i high_chunks_ = _mm_setzero_si128();  // the same for the chunks read, in each byte
+  __m128i hash_chunks_ = _mm_setzero_si128();  // hash_ for the chunks read, in each byte
 #endif
   bool nul_ = false;  // a NUL byte was read
 };
+
+// ---- What a preprocessor line or an inline expression does with names ----
+
+bool starts_name(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+// Letters of other scripts are word characters of a name too; their bytes are all 0x80 or more.
+bool goes_on_name(unsigned char c) { return starts_name(c) || (c >= '0' && c <= '9') || c >= 0x80; }
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  return at;
+}
+
+// The end of the name that starts at `at`.
+std::size_t name_end(std::string_view text, std::size_t at) {
+  while (at < text.size() && goes_on_name(static_cast<unsigned char>(text[at]))) ++at;
+  return at;
+}
+
+// One past the string literal that opens at `at` (double or single quotes; a doubled quote
+// closes and opens it again, to the same effect).
+std::size_t literal_end(std::string_view text, std::size_t at) {
+  const auto close = text.find(text[at], at + 1);
+  return close == std::string_view::npos ? text.size() : close + 1;
+}
+
+// One past the bracket that closes the one at `at`, literals skipped.
+std::size_t bracket_end(std::string_view text, std::size_t at) {
+  const char open = text[at];
+  const char close = open == '[' ? ']' : open == '(' ? ')' : '}';
+  int depth = 0;
+  for (std::size_t i = at; i < text.size();) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      i = literal_end(text, i);
+      continue;
+    }
+    if (c == open) ++depth;
+    if (c == close && --depth == 0) return i + 1;
+    ++i;
+  }
+  return text.size();
+}
+
+struct Effect {
+  std::string_view name;
+  NameEffect effect = NameEffect::reads;
+  bool setup = false;
+};
+
+// True when a plain assignment ("=" but not "==") follows at `at`, which changes the name
+// without reading it; `updates`: another assignment follows ("+=" and the like, "++", "--"),
+// which reads the name and changes it.
+bool assignment_at(std::string_view text, std::size_t at, bool& updates) {
+  const auto is = [&](std::string_view op) { return text.substr(at, op.size()) == op; };
+  updates = is("++") || is("--") || is("<<=") || is(">>=") ||
+            (at + 1 < text.size() && text[at + 1] == '=' &&
+             std::string_view("+-*/%&|^").find(text[at]) != std::string_view::npos);
+  return !updates && is("=") && !is("==");
+}
+
+// The names an expression of the preprocessor reads and changes. String literals name nothing,
+// but the one given to SetupSetting names the [Setup] directive read (and SetSetupSetting the one
+// set).
+void scan_expression(std::string_view text, std::vector<Effect>& out) {
+  bool counts_before = false;  // "++" or "--" stands before the next name
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\'') {
+      i = literal_end(text, i);
+      continue;
+    }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') break;
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const auto close = text.find("*/", i + 2);
+      i = close == std::string_view::npos ? text.size() : close + 2;
+      continue;
+    }
+    if ((c == '+' || c == '-') && i + 1 < text.size() && text[i + 1] == c) {
+      counts_before = true;
+      i += 2;
+      continue;
+    }
+    if (c >= '0' && c <= '9') {
+      i = name_end(text, i);
+      continue;
+    }
+    if (!starts_name(c)) {
+      if (c != ' ' && c != '\t') counts_before = false;
+      ++i;
+      continue;
+    }
+    const std::size_t end = name_end(text, i);
+    const std::string_view name = text.substr(i, end - i);
+    std::size_t next = skip_blanks(text, end);
+    const bool reads_setting = lower_equals(name, "setupsetting");
+    if ((reads_setting || lower_equals(name, "setsetupsetting")) && next < text.size() &&
+        text[next] == '(') {
+      const std::size_t literal = skip_blanks(text, next + 1);
+      if (literal < text.size() && (text[literal] == '"' || text[literal] == '\'')) {
+        const std::size_t close = literal_end(text, literal);
+        const std::string_view key =
+            trim_view(text.substr(literal + 1, std::max(close, literal + 2) - literal - 2));
+        if (!key.empty())
+          out.push_back({key, reads_setting ? NameEffect::reads : NameEffect::changes, true});
+      }
+      i = end;
+      continue;
+    }
+    if (next < text.size() && text[next] == '[') next = skip_blanks(text, bracket_end(text, next));
+    bool updates = std::exchange(counts_before, false);
+    bool assigns = false;
+    if (!updates) assigns = assignment_at(text, next, updates);
+    if (!assigns) out.push_back({name, NameEffect::reads});
+    if (assigns || updates) out.push_back({name, NameEffect::changes});
+    i = end;
+  }
+}
+
+// The names of the formal parameters of a user defined function, "(str Name, int Count = 1)":
+// each the last name of its part before a default value.
+std::vector<std::string_view> formal_parameters(std::string_view list) {
+  std::vector<std::string_view> names;
+  int depth = 0;
+  std::size_t start = 0;
+  const auto take = [&](std::string_view part) {
+    part = part.substr(0, part.find('='));
+    std::string_view last;
+    for (std::size_t i = 0; i < part.size();) {
+      if (!starts_name(static_cast<unsigned char>(part[i]))) {
+        ++i;
+        continue;
+      }
+      const std::size_t end = name_end(part, i);
+      last = part.substr(i, end - i);
+      i = end;
+    }
+    if (!last.empty()) names.push_back(last);
+  };
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '(') ++depth;
+    if (list[i] == ')') --depth;
+    if (list[i] == ',' && depth == 0) {
+      take(list.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  take(list.substr(start));
+  return names;
+}
+
+// What one preprocessor directive does: `text` is what follows its "#" (or the "{#" of an inline
+// one). A user defined function does what its expression does where it is called, and a #sub
+// what its body does: those go to `body`, and `callable` names what they belong to.
+struct DirectiveEffects {
+  std::vector<Effect> here;
+  std::vector<Effect> body;
+  std::string_view callable;
+  bool opens_sub = false;
+  bool closes_sub = false;
+};
+
+// The name after an optional visibility word, and what follows it.
+std::pair<std::string_view, std::string_view> declared_name(std::string_view rest) {
+  rest = trim_left_view(rest);
+  for (const std::string_view visibility : {"public", "protected", "private"}) {
+    if (rest.size() > visibility.size() && lower_equals(rest.substr(0, visibility.size()), visibility) &&
+        !goes_on_name(static_cast<unsigned char>(rest[visibility.size()]))) {
+      const std::string_view after = trim_left_view(rest.substr(visibility.size()));
+      if (!after.empty() && starts_name(static_cast<unsigned char>(after.front()))) rest = after;
+      break;
+    }
+  }
+  if (rest.empty() || !starts_name(static_cast<unsigned char>(rest.front()))) return {};
+  const std::size_t end = name_end(rest, 0);
+  return {rest.substr(0, end), rest.substr(end)};
+}
+
+void directive_effects(std::string_view text, bool inline_directive, DirectiveEffects& out) {
+  text = trim_left_view(text);
+  std::string word;
+  std::size_t at = 0;
+  if (!text.empty() && std::string_view(":=!").find(text.front()) != std::string_view::npos) {
+    word = text.front();
+    at = 1;
+  } else {
+    at = name_end(text, 0);
+    word = to_lower(text.substr(0, at));
+  }
+  const std::string_view rest = text.substr(at);
+  if (inline_directive && word != "define" && word != "undef" && word != "dim" && word != "redim" &&
+      word != "emit" && word != "expr" && word != "for" && word != "=") {
+    scan_expression(text, out.here);
+    return;
+  }
+  if (word == "define" || word == ":") {
+    const auto [name, after] = declared_name(rest);
+    if (name.empty()) return;
+    out.here.push_back({name, NameEffect::changes});
+    if (!after.empty() && after.front() == '(') {
+      // A user defined function: its expression is read where it is called.
+      const std::size_t close = bracket_end(after, 0);
+      const std::vector<std::string_view> parameters =
+          formal_parameters(after.substr(1, close > 1 ? close - 2 : 0));
+      std::vector<Effect> expression;
+      scan_expression(after.substr(close), expression);
+      for (const Effect& effect : expression) {
+        const bool parameter = std::any_of(parameters.begin(), parameters.end(),
+                                           [&](std::string_view p) { return iequals(p, effect.name); });
+        if (effect.setup || (!parameter && !lower_equals(effect.name, "local")))
+          out.body.push_back(effect);
+      }
+      out.callable = name;
+      return;
+    }
+    scan_expression(after, out.here);
+  } else if (word == "undef" || word == "x") {
+    const auto [name, after] = declared_name(rest);
+    if (!name.empty()) out.here.push_back({name, NameEffect::changes});
+  } else if (word == "dim" || word == "redim") {
+    const auto [name, after] = declared_name(rest);
+    if (name.empty()) return;
+    out.here.push_back({name, NameEffect::changes});
+    scan_expression(after, out.here);
+  } else if (word == "sub") {
+    const auto [name, after] = declared_name(rest);
+    if (name.empty()) return;
+    out.here.push_back({name, NameEffect::changes});
+    out.callable = name;
+    out.opens_sub = true;
+  } else if (word == "endsub") {
+    out.closes_sub = true;
+  } else if (word == "ifdef" || word == "ifndef") {
+    const std::string_view name = trim_left_view(rest);
+    const std::size_t end = name_end(name, 0);
+    if (end > 0 && starts_name(static_cast<unsigned char>(name.front())))
+      out.here.push_back({name.substr(0, end), NameEffect::reads});
+  } else if (word == "if" || word == "elif" || word == "ifexist" || word == "ifnexist" ||
+             word == "for" || word == "emit" || word == "=" || word == "expr" || word == "!" ||
+             word == "include" || word == "file") {
+    scan_expression(rest, out.here);
+  }
+}
 
 }  // namespace
 
@@ -181,6 +443,7 @@ bool continues_on_next_line(std::string_view line) {
 ClassifiedScript::ClassifiedScript(std::string_view text) {
   classify(text);
   mark_defines();
+  mark_names();
 }
 
 void ClassifiedScript::classify(std::string_view script) {
@@ -195,7 +458,10 @@ void ClassifiedScript::classify(std::string_view script) {
   std::string spanned;  // the pieces so far of a line that goes on in the next one
   std::size_t first_piece = 0;
   LineBreaks breaks(script);
+  bool spanned_hash = false;  // a "#" is in the pieces so far
   for (std::string_view raw; breaks.next(raw);) {
+    const bool hash = breaks.take_hash() || spanned_hash;
+    spanned_hash = false;
     // The preprocessor joins a line whose last character is "\" after a blank or tab with the
     // next one: the "\" goes, the white space before it stays, and so does the next line
     // without its leading white space. [Code] is kept as written. The pieces are appended in
@@ -208,6 +474,7 @@ void ClassifiedScript::classify(std::string_view script) {
       spanned += spanned.empty() ? raw : trim_left_view(raw);
       if (continues_on_next_line(raw) && breaks.more()) {
         spanned.pop_back();
+        spanned_hash = hash;
         continue;
       }
       text = right_trimmed(joined_.emplace_back(std::move(spanned)));
@@ -239,6 +506,8 @@ void ClassifiedScript::classify(std::string_view script) {
       added.header = index;
       in_code = added.lower == "code";
       if (depth > 0) open_block.parts.push_back(part);
+    } else if (hash && stripped.find("{#") != std::string_view::npos) {
+      expressions_.push_back(index);
     }
     line.part = part;
     if (line.kind != LineKind::header) ++parts[part].lines;
@@ -264,13 +533,13 @@ void ClassifiedScript::classify(std::string_view script) {
 void ClassifiedScript::mark_defines() {
   // How often each name is defined, in any letter case.
   std::unordered_map<std::string, int> counts;
-  std::vector<std::string> names(directives.size());
+  std::vector<std::string> defined(directives.size());
   for (std::size_t d = 0; d < directives.size(); ++d) {
     const ScriptLine& line = lines[directives[d]];
     if (line.kind != LineKind::define) continue;
     if (const auto define = parse_define(line.stripped())) {
-      names[d] = to_lower(define->name);
-      ++counts[names[d]];
+      defined[d] = to_lower(define->name);
+      ++counts[defined[d]];
     }
   }
   // A #define that keeps its place holds back those after it: their values may build on it.
@@ -283,7 +552,7 @@ void ClassifiedScript::mark_defines() {
     const bool code = part.lower == "code";
     if (line.kind == LineKind::opens) ++depth;
     if (line.kind == LineKind::define) {
-      line.repeated = !names[d].empty() && counts[names[d]] > 1;
+      line.repeated = !defined[d].empty() && counts[defined[d]] > 1;
       if (code) continue;
       line.fixed = depth > 0 || held || line.repeated;
       held = held || line.fixed;
@@ -294,6 +563,91 @@ void ClassifiedScript::mark_defines() {
     if (!code && part.directive.empty() && (line.kind != LineKind::define || line.fixed))
       part.directive = line.stripped();
   }
+}
+
+void ClassifiedScript::mark_names() {
+  if (directives.empty() && expressions_.empty()) return;
+  std::unordered_map<std::string, std::uint32_t> ids;  // a setup directive's with a "[" first
+  const auto id_of = [&](std::string_view written, bool setup) {
+    std::string key = setup ? "[" : "";
+    append_lower(key, written);
+    const auto [it, added] = ids.emplace(std::move(key), static_cast<std::uint32_t>(names.size()));
+    if (added) names.push_back({std::string(it->first.substr(setup ? 1 : 0)), std::string(written), setup});
+    return it->second;
+  };
+  using Effects = std::vector<std::pair<std::uint32_t, NameEffect>>;
+  std::unordered_map<std::uint32_t, Effects> bodies;  // of user defined functions and procedures
+  std::vector<std::pair<std::uint32_t, Effects>> placed;  // what each line does in its place
+  const auto add = [&](Effects& to, const std::vector<Effect>& effects) {
+    for (const Effect& e : effects) to.emplace_back(id_of(e.name, e.setup), e.effect);
+  };
+  // The lines in order: the preprocessor lines and those that hold inline expressions.
+  std::optional<std::uint32_t> sub;  // the #sub whose body is being read
+  DirectiveEffects found;
+  std::vector<Effect> inline_effects;
+  std::size_t d = 0;
+  std::size_t e = 0;
+  while (d < directives.size() || e < expressions_.size()) {
+    const bool directive =
+        e == expressions_.size() || (d < directives.size() && directives[d] < expressions_[e]);
+    const std::size_t n = directive ? directives[d++] : expressions_[e++];
+    found = DirectiveEffects{};
+    const std::string_view stripped = lines[n].stripped();
+    if (directive) {
+      directive_effects(stripped.substr(1), false, found);
+    } else {
+      for (std::size_t at = stripped.find("{#"); at != std::string_view::npos;
+           at = stripped.find("{#", at)) {
+        const std::size_t end = inline_expression_end(stripped, at);
+        directive_effects(stripped.substr(at + 2, std::max(end, at + 3) - at - 3), true, found);
+        at = end;
+      }
+    }
+    if (found.closes_sub) {
+      sub.reset();
+      continue;
+    }
+    Effects& to = sub ? bodies[*sub] : placed.emplace_back(static_cast<std::uint32_t>(n), Effects{}).second;
+    add(to, found.here);
+    if (!found.callable.empty()) {
+      const std::uint32_t callable = id_of(found.callable, false);
+      Effects& body = bodies[callable];
+      body.clear();
+      add(body, found.body);
+      if (found.opens_sub) sub = callable;
+    }
+  }
+  // A call does what the body does, and what the functions the body calls do.
+  bool reads_setup = false;
+  std::vector<std::uint32_t> called;
+  for (auto& [line, effects] : placed) {
+    called.clear();
+    for (std::size_t k = 0; k < effects.size(); ++k) {
+      const auto [name, effect] = effects[k];
+      reads_setup = reads_setup || (names[name].setup && effect == NameEffect::reads);
+      const auto body = bodies.find(name);
+      if (effect != NameEffect::reads || body == bodies.end() ||
+          std::find(called.begin(), called.end(), name) != called.end())
+        continue;
+      called.push_back(name);
+      effects.insert(effects.end(), body->second.begin(), body->second.end());
+    }
+    for (const auto& [name, effect] : effects) uses.push_back({line, name, effect});
+  }
+  if (!reads_setup) return;
+  // The directives of [Setup], which SetupSetting reads, are set by their lines.
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const ScriptLine& line = lines[n];
+    if (line.kind != LineKind::text || parts[line.part].lower != "setup") continue;
+    const std::string_view stripped = line.stripped();
+    const std::size_t eq = stripped.find('=');
+    if (eq == std::string_view::npos || eq == 0) continue;
+    const std::string_view key = trim_view(stripped.substr(0, eq));
+    if (!key.empty())
+      uses.push_back({static_cast<std::uint32_t>(n), id_of(key, true), NameEffect::changes});
+  }
+  std::stable_sort(uses.begin(), uses.end(),
+                   [](const NameUse& a, const NameUse& b) { return a.line < b.line; });
 }
 
 }  // namespace vellumark

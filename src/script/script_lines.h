@@ -3,8 +3,9 @@
 // #define, a condition that opens, goes on or closes, another preprocessor line, an entry or
 // directive, a blank or a comment), the part of the script it stands in (the stretch under one
 // section header, or the head before the first) and the conditional block that holds it when
-// that block holds section headers. The import maps from this list, so that the order and the
-// nesting the preprocessor and the compiler see are explicit and each line is asked once.
+// that block holds section headers, and what each line does with the preprocessor's names (which
+// it changes, which it reads). The import maps from this list, so that the order and the nesting
+// the preprocessor and the compiler see are explicit and each line is asked once.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -55,6 +56,27 @@ struct ScriptLine {
   std::string_view stripped() const { return {text.data() + indent, text.size() - indent}; }
 };
 
+/// A name of the preprocessor (a variable, a user defined function or procedure, an array), or a
+/// [Setup] directive that an expression reads through SetupSetting. Letter case is ignored.
+struct PreprocessorName {
+  std::string lower;
+  std::string written;  ///< as first written
+  bool setup = false;   ///< a [Setup] directive, which its lines in [Setup] set
+};
+
+enum class NameEffect : std::uint8_t {
+  reads,    ///< an expression uses it: #if, a #define's value, a #for, an inline "{#...}"
+  changes,  ///< #define, #undef, #dim, #redim, #sub, an assignment; a [Setup] line sets a directive
+};
+
+/// One line's use of one name. A line that calls a user defined procedure or function does, in
+/// its place, what the body does: the body's uses count as the caller's.
+struct NameUse {
+  std::uint32_t line = 0;  ///< index into ClassifiedScript::lines
+  std::uint32_t name = 0;  ///< index into ClassifiedScript::names
+  NameEffect effect = NameEffect::reads;
+};
+
 /// The lines under one section header, up to the next header (the compiler joins the parts of
 /// one name), or the head of the script before the first header (part 0).
 struct SectionPart {
@@ -90,6 +112,10 @@ class ClassifiedScript {
   std::vector<HeaderBlock> blocks;
   /// Indices of the lines that start with "#" (of every kind but text), in order.
   std::vector<std::size_t> directives;
+  /// The names the lines change or read, and every such use in the order of the lines. The
+  /// directives of [Setup] are among them only when some expression reads one.
+  std::vector<PreprocessorName> names;
+  std::vector<NameUse> uses;
 
   const SectionPart& part_of(const ScriptLine& line) const { return parts[line.part]; }
   /// The lines of the script, as written, that `line` is made of (its own text for a line of
@@ -108,9 +134,11 @@ class ClassifiedScript {
  private:
   void classify(std::string_view text);
   void mark_defines();
+  void mark_names();
 
   std::deque<std::string> joined_;      // the lines made of pieces
   std::vector<std::string_view> pieces_;  // the lines of the script they are made of
+  std::vector<std::size_t> expressions_;  // the lines of kind text that hold "{#"
   bool plain_ascii_ = false;
 };
 

@@ -291,6 +291,13 @@ TEST(Generate, CustomDirectivesWinOverTheirFields) {
                            "\nArchitecturesInstallIn64BitMode=x64compatible\n",
                            "\nSignedUninstaller=yes\n", "\ncloseapplications = force\n"})
     EXPECT_NE(script.find(line), std::string::npos) << line;
+  // The lines of the fields, which the import asks for, are the [Setup] lines before the custom
+  // ones.
+  std::vector<std::string> fields;
+  for (const auto& [key, value] : field_directives(p)) fields.push_back(key + "=" + value);
+  const std::vector<std::string> setup = block_at(script, "[Setup]");
+  ASSERT_FALSE(setup.empty());
+  EXPECT_EQ(fields, std::vector<std::string>(setup.begin() + 1, setup.end()));
 }
 
 TEST(EntryFields, SkipsEmptyValuesAndQuotesAllButRawKeys) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -677,6 +678,119 @@ TEST(ImportIssSetup, VeryLongLinesAreHandled) {
                                        "Custom" + blanks + "x" + blanks + "\n" + blanks + "\n");
   EXPECT_EQ(project.app_name, "Wide");
   EXPECT_EQ(project.custom_setup_directives, "Custom" + blanks + "x\n");
+}
+
+// ---- What depends on its place ----
+
+// The generated script writes its blocks in a fixed order, the preprocessor reads it top to
+// bottom: a line that reads a name must still follow the lines that change it, and those lines
+// must keep their order. Each script of the compile-and-compare test that needs this keeps the
+// lines named here in this order, and the report names what was kept in place and why (and
+// nothing more, for the scripts that need nothing kept).
+TEST(ImportIssPosition, WhatANameDependsOnKeepsItsOrderAndIsReported) {
+  const struct {
+    const char* script;
+    std::vector<std::vector<std::string>> in_order;  // each list in this order
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"define_redefined_after_section.iss",
+       {{"ValueData: \"{#AppVer}\"", "#undef AppVer", "#define AppVer \"3.2.1\"",
+         "Name: \"{group}\\Redefined After Section {#AppVer}\""}},
+       {"Kept in place under Advanced: [Icons] uses AppVer, defined again before it in "
+        "[Registry]."}},
+      {"scratch_name_per_section.iss",
+       {{"#define Item \"app\"", "Source: \"{#Item}.exe\"",
+         "#define Item \"Software\\Scratch Name Per Section\"", "Subkey: \"{#Item}\"",
+         "#define Item \"Scratch Name Per Section\"", "Name: \"{group}\\{#Item}\"",
+         "#define Item \"app.exe\"", "Filename: \"{app}\\{#Item}\""}},
+       {"Kept in place under Advanced: [Registry] defines Item again, which [Icons] after it "
+        "defines again.",
+        "Kept in place under Advanced: [Icons] defines Item again, defined again before it in "
+        "[Registry].",
+        "Kept in place under Advanced: [Run] uses Item, defined again before it in [Icons]."}},
+      {"sub_defined_before_caller.iss",
+       {{"#define DocPath", "#sub AddDoc", "Name: \"{group}\\Read Me\"", "#for {DocIndex"}},
+       {"Kept in place under Advanced: [Icons] uses DocPath, defined before it in [Run].",
+        "Kept in place under Advanced: [Files] uses AddDoc, defined before it in [Run]."}},
+      {"setup_setting_after_setup.iss",
+       {{"AppName=Setup Setting After Setup", "AppVersion=1.0", "#define Title",
+         "Name: \"{group}\\{#Title}\"", "#define Key", "Subkey: \"{#Key}\"; ValueType: string; "
+         "ValueName: \"Title\"; ValueData: \"{#Title}\""}},
+       {"Kept in place in [Setup]: \"#define Title SetupSetting(\"AppName\") + \" \" + "
+        "SetupSetting(\"AppVersion\")\" reads AppName through SetupSetting, set before it in "
+        "the same section.",
+        "Kept in place in [Registry]: \"#define Key \"Software\\\" + SetupSetting(\"AppName\")\" "
+        "reads AppName through SetupSetting, set before it in [Setup]."}},
+      {"setup_setting_between_directives.iss",
+       {{"AppVerName=Setup Setting Between Directives 1.5", "OutputBaseFilename={#"}},
+       {"Kept in place among the custom Setup directives: \"OutputBaseFilename={#StringChange("
+        "SetupSetting(\"AppVerName\"), \" \", \"-\")}\" reads AppVerName through SetupSetting, "
+        "set before it in the same section."}},
+      {"define_in_code.iss",
+       {{"#define Helper \"helper.exe\"", "Filename: \"{app}\\{#Helper}\""},
+        {"#define Helper \"helper.exe\"", "ExpandConstant('{app}\\{#Helper}')"}},
+       {"Moved to the #defines: \"#define Helper \"helper.exe\"\" of [Code], since [Run] after "
+        "it uses Helper and the generated script writes [Code] last."}},
+      {"define_in_code_condition.iss",
+       {{"#ifdef Portable", "#define Starter \"app.exe\"", "#endif",
+         "Filename: \"{app}\\{#Starter}\""}},
+       {"Kept in place under Advanced: [Code] defines Starter again, which [Run] after it uses.",
+        "Kept in place under Advanced: [Run] uses Starter, defined again before it in [Code]."}},
+      {"defined_after_its_test.iss",
+       {{"#ifdef Extra", "#endif", "#define Extra"}},
+       {"Kept in place under Advanced: [Files] uses Extra, which [Dirs] after it defines."}},
+      {"setup_setting_before_setup.iss",
+       {{"{#SetupSetting(\"AppVersion\")}", "AppVersion=1.0"}},
+       {"Kept in place under Advanced: [Code] reads AppVersion through SetupSetting, which "
+        "[Setup] after it sets.",
+        "Kept in place under Advanced: [Setup] sets AppVersion, read through SetupSetting "
+        "before it in [Code]."}},
+      {"counter_between_sections.iss",
+       {{"Filename: \"{app}\\step{#Count}.exe\"", "#expr Count++", "Name: \"{group}\\Step {#Count}\"",
+         "#expr Count++", "DestName: \"step{#Count}.exe\""}},
+       {"Kept in place under Advanced: [Icons] defines Count again, defined again before it in "
+        "[Run].",
+        "Kept in place under Advanced: [Files] uses Count, defined again before it in [Icons]."}},
+      // Names that each line already reads after the lines that change them.
+      {"define_changed_between_entries.iss",
+       {{"#define Arch \"x64\"", "Source: \"{#Arch}\\second.dll\"", "#define public Bin Bin",
+         "Source: \"{#Bin}\\third.dll\""}},
+       {}},
+      {"conditional_defines.iss", {{"#define MyVer", "AppVersion={#MyVer}"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto [project, report] = import_text(testing::read_file(
+        std::filesystem::path(VELLUMARK_IMPORT_MEANING_DIR) / c.script));
+    const std::string script = generate(project);
+    for (const auto& lines : c.in_order) {
+      std::size_t at = 0;
+      for (const std::string& line : lines) {
+        at = script.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " in order in\n" << script;
+      }
+    }
+    std::vector<std::string> notes;
+    for (const std::string& warning : report.warnings)
+      if (warning.starts_with("Kept in place") || warning.starts_with("Moved to") ||
+          warning.find("may differ") != std::string::npos)
+        notes.push_back(warning);
+    EXPECT_EQ(notes, c.notes);
+  }
+}
+
+// What the rule cannot keep is said: directives that the generated script writes although the
+// script does not give them, read through SetupSetting after the generated [Setup].
+TEST(ImportIssPosition, DirectivesTheGeneratedScriptAddsAreReportedWhereTheyAreRead) {
+  const auto [project, report] = import_text(
+      "[Setup]\nAppName=E\nAppVersion=1\nDefaultDirName=d\n[Code]\nconst\n"
+      "  Id = '{#SetupSetting(\"AppId\")}';\n  Name = '{#SetupSetting(\"AppName\")}';\n");
+  EXPECT_THAT(report.warnings,
+              ElementsAre("The script has no AppId, so the compiler used the AppName; the "
+                          "project keeps it as the AppId: E",
+                          "\"Id = '{#SetupSetting(\"AppId\")}';\" in [Code] reads AppId through "
+                          "SetupSetting, which the script does not set before it; the generated "
+                          "script sets it first (AppId=E), so the value read may differ."));
 }
 
 // ---- Languages and the end of the import ----

@@ -93,6 +93,68 @@ TEST(ClassifiedScript, DefinesThatMustStayInTheirPlace) {
   EXPECT_FALSE(script.lines[2].fixed);  // code, written where it stands
 }
 
+// What each line does with the preprocessor's names, as "line: changes|reads name"; a [Setup]
+// directive read through SetupSetting as "[Setup] name".
+std::vector<std::string> uses_of(const std::string& text) {
+  const ClassifiedScript script(text);
+  std::vector<std::string> out;
+  for (const NameUse& use : script.uses) {
+    const PreprocessorName& name = script.names[use.name];
+    out.push_back(std::to_string(use.line) + ": " +
+                  (use.effect == NameEffect::changes ? "changes " : "reads ") +
+                  (name.setup ? "[Setup] " : "") + name.written);
+  }
+  return out;
+}
+
+TEST(ClassifiedScript, WhatEachLineChangesAndReads) {
+  const struct {
+    const char* text;
+    std::vector<std::string> uses;
+  } cases[] = {
+      // Definitions change their name and read what their value names; literals name nothing.
+      {"#define AppVer \"3.2\"\n#define public Bin Bin + \"\\Bin\"\n#DEFINE X",
+       {"0: changes AppVer", "1: changes Bin", "1: reads Bin", "2: changes X"}},
+      {"#undef AppVer\n#undef public Bin\n#dim Docs[2] {\"a\", Other}\n#redim Docs[3]",
+       {"0: changes AppVer", "1: changes Bin", "2: changes Docs", "2: reads Other",
+        "3: changes Docs"}},
+      // Conditions read; a blank after "#" is allowed.
+      {"#ifdef Beta\n# ifndef Gamma\n#if Ver > 2 && Defined(Extra) // Note\n#elif Ver\n#endif\n#endif",
+       {"0: reads Beta", "1: reads Gamma", "2: reads Ver", "2: reads Defined", "2: reads Extra",
+        "3: reads Ver"}},
+      // Assignments change; those that update read as well.
+      {"#for {i = 0; i < Count; i++} AddFile\n#expr Total += 1\n#emit ++Count",
+       {"0: changes i", "0: reads i", "0: reads Count", "0: reads i", "0: changes i",
+        "0: reads AddFile", "1: reads Total", "1: changes Total", "2: reads Count",
+        "2: changes Count"}},
+      // Inline expressions read, in any section and in [Code]; comments and {app} do not.
+      {"[Files]\nSource: \"{#Dir}\\a\"; DestDir: \"{app}\"\n; {#Ignored}\n[Code]\n"
+       "X := '{#StringChange(Name, \"&\", \"&&\")}';",
+       {"1: reads Dir", "4: reads StringChange", "4: reads Name"}},
+      // A line spread over several reads what any of its pieces reads.
+      {"[Files]\nSource: a; \\\n  DestDir: \"{#D}\"", {"1: reads D"}},
+      // A procedure and a function do what their bodies do where they are called; the
+      // function's parameters are its own.
+      {"#sub AddDoc\n  Source: \"{#Docs[i]}\"\n#endsub\n"
+       "#define Path(str Name, int Depth = 1) Root + Name\n[Files]\n"
+       "#for {i = 0; i < 2; i++} AddDoc\nSource: \"{#Path(\"a\")}\"",
+       {"0: changes AddDoc", "3: changes Path", "5: changes i", "5: reads i", "5: reads i",
+        "5: changes i", "5: reads AddDoc", "5: reads Docs", "5: reads i", "6: reads Path",
+        "6: reads Root"}},
+      // SetupSetting reads a directive, which the lines of [Setup] set; without such a read the
+      // directives are no names at all.
+      {"[Setup]\nAppName=A\n#define T SetupSetting(\"AppName\") + \"!\"\nAppVerName = {#T}",
+       {"1: changes [Setup] AppName", "2: changes T", "2: reads [Setup] AppName",
+        "3: reads T", "3: changes [Setup] AppVerName"}},
+      {"[Setup]\nAppName=A\n#define T \"x\"\nAppVerName={#T}", {"2: changes T", "3: reads T"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(uses_of(c.text), c.uses);
+  }
+  EXPECT_TRUE(uses_of("[Setup]\nAppName=A\n[Files]\nSource: a\n").empty());
+}
+
 // A line spread over several with "\" is one line, outside [Code]; its pieces stay at hand as
 // written.
 TEST(ClassifiedScript, SpreadLinesAreJoinedOutsideCode) {
