@@ -88,7 +88,8 @@ class Process {
   /// complete; once the program has ended, reads what is left until the pipe is closed or has
   /// been quiet for about 200 ms (2 s at most), hands over a last piece without line break, and
   /// returns the exit code (-1 when the program was killed by a signal or ended before it
-  /// started). Call it once; a later call returns the same code at once. Exceptions from `sink`
+  /// started; also for a Windows program on Linux whose wine server ended under it, which wine
+  /// reports as exit code 0). Call it once; a later call returns the same code at once. Exceptions from `sink`
   /// pass through. Throws OsError when a program that waited for its wine session cannot start,
   /// or when reading or waiting fails.
   int read_until_exit(const LineSink& sink);
