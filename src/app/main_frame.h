@@ -349,6 +349,8 @@ class MainFrame : public wxFrame {
   void on_category(wxListEvent& event);
   wxWindow* _first_focusable_descendant(wxWindow* window);
   void on_category_key(wxKeyEvent& event);
+  /// The change marking: a change event from a control that edits the project marks it
+  /// changed; the program's own controls (the build log, dialogs, choosers) never do.
   void on_changed(wxCommandEvent& event);
 
   // ---- Page control factories (pages/factories.cpp) ----
@@ -428,6 +430,8 @@ class MainFrame : public wxFrame {
   /// The control that edits the project field `field` ("app_name", as the project file and
   /// validation issues name it), or nullptr for a field no page control carries.
   wxWindow* _control_of_field(std::string_view field);
+  /// True when `window` is a control that edits a project field, or lies inside one.
+  bool _edits_project(wxWindow* window);
   /// Per text row, in transfer order: the text _load gave the control and the text the control
   /// showed right after. While a control still shows that, _collect stores the given text: an
   /// editor that rewrites what it shows (token order, #define spacing) changes nothing the user

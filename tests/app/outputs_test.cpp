@@ -236,10 +236,10 @@ TEST_F(OutputsTest, GenerateValidatesThenWritesTheScriptToTheChosenFile) {
   EXPECT_NE(script.find("Source: \"C:\\missing\\App.exe\""), std::string::npos) << script;
   EXPECT_EQ(script.find('\r'), std::string::npos);
   EXPECT_EQ(frame->generated_iss, from_host(target));
-  // The log is added to, not cleared, and that counts as a change.
+  // The log is added to, not cleared; that is no edit of the project.
   EXPECT_EQ(frame->build_log->GetValue().utf8_string(),
             "Compiling...\nGenerated: " + from_host(target) + "\n");
-  EXPECT_TRUE(frame->dirty);
+  EXPECT_FALSE(frame->dirty);
   EXPECT_EQ(sandbox.spoken(), (std::vector<std::string>{WARNED_SPOKEN, "Generated."}));
   EXPECT_TRUE(frame->last_build_source.empty());
 
