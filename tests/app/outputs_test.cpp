@@ -330,8 +330,13 @@ TEST_F(OutputsTest, GenerateTakesAPortableProjectsPathsBesideTheProjectFile) {
 // (the program wrote it), and the compiler is given that script.
 TEST_F(OutputsTest, AGeneratedScriptIsWhereTheNextCompileWrites) {
   const fs::path compiler = sandbox.host("compiler");
+  // It writes its setup program into the folder it is told, as a compiler does (this test's
+  // search path holds only the stand-ins of the desktop's programs).
   testing::write_file(compiler, "#!/bin/sh\necho \"$@\" > \"" + (sandbox.host("args")).string() +
-                                    "\"\necho fine\n");
+                                    "\"\necho fine\n"
+                                    R"(for a in "$@"; do case "$a" in /OZ:*) out=${a#/OZ:};; esac; done)"
+                                    "\n[ -n \"$out\" ] || exit 9"
+                                    "\nprintf MZ > \"$(printf '%s' \"$out\" | /usr/bin/tr '\\\\' /)/setup.exe\"\n");
   fs::permissions(compiler, fs::perms::owner_all);
   frame->project = warned_project();
   frame->_load();

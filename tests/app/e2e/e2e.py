@@ -1083,6 +1083,8 @@ def ctrl_b_compiles_with_the_real_compiler_and_the_log_tells_the_outcome(desktop
                                               "iscc_path": program.windows_path(iscc)})
     program.keys("ctrl+b")
     program.wait_spoken("Build succeeded.", 60)
+    # The control that had the focus before the build has it again.
+    program.wait_focus("Installer categories")
     spoken = program.spoken()
     check(spoken.index("Compiling.") < spoken.index("Build succeeded."), "spoken: %r" % spoken)
     text = build_log(program, frame)
@@ -1108,14 +1110,13 @@ def escape_in_the_progress_dialog_ends_a_build_that_never_ends(desktop, program)
     no_unnamed(program, dialog)
     wait_for("the compiler's output", lambda: "started" in build_log(program, frame))
     program.keys("Escape")
-    box = program.window("Build failed")
-    no_unnamed(program, box)
-    program.keys("Return")
-    program.gone("Build failed")
+    # Cancelled, not failed: said so, no failure box, the focus back where it was.
+    program.wait_spoken("Build cancelled.")
     program.gone("Compilation progress")
+    program.wait_focus("Installer categories")
+    check(not any(w.name == "Build failed" for w in program.windows()), "a failure box opened")
     text = build_log(program, frame)
-    check(text == "Compiling...\nstarted\nError: The build was cancelled.\n",
-          "the build log reads %r" % text)
+    check(text == "Compiling...\nstarted\nBuild cancelled.\n", "the build log reads %r" % text)
     check(subprocess.call(["pgrep", "-f", compiler], stdout=subprocess.DEVNULL) != 0,
           "the compiler still runs")
 
@@ -1184,10 +1185,9 @@ def a_build_whose_sign_tool_never_ends_ends_whole_on_cancel_close_and_sigterm(de
         start_on_the_build_page(program, project)
         sign_tool_runs()
         program.keys("Escape")  # Cancel
-        program.window("Build failed")
+        program.wait_spoken("Build cancelled.")
+        program.gone("Compilation progress")
         nothing_left("Cancel")
-        program.keys("Return")
-        program.gone("Build failed")
 
         # The window manager's close request on the main window, held by the progress dialog.
         sign_tool_runs()
