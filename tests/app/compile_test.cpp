@@ -1010,7 +1010,9 @@ TEST_F(ClosingDuringABuildTest, TheWindowManagersCloseRequestAsksAndEndsTheBuild
   ASSERT_FALSE(frame->IsEnabled());  // held by the progress dialog
   const std::weak_ptr<BuildChannel> channel = frame->build_channel;
   gtk_window_close(GTK_WINDOW(frame->GetHandle()));
-  wxTEST_DIALOG(EXPECT_TRUE(testing::wait_until([&] { return frame->is_closing; })),
+  // Once closing is confirmed the window goes, maybe within the same round of events.
+  const wxWeakRef<MainFrame> window(frame);
+  wxTEST_DIALOG(EXPECT_TRUE(testing::wait_until([&] { return !window || window->is_closing; })),
                 ExpectMessageBox("Build in progress", wxYES));
   EXPECT_THAT(signing.leftovers(), ::testing::IsEmpty());
   EXPECT_TRUE(worker_ended(channel));

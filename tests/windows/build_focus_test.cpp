@@ -82,6 +82,7 @@ class BuildFocus : public ::testing::Test {
     EXPECT_EQ(focused.handle, control->GetHWND())
         << "the focus is on \"" << focused.name << "\" (role " << focused.role << ")"
         << (focused.handle == frame->GetHWND() ? ", the frame itself" : "");
+    EXPECT_EQ(focused.name, control->GetName().utf8_string());  // heard by its name
     wxUIActionSimulator().Char(WXK_TAB);
     pump_events(10);
     const MsaaWindow next = read_msaa_focus(frame);
