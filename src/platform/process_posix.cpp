@@ -397,7 +397,7 @@ class WineSession : public std::enable_shared_from_this<WineSession> {
 
   const pid_t owner_ = ::getpid();  // a forked copy of this program leaves its parent's holds alone
   pid_t pid_ = -1;
-  int input_fd_ = -1;  // the writing end of its input, which stays silent
+  int input_fd_ = -1;  // the writing end of its input: the questions of answers, else silence
   int ready_fd_ = -1;  // the reading end of its output
   mutable std::atomic<bool> up_{false};  // up once: answers reads the output after that
   int users_ = 0;
@@ -655,8 +655,8 @@ std::optional<int> try_collect(Child& child) {
   if (done == 0) return std::nullopt;
   child.collected = true;  // also when the wait failed: the child is not ours to signal any more
   const int wait_error = errno;
-  // wine gives a program its server ended under (wineserver -k, a crash) exit code 0, however far
-  // it got: that 0 counts only when the session's server still answers, asked now, after the end.
+  // A program whose wine server ended under it (wineserver -k, a crash) ends with exit code 0
+  // however far it got: that 0 counts only when the server still answers, asked after the end.
   const bool lost_session = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                             child.in_session && !child.session->answers();
   leave_session(child, false);
