@@ -129,7 +129,9 @@ class Process {
 void terminate_all_processes();
 
 /// From now on, a termination signal (SIGTERM, SIGINT or SIGHUP) first ends every running child
-/// process with its tree, then ends this program as the signal would have. Call once, early.
+/// process with its tree and discards the staging folders they wrote into
+/// (discard_all_staging_folders), then ends this program as the signal would have. Call once,
+/// early.
 /// Nothing on Windows, where no such signal reaches a window program and a child's job object
 /// ends its processes when the program ends, however it ends.
 void end_children_on_termination_signals();

@@ -32,6 +32,7 @@
 #include "platform/process_os.h"
 #include "platform/program_lookup.h"
 #include "platform/shell.h"
+#include "platform/staging_folder.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -715,6 +716,8 @@ void end_children_on_termination_signals() {
     while (::read(in, &sig, 1) < 0 && errno == EINTR) {
     }
     terminate_all_processes();
+    // What the ended programs were writing goes too.
+    discard_all_staging_folders();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
   }).detach();

@@ -47,4 +47,8 @@ class StagingFolder {
   enum class State { open, published, discarded } state_ = State::open;
 };
 
+/// Discards every staging folder of this program that is not published: for a program that is
+/// ending by a signal, once the programs that wrote into them have ended.
+void discard_all_staging_folders() noexcept;
+
 }  // namespace vellumark

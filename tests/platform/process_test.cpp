@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/program_lookup.h"
+#include "platform/staging_folder.h"
 #include "support/test_support.h"
 
 namespace vellumark {
@@ -286,6 +287,45 @@ TEST(Process, DroppingARunningProcessEndsIt) {
   EXPECT_FALSE(process->has_exited());
   process.reset();
   EXPECT_FALSE(process_alive(pid));
+}
+
+// A termination signal ends the program only once what its children were writing into a
+// staging folder of its own has gone with them.
+TEST(Process, ATerminationSignalTakesTheStagingFoldersAlong) {
+  TempDir tmp;
+  const fs::path folder = tmp.host() / "Output" / ".build";
+  const auto program = stand_in(tmp, "printf half > \"" + (folder / "setup.exe").string() +
+                                         "\"\necho started\nexec sleep 600\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    end_children_on_termination_signals();
+    try {
+      StagingFolder staging(from_host(folder));
+      const auto process = Process::start({program}, tmp.win());
+      process->read_until_exit([&](const std::string& line) {
+        if (line != "started\n") return;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "s", 1);
+      });
+    } catch (...) {
+      ::_exit(3);
+    }
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char started = 0;
+  const bool writing = ::read(ready[0], &started, 1) == 1;
+  ::close(ready[0]);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(writing);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(folder.parent_path()));
 }
 
 // ---- wine, stood in for ------------------------------------------------------------------------

@@ -14,6 +14,7 @@ the files it needs. Without names the quick journeys run; --slow runs those mark
 Exit code 0 when every journey passed; the failures are printed."""
 import argparse
 import ctypes
+import glob
 import hashlib
 import json
 import os
@@ -1175,11 +1176,16 @@ def a_build_whose_sign_tool_never_ends_ends_whole_on_cancel_close_and_sigterm(de
         program.keys("ctrl+b")
         program.window("Compilation progress")
         wait_for("the sign tool", lambda: "cmd" in build_processes(program, tag), 120)
+        check(glob.glob(os.path.join(program.home, "Output", ".vellumark-build-*")),
+              "the build writes into no folder of its own")
 
     def nothing_left(after):
         # A guard against hanging, not a measure: the program ends the build before it goes on.
         wait_for("the build to end wholly after %s (left: %r)" % (after, build_processes(program, tag)),
                  lambda: not build_processes(program, tag), 10)
+        # Nor anything of what it was writing: its own folder in the output folder is gone.
+        left = glob.glob(os.path.join(program.home, "Output", ".vellumark-build-*"))
+        check(not left, "after %s the build left %r" % (after, left))
 
     try:
         start_on_the_build_page(program, project)
