@@ -1,11 +1,11 @@
 #include "platform/staging_folder.h"
 
 #include <array>
-#include <set>
 
 #include "platform/crypto.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
+#include "platform/live_objects.h"
 #include "platform/win_path.h"
 
 namespace vellumark {
@@ -15,16 +15,6 @@ namespace {
 // Inside the folder while its files take their places: the target folder's former files, kept
 // until every new one is in place, so that they can go back should one fail.
 constexpr std::string_view kFormerFiles = ".former";
-
-// Every staging folder alive, for discard_all_staging_folders.
-struct LiveFolders {
-  std::mutex mutex;
-  std::set<StagingFolder*> all;
-};
-LiveFolders& live_folders() {
-  static LiveFolders* live = new LiveFolders;  // never destroyed: a signal may come at exit
-  return *live;
-}
 
 // Moves a file back where it was, should a later one fail to take its place; what cannot be
 // moved back stays where it is (the error that undid the rest is the one reported).
@@ -50,20 +40,16 @@ StagingFolder::StagingFolder(std::string path)
   // A folder that is there already may be another's, or hold what the user keeps.
   if (!create_new_directory(path_))
     throw OsError("Could not make the folder " + path_ + ": something of that name is there already.");
-  std::lock_guard lock(live_folders().mutex);
-  live_folders().all.insert(this);
+  LiveObjects<StagingFolder>::all().add(this);
 }
 
 StagingFolder::~StagingFolder() {
   discard();
-  std::lock_guard lock(live_folders().mutex);
-  live_folders().all.erase(this);
+  LiveObjects<StagingFolder>::all().remove(this);
 }
 
 void discard_all_staging_folders() noexcept {
-  LiveFolders& live = live_folders();
-  std::lock_guard lock(live.mutex);
-  for (StagingFolder* folder : live.all) folder->discard();
+  LiveObjects<StagingFolder>::all().for_each([](StagingFolder& folder) { folder.discard(); });
 }
 
 std::vector<std::string> StagingFolder::publish() {
