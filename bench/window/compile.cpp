@@ -118,9 +118,10 @@ void BM_CompileThroughTheWindowAgainstIsccDirectly(benchmark::State& state) {
 
   // Warm-up: wine's server and caches, and the script the direct runs compile.
   compile_through_window(*frame);
-  const std::vector<std::string> command_line =
-      compiler_command_line(apply_profile(frame->project, frame->project.build_profile),
-                            create_build_plan(frame->project, project_file, *frame->generated_iss));
+  // Straight into the output folder: the direct compile needs no folder of its own.
+  const BuildPlan plan = create_build_plan(frame->project, project_file, *frame->generated_iss);
+  const std::vector<std::string> command_line = compiler_command_line(
+      apply_profile(frame->project, frame->project.build_profile), plan, plan.output_dir());
   compile_directly(command_line, folder);
 
   std::vector<double> program_times, direct_times;

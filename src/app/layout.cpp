@@ -176,7 +176,9 @@ void MainFrame::on_category_key(wxKeyEvent& event) {
 }
 
 void MainFrame::on_changed(wxCommandEvent& event) {
-  dirty = true;
+  // Every change event of the window passes here, also those of the text the program writes
+  // into its own controls; only the controls that edit the project tell of a change to it.
+  if (_edits_project(dynamic_cast<wxWindow*>(event.GetEventObject()))) dirty = true;
   event.Skip();
 }
 

@@ -45,6 +45,7 @@
 #include "model/model.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "platform/staging_folder.h"
 #include "ui/constants.h"
 #include "ui/dialogs.h"
 #include "ui/report_list.h"
@@ -149,6 +150,9 @@ class BuildChannel {
   std::atomic<bool> cancel{false};
   /// The running compiler, set and cleared by the worker; the window ends it.
   std::atomic<std::shared_ptr<Process>> process;
+  /// The running build's own folder, where the compiler writes, set and cleared by the worker;
+  /// the window discards it when it goes during the build.
+  std::atomic<std::shared_ptr<StagingFolder>> output;
 
   /// Queues `call` to run with the window on the GUI thread, after everything posted before it.
   /// Does nothing once the window has let go.
@@ -162,11 +166,25 @@ class BuildChannel {
 };
 
 /// The compiler's argument list for building `build` (a project copy with its profile applied)
-/// by `plan`, program first: the compiler in Windows form, "/Qp" unless the build is verbose,
-/// "/D" and each token of the defines, "/S" with the sign tool and its command (each double
-/// quote as ISCC's "$q"), the script. A build that signs is always quiet, whatever its verbose
-/// setting: a verbose compiler prints the sign command, password and all.
-std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan);
+/// by `plan` into `output_folder`, program first: the compiler in Windows form, "/Qp" unless
+/// the build is verbose, "/D" and each token of the defines, "/S" with the sign tool and its
+/// command (each double quote as ISCC's "$q"), "/O" and the output folder, the script. A build
+/// that signs is always quiet, whatever its verbose setting: a verbose compiler prints the sign
+/// command, password and all.
+std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan,
+                                               const std::string& output_folder);
+
+/// How a build ended, as its worker hands it to the window.
+struct BuildOutcome {
+  int exit_code = -1;  ///< the compiler's; -1 when none was obtained
+  /// Why the build failed otherwise than by its exit code (the compiler could not start, its
+  /// setup program is missing, ...); empty when it did not.
+  std::string error;
+  /// The user cancelled the build before it had succeeded.
+  bool cancelled = false;
+  /// The setup program, in its place in the output folder: set only for a build that succeeded.
+  std::optional<std::string> installer;
+};
 
 /// The number of `issues` of severity "Error"; the rest are warnings.
 std::ptrdiff_t error_count(const std::vector<ValidationIssue>& issues);
@@ -216,6 +234,9 @@ class MainFrame : public wxFrame {
   wxWeakRef<wxGenericProgressDialog> build_progress_dialog;
   /// Set to cancel the build; the worker reads it.
   std::atomic<bool>& build_cancel_event = build_channel->cancel;
+  /// The control that had the focus when the build started: it has it again after a build that
+  /// leaves no error to show.
+  wxWeakRef<wxWindow> build_focus;
   bool is_closing = false;                    ///< the window is closing, for good
   /// The diagnostic log file; set by the start-up sequence on the windows it creates.
   std::optional<std::string> log_path;
@@ -349,6 +370,8 @@ class MainFrame : public wxFrame {
   void on_category(wxListEvent& event);
   wxWindow* _first_focusable_descendant(wxWindow* window);
   void on_category_key(wxKeyEvent& event);
+  /// The change marking: a change event from a control that edits the project marks it
+  /// changed; the program's own controls (the build log, dialogs, choosers) never do.
   void on_changed(wxCommandEvent& event);
 
   // ---- Page control factories (pages/factories.cpp) ----
@@ -428,6 +451,8 @@ class MainFrame : public wxFrame {
   /// The control that edits the project field `field` ("app_name", as the project file and
   /// validation issues name it), or nullptr for a field no page control carries.
   wxWindow* _control_of_field(std::string_view field);
+  /// True when `window` is a control that edits a project field, or lies inside one.
+  bool _edits_project(wxWindow* window);
   /// Per text row, in transfer order: the text _load gave the control and the text the control
   /// showed right after. While a control still shows that, _collect stores the given text: an
   /// editor that rewrites what it shows (token order, #define spacing) changes nothing the user
@@ -443,14 +468,18 @@ class MainFrame : public wxFrame {
   void _set_build_running(bool running);
   /// One pulse of the gauge and the progress dialog; Cancel in the dialog ends the build.
   void _on_build_progress_timer(wxTimerEvent& event);
-  /// The worker thread: runs the compiler, posts each output line and then the outcome. Static:
-  /// it reaches the window only through `channel`.
+  /// The worker thread: runs the compiler, which writes into `output_folder` (the folder the
+  /// command line names, made here), posts each output line, puts the setup program in its place
+  /// once the build has proved it whole, and then posts the outcome. Static: it reaches the
+  /// window only through `channel`.
   static void _compile_worker(std::shared_ptr<BuildChannel> channel,
-                              std::vector<std::string> command_line, BuildPlan plan);
+                              std::vector<std::string> command_line, BuildPlan plan,
+                              std::string output_folder);
   /// Appends one piece of output to the build log (posted by the worker).
   void _append_build_log(const std::string& text);
-  /// The outcome of a build (posted by the worker): the closing line, the box, focus, speech.
-  void _compile_done(int exit_code, const BuildPlan& plan, const std::string& error_text = "");
+  /// The outcome of a build (posted by the worker): the closing line, the box, speech, and the
+  /// focus, decided here for every way a build ends.
+  void _compile_done(const BuildOutcome& outcome);
   /// Asks the worker to stop and ends the compiler it runs, if it still runs; a failure to end
   /// it is logged. For closing during a build and for Cancel in the progress dialog.
   void _stop_compiler();

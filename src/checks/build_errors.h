@@ -71,4 +71,11 @@ std::string error_on_a_line_of_its_own(std::string_view line);
 /// that file. Nothing when the error names no file.
 std::optional<std::string> build_error_file(const BuildError& error);
 
+/// The setup program a successful compile names: the path on the line after the compiler's own
+/// "Successful compile (1.2 sec). Resulting Setup program filename is:", when these two are the
+/// last lines of the output (blank lines aside), as the compiler writes them last. Nothing
+/// otherwise: for a failed compile, one whose output was disabled, or a quiet one (/Q, /Qp), which
+/// reports no success at all.
+std::optional<std::string> reported_setup_program(std::string_view output);
+
 }  // namespace vellumark

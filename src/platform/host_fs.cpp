@@ -239,6 +239,31 @@ bool remove_file(std::string_view win_path) {
   return removed;
 }
 
+bool create_new_directory(std::string_view win_path) {
+  std::error_code ec;
+  const bool created = fs::create_directory(to_host(win_path), ec);
+  if (ec) throw_os("Could not create the folder", win_path, ec);
+  return created;
+}
+
+void rename_path(std::string_view from, std::string_view to) {
+  const fs::path target = to_host(to);
+  std::error_code ec;
+  // The system's rename would replace a file there: what stands at `to` is never lost here.
+  if (fs::exists(fs::symlink_status(target, ec))) {
+    throw OsError("Could not move " + std::string(from) + " to " + std::string(to) +
+                  ": something of that name is there already");
+  }
+  fs::rename(to_host(from), target, ec);
+  if (ec) throw_os("Could not move " + std::string(from) + " to", to, ec);
+}
+
+void remove_tree(std::string_view win_path) {
+  std::error_code ec;
+  fs::remove_all(to_host(win_path), ec);
+  if (ec) throw_os("Could not remove", win_path, ec);
+}
+
 std::uint64_t file_size(std::string_view win_path) {
   std::error_code ec;
   const auto size = fs::file_size(to_host(win_path), ec);

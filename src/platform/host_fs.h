@@ -63,6 +63,14 @@ class AppendingFile {
 };
 /// Removes a file; false when there was none. Throws OsError on failure.
 bool remove_file(std::string_view win_path);
+/// Creates one folder, its parent existing; false when something is there already. Throws
+/// OsError on any other failure.
+bool create_new_directory(std::string_view win_path);
+/// Gives a file or folder the name `to` in the same file system, where nothing must be yet.
+/// Throws OsError.
+void rename_path(std::string_view from, std::string_view to);
+/// Removes a folder with everything in it; nothing when there is none. Throws OsError.
+void remove_tree(std::string_view win_path);
 /// Size in bytes of a regular file; throws OsError.
 std::uint64_t file_size(std::string_view win_path);
 /// Names of the entries of a folder, sorted; throws OsError.

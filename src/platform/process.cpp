@@ -1,11 +1,11 @@
 #include "platform/process.h"
 
 #include <chrono>
-#include <set>
 #include <thread>
 
 #include "platform/errors.h"
 #include "platform/host_fs.h"
+#include "platform/live_objects.h"
 #include "platform/process_os.h"
 #include "platform/text.h"
 
@@ -102,30 +102,14 @@ std::string windows_command_line(const std::vector<std::string>& args) {
 
 // ---- Process ------------------------------------------------------------------------------
 
-namespace {
-
-// Every Process object alive, for terminate_all_processes.
-struct LiveProcesses {
-  std::mutex mutex;
-  std::set<Process*> all;
-};
-LiveProcesses& live_processes() {
-  static LiveProcesses* live = new LiveProcesses;  // never destroyed: a signal may come at exit
-  return *live;
-}
-
-}  // namespace
-
 void terminate_all_processes() {
-  LiveProcesses& live = live_processes();
-  std::lock_guard lock(live.mutex);
-  for (Process* process : live.all) {
+  LiveObjects<Process>::all().for_each([](Process& process) {
     try {
-      process->terminate();
+      process.terminate();
     } catch (const std::exception&) {
       // The others are ended all the same.
     }
-  }
+  });
 }
 
 void process_os::require_program_file(const std::string& program) {
@@ -148,17 +132,11 @@ std::shared_ptr<Process> Process::start(const std::vector<std::string>& args, st
 
 Process::Process(std::string program, std::unique_ptr<process_os::Child, process_os::ChildDeleter> child)
     : program_(std::move(program)), child_(std::move(child)) {
-  LiveProcesses& live = live_processes();
-  std::lock_guard lock(live.mutex);
-  live.all.insert(this);
+  LiveObjects<Process>::all().add(this);
 }
 
 // The deleter of child_ ends and collects a child that is still there.
-Process::~Process() {
-  LiveProcesses& live = live_processes();
-  std::lock_guard lock(live.mutex);
-  live.all.erase(this);
-}
+Process::~Process() { LiveObjects<Process>::all().remove(this); }
 
 std::optional<int> Process::poll_exit(bool may_start) {
   std::lock_guard lock(mutex_);

@@ -88,7 +88,8 @@ class Process {
   /// complete; once the program has ended, reads what is left until the pipe is closed or has
   /// been quiet for about 200 ms (2 s at most), hands over a last piece without line break, and
   /// returns the exit code (-1 when the program was killed by a signal or ended before it
-  /// started). Call it once; a later call returns the same code at once. Exceptions from `sink`
+  /// started; also for a Windows program on Linux whose wine server ended under it, which wine
+  /// reports as exit code 0). Call it once; a later call returns the same code at once. Exceptions from `sink`
   /// pass through. Throws OsError when a program that waited for its wine session cannot start,
   /// or when reading or waiting fails.
   int read_until_exit(const LineSink& sink);
@@ -128,7 +129,9 @@ class Process {
 void terminate_all_processes();
 
 /// From now on, a termination signal (SIGTERM, SIGINT or SIGHUP) first ends every running child
-/// process with its tree, then ends this program as the signal would have. Call once, early.
+/// process with its tree and discards the staging folders they wrote into
+/// (discard_all_staging_folders), then ends this program as the signal would have. Call once,
+/// early.
 /// Nothing on Windows, where no such signal reaches a window program and a child's job object
 /// ends its processes when the program ends, however it ends.
 void end_children_on_termination_signals();

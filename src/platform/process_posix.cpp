@@ -25,12 +25,14 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/process_os.h"
 #include "platform/program_lookup.h"
 #include "platform/shell.h"
+#include "platform/staging_folder.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -268,19 +270,86 @@ void collect_in_background(pid_t pid) {
 //
 // So a compile never starts the session. A Windows program is started only once a program of
 // this one holds the session: a command interpreter, in a session of its own and without the
-// tree's mark, that writes a line as soon as it runs, that is once the session is up, then
-// waits on its input, which stays silent. The hold lasts until the compiler has gone, so the
-// session cannot end between the two and be started by the compiler after all. Its group is
-// never killed, and the hold itself only once it runs: what it started of wine's session
-// finishes its work and ends with the session. The programs of one prefix share its hold, which
-// stays a moment after the last has ended by itself: a compile right after another finds the
-// session up and starts at once.
+// tree's mark, that reads its commands from its input. It writes its banner as soon as it runs,
+// that is once the session is up, then waits for commands, which come only to ask whether the
+// session's server still answers (see answers); the end of its input ends it. The hold lasts
+// until the compiler has gone, so the session cannot end between the two and be started by the
+// compiler after all. Its group is never killed, and the hold itself only once it runs: what it
+// started of wine's session finishes its work and ends with the session. The programs of one
+// prefix share its hold, which stays a moment after the last has ended by itself: a compile right
+// after another finds the session up and starts at once.
+//
+// A server that ends under a program (wineserver -k, a crash) ends the program too, and wine
+// gives it exit code 0, as if it had finished: a setup program cut short would pass for a whole
+// one. The server ends its programs first, the hold among them, and then itself, never serving
+// another request: a server that answers a request of the hold made after the program's end is
+// still the one the program ran under, and did not end it.
 
 // How long a hold stays once the last program that used it has ended by itself (wine keeps a
 // session about as long after its last program).
 constexpr auto kHoldLinger = std::chrono::seconds(3);
-// How long a hold that runs may take to end once its input has ended.
-constexpr auto kHoldEnd = std::chrono::seconds(1);
+// How long a hold that runs may take to end once its input has ended. It is waited for on a
+// thread of its own, so the wait holds nobody up.
+constexpr auto kHoldEnd = std::chrono::seconds(5);
+// How long a server that runs may take to answer the hold, as a guard: it answers at once.
+constexpr auto kServerAnswer = std::chrono::seconds(20);
+// What the hold is asked to do to tell that the server answers: open a file (each handle comes
+// from the server), then say so.
+constexpr std::string_view kAskServer = "type nul&echo answered\n";
+constexpr std::string_view kServerAnswered = "answered";
+
+// Writes `bytes` to the pipe `fd` whole; false when the reader has gone (without the signal
+// that would end this program) or the write failed.
+bool write_to_pipe(int fd, std::string_view bytes) {
+  sigset_t broken_pipe, before;
+  sigemptyset(&broken_pipe);
+  sigaddset(&broken_pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &broken_pipe, &before);
+  bool written = true;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      if (errno == EPIPE) {
+        const timespec now{};
+        sigtimedwait(&broken_pipe, nullptr, &now);
+      }
+      break;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return written;
+}
+
+// Waits, on a thread of its own, until the hold `pid`, which runs and whose input has ended,
+// has ended too, else kills it after a while; collects it either way. The hold is this
+// program's child and is collected only here, so its number is its own until then.
+void finish_hold(pid_t pid) noexcept {
+  const auto finish = [pid] {
+    const auto deadline = std::chrono::steady_clock::now() + kHoldEnd;
+    int status;
+    pid_t done;
+    for (;;) {
+      done = ::waitpid(pid, &status, WNOHANG);
+      if (done < 0 && errno == EINTR) continue;
+      if (done != 0 || std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (done == 0) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  };
+  try {
+    std::thread(finish).detach();
+  } catch (...) {
+    // No thread to be had: the caller waits after all.
+    finish();
+  }
+}
 
 class WineSession : public std::enable_shared_from_this<WineSession> {
  public:
@@ -302,9 +371,13 @@ class WineSession : public std::enable_shared_from_this<WineSession> {
   // then starts and meets whatever wine does with it). Open as long as the object lives.
   int ready_fd() const { return ready_fd_; }
   bool up() const {
+    if (up_) return true;
     pollfd watch{ready_fd_, POLLIN, 0};
-    return ::poll(&watch, 1, 0) > 0;
+    return up_ = ::poll(&watch, 1, 0) > 0;
   }
+  // True when the session's server answers the hold now. For a program of the session that
+  // has ended, before it leaves.
+  bool answers();
 
  private:
   WineSession(const std::string& wine, const std::string& shown);
@@ -325,8 +398,9 @@ class WineSession : public std::enable_shared_from_this<WineSession> {
 
   const pid_t owner_ = ::getpid();  // a forked copy of this program leaves its parent's holds alone
   pid_t pid_ = -1;
-  int input_fd_ = -1;  // the writing end of its input, which stays silent
+  int input_fd_ = -1;  // the writing end of its input: the questions of answers, else silence
   int ready_fd_ = -1;  // the reading end of its output
+  mutable std::atomic<bool> up_{false};  // up once: answers reads the output after that
   int users_ = 0;
   unsigned long generation_ = 0;  // a lingering end counts only if nobody joined meanwhile
 };
@@ -340,10 +414,10 @@ WineSession::WineSession(const std::string& wine, const std::string& shown) {
     ::close(input[1]);
     fail_start(shown, error_text(err));
   }
-  // wine's messages while it sets a prefix up go nowhere: only the line tells.
+  // wine's messages while it sets a prefix up go nowhere: only the banner tells.
   const int discard = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   SpawnPlan plan;
-  plan.argv = {wine, "cmd.exe", "/q", "/c", "echo up&set /p wait="};
+  plan.argv = {wine, "cmd.exe", "/q"};
   plan.input_fd = input[0];
   plan.output_fd = ready[1];
   plan.error_fd = discard;
@@ -372,6 +446,31 @@ std::shared_ptr<WineSession> WineSession::join(const std::string& wine, const st
   ++hold->users_;
   ++hold->generation_;
   return hold;
+}
+
+bool WineSession::answers() {
+  // Under the lock that the hold's end takes too: it runs until this is done.
+  std::lock_guard lock(registry().mutex);
+  if (pid_ < 0 || !up() || !write_to_pipe(input_fd_, kAskServer)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + kServerAnswer;
+  std::string seen;  // what the hold wrote since the last answer, its banner at first
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd watch{ready_fd_, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char buf[512];
+    const ssize_t n = ::read(ready_fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    // Its end, with everything of the session that shared its output.
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<size_t>(n));
+    for (size_t at = seen.find(kServerAnswered); at != std::string::npos;
+         at = seen.find(kServerAnswered, at + 1))
+      if (at == 0 || seen[at - 1] == '\n') return true;
+  }
 }
 
 void WineSession::leave(bool at_once) {
@@ -404,31 +503,24 @@ bool WineSession::running() {
 
 void WineSession::end() noexcept {
   if (pid_ < 0 || owner_ != ::getpid()) return;
+  // Decided here, under whatever lock the caller holds (the registry's, a compiler's), and
+  // waited for elsewhere: a Cancel and the next compile's start wait for those locks.
   // The end of its input ends the hold as soon as it runs.
   ::close(input_fd_);
+  const pid_t pid = std::exchange(pid_, -1);
   if (up()) {
-    // It runs, or has ended: it is gone in a moment, else killed, which is safe now.
-    const auto deadline = std::chrono::steady_clock::now() + kHoldEnd;
-    int status;
-    pid_t done;
-    for (;;) {
-      done = ::waitpid(pid_, &status, WNOHANG);
-      if (done < 0 && errno == EINTR) continue;
-      if (done != 0 || std::chrono::steady_clock::now() >= deadline) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (done == 0) {
-      ::kill(pid_, SIGKILL);  // not yet collected: the number is still its own
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+    // It runs, or has ended: it is gone in a moment, else killed, which is safe then.
+    finish_hold(pid);
   } else {
     // Still in wine's start, it may have created wineboot and not yet let it run: killed then,
     // it would leave wineboot waiting for good and the session alive. It ends by itself once
     // the session is up.
-    collect_in_background(pid_);
+    try {
+      collect_in_background(pid);
+    } catch (...) {
+      // No thread to be had: left uncollected rather than killed mid-start.
+    }
   }
-  pid_ = -1;
 }
 
 }  // namespace
@@ -563,9 +655,15 @@ std::optional<int> try_collect(Child& child) {
   } while (done < 0 && errno == EINTR);
   if (done == 0) return std::nullopt;
   child.collected = true;  // also when the wait failed: the child is not ours to signal any more
+  const int wait_error = errno;
+  // A program whose wine server ended under it (wineserver -k, a crash) ends with exit code 0
+  // however far it got: that 0 counts only when the server still answers, asked after the end.
+  const bool lost_session = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                            child.in_session && !child.session->answers();
   leave_session(child, false);
-  if (done < 0) throw OsError("Could not wait for " + child.program + ": " + error_text(errno));
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (done < 0) throw OsError("Could not wait for " + child.program + ": " + error_text(wait_error));
+  if (!WIFEXITED(status) || lost_session) return -1;
+  return WEXITSTATUS(status);
 }
 
 void kill_tree(Child& child) {
@@ -618,6 +716,8 @@ void end_children_on_termination_signals() {
     while (::read(in, &sig, 1) < 0 && errno == EINTR) {
     }
     terminate_all_processes();
+    // What the ended programs were writing goes too.
+    discard_all_staging_folders();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
   }).detach();

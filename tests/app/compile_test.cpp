@@ -15,6 +15,7 @@
 #include <wx/treectrl.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #ifdef __WXGTK__
@@ -22,6 +23,7 @@
 #endif
 
 #include "app_fixture.h"
+#include "orca_listen.h"
 #include "checks/build_profiles.h"
 #include "model/app_info.h"
 #include "platform/host_fs.h"
@@ -51,6 +53,8 @@ BuildPlan plan_in(const std::string& folder) {
                    "Release");
 }
 
+const std::string OUTPUT_FOLDER = "Z:\\w\\Output\\.build";
+
 TEST(CompilerCommandLine, FollowsTheProfileTheDefinesAndTheSigningSettings) {
   struct Case {
     const char* what;
@@ -61,26 +65,27 @@ TEST(CompilerCommandLine, FollowsTheProfileTheDefinesAndTheSigningSettings) {
     std::vector<std::string> expected;
   };
   const std::string script = "Z:\\w\\installer.iss";
+  const std::string output = "/O" + OUTPUT_FOLDER;
   const std::string sign = "/SMSSIGN=signtool.exe sign /a /fd SHA256 $f";
   const Case cases[] = {
       {"release", "Release", false, "signtool.exe sign /a /fd SHA256 $f", "",
-       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", script}},
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", output, script}},
       {"release signing", "Release", true, "signtool.exe sign /a /fd SHA256 $f", "",
-       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", sign, script}},
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", sign, output, script}},
       {"debug never signs", "Debug", true, "signtool.exe sign /a /fd SHA256 $f", "",
-       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", script}},
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", output, script}},
       {"signed release", "Signed Release", false, "signtool.exe sign /a /fd SHA256 $f", "",
-       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", sign, script}},
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", sign, output, script}},
       {"signed release, no command", "Signed Release", true, "", "",
-       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", script}},
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", output, script}},
       {"defines", "Release", false, "", "  Edition=Pro \t  Name=A,B  ",
-       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", "/DEdition=Pro", "/DName=A,B", script}},
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", "/DEdition=Pro", "/DName=A,B", output, script}},
       {"blank defines", "Release", false, "", " \t ",
-       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", script}},
+       {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp", output, script}},
       {"quotes in the sign command", "Release", true,
        R"("C:\Program Files\Kits\signtool.exe" sign /p "pa ss" $f)", "",
        {"C:\\Tools\\Inno Setup 6\\ISCC.exe", "/Qp",
-        R"(/SMSSIGN=$qC:\Program Files\Kits\signtool.exe$q sign /p $qpa ss$q $f)", script}},
+        R"(/SMSSIGN=$qC:\Program Files\Kits\signtool.exe$q sign /p $qpa ss$q $f)", output, script}},
   };
   for (const Case& c : cases) {
     Project project;
@@ -89,7 +94,7 @@ TEST(CompilerCommandLine, FollowsTheProfileTheDefinesAndTheSigningSettings) {
     project.sign_command = c.sign_command;
     project.preprocessor_defines = c.defines;
     const Project build = apply_profile(project, c.profile);
-    EXPECT_EQ(compiler_command_line(build, plan_in("Z:\\w")), c.expected) << c.what;
+    EXPECT_EQ(compiler_command_line(build, plan_in("Z:\\w"), OUTPUT_FOLDER), c.expected) << c.what;
   }
 }
 
@@ -105,7 +110,7 @@ TEST(CompilerCommandLine, NoBuildBothSignsAndRunsTheCompilerVerbose) {
           project.sign_enabled = sign;
           project.verbose_build = verbose;
           const Project build = profiled ? apply_profile(project, profile) : project;
-          const auto args = compiler_command_line(build, plan_in("Z:\\w"));
+          const auto args = compiler_command_line(build, plan_in("Z:\\w"), OUTPUT_FOLDER);
           const bool signs = std::any_of(args.begin(), args.end(),
                                          [](const std::string& a) { return a.starts_with("/S"); });
           const bool quiet = std::find(args.begin(), args.end(), "/Qp") != args.end();
@@ -122,6 +127,39 @@ std::string stand_in(testing::AppSandbox& sandbox, const std::string& name, cons
   testing::write_file(path, "#!/bin/sh\n" + body);
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
   return sandbox.win(name);
+}
+
+// Shell lines of a stand-in that set $win_out to the folder the compiler is told to write into
+// (/O, a Windows path on drive Z:) and $out to its host path; told none, it fails.
+const std::string FIND_OUTPUT_FOLDER =
+    R"(for a in "$@"; do case "$a" in /O*) win_out=${a#/O};; esac; done)"
+    "\n"
+    R"(out=$(printf '%s' "$win_out" | sed -e 's/^Z://' -e 's/\\/\//g'))"
+    "\n"
+    R"([ -n "$out" ] || { echo 'no output folder given' >&2; exit 9; })"
+    "\n";
+
+// What a real compiler does last after a good compile: writes its setup program whole, and
+// says so when it is not told to be quiet.
+const std::string WRITES_SETUP = "printf 'MZ built' > \"$out/setup.exe\"\n";
+const std::string REPORTS_SETUP =
+    "printf '\\r\\nSuccessful compile (0.1 sec). Resulting Setup program filename is:\\r\\n%s\\r\\n' "
+    "\"$win_out\\\\setup.exe\"\n";
+
+// A stand-in that runs `body`, then writes its setup program as a quiet compiler does.
+std::string good_compiler(testing::AppSandbox& sandbox, const std::string& name,
+                          const std::string& body = "echo fine\n") {
+  return stand_in(sandbox, name, FIND_OUTPUT_FOLDER + body + WRITES_SETUP);
+}
+
+// The names in a folder, every file and folder below it too (as paths relative to it).
+std::vector<std::string> everything_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    names.push_back(fs::relative(it->path(), folder).generic_string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class CompileTest : public testing::MainFrameTest {
@@ -172,6 +210,46 @@ class CompileTest : public testing::MainFrameTest {
 
   std::string log() const { return frame->build_log->GetValue().utf8_string(); }
 
+  // Opens a project on the real compiler whose setup program takes seconds to write: random
+  // bytes do not compress.
+  void open_slow_project() {
+    std::mt19937 random(7);
+    std::string payload(16 << 20, '\0');
+    for (char& byte : payload) byte = static_cast<char>(random());
+    testing::write_file(to_host(in_folder("payload.bin")), payload);
+    Project p;
+    p.files = {FileEntry{.source = in_folder("payload.bin")}};
+    open(p, from_host(testing::iscc_exe()));
+  }
+  // True once a setup program is being written below the output folder and has passed its
+  // first megabyte, which the earlier one never has (a minute at most: a new wine prefix is
+  // slow).
+  bool setup_being_written() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code error;
+      for (fs::recursive_directory_iterator it(output(), error), end; !error && it != end;
+           it.increment(error))
+        if (it->path().filename() == "setup.exe" && fs::file_size(it->path(), error) > (1u << 20))
+          return true;
+      testing::pump_events(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // The output folder on the host, where a setup program of an earlier build already lies.
+  fs::path output() const { return to_host(in_folder("Output")); }
+  static constexpr const char* EARLIER_SETUP = "MZ the setup program of an earlier build";
+  void earlier_setup() const { testing::write_file(output() / "setup.exe", EARLIER_SETUP); }
+  // The output folder holds the earlier setup program and nothing else, the build's own
+  // folder least of all.
+  void expect_earlier_setup_alone() const {
+    EXPECT_EQ(everything_in(output()), std::vector<std::string>{"setup.exe"});
+    const std::string setup = testing::read_file(output() / "setup.exe");
+    EXPECT_TRUE(setup == EARLIER_SETUP) << "setup.exe holds " << setup.size() << " other bytes";
+  }
+
   // A compile that stopped before the plan: nothing written or started, the log as it was.
   void expect_stopped_before_writing(const std::string& log_before) {
     EXPECT_FALSE(frame->build_running);
@@ -209,6 +287,7 @@ class CompileTest : public testing::MainFrameTest {
 TEST_F(CompileTest, TheDefaultProjectBuildsItsSetupProgramWhereThePlanSays) {
   VELLUMARK_REQUIRE_ISCC();
   open(from_host(testing::iscc_exe()));
+  earlier_setup();
   const std::string project_file = file(in_folder("app.json"));
   const wxString title = frame->GetTitle();
   sandbox.clear_spoken();
@@ -221,7 +300,10 @@ TEST_F(CompileTest, TheDefaultProjectBuildsItsSetupProgramWhereThePlanSays) {
   EXPECT_TRUE(text.ends_with("\nBuild succeeded.\n")) << text;
   EXPECT_EQ(text.find("Build succeeded."), text.rfind("Build succeeded.")) << text;
   EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
-  EXPECT_TRUE(is_regular_file(in_folder("Output\\setup.exe")));
+  // In place of the earlier one, alone: the build's own folder went with the build.
+  EXPECT_EQ(everything_in(output()), std::vector<std::string>{"setup.exe"});
+  EXPECT_TRUE(file(in_folder("Output\\setup.exe")).starts_with("MZ"));
+  EXPECT_NE(file(in_folder("Output\\setup.exe")), EARLIER_SETUP);
   EXPECT_EQ(frame->generated_iss, in_folder("installer.iss"));
   const std::string script = file(in_folder("installer.iss"));
   EXPECT_EQ(script, "\xEF\xBB\xBF" + frame->last_build_source);
@@ -231,10 +313,11 @@ TEST_F(CompileTest, TheDefaultProjectBuildsItsSetupProgramWhereThePlanSays) {
     return sandbox.spoken() == std::vector<std::string>{"Compiling.", "Build succeeded."};
   })) << join(sandbox.spoken(), "|");
 
-  // A compile saves nothing and leaves the title; the log's changes count as edits.
+  // A compile saves nothing and changes nothing of the project: the text it writes into the
+  // build log is no edit.
   EXPECT_EQ(file(in_folder("app.json")), project_file);
   EXPECT_EQ(frame->GetTitle(), title);
-  EXPECT_TRUE(frame->dirty);
+  EXPECT_FALSE(frame->dirty);
   EXPECT_EQ(build_controls(), all(true));
   EXPECT_EQ(frame->status->GetStatusText(), "Ready.");
 }
@@ -290,7 +373,7 @@ TEST_F(CompileTest, APortableProjectsPathsAreTakenBesideTheProjectFile) {
   testing::write_file(to_host(in_folder("bin\\App.exe")), "not really a program");
   Project p;
   p.files = {FileEntry{.source = in_folder("bin\\App.exe")}};
-  open(p, stand_in(sandbox, "ok", "echo fine\n"));
+  open(p, good_compiler(sandbox, "ok"));
   wxCommandEvent event;
   frame->on_make_portable(event);
   ASSERT_EQ(frame->project.files[0].source, "bin\\App.exe");
@@ -351,6 +434,55 @@ TEST_F(CompileTest, ASignCommandsPasswordStaysOutOfEveryLogAndBox) {
   EXPECT_NE(sandbox.log().find("Compiler process failed"), std::string::npos);
   EXPECT_EQ(log().find("hunter2"), std::string::npos) << log();
   EXPECT_EQ(sandbox.log().find("hunter2"), std::string::npos);
+}
+
+// A spanned setup is a setup program and its disk files: all of them take their places, each in
+// place of the earlier one of its name.
+TEST_F(CompileTest, TheFilesOfASpannedSetupTakeTheirPlacesTogether) {
+  VELLUMARK_REQUIRE_ISCC();
+  Project p;
+  p.disk_spanning = true;
+  open(p, from_host(testing::iscc_exe()));
+  earlier_setup();
+  testing::write_file(output() / "setup-1.bin", "an earlier disk");
+  compile();
+  ASSERT_TRUE(build_ended());
+  EXPECT_TRUE(log().ends_with("\nBuild succeeded.\n")) << log();
+  EXPECT_EQ(everything_in(output()), (std::vector<std::string>{"setup-1.bin", "setup.exe"}));
+  EXPECT_NE(testing::read_file(output() / "setup.exe"), EARLIER_SETUP);
+  EXPECT_NE(testing::read_file(output() / "setup-1.bin"), "an earlier disk");
+}
+
+// A cancel leaves the setup program of the last good build as it was, whenever it comes: as the
+// compiler starts, or while it writes its own setup program, which is whole only at its end.
+// Nothing of the cancelled build stays, nothing tells of a failure, and the focus is where it
+// was.
+TEST_F(CompileTest, ACancelLeavesTheLastGoodSetupProgramWhateverTheMoment) {
+  VELLUMARK_REQUIRE_ISCC();
+  open_slow_project();
+  earlier_setup();
+  for (const bool while_writing : {false, true}) {
+    SCOPED_TRACE(while_writing ? "cancelled while the compiler writes" : "cancelled at once");
+    frame->_focus_on_page(frame->app_name);
+    testing::pump_events();
+    sandbox.clear_spoken();
+    compile();
+    ASSERT_TRUE(frame->build_progress_dialog);
+    if (while_writing) {
+      ASSERT_TRUE(setup_being_written());
+    }
+    testing::show_active(frame->build_progress_dialog.get());
+    testing::press(WXK_ESCAPE);  // a box would fail the test
+    ASSERT_TRUE(build_ended());
+    EXPECT_TRUE(log().ends_with("\nBuild cancelled.\n")) << log();
+    EXPECT_TRUE(testing::wait_until([&] {
+      return sandbox.spoken() == std::vector<std::string>{"Compiling.", "Build cancelled."};
+    })) << join(sandbox.spoken(), "|");
+    expect_earlier_setup_alone();
+    EXPECT_TRUE(frame->build_errors.empty());
+    EXPECT_FALSE(frame->last_installer);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->app_name);
+  }
 }
 
 // ---- Refusals before anything runs --------------------------------------------------------
@@ -447,16 +579,23 @@ TEST_F(CompileTest, TheCompilerGetsItsArgumentsInTheScriptsFolderAndItsOutputIsL
   p.preprocessor_defines = "A=1  B=two";
   p.sign_enabled = true;
   p.sign_command = "sign \"the file\" $f";
-  const std::string compiler = stand_in(
+  const std::string compiler = good_compiler(
       sandbox, "echo args",
       "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\npwd\n"
       "printf 'to stderr\\r\\n' >&2\necho 'Error on line 3 in x.iss: only a word'\n"
-      "printf 'cr\\rcrlf\\r\\nansi \\351 \\201\\nlast'\nexit 0\n");
+      "printf 'cr\\rcrlf\\r\\nansi \\351 \\201\\nlast'\n");
   open(p, compiler);
   compile();
   ASSERT_TRUE(build_ended());
+  // The output folder named is a new one of the build's own, inside the plan's.
+  const std::string output_option = "[/O" + in_folder("Output") + "\\.vellumark-build-";
+  const size_t option_at = log().find(output_option);
+  ASSERT_NE(option_at, std::string::npos) << log();
+  const std::string digits = log().substr(option_at + output_option.size(), 16);
+  EXPECT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << digits;
   EXPECT_EQ(log(), "Compiling...\n"
-                   "[/Qp]\n[/DA=1]\n[/DB=two]\n[/SMSSIGN=sign $qthe file$q $f]\n[" +
+                   "[/Qp]\n[/DA=1]\n[/DB=two]\n[/SMSSIGN=sign $qthe file$q $f]\n" +
+                       output_option + digits + "]\n[" +
                        in_folder("installer.iss") + "]\n" + to_host(folder()).string() +
                        "\nto stderr\nError on line 3 in x.iss: only a word\ncr\ncrlf\nansi \xC3\xA9 "
                        "\xEF\xBF\xBD\nlast\nBuild succeeded.\n");
@@ -466,20 +605,206 @@ TEST_F(CompileTest, TheCompilerGetsItsArgumentsInTheScriptsFolderAndItsOutputIsL
 }
 
 TEST_F(CompileTest, AnExitCodeOtherThanZeroFailsTheBuildEvenWithoutErrorLines) {
-  open(stand_in(sandbox, "exit 3", "echo working\nexit 3\n"));
+  // Whatever it wrote, too.
+  open(stand_in(sandbox, "exit 3", FIND_OUTPUT_FOLDER + "echo working\n" + WRITES_SETUP + "exit 3\n"));
+  earlier_setup();
   frame->last_installer.reset();
   wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED_WITH_ERRORS));
   EXPECT_EQ(log(), "Compiling...\nworking\nBuild failed. Exit code 3.\n");
   EXPECT_TRUE(frame->build_errors.empty());
   EXPECT_EQ(wxWindow::FindFocus(), frame->build_log);
   EXPECT_FALSE(frame->last_installer);
+  expect_earlier_setup_alone();
 
   // The next build starts from a cleared log, with every command back.
-  frame->iscc->ChangeValue(stand_in(sandbox, "ok", "echo fine\n"));
+  frame->iscc->ChangeValue(good_compiler(sandbox, "ok"));
   compile();
   ASSERT_TRUE(build_ended());
   EXPECT_EQ(log(), "Compiling...\nfine\nBuild succeeded.\n");
   EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+}
+
+// Exit code 0 is not enough: the setup program must be there, whole, where the compiler put it.
+// A compiler that reports its success (a verbose one) names it in its last lines, and those are
+// written once it is whole; a quiet one reports nothing, and its setup program must be there.
+// Otherwise the build fails, the earlier setup program stays, and the log tells why.
+TEST_F(CompileTest, ExitCodeZeroWithoutAWholeSetupProgramIsAFailure) {
+  const struct {
+    const char* what;
+    const char* profile;
+    std::string script;
+    std::string error;  // "" for a success
+  } cases[] = {
+      {"verbose, reported and written", "Debug", WRITES_SETUP + REPORTS_SETUP, ""},
+      {"quiet, written", "Release", WRITES_SETUP, ""},
+      {"verbose, written but not reported", "Debug", WRITES_SETUP,
+       "The compiler ended without reporting a successful compile; the output folder was left "
+       "as it was."},
+      {"verbose, reported but not written", "Debug", REPORTS_SETUP,
+       "The compiler ended without writing its setup program setup.exe; the output folder was "
+       "left as it was."},
+      {"quiet, not written", "Release", "echo done\n",
+       "The compiler ended without writing its setup program setup.exe; the output folder was "
+       "left as it was."},
+      {"verbose, success reported before more output", "Debug",
+       WRITES_SETUP + REPORTS_SETUP + "echo more\n",
+       "The compiler ended without reporting a successful compile; the output folder was left "
+       "as it was."},
+      {"verbose, reported elsewhere", "Debug",
+       WRITES_SETUP + "win_out='" + sandbox.win("elsewhere") + "'\n" + REPORTS_SETUP,
+       "The compiler named its setup program " + sandbox.win("elsewhere\\setup.exe") +
+           " outside the build's own folder "},
+  };
+  open("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    earlier_setup();
+    frame->last_installer.reset();
+    frame->profile->SetStringSelection(c.profile);
+    frame->iscc->ChangeValue(stand_in(sandbox, c.what, FIND_OUTPUT_FOLDER + c.script + "exit 0\n"));
+    if (c.error.empty()) {
+      compile();
+      ASSERT_TRUE(build_ended());
+      EXPECT_TRUE(log().ends_with("\nBuild succeeded.\n")) << log();
+      EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+      EXPECT_EQ(everything_in(output()), std::vector<std::string>{"setup.exe"});
+      EXPECT_EQ(testing::read_file(output() / "setup.exe"), "MZ built");
+      continue;
+    }
+    wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED));
+    const std::string text = log();
+    EXPECT_NE(text.find("\nError: " + c.error), std::string::npos) << text;
+    EXPECT_EQ(text.find("Build succeeded."), std::string::npos) << text;
+    EXPECT_FALSE(frame->last_installer);
+    expect_earlier_setup_alone();
+  }
+}
+
+// A setup program and its disk files take their places together or not at all: a folder that
+// stands where one of them belongs is the user's, and stops them all; the earlier files stay.
+TEST_F(CompileTest, TheFilesOfABuildTakeTheirPlacesAllOrNone) {
+  open(good_compiler(sandbox, "spanning", "printf 'disk one' > \"$out/setup-1.bin\"\n"));
+  earlier_setup();
+  testing::write_file(output() / "setup-1.bin" / "kept.txt", "the user's");
+  wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED));
+  EXPECT_NE(log().find("\nError: Could not put setup-1.bin into " + in_folder("Output")),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(everything_in(output()),
+            (std::vector<std::string>{"setup-1.bin", "setup-1.bin/kept.txt", "setup.exe"}));
+  EXPECT_EQ(testing::read_file(output() / "setup.exe"), EARLIER_SETUP);
+  EXPECT_FALSE(frame->last_installer);
+
+  fs::remove_all(output() / "setup-1.bin");
+  compile();
+  ASSERT_TRUE(build_ended());
+  EXPECT_TRUE(log().ends_with("\nBuild succeeded.\n")) << log();
+  EXPECT_EQ(everything_in(output()), (std::vector<std::string>{"setup-1.bin", "setup.exe"}));
+  EXPECT_EQ(testing::read_file(output() / "setup-1.bin"), "disk one");
+  EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+}
+
+// A compiler whose build succeeds, fails with two errors, fails without any, or never ends, as
+// the test decides by the file of that name in the sandbox ("fail", "fail quietly", "hang").
+std::string moody_compiler(testing::AppSandbox& sandbox) {
+  const auto when = [&](const char* name) {
+    return "if [ -e '" + sandbox.host(name).string() + "' ]; then ";
+  };
+  return good_compiler(
+      sandbox, "moody",
+      when("fail") +
+          "echo 'Error on line 4 in x.iss: Bad thing.' >&2; echo 'Error on line 9 in x.iss: "
+          "Worse thing.' >&2; exit 2; fi\n" +
+          when("fail quietly") + "exit 3; fi\n" + when("hang") +
+          "echo started; sleep 1000 & wait; fi\n");
+}
+
+class BuildOutcomeTest : public CompileTest {
+ protected:
+  enum class Outcome { succeeds, fails, fails_quietly, is_cancelled };
+
+  // Builds with Ctrl+B, as the user does, to the outcome asked for, and answers the failure box.
+  void build(Outcome outcome) {
+    for (const char* name : {"fail", "fail quietly", "hang"}) fs::remove(sandbox.host(name));
+    const char* const files[] = {nullptr, "fail", "fail quietly", "hang"};
+    if (const char* name = files[static_cast<int>(outcome)]) testing::write_file(sandbox.host(name), "");
+    switch (outcome) {
+      case Outcome::succeeds:
+        testing::press('B', wxMOD_CONTROL);
+        ASSERT_TRUE(build_ended());
+        break;
+      case Outcome::fails:
+      case Outcome::fails_quietly:
+        wxTEST_DIALOG(testing::press('B', wxMOD_CONTROL); build_ended(),
+                      ExpectMessageBox("Build failed", wxOK));
+        break;
+      case Outcome::is_cancelled:
+        testing::press('B', wxMOD_CONTROL);
+        ASSERT_TRUE(testing::wait_until([&] { return log().find("started") != std::string::npos; }));
+        testing::show_active(frame->build_progress_dialog.get());
+        testing::press(WXK_ESCAPE);
+        ASSERT_TRUE(build_ended());
+        break;
+    }
+    ASSERT_FALSE(frame->build_running);
+    testing::pump_events();
+  }
+};
+
+// After every build the focus is on a control: after a failure, on the error tree with its first
+// error current and selected, so that it is read on arrival, or on the build log when no error
+// was recognised; after any other end, back on the control that had it before.
+TEST_F(BuildOutcomeTest, AfterEveryBuildTheFocusIsOnAControl) {
+  open(moody_compiler(sandbox));
+  const auto field = [this]() -> wxWindow* { return frame->output_name; };
+  const auto button = [this]() -> wxWindow* { return frame->build_action_buttons.at("Compile"); };
+  const auto list = [this]() -> wxWindow* { return frame->category_list; };
+  const auto tree = [this]() -> wxWindow* { return frame->build_error_tree; };
+  const auto build_log = [this]() -> wxWindow* { return frame->build_log; };
+  const struct {
+    const char* what;
+    Outcome outcome;
+    std::function<wxWindow*()> before, after;
+  } cases[] = {
+      {"success, from a field", Outcome::succeeds, field, field},
+      {"success, from the Compile button", Outcome::succeeds, button, button},
+      {"success, from the category list", Outcome::succeeds, list, list},
+      {"failure with errors", Outcome::fails, field, tree},
+      {"failure without errors", Outcome::fails_quietly, button, build_log},
+      {"cancel, from a field", Outcome::is_cancelled, field, field},
+      {"cancel, from the category list", Outcome::is_cancelled, list, list},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->_focus_on_page(c.before());
+    testing::pump_events();
+    ASSERT_EQ(wxWindow::FindFocus(), c.before());
+    build(c.outcome);
+    EXPECT_EQ(wxWindow::FindFocus(), c.after()) << wxWindow::FindFocus();
+    if (c.outcome == Outcome::fails) {
+      ASSERT_EQ(frame->build_error_tree_items.size(), 2u);
+      EXPECT_EQ(frame->build_error_tree->GetSelection(), frame->build_error_tree_items[0]);
+      EXPECT_EQ(frame->build_error_index, 0);
+      EXPECT_EQ(frame->status->GetStatusText(), "Compiler error 1 of 2. Line 4. Bad thing.");
+    }
+  }
+}
+
+// A build changes nothing of the project, however it ends: what it writes into the build log
+// (or the error tree, or the progress label) is the program's own text, no edit. A saved project
+// stays saved, and a new one follows without a question; an edit still counts.
+TEST_F(BuildOutcomeTest, ABuildLeavesASavedProjectUnchanged) {
+  open(moody_compiler(sandbox));
+  ASSERT_FALSE(frame->dirty);
+  for (const Outcome outcome :
+       {Outcome::succeeds, Outcome::fails, Outcome::fails_quietly, Outcome::is_cancelled}) {
+    build(outcome);
+    EXPECT_FALSE(frame->dirty) << static_cast<int>(outcome) << "\n" << log();
+  }
+  EXPECT_TRUE(frame->_discard());  // no "Save changes?"
+  frame->_focus_on_page(frame->app_name);
+  testing::press('X');
+  EXPECT_TRUE(frame->dirty);
 }
 
 // With /Qp the compiler's progress text has no line end and its error comes on the other
@@ -512,9 +837,9 @@ TEST_F(CompileTest, AnErrorAfterTheProgressTextStartsALineOfItsOwn) {
 
 // A compiler that waits until the test lets it finish.
 std::string waiting_compiler(testing::AppSandbox& sandbox) {
-  return stand_in(sandbox, "waiting",
-                  "echo started\nwhile [ ! -e '" + sandbox.host("go").string() +
-                      "' ]; do sleep 0.05; done\necho finished\n");
+  return good_compiler(sandbox, "waiting",
+                       "echo started\nwhile [ ! -e '" + sandbox.host("go").string() +
+                           "' ]; do sleep 0.05; done\necho finished\n");
 }
 
 TEST_F(CompileTest, WhileABuildRunsItsCommandsAreDisabledAndASecondCompileIsRefused) {
@@ -574,23 +899,42 @@ TEST_F(CompileTest, AProgressDialogDestroyedElsewhereIsDropped) {
   EXPECT_TRUE(log().ends_with("Build succeeded.\n"));
 }
 
-// A compiler that never ends, with a child of its own, as a hung sign tool would be.
+// A compiler that never ends, with a child of its own, as a hung sign tool would be; it has
+// begun its setup program when it says it started.
 std::string endless_compiler(testing::AppSandbox& sandbox) {
-  return stand_in(sandbox, "endless", "echo started\nsleep 1000 &\nwait\n");
+  return stand_in(sandbox, "endless",
+                  FIND_OUTPUT_FOLDER + "printf 'MZ half' > \"$out/setup.exe\"\n" +
+                      "echo started\nsleep 1000 &\nwait\n");
 }
 
-// Cancel in the progress dialog (Escape from the keyboard) ends the compiler and the build.
+// Cancel in the progress dialog (Escape from the keyboard) ends the compiler and the build. The
+// log and the speech say it was cancelled, and nothing tells of a failure (no box, no compiler
+// error); the earlier setup program stays, the half-written one goes, and the focus is where it
+// was before the build.
 TEST_F(CompileTest, CancelInTheProgressDialogEndsABuildThatNeverEnds) {
   open(endless_compiler(sandbox));
+  earlier_setup();
+  frame->_focus_on_page(frame->output_name);
+  testing::pump_events();
+  sandbox.clear_spoken();
   compile();
-  ASSERT_TRUE(testing::wait_until([&] { return frame->build_process.load() != nullptr; }));
+  ASSERT_TRUE(testing::wait_until([&] { return log().find("started") != std::string::npos; }));
   const std::shared_ptr<Process> compiler = frame->build_process.load();
+  ASSERT_TRUE(compiler);
   wxGenericProgressDialog* dialog = frame->build_progress_dialog.get();
   ASSERT_TRUE(dialog);
   testing::show_active(dialog);
-  wxTEST_DIALOG(testing::press(WXK_ESCAPE); build_ended(), build_failed(BUILD_FAILED));
+  testing::press(WXK_ESCAPE);  // a box would fail the test
+  ASSERT_TRUE(build_ended());
   EXPECT_TRUE(compiler->has_exited());
-  EXPECT_EQ(log(), "Compiling...\nstarted\nError: The build was cancelled.\n");
+  EXPECT_EQ(log(), "Compiling...\nstarted\nBuild cancelled.\n");
+  EXPECT_TRUE(testing::wait_until([&] {
+    return sandbox.spoken() == std::vector<std::string>{"Compiling.", "Build cancelled."};
+  })) << join(sandbox.spoken(), "|");
+  EXPECT_TRUE(frame->build_errors.empty());
+  EXPECT_EQ(frame->build_error_tree->GetChildrenCount(frame->build_error_root), 0u);
+  expect_earlier_setup_alone();
+  EXPECT_EQ(wxWindow::FindFocus(), frame->output_name);
   EXPECT_FALSE(frame->build_progress_dialog);
   EXPECT_EQ(build_controls(), all(true));
   EXPECT_FALSE(frame->last_installer);
@@ -604,9 +948,11 @@ TEST_F(CompileTest, CancelEndsTheRealCompilersSignToolToo) {
   testing::EndlessSigning signing(tools.host());
   ASSERT_TRUE(start_signing_for_ever(signing));
   testing::show_active(frame->build_progress_dialog.get());
-  wxTEST_DIALOG(testing::press(WXK_ESCAPE); build_ended(), build_failed(BUILD_FAILED));
+  testing::press(WXK_ESCAPE);
+  ASSERT_TRUE(build_ended());
   EXPECT_THAT(signing.leftovers(), ::testing::IsEmpty());
-  EXPECT_NE(log().find("Error: The build was cancelled.\n"), std::string::npos) << log();
+  EXPECT_TRUE(log().ends_with("Build cancelled.\n")) << log();
+  EXPECT_THAT(everything_in(output()), ::testing::IsEmpty());
 }
 
 // ---- Closing and destroying the window during a build --------------------------------------
@@ -635,8 +981,9 @@ class ClosingDuringABuildTest : public CompileTest {
 
 TEST_F(ClosingDuringABuildTest, ClosingEndsTheCompilerWithoutClosingLineBoxOrSpeech) {
   open(endless_compiler(sandbox));
+  earlier_setup();
   compile();
-  ASSERT_TRUE(testing::wait_until([&] { return frame->build_process.load() != nullptr; }));
+  ASSERT_TRUE(testing::wait_until([&] { return log().find("started") != std::string::npos; }));
   const std::shared_ptr<Process> compiler = frame->build_process.load();
   const std::weak_ptr<BuildChannel> channel = frame->build_channel;
   frame->dirty = true;
@@ -649,6 +996,7 @@ TEST_F(ClosingDuringABuildTest, ClosingEndsTheCompilerWithoutClosingLineBoxOrSpe
   frame = nullptr;  // gone with the events processed
   EXPECT_TRUE(compiler->has_exited());
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"A build is running."});
+  expect_earlier_setup_alone();
 }
 
 #ifdef __WXGTK__
@@ -662,12 +1010,31 @@ TEST_F(ClosingDuringABuildTest, TheWindowManagersCloseRequestAsksAndEndsTheBuild
   ASSERT_FALSE(frame->IsEnabled());  // held by the progress dialog
   const std::weak_ptr<BuildChannel> channel = frame->build_channel;
   gtk_window_close(GTK_WINDOW(frame->GetHandle()));
-  wxTEST_DIALOG(EXPECT_TRUE(testing::wait_until([&] { return frame->is_closing; })),
+  // Once closing is confirmed the window goes, maybe within the same round of events.
+  const wxWeakRef<MainFrame> window(frame);
+  wxTEST_DIALOG(EXPECT_TRUE(testing::wait_until([&] { return !window || window->is_closing; })),
                 ExpectMessageBox("Build in progress", wxYES));
   EXPECT_THAT(signing.leftovers(), ::testing::IsEmpty());
   EXPECT_TRUE(worker_ended(channel));
 }
 #endif
+
+// The window closed while the real compiler writes its setup program: the earlier one stays,
+// and nothing of the build.
+TEST_F(ClosingDuringABuildTest, ClosingWhileTheCompilerWritesLeavesTheLastGoodSetupProgram) {
+  VELLUMARK_REQUIRE_ISCC();
+  open_slow_project();
+  earlier_setup();
+  compile();
+  ASSERT_TRUE(setup_being_written());
+  const std::weak_ptr<BuildChannel> channel = frame->build_channel;
+  wxCloseEvent close(wxEVT_CLOSE_WINDOW, frame->GetId());
+  close.SetEventObject(frame);
+  wxTEST_DIALOG(frame->ProcessWindowEvent(close); EXPECT_TRUE(worker_ended(channel)),
+                ExpectMessageBox("Build in progress", wxYES));
+  frame = nullptr;  // gone with the events processed
+  expect_earlier_setup_alone();
+}
 
 // Output and the outcome that arrive once closing was confirmed change nothing.
 TEST_F(ClosingDuringABuildTest, LateOutputAndOutcomeOfAClosingWindowAreIgnored) {
@@ -675,8 +1042,11 @@ TEST_F(ClosingDuringABuildTest, LateOutputAndOutcomeOfAClosingWindowAreIgnored) 
   frame->build_running = true;
   frame->is_closing = true;
   frame->_append_build_log("late\n");
-  for (const auto& [code, error] : {std::pair(0, ""), std::pair(2, ""), std::pair(-1, "broken")})
-    frame->_compile_done(code, plan_in(folder()), error);
+  for (const BuildOutcome& outcome :
+       {BuildOutcome{.exit_code = 0, .installer = in_folder("Output\\setup.exe")},
+        BuildOutcome{.exit_code = 2}, BuildOutcome{.error = "broken"},
+        BuildOutcome{.cancelled = true}})
+    frame->_compile_done(outcome);
   EXPECT_EQ(log(), "Compiling...\n");
   EXPECT_TRUE(frame->build_running);
   EXPECT_FALSE(frame->last_installer);
@@ -688,10 +1058,13 @@ TEST_F(ClosingDuringABuildTest, LateOutputAndOutcomeOfAClosingWindowAreIgnored) 
 // started, something in a session of its own, which ending the build leaves alone (it does not
 // carry the build's mark), holds the output open after the compiler was ended, so the worker
 // reads on well after the window is gone. (AddressSanitizer sees a post into the dead window
-// in the builds that use it.)
+// in the builds that use it.) The program may end before that worker: the build's own folder,
+// with the setup program begun there, has gone with the window already.
 TEST_F(ClosingDuringABuildTest, AWindowDestroyedDuringABuildIsNeverReachedByItsWorker) {
   open(stand_in(sandbox, "with helper",
-                "env -u VELLUMARK_PROCESS_TREE setsid sleep 1 &\necho started\nsleep 1000 &\nwait\n"));
+                FIND_OUTPUT_FOLDER + "printf 'MZ half' > \"$out/setup.exe\"\n" +
+                    "env -u VELLUMARK_PROCESS_TREE setsid sleep 1 &\necho started\nsleep 1000 &\nwait\n"));
+  earlier_setup();
   compile();
   ASSERT_TRUE(testing::wait_until([&] { return log().find("started") != std::string::npos; }));
   const std::shared_ptr<Process> compiler = frame->build_process.load();
@@ -701,6 +1074,7 @@ TEST_F(ClosingDuringABuildTest, AWindowDestroyedDuringABuildIsNeverReachedByItsW
   frame = nullptr;
   EXPECT_TRUE(compiler->has_exited());
   EXPECT_FALSE(channel.expired());  // the worker still reads
+  expect_earlier_setup_alone();
   EXPECT_TRUE(worker_ended(channel));
 }
 
@@ -738,6 +1112,57 @@ TEST_F(CompileTest, AScriptThatIsTheUsersOwnIsReplacedOnlyWithConsent) {
   frame->app_version->ChangeValue("2.0");
   wxTEST_DIALOG(compile(), no_compiler);
   EXPECT_NE(file(mine).find("AppVersion=2.0\n"), std::string::npos);
+}
+
+// ---- What a screen reader hears after a build ---------------------------------------------------
+
+// The window as the program shows a saved project whose compiler is a stand-in running `script`.
+MainFrame* window_compiling_with(const std::string& name, const std::string& script) {
+  static testing::AppSandbox sandbox;
+  Project project;
+  project.iscc_path = stand_in(sandbox, name, script);
+  const std::string path = testing::write_project(sandbox.win("project\\app.json"), project);
+  return new MainFrame({.startup_action = "open",
+                        .startup_path = path,
+                        .config_path = sandbox.settings_path()});
+}
+
+VELLUMARK_ATSPI_WINDOW(failing_build) {
+  return window_compiling_with(
+      "failing",
+      "echo 'Error on line 4 in x.iss: Unrecognized [Setup] section directive \"FooBar\"' >&2\n"
+      "echo 'Compile aborted.' >&2\nexit 2\n");
+}
+
+VELLUMARK_ATSPI_WINDOW(endless_build) {
+  return window_compiling_with("endless", "echo started\nsleep 1000 &\nwait\n");
+}
+
+// After a failed build the box tells of the failure; once it is closed, the error tree is heard
+// with its first error, current and selected, without a key more.
+TEST(BuildOrca, AfterAFailedBuildTheFirstErrorIsHeardOnArrival) {
+  const std::vector<testing::Heard> steps = {
+      {"", {"app.json - Vellumark 1.0 frame", "Installer categories"}},
+      {"ctrl+b", {"Build failed"}},
+      {"Return", {"Error 1: Line 4: Unrecognized [Setup] section directive \"FooBar\""}},
+  };
+  const testing::OrcaTranscript heard = testing::orca_listen("failing_build", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+}
+
+// Escape in the progress dialog cancels the build: the control that had the focus before is
+// heard again, and nothing tells of a failure.
+TEST(BuildOrca, ACancelledBuildIsHeardAsTheControlThatHadTheFocus) {
+  const std::vector<testing::Heard> steps = {
+      {"", {"app.json - Vellumark 1.0 frame", "Installer categories"}},
+      {"Tab", {"Application name text"}},
+      {"ctrl+b", {"Compilation progress"}},
+      {"Escape", {"Application name text"}},
+  };
+  const testing::OrcaTranscript heard = testing::orca_listen("endless_build", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Build failed", "Error"}));
 }
 
 }  // namespace

@@ -152,8 +152,9 @@ TEST_F(FactoriesTest, ChoicesAndCheckBoxes) {
   EXPECT_TRUE(testing::all_focusable_widgets_named(page));
 }
 
+// A field of the project's own: an edit of it counts as a change of the project.
 TEST_F(FactoriesTest, AValueWrittenByAFieldActionCountsAsAnEditAndKeepsTheFocus) {
-  wxTextCtrl* field = frame->_text(page, sizer, "Start menu group", "Default Start menu group");
+  wxTextCtrl* field = frame->default_group;
   wxTextCtrl* other = frame->_text(page, sizer, "Other", "Other");
   field->ChangeValue("Same");
   other->SetFocus();
@@ -163,15 +164,17 @@ TEST_F(FactoriesTest, AValueWrittenByAFieldActionCountsAsAnEditAndKeepsTheFocus)
   testing::pump_events();
   EXPECT_TRUE(frame->dirty);
   EXPECT_EQ(wxWindow::FindFocus(), field);
+  frame->_load();  // the shared window's fields as they were
 }
 
 TEST_F(FactoriesTest, BrowseFillsTheFieldWithTheChosenFileAsAnEdit) {
   testing::TempDir dir;
   testing::write_file(dir.host() / "icon.ico", "x");
-  wxTextCtrl* field = frame->_text(page, sizer, "Setup icon", "Setup icon",
-                                   {.browse = true, .browse_wildcard = "Icons (*.ico)|*.ico"});
+  wxTextCtrl* field = frame->setup_icon;  // a field of the project's own, with its Browse button
+  frame->_focus_on_page(field);
   field->ChangeValue("unchanged");
-  wxButton* button = dynamic_cast<wxButton*>(page->GetChildren().back());
+  auto* button = dynamic_cast<wxButton*>(field->GetNextSibling());
+  ASSERT_NE(button, nullptr);
 
   // Cancelled: nothing changes.
   wxTEST_DIALOG(testing::click(button), testing::ExpectFileDialog(std::nullopt));
@@ -188,6 +191,7 @@ TEST_F(FactoriesTest, BrowseFillsTheFieldWithTheChosenFileAsAnEdit) {
     EXPECT_EQ(field->GetValue(), dir.win("icon.ico"));
     EXPECT_TRUE(frame->dirty) << round;
   }
+  frame->_load();
 }
 
 using testing::ExpectBrowseDialog;

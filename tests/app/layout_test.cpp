@@ -8,6 +8,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <functional>
+#include <tuple>
+
 #include "app_fixture.h"
 
 namespace vellumark {
@@ -133,43 +136,56 @@ TEST_F(LayoutTest, TabOnAPageWithNothingToFocusLeavesItsControlsAlone) {
   EXPECT_NE(wxWindow::FindFocus(), disabled);
 }
 
-// Every text, check box and choice event that reaches the window marks the project changed,
-// the program's own event-sending updates included; silent updates do not.
-TEST_F(LayoutTest, ChangeEventsFromAnyControlMarkTheProjectChanged) {
+// Every text, check box and choice event of the window reaches the change marking, but only the
+// controls that edit the project tell of a change to it, whatever made the change: typing, a
+// command's setter, a posted event, a part of a composite editor. The text the program writes
+// into its own controls (the build log, a chooser, any other control) is no edit, and neither
+// is a silent update.
+TEST_F(LayoutTest, OnlyTheControlsThatEditTheProjectMarkItChanged) {
   wxPanel* page = frame->pages.at("Build");
   auto* text = add(new wxTextCtrl(page, wxID_ANY));
   auto* box = add(new wxCheckBox(page, wxID_ANY, "Box"));
   const wxString items[] = {"a", "b"};
   auto* choice = add(new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, items));
-
-  text->ChangeValue("silent");
-  testing::pump_events();
-  EXPECT_FALSE(frame->dirty);
-
-  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"typed text", [&] { text->SetFocus(); testing::press('x'); }},
-      {"SetValue", [&] { text->SetValue("program"); }},
-      {"posted text event",
-       [&] {
-         wxCommandEvent event(wxEVT_TEXT, text->GetId());
-         event.SetEventObject(text);
-         wxPostEvent(text, event);
-       }},
-      {"check box", [&] { box->SetFocus(); testing::press(WXK_SPACE); }},
-      {"choice",
-       [&] {
-         wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-         event.SetEventObject(choice);
-         choice->ProcessWindowEvent(event);
-       }},
+  const auto post_text = [](wxWindow* control) {
+    wxCommandEvent event(wxEVT_TEXT, control->GetId());
+    event.SetEventObject(control);
+    wxPostEvent(control, event);
   };
-  for (const auto& [what, change] : changes) {
+  const auto send_choice = [](wxWindow* control) {
+    wxCommandEvent event(wxEVT_CHOICE, control->GetId());
+    event.SetEventObject(control);
+    control->ProcessWindowEvent(event);
+  };
+  const auto type = [this](wxWindow* control, int key) {
+    frame->_focus_on_page(control);
+    testing::pump_events();
+    testing::press(key);
+  };
+  const std::vector<std::tuple<const char*, std::function<void()>, bool>> changes = {
+      {"typed into a project field", [&] { type(frame->output_name, 'x'); }, true},
+      {"SetValue of a project field", [&] { frame->app_name->SetValue("program"); }, true},
+      {"posted text event of a project field", [&] { post_text(frame->default_dir); }, true},
+      {"project check box", [&] { type(frame->solid, WXK_SPACE); }, true},
+      {"project choice", [&] { send_choice(frame->compression); }, true},
+      {"inside a multi-value editor", [&] { frame->arch_allowed->custom->SetValue("arm64"); }, true},
+      {"the build log", [&] { frame->build_log->AppendText("output\n"); }, false},
+      {"the build log cleared", [&] { frame->build_log->Clear(); }, false},
+      {"the snippet chooser", [&] { send_choice(frame->pascal_snippet); }, false},
+      {"another text field", [&] { text->SetValue("program"); }, false},
+      {"another text field, typed", [&] { type(text, 'x'); }, false},
+      {"another check box", [&] { type(box, WXK_SPACE); }, false},
+      {"another choice", [&] { send_choice(choice); }, false},
+      {"silent update of a project field", [&] { frame->app_name->ChangeValue("silent"); }, false},
+  };
+  for (const auto& [what, change, marks] : changes) {
     frame->dirty = false;
     change();
     testing::pump_events();
-    EXPECT_TRUE(frame->dirty) << what;
+    EXPECT_EQ(frame->dirty, marks) << what;
   }
   EXPECT_EQ(frame->GetTitle(), "Untitled - Vellumark 1.0");  // no unsaved mark in the title
+  frame->_load();  // the shared window's pages as they were
 }
 
 TEST_F(LayoutTest, EveryFocusableControlHasAName) {

@@ -236,10 +236,10 @@ TEST_F(OutputsTest, GenerateValidatesThenWritesTheScriptToTheChosenFile) {
   EXPECT_NE(script.find("Source: \"C:\\missing\\App.exe\""), std::string::npos) << script;
   EXPECT_EQ(script.find('\r'), std::string::npos);
   EXPECT_EQ(frame->generated_iss, from_host(target));
-  // The log is added to, not cleared, and that counts as a change.
+  // The log is added to, not cleared; that is no edit of the project.
   EXPECT_EQ(frame->build_log->GetValue().utf8_string(),
             "Compiling...\nGenerated: " + from_host(target) + "\n");
-  EXPECT_TRUE(frame->dirty);
+  EXPECT_FALSE(frame->dirty);
   EXPECT_EQ(sandbox.spoken(), (std::vector<std::string>{WARNED_SPOKEN, "Generated."}));
   EXPECT_TRUE(frame->last_build_source.empty());
 
@@ -330,8 +330,13 @@ TEST_F(OutputsTest, GenerateTakesAPortableProjectsPathsBesideTheProjectFile) {
 // (the program wrote it), and the compiler is given that script.
 TEST_F(OutputsTest, AGeneratedScriptIsWhereTheNextCompileWrites) {
   const fs::path compiler = sandbox.host("compiler");
+  // It writes its setup program into the folder it is told, as a compiler does (this test's
+  // search path holds only the stand-ins of the desktop's programs).
   testing::write_file(compiler, "#!/bin/sh\necho \"$@\" > \"" + (sandbox.host("args")).string() +
-                                    "\"\necho fine\n");
+                                    "\"\necho fine\n"
+                                    R"(for a in "$@"; do case "$a" in /OZ:*) out=${a#/OZ:};; esac; done)"
+                                    "\n[ -n \"$out\" ] || exit 9"
+                                    "\nprintf MZ > \"$(printf '%s' \"$out\" | /usr/bin/tr '\\\\' /)/setup.exe\"\n");
   fs::permissions(compiler, fs::perms::owner_all);
   frame->project = warned_project();
   frame->_load();

@@ -335,6 +335,42 @@ TEST(ParseBuildErrors, ReadsTheRealCompilerInEveryOutputMode) {
   }
 }
 
+// Only the compiler's own report of a successful compile, as its last two lines, names a setup
+// program: anything after it, a failure, a disabled output or a quiet compiler names none.
+TEST(ReportedSetupProgram, OnlyTheLastLinesOfASuccessfulCompileNameIt) {
+  const std::string success =
+      "Successful compile (1.622 sec). Resulting Setup program filename is:\r\n";
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"   Updating manifest (SETUP.EXE)\r\n\r\n" + success + "Z:\\t\\Output\\setup.exe\r\n",
+       "Z:\\t\\Output\\setup.exe"},
+      {success + "Z:\\t\\Out put\\my setup.exe", "Z:\\t\\Out put\\my setup.exe"},
+      {success + "Z:\\t\\Output\\setup.exe\n\n  \n", "Z:\\t\\Output\\setup.exe"},
+      {success + "Z:\\t\\Output\\setup.exe\nsomething after it\n", std::nullopt},
+      {success, std::nullopt},
+      {"Successful compile (0.5 sec). Output was disabled.\r\n", std::nullopt},
+      {"Error on line 4 in Z:\\t\\a.iss: Bad thing.\r\nCompile aborted.\r\n", std::nullopt},
+      {"\r\n\rPreprocessing", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [output, named] : cases) EXPECT_EQ(reported_setup_program(output), named) << output;
+}
+
+TEST(ReportedSetupProgram, OnlyTheRealCompilerThatIsNotQuietNamesIt) {
+  VELLUMARK_REQUIRE_ISCC();
+  testing::TempDir dir;
+  const std::string script =
+      "[Setup]\nAppName=X\nAppVersion=1\nDefaultDirName={autopf}\\X\nOutputDir=out\n"
+      "OutputBaseFilename=mysetup\n";
+  for (const char* option : {"", "/Qp", "/Q"}) {
+    SCOPED_TRACE(std::string("option \"") + option + "\"");
+    const auto result = testing::compile_script_text(dir, script, "setup.iss", option);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_EQ(reported_setup_program(result.output),
+              *option ? std::nullopt : std::optional(dir.win("out\\mysetup.exe")))
+        << result.output;
+  }
+}
+
 TEST(ParseBuildErrors, EmptyAndBlankLogsGiveNothing) {
   EXPECT_TRUE(parse_build_errors("").empty());
   EXPECT_TRUE(parse_build_errors("\r\n\n \t\n").empty());

@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -143,9 +144,9 @@ class RealCompilerOnItsOwnPrefix : public RealCompiler {
     ASSERT_NO_FATAL_FAILURE(copy_live_prefix(testing::iscc_wine_prefix(), prefix_dir_));
   }
 
-  // Starts the compile of a minimal script on another thread.
-  void start_compile() {
-    const std::string script = write_script(tmp_.host() / "setup.iss", kMinimalSetup);
+  // Starts the compile of a minimal script, with `more` lines after it, on another thread.
+  void start_compile(const std::string& more = "") {
+    const std::string script = write_script(tmp_.host() / "setup.iss", kMinimalSetup + more);
     process_ = Process::start({iscc(), "/Q", script}, tmp_.win());
     compile_ = std::async(std::launch::async, [this] {
       Outcome out;
@@ -235,6 +236,30 @@ TEST_F(RealCompilerOnItsOwnPrefix, ACancelWhileWineStartsItsSessionLeavesTheNext
   // Nothing was left waiting: wine ends the session once the last program has gone.
   EXPECT_TRUE(testing::wait_until_wine_prefix_idle(prefix_dir_))
       << ::testing::PrintToString(testing::wine_prefix_processes(prefix_dir_));
+}
+
+// When the prefix's wine server ends under a running compile (wineserver -k, or a crash of the
+// server), wine gives the compiler exit code 0 however far it got, and its setup program is cut
+// short: that is no exit code.
+TEST_F(RealCompilerOnItsOwnPrefix, ACompileWhoseWineServerEndsUnderItHasNoExitCode) {
+  // Random bytes do not compress: the compiler takes seconds to pack them.
+  std::mt19937 random(11);
+  std::string payload(16 << 20, '\0');
+  for (char& byte : payload) byte = static_cast<char>(random());
+  testing::write_file(tmp_.host() / "payload.bin", payload);
+  const std::optional<std::string> wineserver = find_on_path("wineserver");
+  ASSERT_TRUE(wineserver);
+  start_compile("[Files]\nSource: \"payload.bin\"; DestDir: \"{app}\"\n");
+  // Once the setup program has passed its first megabyte (a guard against waiting for good).
+  const fs::path setup = tmp_.host() / "out" / "setup.exe";
+  std::error_code error;
+  for (int i = 0; i < 12000 && !(fs::exists(setup) && fs::file_size(setup, error) > (1u << 20)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(setup));
+  EXPECT_EQ(run({*wineserver, "-k"}, tmp_.win()).code, 0);
+  ASSERT_TRUE(compile_ends());
+  const Outcome r = compile_.get();
+  EXPECT_NE(r.code, 0) << ::testing::PrintToString(r.lines);
 }
 
 // The compiler on a prefix of its own whose server lasts until the test ends: such a server

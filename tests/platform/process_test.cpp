@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/program_lookup.h"
+#include "platform/staging_folder.h"
 #include "support/test_support.h"
 
 namespace vellumark {
@@ -286,6 +287,100 @@ TEST(Process, DroppingARunningProcessEndsIt) {
   EXPECT_FALSE(process->has_exited());
   process.reset();
   EXPECT_FALSE(process_alive(pid));
+}
+
+// A termination signal ends the program only once what its children were writing into a
+// staging folder of its own has gone with them.
+TEST(Process, ATerminationSignalTakesTheStagingFoldersAlong) {
+  TempDir tmp;
+  const fs::path folder = tmp.host() / "Output" / ".build";
+  const auto program = stand_in(tmp, "printf half > \"" + (folder / "setup.exe").string() +
+                                         "\"\necho started\nexec sleep 600\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    end_children_on_termination_signals();
+    try {
+      StagingFolder staging(from_host(folder));
+      const auto process = Process::start({program}, tmp.win());
+      process->read_until_exit([&](const std::string& line) {
+        if (line != "started\n") return;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "s", 1);
+      });
+    } catch (...) {
+      ::_exit(3);
+    }
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char started = 0;
+  const bool writing = ::read(ready[0], &started, 1) == 1;
+  ::close(ready[0]);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(writing);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(folder.parent_path()));
+}
+
+// ---- wine, stood in for ------------------------------------------------------------------------
+
+// A wine of the test's own, first on the search path, and a prefix of its own (so that its
+// programs share no wine session with any other test). `hold` is what wine does as the hold on
+// the session ("cmd.exe ..."), `program` what it does as the Windows program it runs. Skips
+// the test where wine's 32-bit loader, which wine is found by, is not installed.
+class StandInWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!is_regular_file(kWineLoader32)) GTEST_SKIP() << "wine's 32-bit loader is not installed";
+    testing::write_file(tmp.host() / "program.exe", "MZ");
+  }
+  void write_wine(const std::string& hold, const std::string& program) const {
+    stand_in(tmp, "if [ \"$1\" = cmd.exe ]; then\n" + hold + "\nexit 0\nfi\n" + program, "wine");
+  }
+  std::shared_ptr<Process> start_program() const {
+    return Process::start({tmp.win("program.exe")}, tmp.win());
+  }
+  fs::path file(const std::string& name) const { return tmp.host() / name; }
+  // Waits until `path` exists (a minute at most, as a guard against waiting for good).
+  static bool appears(const fs::path& path) {
+    for (int i = 0; i < 6000 && !fs::exists(path); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(path);
+  }
+
+  TempDir tmp;
+  ScopedEnv path_{"PATH", tmp.host().string() + ":" + get_env("PATH").value_or("/usr/bin:/bin")};
+  ScopedEnv prefix_{"WINEPREFIX", (tmp.host() / "prefix").string()};
+};
+
+// Ending a Windows program ends the hold on its wine session, and the hold takes its time to
+// end; the caller (a Cancel on the window's thread, holding locks the next compile waits for)
+// never waits for it. This hold, its input ended, stays until the test lets it go after the
+// end returned, and then ends by itself: had the end waited for it, it would have been killed.
+TEST_F(StandInWine, EndingAProgramNeverWaitsForItsWineSessionToEnd) {
+  fs::create_directories(file("prefix"));
+  write_wine("echo up\ncat >/dev/null\nwhile [ ! -e '" + file("let go").string() +
+                 "' ]; do sleep 0.01; done\necho > '" + file("ended by itself").string() + "'",
+             "echo started\nexec sleep 600\n");
+  const auto program = start_program();
+  std::atomic<bool> started = false;
+  auto reading = std::async(std::launch::async, [&] {
+    return program->read_until_exit([&](const std::string& line) { started = line == "started\n"; });
+  });
+  // Once it runs, the session is up (a guard against waiting for good).
+  for (int i = 0; i < 6000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(started);
+  program->terminate();
+  testing::write_file(file("let go"), "");
+  ASSERT_EQ(reading.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_EQ(reading.get(), -1);
+  EXPECT_TRUE(appears(file("ended by itself")));
 }
 
 TEST(Process, RefusesToStartWithATextThatNamesTheProgramOnly) {

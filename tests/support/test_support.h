@@ -112,9 +112,9 @@ class EndlessSigning {
 
   /// Waits (two minutes at most, as a guard) until the sign tool runs; false if it never does.
   bool wait_until_signing() const;
-  /// The command lines of the processes started meanwhile that still run, wine's own shared
-  /// server and services left out (they serve every program of the prefix and end by
-  /// themselves once none is left).
+  /// The command lines of the processes of a build's tree started meanwhile that still run,
+  /// wine's own shared server and services left out, and the program's hold on wine's session
+  /// (they serve every program of the prefix and end by themselves once none is left).
   std::vector<std::string> leftovers() const;
 
  private:

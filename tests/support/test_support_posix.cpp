@@ -172,6 +172,9 @@ bool shared_wine_process(std::string name) {
 
 std::string prefix_entry(const fs::path& prefix) { return "WINEPREFIX=" + prefix.string(); }
 
+// The variable that marks every process of a build's tree (the process module's).
+constexpr const char* kTreeMark = "VELLUMARK_PROCESS_TREE=";
+
 std::string unique_tag() {
   std::random_device rd;
   return "VELLUMARK_TEST_BUILD=" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + "-" +
@@ -212,9 +215,13 @@ bool EndlessSigning::wait_until_signing() const {
 }
 
 std::vector<std::string> EndlessSigning::leftovers() const {
+  // A build's processes carry the mark of its tree; what holds wine's session for the builds
+  // does not, and ends by itself once no build is left.
   std::vector<std::string> commands;
   for (const auto& process : carrying(entry_))
-    if (!shared_wine_process(process.name)) commands.push_back(process.command);
+    if (!shared_wine_process(process.name) &&
+        proc_file("/proc/" + std::to_string(process.pid) + "/environ").find(kTreeMark) != std::string::npos)
+      commands.push_back(process.command);
   return commands;
 }
 

@@ -6,6 +6,9 @@
 // Role, name and description are what the window's IAccessible (OBJID_CLIENT) answers for
 // itself (empty for a hidden window, which is not asked); a missing name or description is
 // empty, a failing call prints "!" and its HRESULT.
+//   msaa_names --focus <window handle, decimal>
+// prints the same line for the window that has the keyboard focus in the given window's
+// thread, where a screen reader finds it, or nothing when no window has it.
 // Exit code 0, or 2 for a bad argument.
 #include <windows.h>
 #include <initguid.h>  // IID_IAccessible defined here: mingw's import of it is not the IID
@@ -97,18 +100,28 @@ BOOL CALLBACK collect(HWND window, LPARAM windows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: msaa_names <window handle>\n");
+  const bool focus = argc == 3 && std::string(argv[1]) == "--focus";
+  if (argc != 2 && !focus) {
+    std::fprintf(stderr, "usage: msaa_names [--focus] <window handle>\n");
     return 2;
   }
-  const auto top = reinterpret_cast<HWND>(std::strtoull(argv[1], nullptr, 10));
+  const char* handle = argv[argc - 1];
+  const auto top = reinterpret_cast<HWND>(std::strtoull(handle, nullptr, 10));
   if (!::IsWindow(top)) {
-    std::fprintf(stderr, "msaa_names: %s is not a window\n", argv[1]);
+    std::fprintf(stderr, "msaa_names: %s is not a window\n", handle);
     return 2;
   }
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::vector<HWND> windows{top};
-  ::EnumChildWindows(top, collect, reinterpret_cast<LPARAM>(&windows));
+  if (focus) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    windows.clear();
+    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(top, nullptr), &info) && info.hwndFocus)
+      windows.push_back(info.hwndFocus);
+  } else {
+    ::EnumChildWindows(top, collect, reinterpret_cast<LPARAM>(&windows));
+  }
   for (HWND window : windows) print(window);
   std::fflush(stdout);
   ::CoUninitialize();

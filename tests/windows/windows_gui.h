@@ -49,6 +49,9 @@ struct MsaaWindow {
 
 /// `top` and every window inside it, read by msaa_names.exe while this program keeps answering.
 std::vector<MsaaWindow> read_msaa(wxWindow* top);
+/// The window that has the keyboard focus in `top`'s thread, found and read by msaa_names.exe
+/// as a screen reader finds it; an empty entry (no handle) when none has it.
+MsaaWindow read_msaa_focus(wxWindow* top);
 
 /// The entry of `window` in `windows`; a failed test (and an empty entry) when it is missing.
 MsaaWindow msaa_of(const std::vector<MsaaWindow>& windows, const wxWindow* window);

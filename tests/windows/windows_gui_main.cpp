@@ -84,12 +84,15 @@ wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backwar
   return field->GetValue();
 }
 
-std::vector<MsaaWindow> read_msaa(wxWindow* top) {
+namespace {
+
+// What msaa_names.exe prints with `options` about `top`, one entry a line.
+std::vector<MsaaWindow> run_msaa_names(wxWindow* top, const std::vector<std::string>& options) {
   const std::string folder = application_directory();
-  const auto client = Process::start(
-      {folder + "\\msaa_names.exe",
-       std::to_string(reinterpret_cast<std::uintptr_t>(top->GetHWND()))},
-      folder);
+  std::vector<std::string> args{folder + "\\msaa_names.exe"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(top->GetHWND())));
+  const auto client = Process::start(args, folder);
   // The client asks this process for every object: the GUI thread keeps answering while
   // another thread reads.
   std::vector<std::string> lines;
@@ -113,8 +116,20 @@ std::vector<MsaaWindow> read_msaa(wxWindow* top) {
     windows.push_back({reinterpret_cast<void*>(std::stoull(fields[0])), fields[1] == "1",
                        fields[2] == "1", fields[3] == "1", fields[4], fields[5], fields[6]});
   }
-  EXPECT_FALSE(windows.empty()) << join(lines, "");
   return windows;
+}
+
+}  // namespace
+
+std::vector<MsaaWindow> read_msaa(wxWindow* top) {
+  const std::vector<MsaaWindow> windows = run_msaa_names(top, {});
+  EXPECT_FALSE(windows.empty()) << "msaa_names.exe listed no window";
+  return windows;
+}
+
+MsaaWindow read_msaa_focus(wxWindow* top) {
+  const std::vector<MsaaWindow> focused = run_msaa_names(top, {"--focus"});
+  return focused.empty() ? MsaaWindow{} : focused.front();
 }
 
 MsaaWindow msaa_of(const std::vector<MsaaWindow>& windows, const wxWindow* window) {

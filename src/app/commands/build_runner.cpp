@@ -12,10 +12,15 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "app/main_frame.h"
+#include "checks/build_errors.h"
 #include "model/diagnostics.h"
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/text.h"
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/message_box.h"
@@ -28,8 +33,40 @@ const wxString COMPILING_MESSAGE = "Inno Setup is compiling the installer...";
 const wxString BUILD_FAILED = "Build failed. The build log and Compiler errors tree remain "
                               "available on the Build page.";
 const wxString NAVIGATE_ERRORS = " Press F8 for the first error or F9 for the next error.";
-/// The failure text of a build the user cancelled: its log ends with "Error: " and this.
-const std::string CANCELLED = "The build was cancelled.";
+
+/// True when the compiler reports its success, as it does unless told to be quiet.
+bool reports_success(const std::vector<std::string>& command_line) {
+  return std::none_of(command_line.begin() + 1, command_line.end(), [](const std::string& arg) {
+    return iequals(arg, "/Q") || iequals(arg, "/Qp");
+  });
+}
+
+/// The setup program a compile that exited with 0 left in `output_folder`, proved whole, or
+/// why there is none (OsError). A compiler that reports its success names it in its last lines,
+/// written once it was whole. A quiet one reports nothing, and its setup program is the plan's:
+/// what could make its exit code 0 a lie, its wine session ending under it, the process module
+/// turns into no exit code.
+std::string proven_setup_program(const std::vector<std::string>& command_line,
+                                 const std::string& last_lines, const BuildPlan& plan,
+                                 const std::string& output_folder) {
+  std::string setup = WinPath::parse(output_folder)
+                          .join(WinPath::parse(plan.installer_path()).name())
+                          .str();
+  if (reports_success(command_line)) {
+    const std::optional<std::string> named = reported_setup_program(last_lines);
+    if (!named)
+      throw OsError("The compiler ended without reporting a successful compile; the output "
+                    "folder was left as it was.");
+    if (!WinPath::parse(*named).parent().same_as(WinPath::parse(output_folder)))
+      throw OsError("The compiler named its setup program " + *named +
+                    " outside the build's own folder " + output_folder + ".");
+    setup = *named;
+  }
+  if (!is_regular_file(setup))
+    throw OsError("The compiler ended without writing its setup program " +
+                  WinPath::parse(setup).name() + "; the output folder was left as it was.");
+  return setup;
+}
 
 }  // namespace
 
@@ -48,38 +85,6 @@ void BuildChannel::detach() {
 
 void MainFrame::_set_build_running(bool running) {
   build_running = running;
-  if (build_progress) {
-    build_progress_label->Show(running);
-    build_progress->Show(running);
-    build_progress->SetRange(100);
-    build_progress->SetValue(0);
-    if (running) {
-      build_progress->Pulse();
-      if (!build_progress_dialog) {
-        // Application-modal like the rest of the build state, but with Cancel, which does
-        // what Escape does: a compiler or sign tool that never ends must not hold the window
-        // for good.
-        auto* dialog = new wxGenericProgressDialog(
-            "Compiling installer", COMPILING_MESSAGE, 100, this,
-            wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_SMOOTH | wxPD_CAN_ABORT);
-        set_name(dialog, "Compilation progress");
-        build_progress_dialog = dialog;
-        dialog->Pulse();
-      }
-      build_progress_timer->Start(120);
-    } else {
-      build_progress_timer->Stop();
-      if (wxGenericProgressDialog* dialog = build_progress_dialog.get()) {
-        build_progress_dialog = nullptr;
-        dialog->Destroy();
-      }
-    }
-    const auto build_page = pages.find("Build");
-    if (build_page != pages.end())
-      build_page->second->Layout();
-    else
-      Layout();
-  }
   if (wxMenuBar* bar = GetMenuBar())
     for (int id : {ID_COMPILE, ID_GENERATE, ID_RUN, ID_CLEAN_OUTPUT}) bar->Enable(id, !running);
   for (const char* text : {"Compile", "Generate ISS", "Run installer"})
@@ -88,6 +93,41 @@ void MainFrame::_set_build_running(bool running) {
   if (category_list) category_list->Enable(!running);
   if (book) book->Enable(!running);
   set_status(running ? "Build running." : "Ready.");
+  if (!build_progress) return;
+  build_progress_label->Show(running);
+  build_progress->Show(running);
+  build_progress->SetRange(100);
+  build_progress->SetValue(0);
+  if (running) {
+    build_progress->Pulse();
+    if (!build_progress_dialog) {
+      // Application-modal like the rest of the build state, but with Cancel, which does
+      // what Escape does: a compiler or sign tool that never ends must not hold the window
+      // for good.
+      auto* dialog = new wxGenericProgressDialog(
+          "Compiling installer", COMPILING_MESSAGE, 100, this,
+          wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_SMOOTH | wxPD_CAN_ABORT);
+      set_name(dialog, "Compilation progress");
+      build_progress_dialog = dialog;
+      dialog->Pulse();
+    }
+    build_progress_timer->Start(120);
+  } else {
+    build_progress_timer->Stop();
+    if (wxGenericProgressDialog* dialog = build_progress_dialog.get()) {
+      build_progress_dialog = nullptr;
+      // Hidden at once, which gives the windows it disabled back, with the controls above
+      // enabled already: destroyed only later, it would leave them disabled meanwhile, where
+      // no focus can be given back.
+      dialog->Hide();
+      dialog->Destroy();
+    }
+  }
+  const auto build_page = pages.find("Build");
+  if (build_page != pages.end())
+    build_page->second->Layout();
+  else
+    Layout();
 }
 
 void MainFrame::_on_build_progress_timer(wxTimerEvent&) {
@@ -107,30 +147,51 @@ void MainFrame::_on_build_progress_timer(wxTimerEvent&) {
 }
 
 void MainFrame::_compile_worker(std::shared_ptr<BuildChannel> channel,
-                                std::vector<std::string> command_line, BuildPlan plan) {
-  int exit_code = -1;
-  std::string error;
+                                std::vector<std::string> command_line, BuildPlan plan,
+                                std::string output_folder) {
+  BuildOutcome outcome;
+  std::shared_ptr<StagingFolder> output;
   try {
+    if (!channel->cancel) {
+      output = std::make_shared<StagingFolder>(output_folder);
+      channel->output = output;
+    }
+    // Asked again: a window that went meanwhile found no folder to discard.
     if (!channel->cancel) {
       const auto process =
           Process::start(command_line, WinPath::parse(plan.iss_path()).parent().str());
       channel->process = process;
       // A cancel that came while the compiler was starting found nothing to end.
       if (channel->cancel && !process->has_exited()) process->terminate();
-      exit_code = process->read_until_exit([&channel](const std::string& line) {
+      // A successful compile names its setup program in its last lines that are not blank.
+      std::string last_lines[2];
+      outcome.exit_code = process->read_until_exit([&](const std::string& line) {
+        if (!trim_view(line).empty()) {
+          last_lines[0] = std::move(last_lines[1]);
+          last_lines[1] = line;
+        }
         channel->post([line](MainFrame& frame) { frame._append_build_log(line); });
       });
+      if (outcome.exit_code == 0) {
+        const std::string setup =
+            proven_setup_program(command_line, last_lines[0] + last_lines[1], plan, output_folder);
+        const std::string name = WinPath::parse(setup).name();
+        for (const std::string& placed : output->publish())
+          if (iequals(WinPath::parse(placed).name(), name)) outcome.installer = placed;
+      }
     }
   } catch (...) {
     log_error_with_trace("Compiler process failed");
-    error = error_text();
+    outcome.error = error_text();
   }
   // A compiler that ended on its own before the cancel took effect keeps its outcome.
-  if (error.empty() && channel->cancel && exit_code != 0) error = CANCELLED;
+  if (channel->cancel && !outcome.installer)
+    outcome = {.exit_code = outcome.exit_code, .cancelled = true};
+  // Gone before the outcome is told, whatever it is: published, there is nothing left of it.
+  if (output) output->discard();
+  channel->output = std::shared_ptr<StagingFolder>();
   channel->process = std::shared_ptr<Process>();
-  channel->post([exit_code, plan = std::move(plan), error](MainFrame& frame) {
-    frame._compile_done(exit_code, plan, error);
-  });
+  channel->post([outcome = std::move(outcome)](MainFrame& frame) { frame._compile_done(outcome); });
 }
 
 void MainFrame::_append_build_log(const std::string& text) {
@@ -138,16 +199,9 @@ void MainFrame::_append_build_log(const std::string& text) {
   build_log->AppendText(wxString::FromUTF8(error_on_a_line_of_its_own(text)));
 }
 
-void MainFrame::_compile_done(int exit_code, const BuildPlan& plan,
-                              const std::string& error_text) {
+void MainFrame::_compile_done(const BuildOutcome& outcome) {
   if (is_closing || IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this)) return;
   _set_build_running(false);
-  // The focus goes into the log or the error tree, which are on the Build page.
-  const auto show_failure = [this](const wxString& message) {
-    _refresh_build_errors();
-    message_box(message, "Build failed", wxOK | wxICON_ERROR, this);
-    _focus_on_page(build_errors.empty() ? static_cast<wxWindow*>(build_log) : build_error_tree);
-  };
   // The compiler's last piece may lack a line feed (its quiet success output always does): the
   // closing line still starts a line of its own, where a screen reader reads it as one.
   const auto close_log = [this](const wxString& line) {
@@ -155,18 +209,38 @@ void MainFrame::_compile_done(int exit_code, const BuildPlan& plan,
     build_log->AppendText(end > 0 && build_log->GetRange(end - 1, end) != "\n" ? "\n" + line
                                                                                 : line);
   };
-  if (!error_text.empty()) {
-    close_log(wxString::FromUTF8("Error: " + error_text + "\n"));
-    show_failure(BUILD_FAILED);
-  } else if (exit_code == 0) {
-    last_installer = plan.installer_path();
+  // A failure shows the errors, in the log or the error tree, both on the Build page; any other
+  // end gives the focus back where it was.
+  const auto show_failure = [this](const wxString& message) -> wxWindow* {
+    _refresh_build_errors();
+    message_box(message, "Build failed", wxOK | wxICON_ERROR, this);
+    return build_errors.empty() ? static_cast<wxWindow*>(build_log) : build_error_tree;
+  };
+  wxWindow* focus = build_focus.get();
+  if (outcome.cancelled) {
+    close_log("Build cancelled.\n");
+    speaker.say("Build cancelled.");
+  } else if (!outcome.error.empty()) {
+    close_log(wxString::FromUTF8("Error: " + outcome.error + "\n"));
+    focus = show_failure(BUILD_FAILED);
+  } else if (outcome.installer) {
+    last_installer = outcome.installer;
     close_log("Build succeeded.\n");
     speaker.say("Build succeeded.");
   } else {
-    close_log(wxString::Format("Build failed. Exit code %d.\n", exit_code));
-    show_failure(BUILD_FAILED + NAVIGATE_ERRORS);
+    close_log(wxString::Format("Build failed. Exit code %d.\n", outcome.exit_code));
+    focus = show_failure(BUILD_FAILED + NAVIGATE_ERRORS);
   }
   build_project.reset();
+  build_focus = nullptr;
+
+  // The error tree is entered on its first error, selected, which is then read with the tree.
+  if (focus == build_error_tree && !build_error_tree_items.empty()) {
+    build_error_tree->SelectItem(build_error_tree_items.front());
+    build_error_tree->EnsureVisible(build_error_tree_items.front());
+  }
+  if (!focus || !focus->IsEnabled() || !focus->IsShown()) focus = category_list;
+  _focus_on_page(focus);
 }
 
 void MainFrame::_stop_compiler() {
@@ -185,6 +259,9 @@ void MainFrame::_stop_compiler() {
 void MainFrame::_release_build() {
   build_channel->detach();
   if (build_running) _stop_compiler();
+  // The compiler has gone: nothing writes into the build's folder now. The worker would remove
+  // it too, later, but this program may end first.
+  if (const std::shared_ptr<StagingFolder> output = build_channel->output.load()) output->discard();
   if (build_progress_timer) build_progress_timer->Stop();
   // Gone now, while this window is whole: the dialog enables the windows it disabled.
   delete build_progress_dialog.get();

@@ -20,7 +20,8 @@
 
 namespace vellumark {
 
-std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan) {
+std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan,
+                                               const std::string& output_folder) {
   std::string compiler = build.iscc_path;
   std::replace(compiler.begin(), compiler.end(), '/', '\\');
   std::vector<std::string> args{compiler};
@@ -30,11 +31,15 @@ std::vector<std::string> compiler_command_line(const Project& build, const Build
     args.push_back("/D" + token);
   if (signs)
     args.push_back("/S" + build.sign_tool_name + "=" + iscc_escape_quotes(build.sign_command));
+  args.push_back("/O" + output_folder);
   args.push_back(plan.iss_path());
   return args;
 }
 
 namespace {
+
+/// The start of the name of a build's own folder, in the output folder while the build runs.
+constexpr std::string_view BUILD_FOLDER_PREFIX = ".vellumark-build-";
 
 /// The first /D token that holds a double quote, which no command line brings to the compiler
 /// whole; none when there is none.
@@ -103,19 +108,26 @@ void MainFrame::on_compile(wxCommandEvent&) {
     speaker.say("Compiler not found.");
     return;
   }
-  std::vector<std::string> command_line = compiler_command_line(build, plan);
+  // The compiler writes into a folder of the build's own beside the output: its setup program
+  // takes the place of the last good one only once the build has proved it whole.
+  const std::string output_folder =
+      WinPath::parse(plan.output_dir()).join(unique_folder_name(BUILD_FOLDER_PREFIX)).str();
+  std::vector<std::string> command_line = compiler_command_line(build, plan, output_folder);
   build_project = std::move(build);
   build_cancel_event = false;
+  build_focus = FindFocus();
   build_log->Clear();
   build_log->AppendText("Compiling...\n");
   _set_build_running(true);
   speaker.say("Compiling.");
   try {
-    std::thread(&MainFrame::_compile_worker, build_channel, std::move(command_line), plan).detach();
+    std::thread(&MainFrame::_compile_worker, build_channel, std::move(command_line), plan,
+                output_folder)
+        .detach();
   } catch (...) {
     // No worker means no outcome would ever come: the build ends here.
     log_error_with_trace("Compiler process failed");
-    _compile_done(-1, plan, error_text());
+    _compile_done({.error = error_text()});
   }
 }
 

@@ -262,4 +262,14 @@ wxWindow* MainFrame::_control_of_field(std::string_view field) {
   return nullptr;
 }
 
+bool MainFrame::_edits_project(wxWindow* window) {
+  if (!window) return false;
+  for (const TransferRow& row : TRANSFER_ROWS) {
+    const wxWindow* control =
+        std::visit([this](auto member) -> wxWindow* { return this->*member; }, row.control);
+    if (control && (control == window || control->IsDescendant(window))) return true;
+  }
+  return false;
+}
+
 }  // namespace vellumark

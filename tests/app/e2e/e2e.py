@@ -14,6 +14,7 @@ the files it needs. Without names the quick journeys run; --slow runs those mark
 Exit code 0 when every journey passed; the failures are printed."""
 import argparse
 import ctypes
+import glob
 import hashlib
 import json
 import os
@@ -1083,6 +1084,8 @@ def ctrl_b_compiles_with_the_real_compiler_and_the_log_tells_the_outcome(desktop
                                               "iscc_path": program.windows_path(iscc)})
     program.keys("ctrl+b")
     program.wait_spoken("Build succeeded.", 60)
+    # The control that had the focus before the build has it again.
+    program.wait_focus("Installer categories")
     spoken = program.spoken()
     check(spoken.index("Compiling.") < spoken.index("Build succeeded."), "spoken: %r" % spoken)
     text = build_log(program, frame)
@@ -1108,14 +1111,13 @@ def escape_in_the_progress_dialog_ends_a_build_that_never_ends(desktop, program)
     no_unnamed(program, dialog)
     wait_for("the compiler's output", lambda: "started" in build_log(program, frame))
     program.keys("Escape")
-    box = program.window("Build failed")
-    no_unnamed(program, box)
-    program.keys("Return")
-    program.gone("Build failed")
+    # Cancelled, not failed: said so, no failure box, the focus back where it was.
+    program.wait_spoken("Build cancelled.")
     program.gone("Compilation progress")
+    program.wait_focus("Installer categories")
+    check(not any(w.name == "Build failed" for w in program.windows()), "a failure box opened")
     text = build_log(program, frame)
-    check(text == "Compiling...\nstarted\nError: The build was cancelled.\n",
-          "the build log reads %r" % text)
+    check(text == "Compiling...\nstarted\nBuild cancelled.\n", "the build log reads %r" % text)
     check(subprocess.call(["pgrep", "-f", compiler], stdout=subprocess.DEVNULL) != 0,
           "the compiler still runs")
 
@@ -1174,20 +1176,24 @@ def a_build_whose_sign_tool_never_ends_ends_whole_on_cancel_close_and_sigterm(de
         program.keys("ctrl+b")
         program.window("Compilation progress")
         wait_for("the sign tool", lambda: "cmd" in build_processes(program, tag), 120)
+        check(glob.glob(os.path.join(program.home, "Output", ".vellumark-build-*")),
+              "the build writes into no folder of its own")
 
     def nothing_left(after):
         # A guard against hanging, not a measure: the program ends the build before it goes on.
         wait_for("the build to end wholly after %s (left: %r)" % (after, build_processes(program, tag)),
                  lambda: not build_processes(program, tag), 10)
+        # Nor anything of what it was writing: its own folder in the output folder is gone.
+        left = glob.glob(os.path.join(program.home, "Output", ".vellumark-build-*"))
+        check(not left, "after %s the build left %r" % (after, left))
 
     try:
         start_on_the_build_page(program, project)
         sign_tool_runs()
         program.keys("Escape")  # Cancel
-        program.window("Build failed")
+        program.wait_spoken("Build cancelled.")
+        program.gone("Compilation progress")
         nothing_left("Cancel")
-        program.keys("Return")
-        program.gone("Build failed")
 
         # The window manager's close request on the main window, held by the progress dialog.
         sign_tool_runs()

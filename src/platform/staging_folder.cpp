@@ -1,0 +1,125 @@
+#include "platform/staging_folder.h"
+
+#include <array>
+
+#include "platform/crypto.h"
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "platform/live_objects.h"
+#include "platform/win_path.h"
+
+namespace vellumark {
+
+namespace {
+
+// Inside the folder while its files take their places: the target folder's former files, kept
+// until every new one is in place, so that they can go back should one fail.
+constexpr std::string_view kFormerFiles = ".former";
+
+// Moves a file back where it was, should a later one fail to take its place; what cannot be
+// moved back stays where it is (the error that undid the rest is the one reported).
+void undo_move(const std::string& from, const std::string& to) noexcept {
+  try {
+    rename_path(from, to);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string unique_folder_name(std::string_view prefix) {
+  std::array<unsigned char, 8> bytes{};
+  if (!system_random_bytes(bytes.data(), bytes.size()))
+    throw OsError("Could not make a folder name: the system gave no random bytes.");
+  return std::string(prefix) + hex_digits(bytes.data(), bytes.size());
+}
+
+StagingFolder::StagingFolder(std::string path)
+    : target_(WinPath::parse(path).parent().str()), path_(std::move(path)) {
+  create_directories(target_);
+  // A folder that is there already may be another's, or hold what the user keeps.
+  if (!create_new_directory(path_))
+    throw OsError("Could not make the folder " + path_ + ": something of that name is there already.");
+  LiveObjects<StagingFolder>::all().add(this);
+}
+
+StagingFolder::~StagingFolder() {
+  discard();
+  LiveObjects<StagingFolder>::all().remove(this);
+}
+
+void discard_all_staging_folders() noexcept {
+  LiveObjects<StagingFolder>::all().for_each([](StagingFolder& folder) { folder.discard(); });
+}
+
+std::vector<std::string> StagingFolder::publish() {
+  std::lock_guard lock(mutex_);
+  if (state_ != State::open)
+    throw OsError("The files of " + path_ + " were " +
+                  (state_ == State::published ? "moved already." : "discarded."));
+  const WinPath folder = WinPath::parse(path_);
+  const WinPath target = WinPath::parse(target_);
+  const WinPath former = folder.join(kFormerFiles);
+
+  std::vector<std::string> names;
+  for (const std::string& name : list_directory(path_))
+    if (name != kFormerFiles && is_regular_file(folder.join(name).str())) names.push_back(name);
+  // What stands in the way and is not a file (a folder, say) is the user's: nothing moves.
+  for (const std::string& name : names) {
+    const std::string place = target.join(name).str();
+    if (path_exists(place) && !is_regular_file(place))
+      throw OsError("Could not put " + name + " into " + target_ + ": " + place +
+                    " is there already and is not a file.");
+  }
+
+  struct Move {
+    std::string name;
+    bool had_former = false;
+    bool moved = false;
+  };
+  std::vector<Move> moves;
+  try {
+    for (const std::string& name : names) {
+      const std::string place = target.join(name).str();
+      Move& move = moves.emplace_back(Move{name});
+      if (path_exists(place)) {
+        if (!is_directory(former.str()) && !create_new_directory(former.str()))
+          throw OsError("Could not make the folder " + former.str() + ".");
+        rename_path(place, former.join(name).str());
+        move.had_former = true;
+      }
+      rename_path(folder.join(name).str(), place);
+      move.moved = true;
+    }
+  } catch (...) {
+    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+      const std::string place = target.join(move->name).str();
+      if (move->moved) undo_move(place, folder.join(move->name).str());
+      if (move->had_former) undo_move(former.join(move->name).str(), place);
+    }
+    throw;
+  }
+  state_ = State::published;
+  std::vector<std::string> placed;
+  for (const std::string& name : names) placed.push_back(target.join(name).str());
+  // The files are in place: a folder that will not go changes nothing of that.
+  try {
+    remove_tree(path_);
+  } catch (...) {
+  }
+  return placed;
+}
+
+bool StagingFolder::discard() noexcept {
+  std::lock_guard lock(mutex_);
+  if (state_ == State::published) return true;
+  state_ = State::discarded;
+  try {
+    remove_tree(path_);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace vellumark

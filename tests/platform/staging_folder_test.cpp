@@ -1,0 +1,142 @@
+// A folder of the program's own inside a target folder: its files take their places there all
+// together or not at all, and the folder itself never stays.
+#include "platform/staging_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/errors.h"
+#include "platform/host_fs.h"
+#include "support/test_support.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using Names = std::vector<std::string>;
+
+// The names in a folder and below it, as paths relative to it, with the content of each file;
+// the staging folder `skipped` and what it holds left out.
+std::vector<std::pair<std::string, std::string>> contents(const fs::path& folder,
+                                                          const std::string& skipped = "") {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).generic_string();
+    if (!skipped.empty() && (name == skipped || name.starts_with(skipped + "/"))) continue;
+    found.emplace_back(name, entry.is_regular_file() ? testing::read_file(entry.path()) : "(folder)");
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+class StagingFolderTest : public ::testing::Test {
+ protected:
+  // The staging folder's files: a setup program and its disk files.
+  void stage(const StagingFolder& staging) const {
+    for (const char* name : {"setup.exe", "setup-1.bin", "setup-2.bin"})
+      testing::write_file(to_host(staging.path()) / name, std::string("new ") + name);
+  }
+  // The target folder as an earlier build left it, with a file of the user's beside.
+  void earlier() const {
+    testing::write_file(target() / "setup.exe", "earlier setup.exe");
+    testing::write_file(target() / "setup-1.bin", "earlier setup-1.bin");
+    testing::write_file(target() / "readme.txt", "the user's");
+  }
+  fs::path target() const { return tmp.host() / "Output"; }
+
+  TempDir tmp;
+};
+
+TEST_F(StagingFolderTest, ItsFilesTakeTheirPlacesAndTheFolderGoes) {
+  StagingFolder staging(tmp.win("Output\\.build-1"));  // the target folder is made with it
+  EXPECT_EQ(staging.target(), tmp.win("Output"));
+  ASSERT_TRUE(is_directory(staging.path()));
+  stage(staging);
+  earlier();
+  EXPECT_EQ(staging.publish(), (Names{tmp.win("Output\\setup-1.bin"), tmp.win("Output\\setup-2.bin"),
+                                      tmp.win("Output\\setup.exe")}));
+  const std::vector<std::pair<std::string, std::string>> published = {
+      {"readme.txt", "the user's"},
+      {"setup-1.bin", "new setup-1.bin"},
+      {"setup-2.bin", "new setup-2.bin"},
+      {"setup.exe", "new setup.exe"}};
+  EXPECT_EQ(contents(target()), published);
+
+  // Published once: nothing more happens.
+  EXPECT_THROW(staging.publish(), OsError);
+  EXPECT_TRUE(staging.discard());
+  EXPECT_EQ(contents(target()), published);
+}
+
+// Whatever stands in the place of one file and is not a file (a folder of the user's, say)
+// stops them all: the target folder stays as it was, and the staged files go with the folder.
+TEST_F(StagingFolderTest, AFolderInThePlaceOfOneFileStopsThemAll) {
+  StagingFolder staging(tmp.win("Output\\.build-1"));
+  stage(staging);
+  earlier();
+  testing::write_file(target() / "setup-2.bin" / "kept.txt", "the user's too");
+  const auto before = contents(target(), ".build-1");
+  try {
+    staging.publish();
+    ADD_FAILURE() << "published over a folder";
+  } catch (const OsError& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr(tmp.win("Output\\setup-2.bin")));
+  }
+  EXPECT_EQ(contents(target(), ".build-1"), before);
+  EXPECT_TRUE(staging.discard());
+  EXPECT_EQ(contents(target()), before);  // its own folder gone with what it held
+  EXPECT_THROW(staging.publish(), OsError);
+}
+
+// Discarded, or destroyed unpublished, it leaves nothing; a folder that is there already is
+// never taken for one's own.
+TEST_F(StagingFolderTest, DiscardedOrDroppedItLeavesNothingAndTakesNoFolderThatIsThere) {
+  earlier();
+  const auto before = contents(target());
+  {
+    StagingFolder staging(tmp.win("Output\\.build-1"));
+    stage(staging);
+  }
+  EXPECT_EQ(contents(target()), before);
+  StagingFolder staging(tmp.win("Output\\.build-2"));
+  stage(staging);
+  EXPECT_TRUE(staging.discard());
+  EXPECT_EQ(contents(target()), before);
+  EXPECT_THROW(staging.publish(), OsError);
+
+  testing::write_file(target() / "taken" / "kept.txt", "the user's");
+  EXPECT_THROW(StagingFolder(tmp.win("Output\\taken")), OsError);
+  EXPECT_EQ(testing::read_file(target() / "taken" / "kept.txt"), "the user's");
+
+  const std::string name = unique_folder_name(".build-");
+  EXPECT_TRUE(name.starts_with(".build-")) << name;
+  EXPECT_EQ(name.size(), 7u + 16u) << name;
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 7), std::string::npos) << name;
+  EXPECT_NE(unique_folder_name(".build-"), name);
+}
+
+#ifdef _WIN32
+// On Windows a file in use cannot be moved: when one of the earlier files cannot make way, the
+// ones already in place go back, and the earlier ones with them.
+TEST_F(StagingFolderTest, AnEarlierFileInUsePutsEverythingBack) {
+  StagingFolder staging(tmp.win("Output\\.build-1"));
+  stage(staging);
+  earlier();
+  const auto before = contents(target(), ".build-1");
+  {
+    std::ifstream in_use(target() / "setup.exe");  // moved last: the others move before it
+    ASSERT_TRUE(in_use);
+    EXPECT_THROW(staging.publish(), OsError);
+    EXPECT_EQ(contents(target(), ".build-1"), before);
+  }
+  EXPECT_EQ(staging.publish().size(), 3u);  // once it is free
+  EXPECT_EQ(testing::read_file(target() / "setup.exe"), "new setup.exe");
+}
+#endif
+
+}  // namespace
+}  // namespace vellumark
