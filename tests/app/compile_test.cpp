@@ -634,9 +634,17 @@ TEST_F(CompileTest, ExitCodeZeroWithoutAWholeSetupProgramIsAFailure) {
     const char* profile;
     std::string script;
     std::string error;  // "" for a success
+    const char* written = "setup.exe";
   } cases[] = {
       {"verbose, reported and written", "Debug", WRITES_SETUP + REPORTS_SETUP, ""},
       {"quiet, written", "Release", WRITES_SETUP, ""},
+      // A script of its own OutputBaseFilename: the one program in the build's folder.
+      {"quiet, written under the script's own name", "Release",
+       "printf 'MZ built' > \"$out/own-name.exe\"\n", "", "own-name.exe"},
+      {"quiet, two programs under other names", "Release",
+       "printf 'MZ built' > \"$out/one.exe\"\nprintf 'MZ built' > \"$out/two.exe\"\n",
+       "The compiler ended without writing its setup program setup.exe; the output folder was "
+       "left as it was."},
       {"verbose, written but not reported", "Debug", WRITES_SETUP,
        "The compiler ended without reporting a successful compile; the output folder was left "
        "as it was."},
@@ -666,7 +674,13 @@ TEST_F(CompileTest, ExitCodeZeroWithoutAWholeSetupProgramIsAFailure) {
       compile();
       ASSERT_TRUE(build_ended());
       EXPECT_TRUE(log().ends_with("\nBuild succeeded.\n")) << log();
-      EXPECT_EQ(frame->last_installer, in_folder("Output\\setup.exe"));
+      EXPECT_EQ(frame->last_installer, in_folder("Output\\" + std::string(c.written)));
+      if (c.written != std::string_view("setup.exe")) {
+        EXPECT_EQ(testing::read_file(output() / c.written), "MZ built");
+        fs::remove(output() / c.written);
+        EXPECT_EQ(testing::read_file(output() / "setup.exe"), EARLIER_SETUP);
+        continue;
+      }
       EXPECT_EQ(everything_in(output()), std::vector<std::string>{"setup.exe"});
       EXPECT_EQ(testing::read_file(output() / "setup.exe"), "MZ built");
       continue;

@@ -41,9 +41,23 @@ bool reports_success(const std::vector<std::string>& command_line) {
   });
 }
 
+/// The one program (.exe) in `folder`, or none when it holds none or several.
+std::optional<std::string> only_program_in(const std::string& folder) {
+  std::optional<std::string> found;
+  for (const std::string& name : list_directory(folder)) {
+    if (name.size() < 4 || !iequals(std::string_view(name).substr(name.size() - 4), ".exe"))
+      continue;
+    if (found) return std::nullopt;
+    found = WinPath::parse(folder).join(name).str();
+  }
+  return found;
+}
+
 /// The setup program a compile that exited with 0 left in `output_folder`, proved whole, or
 /// why there is none (OsError). A compiler that reports its success names it in its last lines,
-/// written once it was whole. A quiet one reports nothing, and its setup program is the plan's:
+/// written once it was whole. A quiet one reports nothing, and its setup program is the plan's,
+/// or the one program it wrote when the script names its setup program itself (a custom
+/// OutputBaseFilename): the folder is the build's own, so what is in it this build wrote, and
 /// what could make its exit code 0 a lie, its wine session ending under it, the process module
 /// turns into no exit code.
 std::string proven_setup_program(const std::vector<std::string>& command_line,
@@ -52,6 +66,8 @@ std::string proven_setup_program(const std::vector<std::string>& command_line,
   std::string setup = WinPath::parse(output_folder)
                           .join(WinPath::parse(plan.installer_path()).name())
                           .str();
+  if (!reports_success(command_line) && !is_regular_file(setup))
+    if (const std::optional<std::string> only = only_program_in(output_folder)) setup = *only;
   if (reports_success(command_line)) {
     const std::optional<std::string> named = reported_setup_program(last_lines);
     if (!named)
