@@ -233,5 +233,25 @@ TEST(MainWindowOrca, AFieldReachedWithTabIsHeardOnceByNameRoleAndValue) {
   EXPECT_EQ(visits, 5);
 }
 
+// Alt and a title's letter open each menu, heard by its name and its first item, both as
+// written: the mnemonic marker is neither said nor spelt.
+TEST(MainWindowOrca, AltAndTheMenuLetterOpenEachMenuHeardByItsName) {
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Installer categories"}},
+      {"alt+f", {"File menu", "New blank project"}},
+      {"Down", {"New with setup wizard..."}},
+      {"Escape", {}},
+      {"alt+v", {"View menu", "Basic mode"}},
+      {"Escape", {}},
+      {"alt+b", {"Build menu", "Validate"}},
+      {"Right", {"Help menu", "Open diagnostic log"}},
+      {"Escape", {}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_basic", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"&", "_", "underline"}));
+}
+
 }  // namespace
 }  // namespace vellumark
