@@ -11,7 +11,9 @@
 // (the text view of a multi-line field, the tree view of a list, the button inside a choice).
 // The option buttons of a radio box are the exception: each keeps its own text, and the box's
 // frame carries the name. A top-level window is named alone, not the client area inside it, so
-// that the title is not heard a second time as a panel.
+// that the title is not heard a second time as a panel. Likewise an editable combo box is named
+// on its field alone, and a panel whose name ends in "panel" is told the name without that word:
+// the screen reader adds the role itself.
 //
 // What the screen reader speaks on GTK follows from two further rules set_name applies:
 // - A control is heard by the name given, never by a static text beside it. wxWidgets makes the

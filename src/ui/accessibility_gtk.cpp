@@ -149,16 +149,31 @@ void no_button_tab_stops(GtkWidget* widget, gpointer) {
     gtk_container_forall(GTK_CONTAINER(widget), no_button_tab_stops, nullptr);
 }
 
+bool is_editable_combo(GtkWidget* widget) {
+  return GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget));
+}
+
 void keep_one_tab_stop(GtkWidget* combo) {
-  if (GTK_IS_COMBO_BOX(combo) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo)))
+  if (is_editable_combo(combo))
     gtk_container_forall(GTK_CONTAINER(combo), no_button_tab_stops, nullptr);
+}
+
+// A screen reader says a panel's role after its name: a panel named "Categories panel" would be
+// heard as "Categories panel panel". What it is told leaves that last word out.
+wxString heard_name(GtkWidget* widget, const wxString& name) {
+  const wxString word = " panel";
+  if (atk_object_get_role(gtk_widget_get_accessible(widget)) != ATK_ROLE_PANEL ||
+      !name.Lower().EndsWith(word) || name.length() == word.length())
+    return name;
+  return name.Left(name.length() - word.length());
 }
 
 void name_control(wxWindow* control, const wxString& name) {
   GtkWidget* top = control->GetHandle();
   if (!top) return;
   keep_one_tab_stop(top);
-  const wxScopedCharBuffer utf8 = name.utf8_str();
+  const wxString heard = heard_name(top, name);
+  const wxScopedCharBuffer utf8 = heard.utf8_str();
   AtkNaming naming{utf8.data(), {}, wxDynamicCast(control, wxRadioBox) != nullptr, {}};
   if (control->IsTopLevel()) {
     // The client area inside is no part of what the window is called.
@@ -167,7 +182,13 @@ void name_control(wxWindow* control, const wxString& name) {
   }
   for (wxWindow* child : control->GetChildren())
     if (child->GetHandle()) naming.foreign.insert(child->GetHandle());
-  name_widget(top, naming, true);
+  // The field of an editable combo box is what a screen reader announces, as an "editable combo
+  // box", and by the name. The box around it is said before it when the focus comes from
+  // elsewhere, as the field's surroundings: named too, it would say the same words twice. So the
+  // box has an empty name (not none: GTK would call it by its chosen item).
+  const bool editable_combo = is_editable_combo(top);
+  if (editable_combo) atk_object_set_name(gtk_widget_get_accessible(top), "");
+  name_widget(top, naming, !editable_combo);
   GtkWidget* connect = control->GetConnectWidget();
   if (connect && connect != top) name_accessible(gtk_widget_get_accessible(connect), naming);
   // Heard by this name, not by the static text that wxWidgets relates to it: the control is

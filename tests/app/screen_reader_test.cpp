@@ -233,6 +233,32 @@ TEST(MainWindowOrca, AFieldReachedWithTabIsHeardOnceByNameRoleAndValue) {
   EXPECT_EQ(visits, 5);
 }
 
+// Each name is heard once: the categories panel by its name and its role, and the Minimum
+// Windows version field, an editable combo box, by its name and role whether the focus comes from
+// the next control or from another group of controls.
+TEST(MainWindowOrca, ThePanelAndTheEditableComboBoxAreNamedOnce) {
+  const std::string combo = "Minimum Windows version editable combo box";
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Categories panel", "Installer categories"}},
+      {"shift+Tab", {"Project settings panel", "Restart applications after installation"}},
+      {"shift+Tab", {"Close applications using installed files"}},
+      {"shift+Tab", {"Create an uninstaller"}},
+      {"shift+Tab", {combo}},
+      {"Tab", {"Create an uninstaller"}},
+      {"shift+Tab", {combo}},
+      {"shift+Tab", {"64-bit install mode other or advanced values text"}},
+      {"Tab", {combo}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_basic", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"panel panel"}));
+  for (int key = 0; key + 1 < static_cast<int>(steps.size()); ++key)
+    if (steps[key + 1].fragments == std::vector<std::string>{combo})
+      EXPECT_EQ(testing::times_said(heard.said_after(key), "Minimum Windows version"), 1u)
+          << "after key " << key + 1 << "\n" << heard.log;
+}
+
 // Alt and a title's letter open each menu, heard by its name and its first item, both as
 // written: the mnemonic marker is neither said nor spelt.
 TEST(MainWindowOrca, AltAndTheMenuLetterOpenEachMenuHeardByItsName) {
