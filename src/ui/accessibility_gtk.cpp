@@ -158,6 +158,36 @@ void keep_one_tab_stop(GtkWidget* combo) {
     gtk_container_forall(GTK_CONTAINER(combo), no_button_tab_stops, nullptr);
 }
 
+// wxWidgets moves the focus between the option buttons of a radio box on an arrow key without
+// choosing the option reached, which the screen reader then calls "not selected": in a radio
+// group an arrow chooses as it moves, on every platform. The option is chosen while the focus
+// arrives, so that the screen reader hears it selected at once. One hook serves every radio box.
+gboolean choose_on_arrow(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (!GTK_IS_RADIO_BUTTON(object)) return TRUE;
+  GdkEvent* current = gtk_get_current_event();
+  if (!current) return TRUE;
+  if (current->type == GDK_KEY_PRESS) {
+    switch (current->key.keyval) {
+      case GDK_KEY_Up: case GDK_KEY_Down: case GDK_KEY_Left: case GDK_KEY_Right:
+      case GDK_KEY_KP_Up: case GDK_KEY_KP_Down: case GDK_KEY_KP_Left: case GDK_KEY_KP_Right:
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object), TRUE);
+        break;
+      default:
+        break;
+    }
+  }
+  gdk_event_free(current);
+  return TRUE;  // stays installed
+}
+
+void arrows_choose_options(wxWindow* control) {
+  static gulong hook = 0;
+  if (hook || !wxDynamicCast(control, wxRadioBox)) return;
+  hook = g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0,
+                                    choose_on_arrow, nullptr, nullptr);
+}
+
 // A screen reader says a panel's role after its name: a panel named "Categories panel" would be
 // heard as "Categories panel panel". What it is told leaves that last word out.
 wxString heard_name(GtkWidget* widget, const wxString& name) {
@@ -172,6 +202,7 @@ void name_control(wxWindow* control, const wxString& name) {
   GtkWidget* top = control->GetHandle();
   if (!top) return;
   keep_one_tab_stop(top);
+  arrows_choose_options(control);
   const wxString heard = heard_name(top, name);
   const wxScopedCharBuffer utf8 = heard.utf8_str();
   AtkNaming naming{utf8.data(), {}, wxDynamicCast(control, wxRadioBox) != nullptr, {}};
