@@ -95,6 +95,17 @@ void mark_every_dialog_as_dialog();
 /// the toolkit is started; later calls do nothing.
 void speak_field_names_on_focus();
 
+/// Makes the next focus to arrive in `window` (itself or a control inside it) the focus a dialog
+/// or wizard page opens on: a filled single-line field gets it as one reached with Tab does
+/// (speak_field_names_on_focus), its text selected, so that typing replaces it, and a screen
+/// reader hears its name, role and selected value at once. For a page whose toolkit gives the
+/// focus itself as it shows the page; focus_on_opening where the program gives it.
+void select_on_opening(wxWindow* window);
+
+/// Gives `control` the focus as the control a dialog opens on, by the rule of select_on_opening.
+/// Every dialog that chooses where it opens goes through this.
+void focus_on_opening(wxWindow* control);
+
 /// Lets the window manager's close request (its close button, Alt+F4) reach `window` while
 /// another window, such as an application-modal progress dialog, has disabled it: on GTK the
 /// toolkit drops the close request of a disabled window, which would leave a keyboard user no

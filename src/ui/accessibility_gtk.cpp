@@ -297,14 +297,29 @@ void select_all_keeping_caret(GtkEditable* entry) {
     gtk_editable_select_region(entry, 0, -1);
 }
 
+// The window a dialog or page opens in (select_on_opening), until the focus arrives in it;
+// cleared by GLib when the widget goes.
+GtkWidget* opening = nullptr;
+
+void expect_opening(GtkWidget* widget) {
+  if (opening)
+    g_object_remove_weak_pointer(G_OBJECT(opening), reinterpret_cast<gpointer*>(&opening));
+  opening = widget;
+  if (opening) g_object_add_weak_pointer(G_OBJECT(opening), reinterpret_cast<gpointer*>(&opening));
+}
+
 // A single-line field reached with Tab selects its text, as GTK and Windows do by default, so
-// that typing replaces it. It is selected while the focus arrives, before the screen reader can
-// ask what the field holds: Orca then says the name, the role and the value with its selection
-// at once. Selected any later, the selection would be news of its own, and the value heard a
-// second time whenever Orca had read the field before the selection came. A click or a command
-// that focuses the field keeps the caret where it is.
+// that typing replaces it; so does the field a dialog or page opens on. It is selected while the
+// focus arrives, before the screen reader can ask what the field holds: Orca then says the name,
+// the role and the value with its selection at once. Selected any later, the selection would be
+// news of its own, and the value heard a second time whenever Orca had read the field before the
+// selection came. A click or a command that focuses the field keeps the caret where it is.
 gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
   GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  // The wait for an opening ends where the focus arrives in the window that opens.
+  GtkWidget* widget = GTK_WIDGET(object);
+  const bool opened = opening && (widget == opening || gtk_widget_is_ancestor(widget, opening));
+  if (opened) expect_opening(nullptr);
   if (!GTK_IS_ENTRY(object)) return TRUE;
   GdkEvent* current = gtk_get_current_event();
   bool by_tab = false;
@@ -313,8 +328,15 @@ gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpoi
     by_tab = key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
   }
   if (current) gdk_event_free(current);
-  if (by_tab) select_all_keeping_caret(GTK_EDITABLE(object));
+  if (by_tab || opened) select_all_keeping_caret(GTK_EDITABLE(object));
   return TRUE;
+}
+
+// The single-line entry of `control` that takes its focus, or nullptr.
+GtkWidget* field_entry(wxWindow* control) {
+  GtkWidget* widget = control->GetHandle();
+  if (widget && is_editable_combo(widget)) widget = gtk_bin_get_child(GTK_BIN(widget));
+  return widget && GTK_IS_ENTRY(widget) ? widget : nullptr;
 }
 
 }  // namespace
@@ -327,6 +349,19 @@ void speak_field_names_on_focus() {
     g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
   g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, select_on_tab,
                              nullptr, nullptr);
+}
+
+void select_on_opening(wxWindow* window) { expect_opening(window->GetHandle()); }
+
+void focus_on_opening(wxWindow* control) {
+  GtkWidget* entry = field_entry(control);
+  if (entry && gtk_widget_has_focus(entry)) {
+    // The focus is there already, and no news of it is coming.
+    select_all_keeping_caret(GTK_EDITABLE(entry));
+    return;
+  }
+  select_on_opening(control);
+  control->SetFocus();
 }
 
 namespace {

@@ -259,10 +259,11 @@ std::string ProjectWizard::_review_text() const {
 }
 
 void ProjectWizard::_changed(wxWizardEvent& event) {
-  if (event.GetPage() == pages.back()) {
-    summary->ChangeValue(wx(_review_text()));
-    summary->SetFocus();
-  }
+  if (event.GetPage() == pages.back()) summary->ChangeValue(wx(_review_text()));
+  // The toolkit gives the focus to the page's first control (on the review page its only one,
+  // the summary) as it shows the page, right after this. Given here, to a page not shown yet, the
+  // focus would arrive unheard by a screen reader.
+  select_on_opening(event.GetPage());
   event.Skip();
 }
 

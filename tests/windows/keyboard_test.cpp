@@ -1,6 +1,7 @@
 // The keyboard as Windows users know it, with the program's application-wide settings in force
-// (the ones GTK needed must not change it): Tab into a single-line field selects its text,
-// arrows in a radio group select, OK stands before Cancel, an editable combo box is one Tab stop.
+// (the ones GTK needed must not change it): Tab into a single-line field selects its text, and
+// so does a dialog or page opening on one; arrows in a radio group select, OK stands before
+// Cancel, an editable combo box is one Tab stop.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -9,7 +10,9 @@
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
+#include <functional>
 #include <tuple>
 
 #include "app/main_frame.h"
@@ -158,6 +161,52 @@ TEST(WindowsKeyboard, AListReachedWithTabSelectsItsCurrentRow) {
     press(WXK_RETURN);
     EXPECT_TRUE(wait_until([&] { return activated == 1; }));
     frame->Destroy();
+    pump_events();
+  }
+}
+
+// A dialog or a wizard page that opens on a filled field opens with its text selected, as Tab
+// leaves it, and typing replaces it: the wizard on its name, the entry editor on its first
+// field, the constant's dialog on its name.
+TEST(WindowsKeyboard, AFilledFieldADialogOrPageOpensOnHasItsTextSelected) {
+  const auto selected_whole = [](wxTextCtrl* field) {
+    long from = -1, to = -1;
+    field->GetSelection(&from, &to);
+    return from == 0 && to == field->GetLastPosition() && to > 0;
+  };
+  ProjectWizard wizard(nullptr);
+  wizard.CallAfter([&] {
+    ASSERT_TRUE(wait_until([&] { return focus_is(wizard.app_name); }));
+    EXPECT_TRUE(wait_until([&] { return selected_whole(wizard.app_name); }));
+    wxUIActionSimulator().Text("Zed");
+    EXPECT_TRUE(wait_until([&] { return wizard.app_name->GetValue() == "Zed"; }))
+        << wizard.app_name->GetValue();
+    wizard.EndModal(wxID_CANCEL);
+  });
+  wizard.RunWizard(wizard.first_page());
+
+  // Each made as it is about to open, as the program does.
+  const std::function<std::pair<wxDialog*, wxTextCtrl*>()> dialogs[] = {
+      [] {
+        auto* dialog =
+            new DataclassDialog(nullptr, "Edit File", FileEntry{.source = "bin\\app.exe"});
+        return std::pair<wxDialog*, wxTextCtrl*>(
+            dialog, dynamic_cast<wxTextCtrl*>(dialog->control("source")));
+      },
+      [] {
+        auto* dialog = new ScriptDefineDialog(nullptr, "public", "AppVer", "\"1.0\"");
+        return std::pair<wxDialog*, wxTextCtrl*>(dialog, dialog->name);
+      }};
+  for (const auto& make : dialogs) {
+    const auto [dialog, field] = make();
+    ASSERT_NE(field, nullptr);
+    SCOPED_TRACE(field->GetName().utf8_string());
+    show_active(dialog);
+    ASSERT_TRUE(wait_until([&] { return focus_is(field); }));
+    EXPECT_TRUE(wait_until([&] { return selected_whole(field); }));
+    wxUIActionSimulator().Text("Zed");
+    EXPECT_TRUE(wait_until([&] { return field->GetValue() == "Zed"; })) << field->GetValue();
+    dialog->Destroy();
     pump_events();
   }
 }
