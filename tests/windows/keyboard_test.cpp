@@ -1,23 +1,34 @@
 // The keyboard as Windows users know it, with the program's application-wide settings in force
 // (the ones GTK needed must not change it): Tab into a single-line field selects its text, and
 // so does a dialog or page opening on one; arrows in a radio group select, OK stands before
-// Cancel, an editable combo box is one Tab stop.
+// Cancel, an editable combo box is one Tab stop; Enter on a list's row acts and a list reached
+// with Tab has a selected row; Enter on the wizard's last page finishes it. What a screen reader
+// reads of the focus comes from another process, through MSAA (msaa_focus.exe).
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
 #include <functional>
+#include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "app/main_frame.h"
+#include "app/recovery_dialog.h"
 #include "app/startup_dialog.h"
 #include "model/model.h"
+#include "model/runtime_paths.h"
+#include "platform/process.h"
 #include "support/test_support.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
@@ -37,6 +48,76 @@ bool focus_is(const wxWindow* window) {
   for (wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
     if (focus == window) return true;
   return false;
+}
+
+// Waits for `dialog`, shown modally, to end by what the test did (this runs inside its loop,
+// which ends only after); ends it with Cancel when nothing ended it.
+void ends_by_itself(wxDialog& dialog) {
+  if (!wait_until([&] { return dialog.GetReturnCode() != 0; })) dialog.EndModal(wxID_CANCEL);
+}
+
+// MSAA's roles and states met below.
+constexpr int ROLE_LIST_ITEM = 34;
+constexpr int ROLE_TEXT = 42;
+constexpr long STATE_SELECTED = 0x2;
+constexpr long STATE_FOCUSED = 0x4;
+
+// The object that has the keyboard focus, as a screen reader reads it on a focus event: its
+// window, and the role, name and states of the focused row of a list or of the control itself.
+// Windows' proxy of a list names its focused row; wine's names only the list.
+struct FocusedObject {
+  void* window = nullptr;
+  int role = 0;
+  std::string name;
+  long states = 0;
+};
+
+// A screen reader reading `focused` hears the list `list` (by its name `list_name`) and, where
+// MSAA names the focused row, the row `row` with the states `states`.
+::testing::AssertionResult heard_on_row(const FocusedObject& focused, const wxWindow* list,
+                                        const std::string& list_name, const std::string& row,
+                                        long states) {
+  if (focused.window != list->GetHWND())
+    return ::testing::AssertionFailure() << "the focus is not in the list but on \""
+                                         << focused.name << "\"";
+  if (focused.role != ROLE_LIST_ITEM) {
+    if (focused.name == list_name) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the list is heard as \"" << focused.name << "\"";
+  }
+  if (focused.name != row || (focused.states & states) != states)
+    return ::testing::AssertionFailure() << "the row heard is \"" << focused.name
+                                         << "\" with the states " << focused.states;
+  return ::testing::AssertionSuccess();
+}
+
+FocusedObject read_focused_object(wxWindow* top) {
+  const std::string folder = application_directory();
+  const auto reader = Process::start(
+      {folder + "\\msaa_focus.exe",
+       std::to_string(reinterpret_cast<std::uintptr_t>(top->GetHWND()))},
+      folder);
+  // The reader asks this process: the GUI thread keeps answering while another thread waits.
+  std::string output;
+  std::atomic<bool> done = false;
+  std::thread wait([&] {
+    try {
+      reader->read_until_exit([&](const std::string& line) { output += line; });
+    } catch (const std::exception&) {
+    }
+    done = true;
+  });
+  if (!wait_until([&] { return done.load(); })) reader->terminate();
+  wait.join();
+  std::vector<std::string> fields(1);
+  for (char c : output) {
+    if (c == '\t')
+      fields.emplace_back();
+    else if (c != '\n' && c != '\r')
+      fields.back() += c;
+  }
+  if (fields.size() != 4) return {};
+  return {reinterpret_cast<void*>(std::stoull(fields[0])), std::atoi(fields[1].c_str()), fields[2],
+          std::atol(fields[3].c_str())};
 }
 
 TEST(WindowsKeyboard, TabIntoASingleLineFieldSelectsItsText) {
@@ -209,6 +290,111 @@ TEST(WindowsKeyboard, AFilledFieldADialogOrPageOpensOnHasItsTextSelected) {
     dialog->Destroy();
     pump_events();
   }
+}
+
+// The start-up dialog's recent projects: Tab into the list without a selection selects its first
+// row, which a screen reader hears selected; Down moves on; Enter opens the project.
+TEST(WindowsKeyboard, TabIntoTheRecentProjectsSelectsARowAndEnterOpensIt) {
+  const std::vector<std::string> recent = {"Z:\\projects\\alpha.json", "Z:\\projects\\beta.json"};
+  StartupDialog dialog(nullptr, recent);
+  FocusedObject arrived;
+  dialog.CallAfter([&] {
+    dialog.open_button->SetFocus();
+    ASSERT_TRUE(wait_until([&] { return focus_is(dialog.open_button); }));
+    press(WXK_TAB);
+    ASSERT_TRUE(wait_until([&] { return focus_is(dialog.recent); }));
+    EXPECT_TRUE(wait_until([&] { return dialog.recent->GetSelection() == 0; }));
+    arrived = read_focused_object(&dialog);
+    press(WXK_DOWN);
+    EXPECT_TRUE(wait_until([&] { return dialog.recent->GetSelection() == 1; }));
+    press(WXK_RETURN);
+    ends_by_itself(dialog);
+  });
+  EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(dialog.action, "open");
+  EXPECT_EQ(dialog.selected_path, recent[1]);
+  EXPECT_TRUE(heard_on_row(arrived, dialog.recent, "Recent projects", recent[0],
+                           STATE_SELECTED | STATE_FOCUSED));
+}
+
+// Enter on a row of the program's report list performs the row's default action wherever the
+// list is used: recovering the project in the recovery dialog, editing the constant in the
+// script constants editor.
+TEST(WindowsKeyboard, EnterOnAListRowPerformsItsDefaultAction) {
+  RecoveryDialog recovery(nullptr, {{"Alpha", "Z:\\a.autosave.json"},
+                                     {"Beta", "Z:\\b.autosave.json"}});
+  recovery.CallAfter([&] {
+    ASSERT_TRUE(wait_until([&] { return focus_is(recovery.projects); }));
+    press(WXK_DOWN);
+    EXPECT_TRUE(wait_until([&] { return recovery.projects->GetFirstSelected() == 1; }));
+    press(WXK_RETURN);
+    ends_by_itself(recovery);
+  });
+  EXPECT_EQ(recovery.ShowModal(), wxID_OK);
+  EXPECT_EQ(recovery.selected_index, 1);
+
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Keyboard");
+  auto* editor = new ScriptDefinesEditor(frame, "#define AppVer \"1.0\"");
+  show_active(frame);
+  editor->list->SetFocus();
+  ASSERT_TRUE(wait_until([&] { return focus_is(editor->list); }));
+  ASSERT_EQ(editor->list->GetFirstSelected(), 0);
+  // The edit dialog that Enter opens is seen as it opens and answered with Cancel.
+  class SeeDialogs : public wxModalDialogHook {
+   public:
+    std::vector<wxString> titles;
+
+   protected:
+    int Enter(wxDialog* dialog) override {
+      titles.push_back(dialog->GetTitle());
+      return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+  } opened;
+  opened.Register();
+  press(WXK_RETURN);
+  wait_until([&] { return !opened.titles.empty(); });
+  opened.Unregister();
+  EXPECT_EQ(opened.titles, std::vector<wxString>{"Script constant"});
+  frame->Destroy();
+  pump_events();
+}
+
+// Clicks a button as the toolkit does.
+void click(wxWindow* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Moves the wizard on with Next to its last page, giving the two answers it requires.
+void to_last_page(ProjectWizard& wizard) {
+  wizard.app_name->ChangeValue("Keyed App");
+  wizard.source_folder->ChangeValue("C:\\Build\\App");
+  for (size_t page = 0; page + 1 < wizard.pages.size(); ++page)
+    click(wizard.FindWindow(wxID_FORWARD));
+}
+
+// On the wizard's last page the focus is in the review text and Finish is the default button:
+// Enter there finishes the wizard (a second Enter answers its closing message).
+TEST(WindowsKeyboard, EnterOnTheWizardsLastPagePressesFinish) {
+  ProjectWizard wizard(nullptr);
+  FocusedObject review;
+  wizard.CallAfter([&] {
+    to_last_page(wizard);
+    ASSERT_EQ(wizard.GetCurrentPage(), wizard.pages.back());
+    ASSERT_TRUE(wait_until([&] { return focus_is(wizard.summary); }));
+    EXPECT_EQ(wizard.GetDefaultItem(), wizard.FindWindow(wxID_FORWARD));
+    review = read_focused_object(&wizard);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RETURN);
+    keys.Char(WXK_RETURN);
+    ends_by_itself(wizard);
+  });
+  EXPECT_TRUE(wizard.RunWizard(wizard.first_page()));
+  EXPECT_EQ(review.window, wizard.summary->GetHWND());
+  EXPECT_EQ(review.role, ROLE_TEXT);
+  EXPECT_EQ(review.name, "Project wizard summary");
 }
 
 TEST(WindowsKeyboard, ArrowsInARadioGroupSelect) {
