@@ -2,8 +2,9 @@
 // (the ones GTK needed must not change it): Tab into a single-line field selects its text, and
 // so does a dialog or page opening on one; arrows in a radio group select, OK stands before
 // Cancel, an editable combo box is one Tab stop; Enter on a list's row acts and a list reached
-// with Tab has a selected row; Enter on the wizard's last page finishes it. What a screen reader
-// reads of the focus comes from another process, through MSAA (msaa_focus.exe).
+// with Tab has a selected row; Enter on the wizard's last page finishes it, and the focus then
+// goes where the wizard says. What a screen reader reads of the focus comes from another
+// process, through MSAA (msaa_focus.exe).
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -55,6 +56,25 @@ bool focus_is(const wxWindow* window) {
 void ends_by_itself(wxDialog& dialog) {
   if (!wait_until([&] { return dialog.GetReturnCode() != 0; })) dialog.EndModal(wxID_CANCEL);
 }
+
+// A main window with a settings folder of its own, shown and active; destroyed with it.
+struct ShownMainFrame {
+  testing::TempDir data;
+  testing::ScopedEnv appdata{"APPDATA", data.win()};
+  MainFrame* frame = nullptr;
+
+  ShownMainFrame() {
+    MainFrameArgs args;
+    args.config_path = data.win("settings.json");
+    frame = new MainFrame(args);
+    show_active(frame);
+  }
+  ~ShownMainFrame() {
+    frame->dirty = false;
+    frame->Destroy();
+    pump_events();
+  }
+};
 
 // MSAA's roles and states met below.
 constexpr int ROLE_LIST_ITEM = 34;
@@ -395,6 +415,33 @@ TEST(WindowsKeyboard, EnterOnTheWizardsLastPagePressesFinish) {
   EXPECT_EQ(review.window, wizard.summary->GetHWND());
   EXPECT_EQ(review.role, ROLE_TEXT);
   EXPECT_EQ(review.name, "Project wizard summary");
+}
+
+// "Wizard complete" tells the user that the focus moves to the Categories list: after the
+// wizard, whichever control had the focus before (here the build log, after F8), it is there,
+// on the selected category.
+TEST(WindowsKeyboard, AfterTheWizardTheFocusIsOnTheCategories) {
+  ShownMainFrame shown;
+  MainFrame* frame = shown.frame;
+  frame->category_list->SetFocus();
+  pump_events();
+  press(WXK_F8);
+  ASSERT_TRUE(wait_until([&] { return focus_is(frame->build_log); }));
+  frame->CallAfter([frame] {
+    for (wxWindow* top : wxTopLevelWindows)
+      if (auto* wizard = dynamic_cast<ProjectWizard*>(top)) {
+        wait_until([&] { return wizard->IsShownOnScreen(); });
+        to_last_page(*wizard);
+        wxUIActionSimulator().Char(WXK_RETURN);  // answers the closing message
+        click(wizard->FindWindow(wxID_FORWARD));
+      }
+  });
+  wxCommandEvent wizard_command(wxEVT_MENU, frame->ID_WIZARD);
+  frame->ProcessWindowEvent(wizard_command);
+  EXPECT_EQ(frame->project.app_name, "Keyed App");
+  EXPECT_TRUE(wait_until([&] { return focus_is(frame->category_list); }));
+  EXPECT_TRUE(heard_on_row(read_focused_object(frame), frame->category_list,
+                           "Installer categories", "Project", STATE_SELECTED | STATE_FOCUSED));
 }
 
 TEST(WindowsKeyboard, ArrowsInARadioGroupSelect) {
