@@ -1,15 +1,16 @@
 // The keyboard as Windows users know it, with the program's application-wide settings in force
 // (the ones GTK needed must not change it): Tab into a single-line field selects its text, and
 // so does a dialog or page opening on one; arrows in a radio group select, OK stands before
-// Cancel, an editable combo box is one Tab stop; Enter on a list's row acts and a list reached
-// with Tab has a selected row; Enter on the wizard's last page finishes it, and the focus then
-// goes where the wizard says. What a screen reader reads of the focus comes from another
-// process, through MSAA (msaa_focus.exe).
+// Cancel, an editable combo box is one Tab stop; Alt and a letter open a menu; Enter on a list's
+// row acts and a list reached with Tab has a selected row; Enter on the wizard's last page
+// finishes it, and the focus then goes where the wizard says. What a screen reader reads of the
+// focus comes from another process, through MSAA (msaa_focus.exe).
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/radiobox.h>
@@ -263,6 +264,35 @@ TEST(WindowsKeyboard, AListReachedWithTabSelectsItsCurrentRow) {
     EXPECT_TRUE(wait_until([&] { return activated == 1; }));
     frame->Destroy();
     pump_events();
+  }
+}
+
+// Alt and a title's letter open its menu, and the letter of an item chooses it, as in every
+// Windows program: File, View, Build and Help each by its first letter.
+TEST(WindowsKeyboard, AltAndTheMenuLetterThenTheItemLetterReachTheCommand) {
+  ShownMainFrame shown;
+  MainFrame* frame = shown.frame;
+  frame->category_list->SetFocus();
+  pump_events();
+  const std::tuple<int, int, int> cases[] = {
+      {'F', 'A', wxID_SAVEAS},
+      {'V', 'A', frame->ID_ADVANCED},
+      {'B', 'L', frame->ID_CLEAN_OUTPUT},
+      {'H', 'O', frame->ID_OPEN_LOG},
+  };
+  for (const auto& [title, item, id] : cases) {
+    std::vector<int> received;
+    auto record = [&](wxCommandEvent& event) { received.push_back(event.GetId()); };
+    for (const auto& each : cases) frame->Bind(wxEVT_MENU, record, std::get<2>(each));
+    // Both at once: the menu, once open, takes its keys in a loop of its own.
+    wxUIActionSimulator keys;
+    keys.Char(title, wxMOD_ALT);
+    keys.Char(item);
+    wait_until([&] { return !received.empty(); });
+    for (const auto& each : cases) frame->Unbind(wxEVT_MENU, record, std::get<2>(each));
+    // The command was caught before it acted: the mode's radio item goes back to Basic.
+    frame->GetMenuBar()->Check(frame->ID_BASIC, true);
+    EXPECT_EQ(received, std::vector<int>{id}) << "Alt+" << char(title) << " " << char(item);
   }
 }
 
