@@ -56,7 +56,7 @@ RecoveryDialog::RecoveryDialog(wxWindow* parent,
   recover->Bind(wxEVT_BUTTON, &RecoveryDialog::_recover, this);
   skip->Bind(wxEVT_BUTTON, &RecoveryDialog::_discard, this);
   projects->Bind(wxEVT_LIST_ITEM_ACTIVATED, &RecoveryDialog::_recover, this);
-  CallAfter([this] { projects->SetFocus(); });
+  CallAfter([this] { focus_on_opening(projects); });
 }
 
 void RecoveryDialog::_recover(wxCommandEvent&) {

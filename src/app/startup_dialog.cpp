@@ -73,6 +73,22 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
   open_recent->Bind(wxEVT_BUTTON, &StartupDialog::_recent, this);
   continue_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _finish("new"); });
   recent->Bind(wxEVT_LISTBOX_DCLICK, &StartupDialog::_recent, this);
+  // Enter on a recent project opens it, as a double click does: the list's default action.
+  recent->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+      wxCommandEvent open;
+      _recent(open);
+      return;
+    }
+    event.Skip();
+  });
+  // A list reached without a selection selects its first row, which Windows' list box leaves
+  // unselected: the row is heard as selected, and Enter opens it.
+  recent->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    if (recent->GetSelection() == wxNOT_FOUND && recent->GetCount() > 0) recent->SetSelection(0);
+    event.Skip();
+  });
 }
 
 std::string StartupDialog::get_mode() const {

@@ -11,7 +11,9 @@
 // (the text view of a multi-line field, the tree view of a list, the button inside a choice).
 // The option buttons of a radio box are the exception: each keeps its own text, and the box's
 // frame carries the name. A top-level window is named alone, not the client area inside it, so
-// that the title is not heard a second time as a panel.
+// that the title is not heard a second time as a panel. Likewise an editable combo box is named
+// on its field alone, and a panel whose name ends in "panel" is told the name without that word:
+// the screen reader adds the role itself.
 //
 // What the screen reader speaks on GTK follows from two further rules set_name applies:
 // - A control is heard by the name given, never by a static text beside it. wxWidgets makes the
@@ -92,6 +94,17 @@ void mark_every_dialog_as_dialog();
 /// handler of the Tab key (the category list's, a dialog's) moved the focus itself. Call once
 /// the toolkit is started; later calls do nothing.
 void speak_field_names_on_focus();
+
+/// Makes the next focus to arrive in `window` (itself or a control inside it) the focus a dialog
+/// or wizard page opens on: a filled single-line field gets it as one reached with Tab does
+/// (speak_field_names_on_focus), its text selected, so that typing replaces it, and a screen
+/// reader hears its name, role and selected value at once. For a page whose toolkit gives the
+/// focus itself as it shows the page; focus_on_opening where the program gives it.
+void select_on_opening(wxWindow* window);
+
+/// Gives `control` the focus as the control a dialog opens on, by the rule of select_on_opening.
+/// Every dialog that chooses where it opens goes through this.
+void focus_on_opening(wxWindow* control);
 
 /// Lets the window manager's close request (its close button, Alt+F4) reach `window` while
 /// another window, such as an application-modal progress dialog, has disabled it: on GTK the

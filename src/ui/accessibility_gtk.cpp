@@ -149,16 +149,62 @@ void no_button_tab_stops(GtkWidget* widget, gpointer) {
     gtk_container_forall(GTK_CONTAINER(widget), no_button_tab_stops, nullptr);
 }
 
+bool is_editable_combo(GtkWidget* widget) {
+  return GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget));
+}
+
 void keep_one_tab_stop(GtkWidget* combo) {
-  if (GTK_IS_COMBO_BOX(combo) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo)))
+  if (is_editable_combo(combo))
     gtk_container_forall(GTK_CONTAINER(combo), no_button_tab_stops, nullptr);
+}
+
+// wxWidgets moves the focus between the option buttons of a radio box on an arrow key without
+// choosing the option reached, which the screen reader then calls "not selected": in a radio
+// group an arrow chooses as it moves, on every platform. The option is chosen while the focus
+// arrives, so that the screen reader hears it selected at once. One hook serves every radio box.
+gboolean choose_on_arrow(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (!GTK_IS_RADIO_BUTTON(object)) return TRUE;
+  GdkEvent* current = gtk_get_current_event();
+  if (!current) return TRUE;
+  if (current->type == GDK_KEY_PRESS) {
+    switch (current->key.keyval) {
+      case GDK_KEY_Up: case GDK_KEY_Down: case GDK_KEY_Left: case GDK_KEY_Right:
+      case GDK_KEY_KP_Up: case GDK_KEY_KP_Down: case GDK_KEY_KP_Left: case GDK_KEY_KP_Right:
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object), TRUE);
+        break;
+      default:
+        break;
+    }
+  }
+  gdk_event_free(current);
+  return TRUE;  // stays installed
+}
+
+void arrows_choose_options(wxWindow* control) {
+  static gulong hook = 0;
+  if (hook || !wxDynamicCast(control, wxRadioBox)) return;
+  hook = g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0,
+                                    choose_on_arrow, nullptr, nullptr);
+}
+
+// A screen reader says a panel's role after its name: a panel named "Categories panel" would be
+// heard as "Categories panel panel". What it is told leaves that last word out.
+wxString heard_name(GtkWidget* widget, const wxString& name) {
+  const wxString word = " panel";
+  if (atk_object_get_role(gtk_widget_get_accessible(widget)) != ATK_ROLE_PANEL ||
+      !name.Lower().EndsWith(word) || name.length() == word.length())
+    return name;
+  return name.Left(name.length() - word.length());
 }
 
 void name_control(wxWindow* control, const wxString& name) {
   GtkWidget* top = control->GetHandle();
   if (!top) return;
   keep_one_tab_stop(top);
-  const wxScopedCharBuffer utf8 = name.utf8_str();
+  arrows_choose_options(control);
+  const wxString heard = heard_name(top, name);
+  const wxScopedCharBuffer utf8 = heard.utf8_str();
   AtkNaming naming{utf8.data(), {}, wxDynamicCast(control, wxRadioBox) != nullptr, {}};
   if (control->IsTopLevel()) {
     // The client area inside is no part of what the window is called.
@@ -167,7 +213,13 @@ void name_control(wxWindow* control, const wxString& name) {
   }
   for (wxWindow* child : control->GetChildren())
     if (child->GetHandle()) naming.foreign.insert(child->GetHandle());
-  name_widget(top, naming, true);
+  // The field of an editable combo box is what a screen reader announces, as an "editable combo
+  // box", and by the name. The box around it is said before it when the focus comes from
+  // elsewhere, as the field's surroundings: named too, it would say the same words twice. So the
+  // box has an empty name (not none: GTK would call it by its chosen item).
+  const bool editable_combo = is_editable_combo(top);
+  if (editable_combo) atk_object_set_name(gtk_widget_get_accessible(top), "");
+  name_widget(top, naming, !editable_combo);
   GtkWidget* connect = control->GetConnectWidget();
   if (connect && connect != top) name_accessible(gtk_widget_get_accessible(connect), naming);
   // Heard by this name, not by the static text that wxWidgets relates to it: the control is
@@ -245,14 +297,29 @@ void select_all_keeping_caret(GtkEditable* entry) {
     gtk_editable_select_region(entry, 0, -1);
 }
 
+// The window a dialog or page opens in (select_on_opening), until the focus arrives in it;
+// cleared by GLib when the widget goes.
+GtkWidget* opening = nullptr;
+
+void expect_opening(GtkWidget* widget) {
+  if (opening)
+    g_object_remove_weak_pointer(G_OBJECT(opening), reinterpret_cast<gpointer*>(&opening));
+  opening = widget;
+  if (opening) g_object_add_weak_pointer(G_OBJECT(opening), reinterpret_cast<gpointer*>(&opening));
+}
+
 // A single-line field reached with Tab selects its text, as GTK and Windows do by default, so
-// that typing replaces it. It is selected while the focus arrives, before the screen reader can
-// ask what the field holds: Orca then says the name, the role and the value with its selection
-// at once. Selected any later, the selection would be news of its own, and the value heard a
-// second time whenever Orca had read the field before the selection came. A click or a command
-// that focuses the field keeps the caret where it is.
+// that typing replaces it; so does the field a dialog or page opens on. It is selected while the
+// focus arrives, before the screen reader can ask what the field holds: Orca then says the name,
+// the role and the value with its selection at once. Selected any later, the selection would be
+// news of its own, and the value heard a second time whenever Orca had read the field before the
+// selection came. A click or a command that focuses the field keeps the caret where it is.
 gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
   GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  // The wait for an opening ends where the focus arrives in the window that opens.
+  GtkWidget* widget = GTK_WIDGET(object);
+  const bool opened = opening && (widget == opening || gtk_widget_is_ancestor(widget, opening));
+  if (opened) expect_opening(nullptr);
   if (!GTK_IS_ENTRY(object)) return TRUE;
   GdkEvent* current = gtk_get_current_event();
   bool by_tab = false;
@@ -261,8 +328,15 @@ gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpoi
     by_tab = key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
   }
   if (current) gdk_event_free(current);
-  if (by_tab) select_all_keeping_caret(GTK_EDITABLE(object));
+  if (by_tab || opened) select_all_keeping_caret(GTK_EDITABLE(object));
   return TRUE;
+}
+
+// The single-line entry of `control` that takes its focus, or nullptr.
+GtkWidget* field_entry(wxWindow* control) {
+  GtkWidget* widget = control->GetHandle();
+  if (widget && is_editable_combo(widget)) widget = gtk_bin_get_child(GTK_BIN(widget));
+  return widget && GTK_IS_ENTRY(widget) ? widget : nullptr;
 }
 
 }  // namespace
@@ -275,6 +349,19 @@ void speak_field_names_on_focus() {
     g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
   g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, select_on_tab,
                              nullptr, nullptr);
+}
+
+void select_on_opening(wxWindow* window) { expect_opening(window->GetHandle()); }
+
+void focus_on_opening(wxWindow* control) {
+  GtkWidget* entry = field_entry(control);
+  if (entry && gtk_widget_has_focus(entry)) {
+    // The focus is there already, and no news of it is coming.
+    select_all_keeping_caret(GTK_EDITABLE(entry));
+    return;
+  }
+  select_on_opening(control);
+  control->SetFocus();
 }
 
 namespace {

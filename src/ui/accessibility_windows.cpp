@@ -127,7 +127,8 @@ void apply_accessible_name(wxWindow* control, const wxString& name) {
 
 namespace {
 
-// Sees every event of the program before its handlers do; only a focus that Tab brought matters.
+// Sees every event of the program before its handlers do; only a focus that Tab brought matters,
+// and the focus a dialog or page opens on (focus_on_opening).
 // The system's dialog navigation selects the text of a field it moves to, and so does wxWidgets'
 // own; a handler that moves the focus itself on Tab (the category list's, into the page) does
 // not. So any single-line field that gets the focus while a Tab key press is being handled
@@ -142,14 +143,20 @@ class SelectOnTabFilter : public wxEventFilter {
       // waiting now are.
       tab_pressed_ = true;
       wxTheApp->CallAfter([this] { tab_pressed_ = false; });
-    } else if (type == wxEVT_SET_FOCUS && tab_pressed_) {
-      select_field_text(event.GetEventObject());
+    } else if (type == wxEVT_SET_FOCUS) {
+      // The wait for an opening ends where the focus arrives in the window that opens; a window
+      // being shown may first pass it elsewhere (a wizard's default button).
+      auto* focused = wxDynamicCast(event.GetEventObject(), wxWindow);
+      const bool opened = opening_ && focused &&
+                          (focused == opening_.get() || opening_->IsDescendant(focused));
+      if (opened) opening_ = nullptr;
+      if (tab_pressed_ || opened) select_field_text(event.GetEventObject());
     }
     return Event_Skip;
   }
 
- private:
-  bool tab_pressed_ = false;
+  /// The focus that next arrives in `window` selects as Tab does.
+  void expect_opening(wxWindow* window) { opening_ = window; }
 
   static void select_field_text(wxObject* object) {
     auto* window = wxDynamicCast(object, wxWindow);
@@ -164,15 +171,34 @@ class SelectOnTabFilter : public wxEventFilter {
       if (auto* box = wxDynamicCast(focused, wxComboBox)) box->SelectAll();
     });
   }
+
+ private:
+  bool tab_pressed_ = false;
+  wxWeakRef<wxWindow> opening_;
 };
+
+SelectOnTabFilter* select_on_tab = nullptr;
 
 }  // namespace
 
 void speak_field_names_on_focus() {
-  static SelectOnTabFilter* filter = nullptr;
-  if (filter) return;
-  filter = new SelectOnTabFilter;
-  wxEvtHandler::AddFilter(filter);
+  if (select_on_tab) return;
+  select_on_tab = new SelectOnTabFilter;
+  wxEvtHandler::AddFilter(select_on_tab);
+}
+
+void select_on_opening(wxWindow* window) {
+  if (select_on_tab) select_on_tab->expect_opening(window);
+}
+
+void focus_on_opening(wxWindow* control) {
+  if (wxWindow::FindFocus() == control) {
+    // The focus is there already, and no news of it is coming.
+    SelectOnTabFilter::select_field_text(control);
+    return;
+  }
+  select_on_opening(control);
+  control->SetFocus();
 }
 
 void mark_as_dialog(wxTopLevelWindow* window) {

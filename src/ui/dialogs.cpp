@@ -352,7 +352,7 @@ DataclassDialogBase::DataclassDialogBase(
   if (!_controls.empty()) {
     wxWindow* first = _controls.front().second;
     if (auto* editor = dynamic_cast<MultiValueEditor*>(first)) first = editor->checks;
-    CallAfter([first] { first->SetFocus(); });
+    CallAfter([first] { focus_on_opening(first); });
   }
 }
 
@@ -547,7 +547,7 @@ ScriptDefineDialog::ScriptDefineDialog(wxWindow* parent, const std::string& scop
   SetSizer(outer);
 
   ensure_accessible_names(this);
-  CallAfter([this] { name->SetFocus(); });
+  CallAfter([this] { focus_on_opening(name); });
 }
 
 ParsedDefine ScriptDefineDialog::get_value() const {

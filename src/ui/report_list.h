@@ -36,6 +36,9 @@
 // Rows and cells can also be given and compared as UTF-8 (insert_item_utf8, set_cell_utf8,
 // cell_is): on GTK the list keeps its texts so, and makes a wxString only for the cells the view
 // or the caller reads.
+//
+// Each platform's list lives in a file of its own, report_list_gtk.cpp and
+// report_list_windows.cpp; report_list.cpp holds what they share.
 #include <wx/listctrl.h>
 
 #include <string>
@@ -163,6 +166,8 @@ class ReportList : public wxListView {
 
  private:
   using wxListView::GetColumnCount;  // one spelling on every platform: column_count()
+  bool valid_row(long index) const;
+  bool valid_column(int col) const;
   void on_focus(wxFocusEvent& event);
 };
 

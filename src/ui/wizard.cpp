@@ -97,6 +97,17 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &ProjectWizard::_changing, this);
   Bind(wxEVT_WIZARD_PAGE_CHANGED, &ProjectWizard::_changed, this);
   Bind(wxEVT_WIZARD_FINISHED, &ProjectWizard::_finished, this);
+  // The review text is made as the page before the review opens and follows every answer from
+  // then on, so that it is whole when the review page opens: made only then, its change would
+  // reach a screen reader together with the focus, which would go unheard.
+  const auto follow = [this](wxCommandEvent& event) {
+    if (!summary->IsEmpty()) _refresh_review();
+    event.Skip();
+  };
+  Bind(wxEVT_TEXT, follow);
+  Bind(wxEVT_CHECKBOX, follow);
+  Bind(wxEVT_RADIOBOX, follow);
+  Bind(wxEVT_CHOICE, follow);
 
   ensure_accessible_names(this);
   CallAfter(&ProjectWizard::_remove_button_mnemonics);
@@ -194,6 +205,19 @@ void ProjectWizard::_review_page(wxWizardPageSimple* page) {
                   "Project wizard summary");
   sizer->Add(summary, 1, wxEXPAND | wxALL, 8);
   page->SetSizer(sizer);
+  // A multi-line field keeps Enter for itself, and a read-only one has no use for it: Enter in
+  // the review, where the last page opens, presses the page's default button, Finish.
+  summary->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    auto* finish = dynamic_cast<wxButton*>(GetDefaultItem());
+    if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers() || !finish) {
+      event.Skip();
+      return;
+    }
+    wxCommandEvent press(wxEVT_BUTTON, finish->GetId());
+    press.SetEventObject(finish);
+    finish->ProcessWindowEvent(press);
+  });
 }
 
 void ProjectWizard::_browse_folder(wxCommandEvent&) {
@@ -258,11 +282,18 @@ std::string ProjectWizard::_review_text() const {
       "\n");
 }
 
+void ProjectWizard::_refresh_review() {
+  const wxString text = wx(_review_text());
+  if (summary->GetValue() != text) summary->ChangeValue(text);
+}
+
 void ProjectWizard::_changed(wxWizardEvent& event) {
-  if (event.GetPage() == pages.back()) {
-    summary->ChangeValue(wx(_review_text()));
-    summary->SetFocus();
-  }
+  if (event.GetPage() == pages.back() || event.GetPage() == pages[pages.size() - 2])
+    _refresh_review();
+  // The toolkit gives the focus to the page's first control (on the review page its only one,
+  // the summary) as it shows the page, right after this. Given here, to a page not shown yet, the
+  // focus would arrive unheard by a screen reader.
+  select_on_opening(event.GetPage());
   event.Skip();
 }
 

@@ -80,6 +80,8 @@ class ProjectWizard : public wxWizard {
   void _remove_button_mnemonics();
 
   std::string _review_text() const;
+  /// Puts the review text into `summary` when it differs, without a change event.
+  void _refresh_review();
 };
 
 }  // namespace vellumark

@@ -38,10 +38,20 @@ struct Item {
   wxItemKind kind = wxITEM_NORMAL;
 };
 
-TEST_F(MenusTest, FourMenusHoldTheirItemsInOrderWithoutMnemonics) {
+// The letter after the "&" of a menu label, upper case; 0 without one.
+wxChar mnemonic(const wxString& label) {
+  const size_t at = label.find('&');
+  if (at == wxString::npos || at + 1 >= label.size()) return 0;
+  return static_cast<wxChar>(wxToupper(static_cast<wxChar>(label[at + 1])));
+}
+
+// Each label reads as written below, without its mnemonic marker; each title and each item has
+// a mnemonic of its own, the items' letters told apart within their menu.
+TEST_F(MenusTest, FourMenusHoldTheirItemsInOrderEachWithAMnemonicOfItsOwn) {
   wxMenuBar* bar = frame->GetMenuBar();
   ASSERT_EQ(bar->GetMenuCount(), 4u);
   const char* titles[] = {"File", "View", "Build", "Help"};
+  const wxChar title_keys[] = {'F', 'V', 'B', 'H'};
   const std::vector<std::vector<Item>> menus = {
       {{"New blank project\tCtrl+N", nullptr, wxID_NEW},
        {"New with setup wizard...", &MainFrame::ID_WIZARD, 0},
@@ -81,17 +91,26 @@ TEST_F(MenusTest, FourMenusHoldTheirItemsInOrderWithoutMnemonics) {
        {"About", &MainFrame::ID_ABOUT, 0}},
   };
   for (size_t m = 0; m < menus.size(); ++m) {
-    EXPECT_EQ(bar->GetMenuLabel(m), titles[m]);
+    EXPECT_EQ(bar->GetMenuLabelText(m), titles[m]);
+    EXPECT_EQ(mnemonic(bar->GetMenuLabel(m)), title_keys[m]) << titles[m];
     const wxMenu* menu = bar->GetMenu(m);
     ASSERT_EQ(menu->GetMenuItemCount(), menus[m].size()) << titles[m];
+    std::set<wxChar> letters;
     for (size_t i = 0; i < menus[m].size(); ++i) {
       const Item& want = menus[m][i];
       const wxMenuItem* item = menu->FindItemByPosition(i);
       EXPECT_EQ(item->GetKind(), want.kind) << titles[m] << " " << i;
       if (want.kind == wxITEM_SEPARATOR) continue;
-      EXPECT_EQ(item->GetItemLabel(), want.label) << titles[m] << " " << i;
+      // The label with its key after the tab, as shown, the marker taken out.
+      wxString shown = item->GetItemLabel();
+      shown.Replace("&", "", false);
+      EXPECT_EQ(shown, want.label) << titles[m] << " " << i;
       EXPECT_EQ(item->GetId(), want.id ? frame->*want.id : want.stock) << want.label;
-      EXPECT_EQ(item->GetItemLabel().Find('&'), wxNOT_FOUND) << want.label;
+      const wxChar letter = mnemonic(item->GetItemLabel());
+      EXPECT_TRUE(wxIsalnum(letter)) << want.label << ": no mnemonic";
+      EXPECT_TRUE(!letter || letters.insert(letter).second)
+          << want.label << ": the mnemonic " << wxString(letter, 1) << " is taken in "
+          << titles[m];
       EXPECT_TRUE(item->GetHelp().empty() || wxIsStockID(item->GetId())) << want.label;
     }
   }
@@ -101,6 +120,38 @@ TEST_F(MenusTest, FourMenusHoldTheirItemsInOrderWithoutMnemonics) {
     wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, id);
     frame->ProcessWindowEvent(highlight);
     EXPECT_EQ(frame->status->GetStatusText(), "Ready.") << id;
+  }
+}
+
+// Alt and a title's letter open its menu, and an item's letter then chooses the item, from the
+// category list and from a field alike.
+TEST_F(MenusTest, AltAndTheMenuLetterThenTheItemLetterReachTheCommand) {
+  const std::tuple<int, int, int> cases[] = {
+      {'F', 'A', wxID_SAVEAS},
+      {'V', 'A', frame->ID_ADVANCED},
+      {'B', 'L', frame->ID_CLEAN_OUTPUT},
+      {'H', 'O', frame->ID_OPEN_LOG},
+  };
+  std::vector<int> ids;
+  for (const auto& one : cases) ids.push_back(std::get<2>(one));
+  frame->_apply_interface_mode("Basic", false);
+  for (wxWindow* focus : {static_cast<wxWindow*>(frame->category_list),
+                          static_cast<wxWindow*>(frame->app_name)}) {
+    frame->_focus_on_page(focus);
+    testing::pump_events();
+    for (const auto& [title, item, id] : cases) {
+      std::vector<int> received;
+      auto record = [&](wxCommandEvent& event) { received.push_back(event.GetId()); };
+      for (int each : ids) frame->Bind(wxEVT_MENU, record, each);
+      testing::press(title, wxMOD_ALT);
+      testing::press(item);
+      testing::wait_until([&] { return !received.empty(); });
+      for (int each : ids) frame->Unbind(wxEVT_MENU, record, each);
+      // The command was caught before it acted: the mode's radio item goes back to Basic.
+      frame->GetMenuBar()->Check(frame->ID_BASIC, true);
+      EXPECT_EQ(received, std::vector<int>{id})
+          << "Alt+" << char(title) << " " << char(item) << " in " << focus->GetName();
+    }
   }
 }
 

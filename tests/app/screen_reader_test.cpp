@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app_fixture.h"
+#include "dialog_answers.h"
 #include "orca_listen.h"
 #include "ui/dialogs.h"
 
@@ -89,6 +90,33 @@ TEST_F(PageFocusTest, AControlOfAnUnlistedPageLeavesTheFocusOnTheList) {
   testing::pump_events();
   EXPECT_EQ(wxWindow::FindFocus(), frame->category_list);
   EXPECT_TRUE(focus_on_a_shown_control(frame));
+}
+
+// "Wizard complete" tells the user that the focus moves to the category list: after a finished
+// wizard it is there, whichever control had it before; a cancelled wizard changes nothing.
+TEST_F(PageFocusTest, AFinishedWizardLeavesTheFocusOnTheCategoryList) {
+  const auto build_log = [](MainFrame& f) -> wxWindow* { return f.build_log; };
+  const auto app_name = [](MainFrame& f) -> wxWindow* { return f.app_name; };
+  const auto categories = [](MainFrame& f) -> wxWindow* { return f.category_list; };
+  struct Case {
+    std::function<wxWindow*(MainFrame&)> start;  // the control focused before the wizard
+    const char* app_name;                        // the wizard's answer; nullptr: cancelled
+    std::function<wxWindow*(MainFrame&)> after;  // the control focused after it
+  };
+  const Case cases[] = {{build_log, "Wizard App", categories},
+                        {app_name, "Wizard App", categories},
+                        {build_log, nullptr, build_log}};
+  for (const Case& c : cases) {
+    wxWindow* start = c.start(*frame);
+    frame->_focus_on_page(start);
+    testing::pump_events();
+    ASSERT_EQ(wxWindow::FindFocus(), start) << start->GetName();
+    wxTEST_DIALOG(testing::choose(frame, frame->ID_WIZARD), testing::ExpectWizard(c.app_name));
+    testing::pump_events();
+    EXPECT_EQ(wxWindow::FindFocus(), c.after(*frame))
+        << "from \"" << start->GetName() << "\", " << (c.app_name ? "finished" : "cancelled");
+    frame->dirty = false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -231,6 +259,83 @@ TEST(MainWindowOrca, AFieldReachedWithTabIsHeardOnceByNameRoleAndValue) {
         << "after key " << key + 1 << "\n" << heard.log;
   }
   EXPECT_EQ(visits, 5);
+}
+
+// The whole wizard from the main window by keys, after F8 had put the focus in the build log:
+// File, New with setup wizard, the answers, Enter on the review to finish, Enter on the closing
+// message; then the category list is heard, as the message says, and not the build log.
+TEST(MainWindowOrca, AfterTheWizardTheCategoryListIsHeard) {
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Installer categories"}},
+      {"F8", {"Build log read only text"}},
+      {"alt+f", {"File menu"}},
+      {"w", {"Guided project setup wizard dialog", "Application name text"}},
+      {"Return", {"Application folder text"}},
+      {"type:C:\\App", {}},
+      {"Return", {"Installation scope panel"}},
+      {"Tab", {"Supported Windows architecture"}},
+      {"Tab", {"Installation folder text"}},
+      {"Return", {"Create Start menu shortcut check box"}},
+      {"Tab", {"Offer desktop shortcut check box"}},
+      {"Tab", {"Offer launch after installation check box"}},
+      {"Tab", {"Next > push button"}},
+      {"Return", {"Project wizard summary"}},
+      {"Return", {"Setup is complete."}},
+      {"Return", {"Installer categories"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_basic", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+  EXPECT_EQ(testing::times_said(heard.said_after(static_cast<int>(steps.size()) - 2), "Build log"),
+            0u)
+      << heard.log;
+}
+
+// Each name is heard once: the categories panel by its name and its role, and the Minimum
+// Windows version field, an editable combo box, by its name and role whether the focus comes from
+// the next control or from another group of controls.
+TEST(MainWindowOrca, ThePanelAndTheEditableComboBoxAreNamedOnce) {
+  const std::string combo = "Minimum Windows version editable combo box";
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Categories panel", "Installer categories"}},
+      {"shift+Tab", {"Project settings panel", "Restart applications after installation"}},
+      {"shift+Tab", {"Close applications using installed files"}},
+      {"shift+Tab", {"Create an uninstaller"}},
+      {"shift+Tab", {combo}},
+      {"Tab", {"Create an uninstaller"}},
+      {"shift+Tab", {combo}},
+      {"shift+Tab", {"64-bit install mode other or advanced values text"}},
+      {"Tab", {combo}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_basic", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"panel panel"}));
+  for (int key = 0; key + 1 < static_cast<int>(steps.size()); ++key)
+    if (steps[key + 1].fragments == std::vector<std::string>{combo})
+      EXPECT_EQ(testing::times_said(heard.said_after(key), "Minimum Windows version"), 1u)
+          << "after key " << key + 1 << "\n" << heard.log;
+}
+
+// Alt and a title's letter open each menu, heard by its name and its first item, both as
+// written: the mnemonic marker is neither said nor spelt.
+TEST(MainWindowOrca, AltAndTheMenuLetterOpenEachMenuHeardByItsName) {
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Installer categories"}},
+      {"alt+f", {"File menu", "New blank project"}},
+      {"Down", {"New with setup wizard..."}},
+      {"Escape", {}},
+      {"alt+v", {"View menu", "Basic mode"}},
+      {"Escape", {}},
+      {"alt+b", {"Build menu", "Validate"}},
+      {"Right", {"Help menu", "Open diagnostic log"}},
+      {"Escape", {}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_basic", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"&", "_", "underline"}));
 }
 
 }  // namespace

@@ -132,6 +132,26 @@ TEST(StartupDialogTest, ARecentProjectOpensByButtonOrDoubleClickAndNothingSelect
   EXPECT_EQ(by_double_click.selected_path, RECENT[0]);
 }
 
+// In the mode group the arrows choose as they move, as in every radio group, and the dialog ends
+// with the mode last reached: the project opens in it.
+TEST(StartupDialogTest, ArrowsInTheModeGroupChooseTheMode) {
+  StartupDialog dialog(nullptr, RECENT, "Basic");
+  std::vector<int> selections;
+  EXPECT_EQ(show_modal_and(dialog,
+                           [&] {
+                             dialog.mode->SetFocus();
+                             testing::pump_events();
+                             for (int key : {WXK_RIGHT, WXK_LEFT, WXK_DOWN}) {
+                               testing::press(key);
+                               selections.push_back(dialog.mode->GetSelection());
+                             }
+                             click(dialog.continue_button);
+                           }),
+            wxID_OK);
+  EXPECT_EQ(selections, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(dialog.get_mode(), "Advanced");
+}
+
 // Answers the template chooser: picks `name`, or cancels when it is empty.
 class ExpectTemplateChooser
     : public wxExpectModalBase<wxSingleChoiceDialog, ExpectTemplateChooser> {
@@ -251,6 +271,20 @@ TEST(StartupDialogOrca, TheQuestionIsHeardOnceOnOpening) {
   VELLUMARK_REQUIRE_ORCA(heard);
   EXPECT_TRUE(testing::heard_as_expected(heard, steps));
   EXPECT_EQ(testing::times_said(heard.said(), question), 1u) << heard.log;
+}
+
+// An arrow in the mode group moves to the other mode and chooses it: heard selected.
+TEST(StartupDialogOrca, AnArrowInTheModeGroupChoosesTheModeReached) {
+  const std::vector<testing::Heard> steps = {
+      {"", {"Welcome to Vellumark dialog", "Advanced"}},
+      {"Left", {"Basic", "selected radio button"}},
+      {"Right", {"Advanced", "selected radio button"}},
+      {"Down", {"Basic", "selected radio button"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("startup_dialog", "Welcome to Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"not selected"}));
 }
 
 }  // namespace

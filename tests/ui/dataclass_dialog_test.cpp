@@ -274,6 +274,35 @@ TEST_F(DataclassDialogTest, TabIntoAFilledFieldSelectsItsText) {
   edit_key.Hide();
 }
 
+// A dialog that opens on a filled field opens with its text selected, as Tab would leave it, so
+// that typing replaces it: the entry editor on its first field, the constant's dialog on its name.
+TEST_F(DataclassDialogTest, AFilledFieldADialogOpensOnHasItsTextSelected) {
+  // Each made as it is about to open, as the program does.
+  const std::function<std::pair<wxDialog*, wxWindow*>()> cases[] = {
+      [&]() -> std::pair<wxDialog*, wxWindow*> {
+        auto* dialog = new DataclassDialog(frame, "Edit File", FileEntry{.source = "bin\\app.exe"});
+        return {dialog, dialog->control("source")};
+      },
+      [&]() -> std::pair<wxDialog*, wxWindow*> {
+        auto* dialog = new ScriptDefineDialog(frame, "public", "AppVer", "\"1.0\"");
+        return {dialog, dialog->name};
+      }};
+  for (const auto& make : cases) {
+    const auto [dialog, field] = make();
+    SCOPED_TRACE(field->GetName().utf8_string());
+    testing::show_active(dialog);
+    pump_events(10);
+    auto* text = dynamic_cast<wxTextCtrl*>(field);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(wxWindow::FindFocus(), text);
+    wxUIActionSimulator().Text("Zed");
+    pump_events(10);
+    EXPECT_EQ(text->GetValue(), "Zed");
+    dialog->Destroy();
+    pump_events();
+  }
+}
+
 TEST_F(DataclassDialogTest, LabelsDefaultToTheFieldNameInTitleCase) {
   DataclassDialog shortcut(frame, "Add Shortcut", ShortcutEntry{}, {{"name", "Shortcut name"}});
   DataclassDialog language(frame, "Add Language", LanguageEntry{});
@@ -647,6 +676,25 @@ TEST(DataclassDialogOrca, EveryFieldIsHeardByItsNameAndEveryRowWithItsState) {
       heard, steps,
       {"Other or advanced values", "Source file or folder:", "Destination:", "Flags:", "Tasks:",
        "Components:", "frame"}));
+}
+
+// An entry's editor opens on its filled first field with the text selected: heard once, by the
+// field's name and its selected value, and typing replaces it.
+VELLUMARK_ATSPI_WINDOW(edit_file_dialog) {
+  return new DataclassDialog(nullptr, "Edit File", FileEntry{.source = "bin\\app.exe"});
+}
+
+TEST(DataclassDialogOrca, AnEditorOpensOnItsFilledFirstFieldSelected) {
+  const std::vector<Heard> steps = {
+      {"", {"Edit File dialog dialog", "Source text", "bin\\app.exe selected"}},
+      {"type:Zed", {}},
+      {"Tab", {}},
+      {"shift+Tab", {"Source text", "Zed selected"}},
+  };
+  const testing::OrcaTranscript heard = testing::orca_listen("edit_file_dialog", "Edit File", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Zedbin"}));
+  EXPECT_EQ(testing::times_said(heard.said_after(-1), "bin\\app.exe"), 1u) << heard.log;
 }
 
 }  // namespace

@@ -651,6 +651,28 @@ TEST(ProjectWizardKeyboard, TabIntoAFilledFieldSelectsItsText) {
   });
 }
 
+// A page opens on its first answer, a filled field with its text selected, so that typing
+// replaces it: the name field as the wizard opens and again on the way back to page 1.
+TEST(ProjectWizardKeyboard, APageOpensOnAFilledFieldWithItsTextSelected) {
+  DialogScript dialogs;
+  ProjectWizard wizard(nullptr);
+  run(wizard, [&] {
+    wxUIActionSimulator keys;
+    ASSERT_TRUE(wait_until([&] { return focus_in(wizard.app_name); }));
+    keys.Text("Zed");
+    EXPECT_TRUE(wait_until([&] { return wizard.app_name->GetValue() == "Zed"; }))
+        << utf8(wizard.app_name->GetValue());
+    next_to(wizard, 2);
+    press(back_button(wizard));
+    press(back_button(wizard));
+    ASSERT_TRUE(wait_until([&] { return focus_in(wizard.app_name); }));
+    keys.Text("Q");
+    EXPECT_TRUE(wait_until([&] { return wizard.app_name->GetValue() == "Q"; }))
+        << utf8(wizard.app_name->GetValue());
+    wizard.EndModal(wxID_CANCEL);
+  });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Browsing for the folder and the executable.
 
@@ -934,6 +956,21 @@ TEST(ProjectWizardOrca, PagesAreHeardWithTheirStepsAndEveryAnswerByItsName) {
       heard, steps,
       {"frame", "Application name:", "Application folder:", "Supported architecture:",
        "Installation folder:"}));
+}
+
+// The wizard opens in the name field with its text selected, and typing replaces it.
+TEST(ProjectWizardOrca, TheWizardOpensWithTheNameSelected) {
+  const std::vector<Heard> steps = {
+      {"", {"Guided project setup wizard dialog", "Application name text",
+            "My Application selected"}},
+      {"type:Zed", {}},
+      {"Tab", {"Application version text"}},
+      {"shift+Tab", {"Application name text", "Zed selected"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("wizard_page_0", "Guided project setup", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"ZedMy Application"}));
 }
 
 }  // namespace

@@ -1,20 +1,36 @@
 // The keyboard as Windows users know it, with the program's application-wide settings in force
-// (the ones GTK needed must not change it): Tab into a single-line field selects its text,
-// arrows in a radio group select, OK stands before Cancel, an editable combo box is one Tab stop.
+// (the ones GTK needed must not change it): Tab into a single-line field selects its text, and
+// so does a dialog or page opening on one; arrows in a radio group select, OK stands before
+// Cancel, an editable combo box is one Tab stop; Alt and a letter open a menu; Enter on a list's
+// row acts and a list reached with Tab has a selected row; Enter on the wizard's last page
+// finishes it, and the focus then goes where the wizard says. What a screen reader reads of the
+// focus comes from another process, through MSAA (msaa_focus.exe).
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "app/main_frame.h"
+#include "app/recovery_dialog.h"
 #include "app/startup_dialog.h"
 #include "model/model.h"
+#include "model/runtime_paths.h"
+#include "platform/process.h"
 #include "support/test_support.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
@@ -34,6 +50,95 @@ bool focus_is(const wxWindow* window) {
   for (wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
     if (focus == window) return true;
   return false;
+}
+
+// Waits for `dialog`, shown modally, to end by what the test did (this runs inside its loop,
+// which ends only after); ends it with Cancel when nothing ended it.
+void ends_by_itself(wxDialog& dialog) {
+  if (!wait_until([&] { return dialog.GetReturnCode() != 0; })) dialog.EndModal(wxID_CANCEL);
+}
+
+// A main window with a settings folder of its own, shown and active; destroyed with it.
+struct ShownMainFrame {
+  testing::TempDir data;
+  testing::ScopedEnv appdata{"APPDATA", data.win()};
+  MainFrame* frame = nullptr;
+
+  ShownMainFrame() {
+    MainFrameArgs args;
+    args.config_path = data.win("settings.json");
+    frame = new MainFrame(args);
+    show_active(frame);
+  }
+  ~ShownMainFrame() {
+    frame->dirty = false;
+    frame->Destroy();
+    pump_events();
+  }
+};
+
+// MSAA's roles and states met below.
+constexpr int ROLE_LIST_ITEM = 34;
+constexpr int ROLE_TEXT = 42;
+constexpr long STATE_SELECTED = 0x2;
+constexpr long STATE_FOCUSED = 0x4;
+
+// The object that has the keyboard focus, as a screen reader reads it on a focus event: its
+// window, and the role, name and states of the focused row of a list or of the control itself.
+// Windows' proxy of a list names its focused row; wine's names only the list.
+struct FocusedObject {
+  void* window = nullptr;
+  int role = 0;
+  std::string name;
+  long states = 0;
+};
+
+// A screen reader reading `focused` hears the list `list` (by its name `list_name`) and, where
+// MSAA names the focused row, the row `row` with the states `states`.
+::testing::AssertionResult heard_on_row(const FocusedObject& focused, const wxWindow* list,
+                                        const std::string& list_name, const std::string& row,
+                                        long states) {
+  if (focused.window != list->GetHWND())
+    return ::testing::AssertionFailure() << "the focus is not in the list but on \""
+                                         << focused.name << "\"";
+  if (focused.role != ROLE_LIST_ITEM) {
+    if (focused.name == list_name) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the list is heard as \"" << focused.name << "\"";
+  }
+  if (focused.name != row || (focused.states & states) != states)
+    return ::testing::AssertionFailure() << "the row heard is \"" << focused.name
+                                         << "\" with the states " << focused.states;
+  return ::testing::AssertionSuccess();
+}
+
+FocusedObject read_focused_object(wxWindow* top) {
+  const std::string folder = application_directory();
+  const auto reader = Process::start(
+      {folder + "\\msaa_focus.exe",
+       std::to_string(reinterpret_cast<std::uintptr_t>(top->GetHWND()))},
+      folder);
+  // The reader asks this process: the GUI thread keeps answering while another thread waits.
+  std::string output;
+  std::atomic<bool> done = false;
+  std::thread wait([&] {
+    try {
+      reader->read_until_exit([&](const std::string& line) { output += line; });
+    } catch (const std::exception&) {
+    }
+    done = true;
+  });
+  if (!wait_until([&] { return done.load(); })) reader->terminate();
+  wait.join();
+  std::vector<std::string> fields(1);
+  for (char c : output) {
+    if (c == '\t')
+      fields.emplace_back();
+    else if (c != '\n' && c != '\r')
+      fields.back() += c;
+  }
+  if (fields.size() != 4) return {};
+  return {reinterpret_cast<void*>(std::stoull(fields[0])), std::atoi(fields[1].c_str()), fields[2],
+          std::atol(fields[3].c_str())};
 }
 
 TEST(WindowsKeyboard, TabIntoASingleLineFieldSelectsItsText) {
@@ -160,6 +265,213 @@ TEST(WindowsKeyboard, AListReachedWithTabSelectsItsCurrentRow) {
     frame->Destroy();
     pump_events();
   }
+}
+
+// Alt and a title's letter open its menu, and the letter of an item chooses it, as in every
+// Windows program: File, View, Build and Help each by its first letter.
+TEST(WindowsKeyboard, AltAndTheMenuLetterThenTheItemLetterReachTheCommand) {
+  ShownMainFrame shown;
+  MainFrame* frame = shown.frame;
+  frame->category_list->SetFocus();
+  pump_events();
+  const std::tuple<int, int, int> cases[] = {
+      {'F', 'A', wxID_SAVEAS},
+      {'V', 'A', frame->ID_ADVANCED},
+      {'B', 'L', frame->ID_CLEAN_OUTPUT},
+      {'H', 'O', frame->ID_OPEN_LOG},
+  };
+  for (const auto& [title, item, id] : cases) {
+    std::vector<int> received;
+    auto record = [&](wxCommandEvent& event) { received.push_back(event.GetId()); };
+    for (const auto& each : cases) frame->Bind(wxEVT_MENU, record, std::get<2>(each));
+    // Both at once: the menu, once open, takes its keys in a loop of its own.
+    wxUIActionSimulator keys;
+    keys.Char(title, wxMOD_ALT);
+    keys.Char(item);
+    wait_until([&] { return !received.empty(); });
+    for (const auto& each : cases) frame->Unbind(wxEVT_MENU, record, std::get<2>(each));
+    // The command was caught before it acted: the mode's radio item goes back to Basic.
+    frame->GetMenuBar()->Check(frame->ID_BASIC, true);
+    EXPECT_EQ(received, std::vector<int>{id}) << "Alt+" << char(title) << " " << char(item);
+  }
+}
+
+// A dialog or a wizard page that opens on a filled field opens with its text selected, as Tab
+// leaves it, and typing replaces it: the wizard on its name, the entry editor on its first
+// field, the constant's dialog on its name.
+TEST(WindowsKeyboard, AFilledFieldADialogOrPageOpensOnHasItsTextSelected) {
+  const auto selected_whole = [](wxTextCtrl* field) {
+    long from = -1, to = -1;
+    field->GetSelection(&from, &to);
+    return from == 0 && to == field->GetLastPosition() && to > 0;
+  };
+  ProjectWizard wizard(nullptr);
+  wizard.CallAfter([&] {
+    ASSERT_TRUE(wait_until([&] { return focus_is(wizard.app_name); }));
+    EXPECT_TRUE(wait_until([&] { return selected_whole(wizard.app_name); }));
+    wxUIActionSimulator().Text("Zed");
+    EXPECT_TRUE(wait_until([&] { return wizard.app_name->GetValue() == "Zed"; }))
+        << wizard.app_name->GetValue();
+    wizard.EndModal(wxID_CANCEL);
+  });
+  wizard.RunWizard(wizard.first_page());
+
+  // Each made as it is about to open, as the program does.
+  const std::function<std::pair<wxDialog*, wxTextCtrl*>()> dialogs[] = {
+      [] {
+        auto* dialog =
+            new DataclassDialog(nullptr, "Edit File", FileEntry{.source = "bin\\app.exe"});
+        return std::pair<wxDialog*, wxTextCtrl*>(
+            dialog, dynamic_cast<wxTextCtrl*>(dialog->control("source")));
+      },
+      [] {
+        auto* dialog = new ScriptDefineDialog(nullptr, "public", "AppVer", "\"1.0\"");
+        return std::pair<wxDialog*, wxTextCtrl*>(dialog, dialog->name);
+      }};
+  for (const auto& make : dialogs) {
+    const auto [dialog, field] = make();
+    ASSERT_NE(field, nullptr);
+    SCOPED_TRACE(field->GetName().utf8_string());
+    show_active(dialog);
+    ASSERT_TRUE(wait_until([&] { return focus_is(field); }));
+    EXPECT_TRUE(wait_until([&] { return selected_whole(field); }));
+    wxUIActionSimulator().Text("Zed");
+    EXPECT_TRUE(wait_until([&] { return field->GetValue() == "Zed"; })) << field->GetValue();
+    dialog->Destroy();
+    pump_events();
+  }
+}
+
+// The start-up dialog's recent projects: Tab into the list without a selection selects its first
+// row, which a screen reader hears selected; Down moves on; Enter opens the project.
+TEST(WindowsKeyboard, TabIntoTheRecentProjectsSelectsARowAndEnterOpensIt) {
+  const std::vector<std::string> recent = {"Z:\\projects\\alpha.json", "Z:\\projects\\beta.json"};
+  StartupDialog dialog(nullptr, recent);
+  FocusedObject arrived;
+  dialog.CallAfter([&] {
+    dialog.open_button->SetFocus();
+    ASSERT_TRUE(wait_until([&] { return focus_is(dialog.open_button); }));
+    press(WXK_TAB);
+    ASSERT_TRUE(wait_until([&] { return focus_is(dialog.recent); }));
+    EXPECT_TRUE(wait_until([&] { return dialog.recent->GetSelection() == 0; }));
+    arrived = read_focused_object(&dialog);
+    press(WXK_DOWN);
+    EXPECT_TRUE(wait_until([&] { return dialog.recent->GetSelection() == 1; }));
+    press(WXK_RETURN);
+    ends_by_itself(dialog);
+  });
+  EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(dialog.action, "open");
+  EXPECT_EQ(dialog.selected_path, recent[1]);
+  EXPECT_TRUE(heard_on_row(arrived, dialog.recent, "Recent projects", recent[0],
+                           STATE_SELECTED | STATE_FOCUSED));
+}
+
+// Enter on a row of the program's report list performs the row's default action wherever the
+// list is used: recovering the project in the recovery dialog, editing the constant in the
+// script constants editor.
+TEST(WindowsKeyboard, EnterOnAListRowPerformsItsDefaultAction) {
+  RecoveryDialog recovery(nullptr, {{"Alpha", "Z:\\a.autosave.json"},
+                                     {"Beta", "Z:\\b.autosave.json"}});
+  recovery.CallAfter([&] {
+    ASSERT_TRUE(wait_until([&] { return focus_is(recovery.projects); }));
+    press(WXK_DOWN);
+    EXPECT_TRUE(wait_until([&] { return recovery.projects->GetFirstSelected() == 1; }));
+    press(WXK_RETURN);
+    ends_by_itself(recovery);
+  });
+  EXPECT_EQ(recovery.ShowModal(), wxID_OK);
+  EXPECT_EQ(recovery.selected_index, 1);
+
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Keyboard");
+  auto* editor = new ScriptDefinesEditor(frame, "#define AppVer \"1.0\"");
+  show_active(frame);
+  editor->list->SetFocus();
+  ASSERT_TRUE(wait_until([&] { return focus_is(editor->list); }));
+  ASSERT_EQ(editor->list->GetFirstSelected(), 0);
+  // The edit dialog that Enter opens is seen as it opens and answered with Cancel.
+  class SeeDialogs : public wxModalDialogHook {
+   public:
+    std::vector<wxString> titles;
+
+   protected:
+    int Enter(wxDialog* dialog) override {
+      titles.push_back(dialog->GetTitle());
+      return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+  } opened;
+  opened.Register();
+  press(WXK_RETURN);
+  wait_until([&] { return !opened.titles.empty(); });
+  opened.Unregister();
+  EXPECT_EQ(opened.titles, std::vector<wxString>{"Script constant"});
+  frame->Destroy();
+  pump_events();
+}
+
+// Clicks a button as the toolkit does.
+void click(wxWindow* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Moves the wizard on with Next to its last page, giving the two answers it requires.
+void to_last_page(ProjectWizard& wizard) {
+  wizard.app_name->ChangeValue("Keyed App");
+  wizard.source_folder->ChangeValue("C:\\Build\\App");
+  for (size_t page = 0; page + 1 < wizard.pages.size(); ++page)
+    click(wizard.FindWindow(wxID_FORWARD));
+}
+
+// On the wizard's last page the focus is in the review text and Finish is the default button:
+// Enter there finishes the wizard (a second Enter answers its closing message).
+TEST(WindowsKeyboard, EnterOnTheWizardsLastPagePressesFinish) {
+  ProjectWizard wizard(nullptr);
+  FocusedObject review;
+  wizard.CallAfter([&] {
+    to_last_page(wizard);
+    ASSERT_EQ(wizard.GetCurrentPage(), wizard.pages.back());
+    ASSERT_TRUE(wait_until([&] { return focus_is(wizard.summary); }));
+    EXPECT_EQ(wizard.GetDefaultItem(), wizard.FindWindow(wxID_FORWARD));
+    review = read_focused_object(&wizard);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RETURN);
+    keys.Char(WXK_RETURN);
+    ends_by_itself(wizard);
+  });
+  EXPECT_TRUE(wizard.RunWizard(wizard.first_page()));
+  EXPECT_EQ(review.window, wizard.summary->GetHWND());
+  EXPECT_EQ(review.role, ROLE_TEXT);
+  EXPECT_EQ(review.name, "Project wizard summary");
+}
+
+// "Wizard complete" tells the user that the focus moves to the Categories list: after the
+// wizard, whichever control had the focus before (here the build log, after F8), it is there,
+// on the selected category.
+TEST(WindowsKeyboard, AfterTheWizardTheFocusIsOnTheCategories) {
+  ShownMainFrame shown;
+  MainFrame* frame = shown.frame;
+  frame->category_list->SetFocus();
+  pump_events();
+  press(WXK_F8);
+  ASSERT_TRUE(wait_until([&] { return focus_is(frame->build_log); }));
+  frame->CallAfter([frame] {
+    for (wxWindow* top : wxTopLevelWindows)
+      if (auto* wizard = dynamic_cast<ProjectWizard*>(top)) {
+        wait_until([&] { return wizard->IsShownOnScreen(); });
+        to_last_page(*wizard);
+        wxUIActionSimulator().Char(WXK_RETURN);  // answers the closing message
+        click(wizard->FindWindow(wxID_FORWARD));
+      }
+  });
+  wxCommandEvent wizard_command(wxEVT_MENU, frame->ID_WIZARD);
+  frame->ProcessWindowEvent(wizard_command);
+  EXPECT_EQ(frame->project.app_name, "Keyed App");
+  EXPECT_TRUE(wait_until([&] { return focus_is(frame->category_list); }));
+  EXPECT_TRUE(heard_on_row(read_focused_object(frame), frame->category_list,
+                           "Installer categories", "Project", STATE_SELECTED | STATE_FOCUSED));
 }
 
 TEST(WindowsKeyboard, ArrowsInARadioGroupSelect) {

@@ -73,7 +73,7 @@ void MainFrame::on_project_report(wxCommandEvent&) {
       make_text_view(this, "Project preflight report", wxSize(760, 620),
                      "Project preflight report", report, wxTE_MULTILINE | wxTE_READONLY,
                      "Project preflight report text");
-  view.text->SetFocus();
+  focus_on_opening(view.text);
   view.dialog->ShowModal();
   view.dialog->Destroy();
   speaker.say(_spoken_counts(validate_project()));

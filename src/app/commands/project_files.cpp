@@ -62,6 +62,9 @@ void MainFrame::on_project_wizard(wxCommandEvent&) {
     dirty = true;
     _title();
     speaker.say("Wizard complete.");
+    // Where the wizard's last message says it goes, whatever had it before, once the wizard's
+    // window has handed the focus back.
+    CallAfter([this] { category_list->SetFocus(); });
   }
   wizard->Destroy();
 }
