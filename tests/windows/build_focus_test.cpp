@@ -19,9 +19,9 @@
 namespace vellumark {
 namespace {
 
-using windows_testing::MsaaWindow;
+using windows_testing::FocusedObject;
 using windows_testing::pump_events;
-using windows_testing::read_msaa_focus;
+using windows_testing::read_focused_object;
 using windows_testing::show_active;
 using windows_testing::wait_until;
 
@@ -77,18 +77,23 @@ class BuildFocus : public ::testing::Test {
 
   // Where a screen reader finds the focus now, checked against `control`; then Tab, after which
   // the focus is on another control of the window.
-  void expect_focus_on(wxWindow* control) {
-    const MsaaWindow focused = read_msaa_focus(frame);
-    EXPECT_EQ(focused.handle, control->GetHWND())
+  void expect_focus_on(wxWindow* control, const std::string& item = {}) {
+    const FocusedObject focused = read_focused_object(frame);
+    EXPECT_EQ(focused.window, control->GetHWND())
         << "the focus is on \"" << focused.name << "\" (role " << focused.role << ")"
-        << (focused.handle == frame->GetHWND() ? ", the frame itself" : "");
-    EXPECT_EQ(focused.name, control->GetName().utf8_string());  // heard by its name
+        << (focused.window == frame->GetHWND() ? ", the frame itself" : "");
+    // Heard by its name, or by its focused item where MSAA names one (Windows' tree does,
+    // wine's does not).
+    if (item.empty() || focused.name == control->GetName().utf8_string())
+      EXPECT_EQ(focused.name, control->GetName().utf8_string());
+    else
+      EXPECT_EQ(focused.name, item);
     wxUIActionSimulator().Char(WXK_TAB);
     pump_events(10);
-    const MsaaWindow next = read_msaa_focus(frame);
-    EXPECT_NE(next.handle, nullptr);
-    EXPECT_NE(next.handle, focused.handle) << "Tab left the focus on \"" << next.name << "\"";
-    EXPECT_NE(next.handle, frame->GetHWND());
+    const FocusedObject next = read_focused_object(frame);
+    EXPECT_NE(next.window, nullptr);
+    EXPECT_NE(next.window, focused.window) << "Tab left the focus on \"" << next.name << "\"";
+    EXPECT_NE(next.window, frame->GetHWND());
   }
 
   testing::TempDir data;
@@ -114,7 +119,9 @@ TEST_F(BuildFocus, AfterAFailedBuildTheErrorTreeHasTheFocusOnItsFirstError) {
   build(frame->app_name, true);
   ASSERT_FALSE(frame->build_error_tree_items.empty());
   EXPECT_EQ(frame->build_error_tree->GetSelection(), frame->build_error_tree_items.front());
-  expect_focus_on(frame->build_error_tree);
+  expect_focus_on(frame->build_error_tree,
+                  frame->build_error_tree->GetItemText(frame->build_error_tree_items.front())
+                      .utf8_string());
 }
 
 TEST_F(BuildFocus, AfterACancelledBuildTheControlThatHadTheFocusHasItAgain) {

@@ -18,10 +18,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -30,7 +28,6 @@
 #include "app/startup_dialog.h"
 #include "model/model.h"
 #include "model/runtime_paths.h"
-#include "platform/process.h"
 #include "support/test_support.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
@@ -41,8 +38,10 @@
 namespace vellumark {
 namespace {
 
+using windows_testing::FocusedObject;
 using windows_testing::press;
 using windows_testing::pump_events;
+using windows_testing::read_focused_object;
 using windows_testing::show_active;
 using windows_testing::wait_until;
 
@@ -83,16 +82,6 @@ constexpr int ROLE_TEXT = 42;
 constexpr long STATE_SELECTED = 0x2;
 constexpr long STATE_FOCUSED = 0x4;
 
-// The object that has the keyboard focus, as a screen reader reads it on a focus event: its
-// window, and the role, name and states of the focused row of a list or of the control itself.
-// Windows' proxy of a list names its focused row; wine's names only the list.
-struct FocusedObject {
-  void* window = nullptr;
-  int role = 0;
-  std::string name;
-  long states = 0;
-};
-
 // A screen reader reading `focused` hears the list `list` (by its name `list_name`) and, where
 // MSAA names the focused row, the row `row` with the states `states`.
 ::testing::AssertionResult heard_on_row(const FocusedObject& focused, const wxWindow* list,
@@ -109,36 +98,6 @@ struct FocusedObject {
     return ::testing::AssertionFailure() << "the row heard is \"" << focused.name
                                          << "\" with the states " << focused.states;
   return ::testing::AssertionSuccess();
-}
-
-FocusedObject read_focused_object(wxWindow* top) {
-  const std::string folder = application_directory();
-  const auto reader = Process::start(
-      {folder + "\\msaa_focus.exe",
-       std::to_string(reinterpret_cast<std::uintptr_t>(top->GetHWND()))},
-      folder);
-  // The reader asks this process: the GUI thread keeps answering while another thread waits.
-  std::string output;
-  std::atomic<bool> done = false;
-  std::thread wait([&] {
-    try {
-      reader->read_until_exit([&](const std::string& line) { output += line; });
-    } catch (const std::exception&) {
-    }
-    done = true;
-  });
-  if (!wait_until([&] { return done.load(); })) reader->terminate();
-  wait.join();
-  std::vector<std::string> fields(1);
-  for (char c : output) {
-    if (c == '\t')
-      fields.emplace_back();
-    else if (c != '\n' && c != '\r')
-      fields.back() += c;
-  }
-  if (fields.size() != 4) return {};
-  return {reinterpret_cast<void*>(std::stoull(fields[0])), std::atoi(fields[1].c_str()), fields[2],
-          std::atol(fields[3].c_str())};
 }
 
 TEST(WindowsKeyboard, TabIntoASingleLineFieldSelectsItsText) {

@@ -6,9 +6,6 @@
 // Role, name and description are what the window's IAccessible (OBJID_CLIENT) answers for
 // itself (empty for a hidden window, which is not asked); a missing name or description is
 // empty, a failing call prints "!" and its HRESULT.
-//   msaa_names --focus <window handle, decimal>
-// prints the same line for the window that has the keyboard focus in the given window's
-// thread, where a screen reader finds it, or nothing when no window has it.
 // Exit code 0, or 2 for a bad argument.
 #include <windows.h>
 #include <initguid.h>  // IID_IAccessible defined here: mingw's import of it is not the IID
@@ -100,12 +97,11 @@ BOOL CALLBACK collect(HWND window, LPARAM windows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool focus = argc == 3 && std::string(argv[1]) == "--focus";
-  if (argc != 2 && !focus) {
-    std::fprintf(stderr, "usage: msaa_names [--focus] <window handle>\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: msaa_names <window handle>\n");
     return 2;
   }
-  const char* handle = argv[argc - 1];
+  const char* handle = argv[1];
   const auto top = reinterpret_cast<HWND>(std::strtoull(handle, nullptr, 10));
   if (!::IsWindow(top)) {
     std::fprintf(stderr, "msaa_names: %s is not a window\n", handle);
@@ -113,15 +109,7 @@ int main(int argc, char** argv) {
   }
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::vector<HWND> windows{top};
-  if (focus) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    windows.clear();
-    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(top, nullptr), &info) && info.hwndFocus)
-      windows.push_back(info.hwndFocus);
-  } else {
-    ::EnumChildWindows(top, collect, reinterpret_cast<LPARAM>(&windows));
-  }
+  ::EnumChildWindows(top, collect, reinterpret_cast<LPARAM>(&windows));
   for (HWND window : windows) print(window);
   std::fflush(stdout);
   ::CoUninitialize();

@@ -49,9 +49,20 @@ struct MsaaWindow {
 
 /// `top` and every window inside it, read by msaa_names.exe while this program keeps answering.
 std::vector<MsaaWindow> read_msaa(wxWindow* top);
-/// The window that has the keyboard focus in `top`'s thread, found and read by msaa_names.exe
-/// as a screen reader finds it; an empty entry (no handle) when none has it.
-MsaaWindow read_msaa_focus(wxWindow* top);
+/// The object that has the keyboard focus, as a screen reader reads it on a focus event: its
+/// window, and the role, name and states (MSAA's STATE_SYSTEM_* bits) of the focused item of a
+/// list or tree, or of the control itself. Windows' proxy of a list names its focused row;
+/// wine's names only the list.
+struct FocusedObject {
+  void* window = nullptr;
+  int role = 0;
+  std::string name;
+  long states = 0;
+};
+
+/// The object with the keyboard focus in `top`'s thread, found and read by msaa_focus.exe as a
+/// screen reader finds it; an empty one (no window) when nothing has the focus.
+FocusedObject read_focused_object(wxWindow* top);
 
 /// The entry of `window` in `windows`; a failed test (and an empty entry) when it is missing.
 MsaaWindow msaa_of(const std::vector<MsaaWindow>& windows, const wxWindow* window);

@@ -32,7 +32,7 @@ std::vector<std::string> split_tabs(const std::string& line) {
   for (char c : line) {
     if (c == '\t')
       fields.emplace_back();
-    else if (c != '\n')
+    else if (c != '\n' && c != '\r')
       fields.back() += c;
   }
   return fields;
@@ -86,13 +86,12 @@ wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backwar
 
 namespace {
 
-// What msaa_names.exe prints with `options` about `top`, one entry a line.
-std::vector<MsaaWindow> run_msaa_names(wxWindow* top, const std::vector<std::string>& options) {
+// The lines a reader program of this folder (msaa_names.exe, msaa_focus.exe) prints about `top`.
+std::vector<std::string> run_reader(const std::string& program, wxWindow* top) {
   const std::string folder = application_directory();
-  std::vector<std::string> args{folder + "\\msaa_names.exe"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(top->GetHWND())));
-  const auto client = Process::start(args, folder);
+  const auto client = Process::start(
+      {folder + "\\" + program, std::to_string(reinterpret_cast<std::uintptr_t>(top->GetHWND()))},
+      folder);
   // The client asks this process for every object: the GUI thread keeps answering while
   // another thread reads.
   std::vector<std::string> lines;
@@ -108,28 +107,32 @@ std::vector<MsaaWindow> run_msaa_names(wxWindow* top, const std::vector<std::str
   });
   if (!wait_until([&] { return done.load(); })) client->terminate();
   reader.join();
-  EXPECT_EQ(exit_code, 0) << "msaa_names.exe failed:\n" << join(lines, "");
-  std::vector<MsaaWindow> windows;
-  for (const auto& line : lines) {
-    const auto fields = split_tabs(line);
-    if (fields.size() != 7) continue;
-    windows.push_back({reinterpret_cast<void*>(std::stoull(fields[0])), fields[1] == "1",
-                       fields[2] == "1", fields[3] == "1", fields[4], fields[5], fields[6]});
-  }
-  return windows;
+  EXPECT_EQ(exit_code, 0) << program << " failed:\n" << join(lines, "");
+  return lines;
 }
 
 }  // namespace
 
 std::vector<MsaaWindow> read_msaa(wxWindow* top) {
-  const std::vector<MsaaWindow> windows = run_msaa_names(top, {});
+  std::vector<MsaaWindow> windows;
+  for (const auto& line : run_reader("msaa_names.exe", top)) {
+    const auto fields = split_tabs(line);
+    if (fields.size() != 7) continue;
+    windows.push_back({reinterpret_cast<void*>(std::stoull(fields[0])), fields[1] == "1",
+                       fields[2] == "1", fields[3] == "1", fields[4], fields[5], fields[6]});
+  }
   EXPECT_FALSE(windows.empty()) << "msaa_names.exe listed no window";
   return windows;
 }
 
-MsaaWindow read_msaa_focus(wxWindow* top) {
-  const std::vector<MsaaWindow> focused = run_msaa_names(top, {"--focus"});
-  return focused.empty() ? MsaaWindow{} : focused.front();
+FocusedObject read_focused_object(wxWindow* top) {
+  for (const auto& line : run_reader("msaa_focus.exe", top)) {
+    const auto fields = split_tabs(line);
+    if (fields.size() != 4) continue;
+    return {reinterpret_cast<void*>(std::stoull(fields[0])), std::atoi(fields[1].c_str()),
+            fields[2], std::atol(fields[3].c_str())};
+  }
+  return {};
 }
 
 MsaaWindow msaa_of(const std::vector<MsaaWindow>& windows, const wxWindow* window) {
