@@ -9,6 +9,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "model/model.h"
 #include "platform/host_fs.h"
@@ -132,6 +134,9 @@ void StartupDialog::_recent(wxCommandEvent&) {
                     "Recent project missing", wxYES_NO | wxICON_WARNING, this) == wxYES) {
       recent->Delete(static_cast<unsigned>(row));
       if (!settings_path.empty()) forget_recent_project(settings_path, path);
+      // The focus comes back to a row, which a screen reader then says.
+      if (const int rows = static_cast<int>(recent->GetCount()); rows > 0)
+        recent->SetSelection(std::min(row, rows - 1));
     }
     recent->SetFocus();
     return;

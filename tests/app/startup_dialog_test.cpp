@@ -175,6 +175,7 @@ TEST(StartupDialogTest, AMissingRecentProjectIsReportedAndRemovedWhenTheUserAgre
     } else {
       ASSERT_EQ(dialog.recent->GetCount(), 1u);
       EXPECT_EQ(dialog.recent->GetString(0), wxString::FromUTF8(kept));
+      EXPECT_EQ(dialog.recent->GetSelection(), 0);
       EXPECT_EQ(recent_in_settings(), nlohmann::ordered_json::array({kept}));
       const auto after = nlohmann::ordered_json::parse(testing::read_file(dir.host() / "settings.json"));
       EXPECT_EQ(after.at("mode"), "Advanced");
