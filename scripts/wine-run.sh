@@ -27,4 +27,32 @@ if [ ! -f "$WINEPREFIX/.vellumark-ready" ]; then
   exec 9>&-
 fi
 [ "${1:-}" = --prepare ] && exit 0
-exec wine "$@"
+
+# The machine of a PE program file ("8664" for 64-bit x86), or nothing for anything else.
+pe_machine() {
+  [ -f "$1" ] || return 0
+  local header
+  header=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  [ -n "$header" ] && [ "$(od -An -tx1 -j"$header" -N4 "$1" 2>/dev/null | tr -d ' ')" = 50450000 ] ||
+    return 0
+  od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' '
+}
+
+# A 64-bit program starts on wine's 64-bit loader. Debian's `wine` starts every program on the
+# 32-bit loader, which hands a 64-bit one to start.exe: its CreateProcess forks twice and execs
+# the 64-bit loader, and when that new process ends before it has become a Windows process (a
+# fork that failed, a process killed at birth) wine keeps no reason (wine 8's spawn_process
+# ignores the failures of its second fork): start.exe says only "Application could not be
+# started ... ShellExecuteEx failed: Internal error." and the program never ran. Started here,
+# the program is the process this script becomes, and a fork that fails is the shell's, which
+# tries again.
+loader=wine
+if [ "$(pe_machine "${1:-}")" = 8664 ]; then
+  for candidate in /usr/lib/wine/wine64 "$(command -v wine64)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then
+      loader=$candidate
+      break
+    fi
+  done
+fi
+exec "$loader" "$@"
