@@ -19,6 +19,12 @@
 
 namespace vellumark {
 
+/// The style of a read-only view of a script (the preview, a compiler error's source): one line
+/// of the script on one line of the screen, scrolled sideways. Wrapped, a long run of letters
+/// with no blank in it (a Code line a project keeps) takes time that grows with the square of
+/// the run, in GTK's text view and in the rich edit control under wine alike.
+inline constexpr long SCRIPT_VIEW_STYLE = wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL;
+
 /// The longest line, in bytes of UTF-8, that a text field of this platform edits: a
 /// single-line field (`multiline` false) or one line of a multi-line field.
 std::size_t longest_editable_line(bool multiline);

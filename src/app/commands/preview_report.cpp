@@ -9,6 +9,7 @@
 #include "checks/project_report.h"
 #include "script/iss_generator.h"
 #include "ui/accessibility.h"
+#include "ui/text_field.h"
 
 namespace vellumark {
 
@@ -50,8 +51,7 @@ void MainFrame::on_preview(wxCommandEvent&) {
   // The script for the project as it stands in memory: no profile, no path conversion, no
   // validation; those belong to generate and compile.
   const TextView view = make_text_view(this, "ISS preview", wxSize(900, 650), "ISS preview dialog",
-                                       generate(project),
-                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2,
+                                       generate(project), SCRIPT_VIEW_STYLE,
                                        "Generated ISS preview");
   view.dialog->ShowModal();
   view.dialog->Destroy();
@@ -71,7 +71,8 @@ void MainFrame::on_project_report(wxCommandEvent&) {
 
   const TextView view =
       make_text_view(this, "Project preflight report", wxSize(760, 620),
-                     "Project preflight report", report, wxTE_MULTILINE | wxTE_READONLY,
+                     "Project preflight report", report,
+                     wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP,
                      "Project preflight report text");
   view.text->SetFocus();
   view.dialog->ShowModal();
