@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "checks/project_report.h"
 #include "script/iss_generator.h"
+#include "ui/message_box.h"
 
 namespace vellumark {
 namespace {
@@ -146,6 +147,22 @@ TEST_F(PreviewReportTest, RelativePathsShowAsHeldAndAreCheckedBesideTheProjectFi
       << reader.seen[0].text;
   EXPECT_EQ(reader.seen[1].text.find("does not exist"), wxString::npos) << reader.seen[1].text;
   EXPECT_EQ(frame->project.files[0].source, "bin\\app.exe");
+}
+
+// A value the report repeats is shown cut where a message box cuts it: a line of 100,000
+// letters takes a wrapping edit control under wine time growing with its square.
+TEST_F(PreviewReportTest, AnOverLongLineOfTheReportIsShownCut) {
+  frame->project.app_name = std::string(99999, 'x');
+  frame->_load();
+  ViewReader reader;
+  testing::press(WXK_F8, wxMOD_CONTROL);
+  ASSERT_EQ(reader.seen.size(), 1u);
+  const std::string line = "Application: " + std::string(99999, 'x');
+  const std::string cut = line.substr(0, MESSAGE_LINE_LIMIT) + "\u2026\n";
+  const std::string text = reader.seen[0].text.utf8_string();
+  EXPECT_NE(text.find(cut), std::string::npos) << text.substr(0, 200);
+  EXPECT_LT(text.size(), 10000u);
+  frame->dirty = false;
 }
 
 TEST_F(PreviewReportTest, CtrlF8ShowsTheReportWithTheBuildSettingsThenSpeaksTheCounts) {

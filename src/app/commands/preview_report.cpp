@@ -9,6 +9,7 @@
 #include "checks/project_report.h"
 #include "script/iss_generator.h"
 #include "ui/accessibility.h"
+#include "ui/message_box.h"
 #include "ui/text_field.h"
 
 namespace vellumark {
@@ -69,11 +70,14 @@ void MainFrame::on_project_report(wxCommandEvent&) {
   report += std::string("\nSigning: ") + yes_or_no(profile.signing());
   report += std::string("\nVerbose compiler output: ") + yes_or_no(profile.verbose());
 
-  const TextView view =
-      make_text_view(this, "Project preflight report", wxSize(760, 620),
-                     "Project preflight report", report,
-                     wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP,
-                     "Project preflight report text");
+  // Over-long lines are cut as a message box cuts them: the report repeats values (an
+  // application name of 100,000 letters) that a wrapping edit control under wine lays out in
+  // time growing with the square of their length.
+  const std::string shown = shown_message(wxString::FromUTF8(report)).utf8_string();
+  const TextView view = make_text_view(this, "Project preflight report", wxSize(760, 620),
+                                       "Project preflight report", shown,
+                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP,
+                                       "Project preflight report text");
   view.text->SetFocus();
   view.dialog->ShowModal();
   view.dialog->Destroy();
