@@ -104,6 +104,9 @@ ChoiceField::ChoiceField(wxWindow* parent, const wxString& value,
                          const std::vector<wxString>& choices)
     : KeepsLongValues(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                       static_cast<int>(choices.size()), choices.data()) {
+  // As long as the toolkit allows: a Windows combo box cuts a value set into it at 30,000
+  // characters otherwise (its edit control's default limit), and refuses typing there.
+  SetMaxLength(0);
   ChangeValue(value);
 }
 

@@ -37,14 +37,15 @@ wxString shown(const wxComboBox* field) { return field->wxComboBox::GetValue(); 
 class TextFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "Fields");
+    frame = new wxFrame(nullptr, wxID_ANY, "Fields", wxDefaultPosition, wxSize(900, 700));
     frame->SetSizer(new wxBoxSizer(wxVERTICAL));
   }
   void TearDown() override { frame->Destroy(); }
 
   template <class Field>
   Field* add(Field* field) {
-    frame->GetSizer()->Add(field, 1, wxEXPAND);
+    auto* text = dynamic_cast<wxTextCtrl*>(static_cast<wxWindow*>(field));
+    frame->GetSizer()->Add(field, text && text->IsMultiLine() ? 1 : 0, wxEXPAND);
     frame->Layout();
     return field;
   }

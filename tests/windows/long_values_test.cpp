@@ -2,6 +2,7 @@
 // at their end; a value longer than a field edits in good time is kept whole, read-only, still
 // reached with Tab and heard by the field's name.
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -28,13 +29,17 @@ TEST(WindowsLongValues, EditedWhereTheFieldHoldsThemKeptWholeAndToldWhereItCanno
   show_active(frame);
   Project project;
   project.app_name = std::string(100000, 'a');
+  project.min_version = std::string(100000, 'm');
   project.publisher = std::string(300000, 'p');
   project.code_section = "begin\n" + std::string(20000, 'c') + "\nend;";
   frame->project = project;
   frame->_load();
 
-  // 100,000 characters: an ordinary field, past the edit control's own default limit.
+  // 100,000 characters: an ordinary field, past the edit control's own default limit, in a
+  // drop-down too.
   EXPECT_TRUE(frame->app_name->IsEditable());
+  EXPECT_TRUE(frame->min_version->IsEditable());
+  EXPECT_EQ(frame->min_version->GetValue().length(), 100000u);
   frame->app_name->SetFocus();
   frame->app_name->SetInsertionPointEnd();
   pump_events();
@@ -57,6 +62,8 @@ TEST(WindowsLongValues, EditedWhereTheFieldHoldsThemKeptWholeAndToldWhereItCanno
 
   frame->_collect();
   EXPECT_EQ(frame->project.app_name.size(), 100001u);
+  EXPECT_TRUE(frame->project.min_version == project.min_version)
+      << frame->project.min_version.size();
   EXPECT_TRUE(frame->project.publisher == project.publisher) << frame->project.publisher.size();
   EXPECT_TRUE(frame->project.code_section == project.code_section)
       << frame->project.code_section.size();
