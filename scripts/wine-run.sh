@@ -55,4 +55,19 @@ if [ "$(pe_machine "${1:-}")" = 8664 ]; then
     fi
   done
 fi
-exec "$loader" "$@"
+[ "${VELLUMARK_TEST_PROGRAM:-}" = 1 ] || exec "$loader" "$@"
+
+# A test program (cmake/VellumarkTesting.cmake) marks its start: its first code makes the file
+# named in VELLUMARK_STARTED_MARK (tests/support/started_mark_windows.cpp). A failure without the
+# mark is wine's, before any of the program ran, never the test's: the program is started again,
+# twice at the most, and the run says so. Whatever the program itself did stands.
+mark=$(mktemp "${TMPDIR:-/tmp}/vellumark-started.XXXXXX")
+trap 'rm -f "$mark"' EXIT
+export VELLUMARK_STARTED_MARK="Z:${mark//\//\\}"
+for attempt in 1 2 3; do
+  rm -f "$mark"
+  "$loader" "$@"
+  status=$?
+  if [ $status -eq 0 ] || [ -e "$mark" ] || [ $attempt -eq 3 ]; then exit $status; fi
+  echo "wine-run: wine ended $1 with status $status before the program started; starting it again" >&2
+done
