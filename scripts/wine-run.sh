@@ -27,4 +27,47 @@ if [ ! -f "$WINEPREFIX/.vellumark-ready" ]; then
   exec 9>&-
 fi
 [ "${1:-}" = --prepare ] && exit 0
-exec wine "$@"
+
+# The machine of a PE program file ("8664" for 64-bit x86), or nothing for anything else.
+pe_machine() {
+  [ -f "$1" ] || return 0
+  local header
+  header=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  [ -n "$header" ] && [ "$(od -An -tx1 -j"$header" -N4 "$1" 2>/dev/null | tr -d ' ')" = 50450000 ] ||
+    return 0
+  od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' '
+}
+
+# A 64-bit program starts on wine's 64-bit loader. Debian's `wine` starts every program on the
+# 32-bit loader, which hands a 64-bit one to start.exe: its CreateProcess forks twice and execs
+# the 64-bit loader, and when that new process ends before it has become a Windows process (a
+# fork that failed, a process killed at birth) wine keeps no reason (wine 8's spawn_process
+# ignores the failures of its second fork): start.exe says only "Application could not be
+# started ... ShellExecuteEx failed: Internal error." and the program never ran. Started here,
+# the program is the process this script becomes, and a fork that fails is the shell's, which
+# tries again.
+loader=wine
+if [ "$(pe_machine "${1:-}")" = 8664 ]; then
+  for candidate in /usr/lib/wine/wine64 "$(command -v wine64)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then
+      loader=$candidate
+      break
+    fi
+  done
+fi
+[ "${VELLUMARK_TEST_PROGRAM:-}" = 1 ] || exec "$loader" "$@"
+
+# A test program (cmake/VellumarkTesting.cmake) marks its start: its first code makes the file
+# named in VELLUMARK_STARTED_MARK (tests/support/started_mark_windows.cpp). A failure without the
+# mark is wine's, before any of the program ran, never the test's: the program is started again,
+# twice at the most, and the run says so. Whatever the program itself did stands.
+mark=$(mktemp "${TMPDIR:-/tmp}/vellumark-started.XXXXXX")
+trap 'rm -f "$mark"' EXIT
+export VELLUMARK_STARTED_MARK="Z:${mark//\//\\}"
+for attempt in 1 2 3; do
+  rm -f "$mark"
+  "$loader" "$@"
+  status=$?
+  if [ $status -eq 0 ] || [ -e "$mark" ] || [ $attempt -eq 3 ]; then exit $status; fi
+  echo "wine-run: wine ended $1 with status $status before the program started; starting it again" >&2
+done

@@ -117,6 +117,25 @@ std::vector<std::string> recent_projects(const nlohmann::ordered_json& settings,
   return normalize_recent_projects(paths);
 }
 
+void forget_recent_project(const std::string& config_path, const std::string& path) {
+  try {
+    if (!path_exists(config_path)) return;
+    nlohmann::ordered_json settings = read_json(config_path);
+    const auto found = settings.find("recent_projects");
+    if (found == settings.end() || !found->is_array()) return;
+    const std::string key = to_lower(normalize_win_path(path));
+    nlohmann::ordered_json kept = nlohmann::json::array();
+    for (const auto& entry : *found)
+      if (!entry.is_string() || to_lower(normalize_win_path(entry.get<std::string>())) != key)
+        kept.push_back(entry);
+    if (kept.size() == found->size()) return;
+    *found = std::move(kept);
+    atomic_write_json(config_path, settings);
+  } catch (...) {
+    log_error_with_trace("Could not update recent projects in " + config_path);
+  }
+}
+
 bool App::OnInit() {
   try {
     return start_up(*this) != nullptr;
@@ -189,10 +208,15 @@ MainFrame* start_up(wxApp& app) {
         }
         return show_main_frame(app, frame, log_path);
       }
-      if (discard) offer_deletion(candidates);
+      if (discard) {
+        offer_deletion(candidates);
+        // A deleted autosave may itself be a recent project (a recovery opens it as one).
+        std::erase_if(recent, [](const std::string& path) { return !path_exists(path); });
+      }
     }
 
     StartupDialog dialog(nullptr, recent, mode);
+    dialog.settings_path = config_path;
     if (dialog.ShowModal() != wxID_OK) return nullptr;
     frame = new MainFrame({.startup_mode = dialog.get_mode(),
                            .startup_action = dialog.action,

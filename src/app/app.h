@@ -32,4 +32,9 @@ MainFrame* start_up(wxApp& app);
 std::vector<std::string> recent_projects(const nlohmann::ordered_json& settings,
                                          const std::string& config_path);
 
+/// Takes `path` out of the recent list of the settings file `config_path`, in every spelling
+/// the list would show as that path (letter case ignored). A file that cannot be read or
+/// written is logged and left as it was.
+void forget_recent_project(const std::string& config_path, const std::string& path);
+
 }  // namespace vellumark

@@ -53,6 +53,7 @@ MainFrame::~MainFrame() {
 void MainFrame::_apply_startup_action(const std::string& action, const std::string& path,
                                       const std::optional<std::string>& template_name) {
   _clear_build_output();
+  bool built_by_wizard = false;
   if (action == "open" && !path.empty()) {
     if (!_load_project_file(path)) {
       project = Project();
@@ -60,7 +61,8 @@ void MainFrame::_apply_startup_action(const std::string& action, const std::stri
     }
   } else if (action == "wizard") {
     auto* wizard = new ProjectWizard(this, std::make_shared<Project>());
-    project = wizard->RunWizard(wizard->first_page()) ? *wizard->build_project() : Project();
+    built_by_wizard = wizard->RunWizard(wizard->first_page());
+    project = built_by_wizard ? *wizard->build_project() : Project();
     wizard->Destroy();
     project_path.reset();
   } else if (action == "template" && template_name && !template_name->empty()) {
@@ -71,6 +73,11 @@ void MainFrame::_apply_startup_action(const std::string& action, const std::stri
     project_path.reset();
   }
   _load();
+  // The wizard's answers exist nowhere else yet, however the wizard was started.
+  if (built_by_wizard) {
+    dirty = true;
+    _title();
+  }
 }
 
 bool MainFrame::_load_project_file(const std::string& path, bool remember, bool adopt_path) {

@@ -9,7 +9,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
+#include "app/app.h"
 #include "model/model.h"
+#include "platform/host_fs.h"
 #include "ui/accessibility.h"
 #include "ui/message_box.h"
 
@@ -135,8 +139,25 @@ void StartupDialog::_open(wxCommandEvent&) {
 }
 
 void StartupDialog::_recent(wxCommandEvent&) {
-  const std::string path = recent->GetStringSelection().utf8_string();
-  if (!path.empty()) _finish("open", path);
+  const int row = recent->GetSelection();
+  if (row == wxNOT_FOUND) return;
+  const std::string path = recent->GetString(static_cast<unsigned>(row)).utf8_string();
+  if (path.empty()) return;
+  // Opened anyway, a missing file would give a blank project under its name.
+  if (!path_exists(path)) {
+    if (message_box(wxString::FromUTF8("The project file no longer exists:\n\n" + path +
+                                       "\n\nRemove it from the recent projects?"),
+                    "Recent project missing", wxYES_NO | wxICON_WARNING, this) == wxYES) {
+      recent->Delete(static_cast<unsigned>(row));
+      if (!settings_path.empty()) forget_recent_project(settings_path, path);
+      // The focus comes back to a row, which a screen reader then says.
+      if (const int rows = static_cast<int>(recent->GetCount()); rows > 0)
+        recent->SetSelection(std::min(row, rows - 1));
+    }
+    recent->SetFocus();
+    return;
+  }
+  _finish("open", path);
 }
 
 }  // namespace vellumark

@@ -38,6 +38,9 @@ class StartupDialog : public wxDialog {
   std::string action = "new";       ///< "new", "wizard", "template" or "open"
   std::string selected_path;        ///< the project file for "open"
   std::string selected_template;    ///< the template for "template"
+  /// The settings file the recent projects come from; a recent project found missing is taken
+  /// out of it when the user agrees. Empty: none.
+  std::string settings_path;
 
   wxRadioBox* mode = nullptr;
   wxButton* wizard_button = nullptr;

@@ -174,7 +174,7 @@ std::vector<std::pair<std::string, std::string>> friendly_flag_choices(
 
 void insert_at_caret(wxWindow* control, const wxString& value) {
   wxTextEntry* entry = text_entry(control);
-  if (!entry) return;
+  if (!entry || !entry->IsEditable()) return;
   long start = 0, end = 0;
   entry->GetSelection(&start, &end);
   const wxString old_value = entry->GetValue();
@@ -194,6 +194,8 @@ std::unique_ptr<wxMenu> make_constant_menu(wxWindow* control,
                                            const std::optional<std::vector<std::string>>& group_names,
                                            const std::optional<FieldActions>& extra_items) {
   auto menu = std::make_unique<wxMenu>();
+  const wxTextEntry* entry = text_entry(control);
+  const bool entry_editable = !entry || entry->IsEditable();
   const bool has_extras = extra_items && !extra_items->empty();
   if (has_extras) {
     for (const auto& [label, action] : *extra_items) {
@@ -216,7 +218,8 @@ std::unique_ptr<wxMenu> make_constant_menu(wxWindow* control,
                     [control, constant](wxCommandEvent&) { insert_at_caret(control, constant); },
                     item->GetId());
     }
-    menu->AppendSubMenu(submenu, wxString::FromUTF8(group.name));
+    // A read-only field (one that keeps a value too long to edit) takes no constant.
+    menu->AppendSubMenu(submenu, wxString::FromUTF8(group.name))->Enable(entry_editable);
   }
   return menu;
 }

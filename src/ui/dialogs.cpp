@@ -20,6 +20,7 @@
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/constants.h"
+#include "ui/text_field.h"
 
 namespace vellumark {
 
@@ -138,7 +139,7 @@ MultiValueEditor::MultiValueEditor(wxWindow* parent, const std::string& label,
   checks->Bind(wxEVT_LIST_ITEM_UNCHECKED, &MultiValueEditor::_on_native_check_changed, this);
 
   auto* other = make_text(this, "Other or advanced values:");
-  custom = set_name(new wxTextCtrl(this, wxID_ANY), wx(label + " other or advanced values"));
+  custom = set_name(new TextField(this), wx(label + " other or advanced values"));
   bind_constant_menu(custom);
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -382,15 +383,12 @@ void DataclassDialogBase::_add_field(const Field& field) {
     if (const auto items = choices.find(key); items != choices.end()) {
       std::vector<wxString> texts;
       for (const auto& item : items->second) texts.push_back(wx(item));
-      auto* combo = set_name(new wxComboBox(_area, wxID_ANY, wx(field_text(field.value)),
-                                            wxDefaultPosition, wxDefaultSize, texts.size(),
-                                            texts.data()),
-                             label_text + " choices");
+      auto* combo =
+          set_name(new ChoiceField(_area, wx(field_text(field.value)), texts), label_text + " choices");
       bind_constant_menu(combo);
       control = combo;
     } else {
-      auto* text = set_name(new wxTextCtrl(_area, wxID_ANY, wx(field_text(field.value))),
-                            label_text);
+      auto* text = set_name(new TextField(_area, wx(field_text(field.value))), label_text);
       if (key == "destination")
         bind_constant_menu(text, DESTINATION_GROUPS);
       else
@@ -509,12 +507,11 @@ ScriptDefineDialog::ScriptDefineDialog(wxWindow* parent, const std::string& scop
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
   sizer->Add(make_text(panel, "Name:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
-  name = set_name(new wxTextCtrl(panel, wxID_ANY, wx(name_text)), "Constant name");
+  name = set_name(new TextField(panel, wx(name_text)), "Constant name");
   sizer->Add(name, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
   sizer->Add(make_text(panel, "Value or expression:"), 0, wxLEFT | wxRIGHT, 10);
-  value = set_name(new wxTextCtrl(panel, wxID_ANY, wx(value_text)),
-                   "Constant value or expression");
+  value = set_name(new TextField(panel, wx(value_text)), "Constant value or expression");
   bind_constant_menu(value);
   sizer->Add(value, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 

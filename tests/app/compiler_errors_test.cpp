@@ -35,6 +35,7 @@ struct Shown {
   bool focus_on_text = false;
   bool start_in_sight = false;
   bool read_only = false;
+  int wrap = -1;  // GTK's wrap mode of the script view
   bool ok_button = false;
   bool all_named = false;
 };
@@ -98,6 +99,9 @@ class OpenedReader : public wxModalDialogHook {
         text->GetSelection(&shown.from, &shown.to);
         shown.caret = text->GetInsertionPoint();
         shown.read_only = !text->IsEditable();
+#ifdef __WXGTK__
+        shown.wrap = gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(text->GetConnectWidget()));
+#endif
         shown.focus_on_text = wxWindow::FindFocus() == text;
 #ifdef __WXGTK__
         shown.start_in_sight = position_in_sight(text, shown.from);
@@ -324,6 +328,9 @@ TEST_F(CompilerErrorsTest, TheScriptViewSelectsTheErrorsLine) {
     EXPECT_EQ(shown.message_name, "Compiler error message");
     EXPECT_EQ(shown.text_name, "Generated ISS at compiler error");
     EXPECT_EQ(shown.text, script);
+    // Each script line on one screen line; wrapped as GTK does by default, a long run of
+    // letters would take time growing with its square.
+    EXPECT_EQ(shown.wrap, GTK_WRAP_NONE);
     EXPECT_EQ(shown.from, view.from);
     EXPECT_EQ(shown.to, view.to);
     EXPECT_EQ(shown.caret, view.from);

@@ -352,6 +352,16 @@ TEST_F(EditorPagesTest, ASnippetGoesInAtTheCaretWithOneEmptyLineAroundIt) {
   testing::click(insert);
   EXPECT_EQ(frame->code_section->GetValue(),
             wxString::FromUTF8(trim_right(get_snippet("Write to the installer log"))));
+  // A section that keeps a line too long to edit here takes no snippet, and says why.
+  const wxString long_code = "begin\n" + wxString(70000, 'x') + "\nend;";
+  frame->code_section->ChangeValue(long_code);
+  frame->dirty = false;
+  sandbox->clear_spoken();
+  testing::click(insert);
+  EXPECT_EQ(frame->code_section->GetValue(), long_code);
+  EXPECT_FALSE(frame->dirty);
+  EXPECT_EQ(sandbox->spoken(), std::vector<std::string>{
+                                   "The Code section is read-only: a line is too long to edit here."});
   frame->pascal_snippet->SetSelection(wxNOT_FOUND);
   frame->code_section->ChangeValue("kept");
   sandbox->clear_spoken();

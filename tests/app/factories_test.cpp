@@ -11,6 +11,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <gtk/gtk.h>
+
 #include "app_fixture.h"
 
 namespace vellumark {
@@ -86,6 +88,18 @@ TEST_F(FactoriesTest, AMultiLineFieldSitsBelowItsLabelTakesTheSpareHeightAndHasN
   EXPECT_EQ(sizer->GetItem(size_t{1})->GetWindow(), field);
   EXPECT_EQ(placement(sizer->GetItem(size_t{1})), std::make_tuple(1, wxEXPAND | wxALL, 7));
   EXPECT_EQ(page->GetChildren().size(), 2u);  // no button
+}
+
+// The pages' multi-line fields break no word: GTK's default wrapping searches a long run of
+// letters with no blank in time that grows with the square of the run (minutes for 100,000
+// letters in a field of a hidden page).
+TEST_F(FactoriesTest, EveryMultiLineFieldOfThePagesWrapsAtWordsOnly) {
+  for (wxTextCtrl* field : {frame->project_notes, frame->custom_setup, frame->custom_sections,
+                            frame->code_section}) {
+    GtkWidget* view = field->GetConnectWidget();
+    ASSERT_TRUE(GTK_IS_TEXT_VIEW(view)) << field->GetName();
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view)), GTK_WRAP_WORD) << field->GetName();
+  }
 }
 
 TEST_F(FactoriesTest, TheConstantsMenuOffersTheAskedGroupsAfterTheFieldActions) {

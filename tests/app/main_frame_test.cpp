@@ -83,7 +83,9 @@ TEST(StartupActionTest, EachActionGivesTheWindowItsFirstProject) {
   }
 }
 
-TEST(StartupActionTest, TheWizardGivesItsProjectOrABlankOneWhenCancelled) {
+// The wizard's project exists nowhere else: it counts as unsaved, as when the wizard starts
+// from the menu, so New asks before dropping it. A cancelled wizard leaves a clean blank one.
+TEST(StartupActionTest, TheWizardGivesItsUnsavedProjectOrACleanBlankOneWhenCancelled) {
   AppSandbox sandbox;
   for (const char* answer : {"Wizard App", static_cast<const char*>(nullptr)}) {
     MainFrame* frame = nullptr;
@@ -92,7 +94,13 @@ TEST(StartupActionTest, TheWizardGivesItsProjectOrABlankOneWhenCancelled) {
                   ExpectWizard(answer));
     EXPECT_EQ(frame->project.app_name, answer ? answer : "My Application");
     EXPECT_FALSE(frame->project_path);
-    EXPECT_FALSE(frame->dirty);
+    EXPECT_EQ(frame->dirty, answer != nullptr);
+    if (answer) {
+      wxTEST_DIALOG(testing::choose(frame, wxID_NEW),
+                    ExpectMessageBox("Vellumark 1.0", wxCANCEL, wxString("Save changes?"),
+                                     wxYES_NO | wxCANCEL | wxICON_QUESTION));
+      EXPECT_EQ(frame->project.app_name, answer);
+    }
     testing::close_main_frame(frame);
   }
 }

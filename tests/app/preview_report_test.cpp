@@ -5,9 +5,12 @@
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
+#include <gtk/gtk.h>
+
 #include "app_fixture.h"
 #include "checks/project_report.h"
 #include "script/iss_generator.h"
+#include "ui/message_box.h"
 
 namespace vellumark {
 namespace {
@@ -22,6 +25,7 @@ struct ViewSeen {
   bool focus_on_text = false;
   bool ok_button = false;
   bool all_named = false;
+  int wrap = -1;  // GTK's wrap mode of the text view
 };
 
 // Reads the text view that the next command opens, then closes it with its OK button.
@@ -53,6 +57,7 @@ class ViewReader : public wxModalDialogHook {
         view.text_style = text->GetWindowStyle() & (wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
         view.caret = text->GetInsertionPoint();
         view.editable = text->IsEditable();
+        view.wrap = gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(text->GetConnectWidget()));
         for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
           view.focus_on_text = view.focus_on_text || w == text;
       }
@@ -65,13 +70,16 @@ class ViewReader : public wxModalDialogHook {
 };
 
 // The dialog and text control every view shows the same way: read-only, the caret at the start,
-// an OK button, every control named.
+// an OK button, every control named. None wraps as GTK does by default, which takes time growing
+// with the square of a long run of letters (a Code line may hold one): the script shows each of
+// its lines on one line, the report wraps at words.
 struct ViewShape {
   const char* title;
   const char* name;
   const char* text_name;
   wxSize size;
   long text_style;
+  int wrap;
 };
 
 void expect_view(const ViewSeen& view, const ViewShape& shape) {
@@ -82,6 +90,7 @@ void expect_view(const ViewSeen& view, const ViewShape& shape) {
   EXPECT_EQ(view.text_style, shape.text_style);
   EXPECT_FALSE(view.editable);
   EXPECT_EQ(view.caret, 0);
+  EXPECT_EQ(view.wrap, shape.wrap);
   EXPECT_TRUE(view.ok_button);
   EXPECT_TRUE(view.all_named);
 }
@@ -96,7 +105,8 @@ TEST_F(PreviewReportTest, CtrlPShowsTheGeneratedScriptReadOnlyFromItsStart) {
   ASSERT_EQ(reader.seen.size(), 1u);
   const ViewSeen& view = reader.seen[0];
   expect_view(view, {"ISS preview", "ISS preview dialog", "Generated ISS preview",
-                     wxSize(900, 650), wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2});
+                     wxSize(900, 650), wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2,
+                     GTK_WRAP_NONE});
   EXPECT_EQ(view.text.utf8_string(), generate(frame->project));
   EXPECT_FALSE(frame->dirty);
   EXPECT_TRUE(sandbox.spoken().empty());
@@ -139,6 +149,22 @@ TEST_F(PreviewReportTest, RelativePathsShowAsHeldAndAreCheckedBesideTheProjectFi
   EXPECT_EQ(frame->project.files[0].source, "bin\\app.exe");
 }
 
+// A value the report repeats is shown cut where a message box cuts it: a line of 100,000
+// letters takes a wrapping edit control under wine time growing with its square.
+TEST_F(PreviewReportTest, AnOverLongLineOfTheReportIsShownCut) {
+  frame->project.app_name = std::string(99999, 'x');
+  frame->_load();
+  ViewReader reader;
+  testing::press(WXK_F8, wxMOD_CONTROL);
+  ASSERT_EQ(reader.seen.size(), 1u);
+  const std::string line = "Application: " + std::string(99999, 'x');
+  const std::string cut = line.substr(0, MESSAGE_LINE_LIMIT) + "\u2026\n";
+  const std::string text = reader.seen[0].text.utf8_string();
+  EXPECT_NE(text.find(cut), std::string::npos) << text.substr(0, 200);
+  EXPECT_LT(text.size(), 10000u);
+  frame->dirty = false;
+}
+
 TEST_F(PreviewReportTest, CtrlF8ShowsTheReportWithTheBuildSettingsThenSpeaksTheCounts) {
   struct Case {
     const char* name;
@@ -175,7 +201,7 @@ TEST_F(PreviewReportTest, CtrlF8ShowsTheReportWithTheBuildSettingsThenSpeaksTheC
     const ViewSeen& view = reader.seen[0];
     expect_view(view, {"Project preflight report", "Project preflight report",
                        "Project preflight report text", wxSize(760, 620),
-                       wxTE_MULTILINE | wxTE_READONLY});
+                       wxTE_MULTILINE | wxTE_READONLY, GTK_WRAP_WORD});
     EXPECT_EQ(view.text.utf8_string(),
               build_project_report(frame->project) + "\n\nBuild profile:\n" + c.block);
     EXPECT_TRUE(view.focus_on_text);

@@ -10,9 +10,12 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app_fixture.h"
 #include "orca_listen.h"
 #include "model/model.h"
+#include "platform/text.h"
 
 namespace vellumark {
 namespace {
@@ -107,7 +110,10 @@ TEST(StartupDialogTest, ARecentProjectOpensByButtonOrDoubleClickAndNothingSelect
   StartupDialog empty(nullptr, {});
   EXPECT_EQ(show_modal_and(empty, [&] { click(empty.open_recent); }), wxID_CANCEL);
 
-  StartupDialog by_button(nullptr, RECENT);
+  testing::TempDir dir;
+  const std::vector<std::string> recent = {dir.win("alpha.json"), dir.win("beta.json")};
+  for (const char* name : {"alpha.json", "beta.json"}) testing::write_file(dir.host() / name, "{}");
+  StartupDialog by_button(nullptr, recent);
   EXPECT_EQ(show_modal_and(by_button,
                            [&] {
                              by_button.recent->SetSelection(1);
@@ -115,9 +121,9 @@ TEST(StartupDialogTest, ARecentProjectOpensByButtonOrDoubleClickAndNothingSelect
                            }),
             wxID_OK);
   EXPECT_EQ(by_button.action, "open");
-  EXPECT_EQ(by_button.selected_path, RECENT[1]);
+  EXPECT_EQ(by_button.selected_path, recent[1]);
 
-  StartupDialog by_double_click(nullptr, RECENT);
+  StartupDialog by_double_click(nullptr, recent);
   EXPECT_EQ(show_modal_and(by_double_click,
                            [&] {
                              by_double_click.recent->SetSelection(0);
@@ -129,7 +135,53 @@ TEST(StartupDialogTest, ARecentProjectOpensByButtonOrDoubleClickAndNothingSelect
                            }),
             wxID_OK);
   EXPECT_EQ(by_double_click.action, "open");
-  EXPECT_EQ(by_double_click.selected_path, RECENT[0]);
+  EXPECT_EQ(by_double_click.selected_path, recent[0]);
+}
+
+// A recent project whose file is gone is not opened (that gave a blank project under its name):
+// the dialog says so and stays open; Yes takes it out of the list and of the settings file,
+// No keeps it in both.
+TEST(StartupDialogTest, AMissingRecentProjectIsReportedAndRemovedWhenTheUserAgrees) {
+  testing::TempDir dir;
+  testing::write_file(dir.host() / "kept.json", "{}");
+  const std::string gone = dir.win("gone.autosave.json"), kept = dir.win("kept.json");
+  const std::string settings = dir.win("settings.json");
+  const nlohmann::ordered_json written = {
+      {"mode", "Advanced"}, {"recent_projects", {gone, kept, to_lower(gone)}}, {"other", 1}};
+  const auto recent_in_settings = [&] {
+    return nlohmann::ordered_json::parse(testing::read_file(dir.host() / "settings.json"))
+        .at("recent_projects");
+  };
+  const wxString message = wxString::FromUTF8("The project file no longer exists:\n\n" + gone +
+                                              "\n\nRemove it from the recent projects?");
+  for (const int answer : {wxNO, wxYES}) {
+    testing::write_file(dir.host() / "settings.json", written.dump(2));
+    StartupDialog dialog(nullptr, {gone, kept});
+    dialog.settings_path = settings;
+    EXPECT_EQ(show_modal_and(dialog,
+                             [&] {
+                               dialog.recent->SetSelection(0);
+                               wxTEST_DIALOG(click(dialog.open_recent),
+                                             testing::ExpectMessageBox(
+                                                 "Recent project missing", answer, message,
+                                                 wxYES_NO | wxICON_WARNING));
+                               EXPECT_TRUE(dialog.IsModal()) << "the dialog ended";
+                               dialog.EndModal(wxID_CANCEL);
+                             }),
+              wxID_CANCEL);
+    if (answer == wxNO) {
+      EXPECT_EQ(dialog.recent->GetCount(), 2u);
+      EXPECT_EQ(recent_in_settings(), written.at("recent_projects"));
+    } else {
+      ASSERT_EQ(dialog.recent->GetCount(), 1u);
+      EXPECT_EQ(dialog.recent->GetString(0), wxString::FromUTF8(kept));
+      EXPECT_EQ(dialog.recent->GetSelection(), 0);
+      EXPECT_EQ(recent_in_settings(), nlohmann::ordered_json::array({kept}));
+      const auto after = nlohmann::ordered_json::parse(testing::read_file(dir.host() / "settings.json"));
+      EXPECT_EQ(after.at("mode"), "Advanced");
+      EXPECT_EQ(after.at("other"), 1);
+    }
+  }
 }
 
 // In the mode group the arrows choose as they move, as in every radio group, and the dialog ends

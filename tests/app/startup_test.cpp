@@ -302,6 +302,23 @@ TEST_F(StartupTest, DecliningAndConfirmingDeletesTheListedAutosavesAndReportsFai
   EXPECT_NE(frame, nullptr);  // the start goes on to the start-up dialog
 }
 
+// A recovery enters the autosave file itself in the recent list. Declining recovery and deleting
+// the autosaves leaves that entry naming nothing: the start-up dialog no longer offers it.
+TEST_F(StartupTest, AnAutosaveThatDecliningDeletedIsNoLongerOfferedAsARecentProject) {
+  const std::string alpha = testing::write_project(sandbox.win("alpha.json"));
+  Project untitled;
+  untitled.app_name = "Never saved";
+  const std::string autosave = autosave_path(sandbox.runtime().data_dir);
+  untitled.save(autosave);
+  write_settings({{"recent_projects", {autosave, alpha}}});
+  RecoveryAnswer recovery;
+  StartupAnswer startup;
+  wxTEST_DIALOG(start(), ExpectRecovery(recovery),
+                ExpectMessageBox("Delete autosave files", wxYES), ExpectStartup(startup));
+  EXPECT_FALSE(path_exists(autosave));
+  EXPECT_EQ(startup.shown_recent, std::vector<std::string>{alpha});
+}
+
 TEST_F(StartupTest, AnErrorBeforeTheWindowExistsLeavesNoWindow) {
   testing::write_file(sandbox.host("not-a-folder"), "x");
   testing::ScopedEnv config_home("XDG_CONFIG_HOME", sandbox.host("not-a-folder").string());

@@ -356,6 +356,52 @@ TEST_F(TransferTest, AnEditorGivesBackTheProjectsTextUntilTheUserChangesIt) {
   EXPECT_EQ(frame->project.script_defines.find("Get"), std::string::npos);
 }
 
+// Values longer than their fields edit (an imported AppName of 99,999 letters, a Code line of
+// two megabytes) come back whole from the pages and the project file, after the user's keys in
+// them and in another field: each such field is read-only and keeps its value.
+TEST_F(TransferTest, ValuesTooLongForTheirFieldsComeBackWholeThroughEditsAndASave) {
+  std::string line;
+  while (line.size() < 2'000'000) line += "Result := Result + IntToStr(I); ";
+  line = trim(line);
+  std::string accented;
+  for (int i = 0; i < 40000; ++i) accented += "\xc3\xa9";
+  Project project;
+  project.app_name = std::string(99999, 'x');
+  project.min_version = accented;
+  project.architectures_allowed = "x64compatible " + std::string(70000, 'y');
+  project.project_notes = "Notes\n" + line;
+  project.code_section = "begin\n" + line + "\nend;";
+  frame->project = project;
+  frame->_load();
+  const std::pair<const char*, wxWindow*> keeping[] = {
+      {"app_name", frame->app_name}, {"min_version", frame->min_version},
+      {"architectures_allowed", frame->arch_allowed->custom},
+      {"project_notes", frame->project_notes}, {"code_section", frame->code_section}};
+  for (const auto& [field, control] : keeping)
+    EXPECT_FALSE(dynamic_cast<wxTextEntry*>(control)->IsEditable()) << field;
+
+  frame->_focus_on_page(frame->app_name);
+  frame->app_name->SetInsertionPointEnd();
+  testing::press(WXK_BACK);
+  testing::press('z');
+  frame->_focus_on_page(frame->publisher);
+  frame->publisher->SetInsertionPointEnd();
+  testing::press('q');
+  EXPECT_TRUE(frame->dirty) << "the key in the publisher field did not arrive";
+
+  const std::string path = sandbox->win("long values.json");
+  ASSERT_TRUE(frame->_save_project_file(path, false));
+  const Project saved = Project::load(path);
+  EXPECT_EQ(saved.publisher, project.publisher + "q");
+  for (const auto& [field, control] : keeping) {
+    const auto& info = *find_field<Project>(field);
+    const auto member = std::get<std::string Project::*>(info.member);
+    // Compared whole, told by their sizes: a failure would print megabytes.
+    EXPECT_TRUE(saved.*member == project.*member)
+        << field << " is " << (saved.*member).size() << " bytes, not " << (project.*member).size();
+  }
+}
+
 // Every real script imported, shown, collected, saved and opened again gives back what the
 // import made of it: nothing the script said is lost on the way through the pages.
 TEST_F(TransferTest, EveryRealScriptSurvivesThePagesAndTheProjectFile) {

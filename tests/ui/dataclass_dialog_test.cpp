@@ -383,6 +383,33 @@ TEST_F(DataclassDialogTest, OkInsideTheModalLoopReturnsANewRecordAndKeepsTheGive
   EXPECT_EQ(dialog.instance, entry);
 }
 
+// Values longer than their fields edit (an imported source of 99,999 letters, flags with a
+// token of 70,000) come back whole when the user edits another field; the long ones are
+// read-only.
+TEST_F(DataclassDialogTest, ValuesTooLongForTheirFieldsComeBackWholeWhenAnotherIsEdited) {
+  testing::AllowModalDialogs allow;
+  const FileEntry entry{.source = std::string(99999, 'x'),
+                        .flags = "ignoreversion " + std::string(70000, 'y'),
+                        .sign_mode = std::string(70000, 'z')};
+  DataclassDialog dialog(frame, "Edit File entry", entry, {},
+                         {{"sign_mode", {"Do not sign", "Sign"}}});
+  dialog.CallAfter([&] {
+    auto* source = dynamic_cast<wxTextEntry*>(dialog.control("source"));
+    EXPECT_FALSE(source->IsEditable());
+    source->SetInsertionPointEnd();
+    set_text(dialog.control("destination"), "{app}\\bin");
+    click(dialog.FindWindow(wxID_OK));
+  });
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  const FileEntry got = dialog.get_value();
+  EXPECT_EQ(got.destination, "{app}\\bin");
+  // Compared whole, told by their sizes: a failure would print the values.
+  for (const auto& [kept, given] : {std::pair{got.source, entry.source},
+                                    std::pair{got.flags, entry.flags},
+                                    std::pair{got.sign_mode, entry.sign_mode}})
+    EXPECT_TRUE(kept == given) << kept.size() << " bytes instead of " << given.size();
+}
+
 TEST_F(DataclassDialogTest, CancelEndsTheLoopWithoutChangingAnything) {
   testing::AllowModalDialogs allow;
   const DeleteEntry entry{.name = "{app}\\cache"};

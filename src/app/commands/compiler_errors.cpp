@@ -11,6 +11,7 @@
 #include "script/iss_generator.h"
 #include "ui/accessibility.h"
 #include "ui/message_box.h"
+#include "ui/text_field.h"
 
 namespace vellumark {
 
@@ -185,7 +186,7 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
                wxEXPAND | wxALL, 8);
   const wxString text = wxString::FromUTF8(content);
   auto* view = set_name(new wxTextCtrl(dialog, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
-                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2),
+                                       SCRIPT_VIEW_STYLE),
                         "Generated ISS at compiler error");
 
   // Positions count characters of the text as the control holds it.

@@ -9,6 +9,8 @@
 #include "checks/project_report.h"
 #include "script/iss_generator.h"
 #include "ui/accessibility.h"
+#include "ui/message_box.h"
+#include "ui/text_field.h"
 
 namespace vellumark {
 
@@ -50,8 +52,7 @@ void MainFrame::on_preview(wxCommandEvent&) {
   // The script for the project as it stands in memory: no profile, no path conversion, no
   // validation; those belong to generate and compile.
   const TextView view = make_text_view(this, "ISS preview", wxSize(900, 650), "ISS preview dialog",
-                                       generate(project),
-                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2,
+                                       generate(project), SCRIPT_VIEW_STYLE,
                                        "Generated ISS preview");
   view.dialog->ShowModal();
   view.dialog->Destroy();
@@ -69,10 +70,14 @@ void MainFrame::on_project_report(wxCommandEvent&) {
   report += std::string("\nSigning: ") + yes_or_no(profile.signing());
   report += std::string("\nVerbose compiler output: ") + yes_or_no(profile.verbose());
 
-  const TextView view =
-      make_text_view(this, "Project preflight report", wxSize(760, 620),
-                     "Project preflight report", report, wxTE_MULTILINE | wxTE_READONLY,
-                     "Project preflight report text");
+  // Over-long lines are cut as a message box cuts them: the report repeats values (an
+  // application name of 100,000 letters) that a wrapping edit control under wine lays out in
+  // time growing with the square of their length.
+  const std::string shown = shown_message(wxString::FromUTF8(report)).utf8_string();
+  const TextView view = make_text_view(this, "Project preflight report", wxSize(760, 620),
+                                       "Project preflight report", shown,
+                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP,
+                                       "Project preflight report text");
   focus_on_opening(view.text);
   view.dialog->ShowModal();
   view.dialog->Destroy();

@@ -111,6 +111,7 @@ void MainFrame::on_close_project(wxCommandEvent&) {
   _title();
 
   std::optional<StartupDialog> dialog(std::in_place, this, recent, mode);
+  if (config_path) dialog->settings_path = *config_path;
   if (dialog->ShowModal() == wxID_OK) {
     const std::string action = dialog->action;
     const std::string path = dialog->selected_path;

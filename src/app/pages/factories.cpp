@@ -14,6 +14,7 @@
 #include "ui/accessibility.h"
 #include "ui/message_box.h"
 #include "ui/scrolled_page.h"
+#include "ui/text_field.h"
 
 namespace vellumark {
 
@@ -29,9 +30,7 @@ wxTextCtrl* MainFrame::_text(wxWindow* page, wxSizer* sizer, const wxString& lab
                              const wxString& name, const TextFieldOptions& options) {
   if (options.multiline) {
     sizer->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxLEFT | wxTOP, 7);
-    auto* field = set_name(new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                          wxDefaultSize, wxTE_MULTILINE),
-                           name);
+    auto* field = set_name(new TextField(page, wxEmptyString, wxTE_MULTILINE), name);
     bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
     sizer->Add(field, 1, wxEXPAND | wxALL, 7);
     return field;
@@ -39,7 +38,7 @@ wxTextCtrl* MainFrame::_text(wxWindow* page, wxSizer* sizer, const wxString& lab
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
            8);
-  auto* field = set_name(new wxTextCtrl(page, wxID_ANY), name);
+  auto* field = set_name(new TextField(page), name);
   bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
   row->Add(field, 1, wxEXPAND);
   if (options.browse) {
@@ -66,10 +65,7 @@ wxComboBox* MainFrame::_editable_choice(wxWindow* page, wxSizer* sizer, const wx
                                         const wxString& name,
                                         const std::vector<wxString>& values) {
   sizer->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxLEFT | wxTOP, 7);
-  auto* combo = set_name(new wxComboBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                        wxDefaultSize, static_cast<int>(values.size()),
-                                        values.data()),
-                         name);
+  auto* combo = set_name(new ChoiceField(page, wxEmptyString, values), name);
   bind_constant_menu(combo);
   sizer->Add(combo, 0, wxEXPAND | wxALL, 7);
   return combo;

@@ -13,6 +13,7 @@
 #include "app/main_frame.h"
 #include "platform/text.h"
 #include "ui/accessibility.h"
+#include "ui/text_field.h"
 
 namespace vellumark {
 
@@ -55,9 +56,7 @@ void MainFrame::_project_page() {
                       {"Copy application ID", action(&MainFrame::_copy_control_value)}}});
   // Free notes for the user, not script text: the control's own context menu, no constants.
   sizer->Add(new wxStaticText(page, wxID_ANY, "Project notes:"), 0, wxLEFT | wxTOP, 7);
-  project_notes = set_name(new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                          wxDefaultSize, wxTE_MULTILINE),
-                           "Project notes");
+  project_notes = set_name(new TextField(page, wxEmptyString, wxTE_MULTILINE), "Project notes");
   // Five lines at least, whatever room the page has.
   project_notes->SetMinSize(wxSize(-1, 5 * project_notes->GetCharHeight() + 12));
   sizer->Add(project_notes, 1, wxEXPAND | wxALL, 7);

@@ -70,6 +70,11 @@ void MainFrame::on_insert_pascal_snippet(wxCommandEvent&) {
     speaker.say("No Pascal snippet selected.");
     return;
   }
+  // A section that keeps a line too long to edit here shows a notice, not the code.
+  if (!code_section->IsEditable()) {
+    speaker.say("The Code section is read-only: a line is too long to edit here.");
+    return;
+  }
   const wxString snippet =
       wxString::FromUTF8(trim_right(get_snippet(name.utf8_string())));
   long start = 0, end = 0;
