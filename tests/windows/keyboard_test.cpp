@@ -33,6 +33,7 @@
 #include "ui/dialogs.h"
 #include "ui/report_list.h"
 #include "ui/wizard.h"
+#include "shown_main_frame.h"
 #include "windows_gui.h"
 
 namespace vellumark {
@@ -43,6 +44,7 @@ using windows_testing::press;
 using windows_testing::pump_events;
 using windows_testing::read_focused_object;
 using windows_testing::show_active;
+using windows_testing::ShownMainFrame;
 using windows_testing::wait_until;
 
 bool focus_is(const wxWindow* window) {
@@ -56,25 +58,6 @@ bool focus_is(const wxWindow* window) {
 void ends_by_itself(wxDialog& dialog) {
   if (!wait_until([&] { return dialog.GetReturnCode() != 0; })) dialog.EndModal(wxID_CANCEL);
 }
-
-// A main window with a settings folder of its own, shown and active; destroyed with it.
-struct ShownMainFrame {
-  testing::TempDir data;
-  testing::ScopedEnv appdata{"APPDATA", data.win()};
-  MainFrame* frame = nullptr;
-
-  ShownMainFrame() {
-    MainFrameArgs args;
-    args.config_path = data.win("settings.json");
-    frame = new MainFrame(args);
-    show_active(frame);
-  }
-  ~ShownMainFrame() {
-    frame->dirty = false;
-    frame->Destroy();
-    pump_events();
-  }
-};
 
 // MSAA's roles and states met below.
 constexpr int ROLE_LIST_ITEM = 34;
@@ -170,19 +153,12 @@ TEST(WindowsKeyboard, TabIntoAFilledFieldOfADialogSelectsItsText) {
 
 // The main window: Tab from the category list into the page's first field.
 TEST(WindowsKeyboard, TabFromTheCategoriesIntoAFilledFieldSelectsItsText) {
-  testing::TempDir data;
-  testing::ScopedEnv appdata{"APPDATA", data.win()};
-  MainFrameArgs args;
-  args.startup_mode = "Advanced";
-  args.config_path = data.win("settings.json");
-  auto* frame = new MainFrame(args);
-  show_active(frame);
+  ShownMainFrame shown("Advanced");
+  MainFrame* frame = shown.frame;
   frame->app_name->ChangeValue("My Application");
   frame->category_list->SetFocus();
   pump_events();
   EXPECT_EQ(windows_testing::tab_into_and_type(frame->app_name, "Q"), "Q");
-  frame->Destroy();
-  pump_events();
 }
 
 // A list reached with Tab without a selection, its first row current (as a refill leaves it) or

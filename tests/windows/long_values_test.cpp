@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "app/main_frame.h"
-#include "support/test_support.h"
+#include "shown_main_frame.h"
 #include "windows_gui.h"
 
 namespace vellumark {
@@ -16,17 +15,12 @@ namespace {
 
 using windows_testing::press;
 using windows_testing::pump_events;
-using windows_testing::show_active;
+using windows_testing::ShownMainFrame;
 using windows_testing::wait_until;
 
 TEST(WindowsLongValues, EditedWhereTheFieldHoldsThemKeptWholeAndToldWhereItCannot) {
-  testing::TempDir data;
-  testing::ScopedEnv appdata{"APPDATA", data.win()};
-  MainFrameArgs args;
-  args.startup_mode = "Advanced";
-  args.config_path = data.win("settings.json");
-  auto* frame = new MainFrame(args);
-  show_active(frame);
+  ShownMainFrame shown("Advanced");
+  MainFrame* frame = shown.frame;
   Project project;
   project.app_name = std::string(100000, 'a');
   project.min_version = std::string(100000, 'm');
@@ -67,9 +61,6 @@ TEST(WindowsLongValues, EditedWhereTheFieldHoldsThemKeptWholeAndToldWhereItCanno
   EXPECT_TRUE(frame->project.publisher == project.publisher) << frame->project.publisher.size();
   EXPECT_TRUE(frame->project.code_section == project.code_section)
       << frame->project.code_section.size();
-  frame->dirty = false;
-  frame->Destroy();
-  pump_events();
 }
 
 }  // namespace

@@ -18,20 +18,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "msaa_text.h"
+
 namespace {
 
-std::string utf8(BSTR text) {
-  const UINT length = text ? ::SysStringLen(text) : 0;
-  if (length == 0) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size, nullptr,
-                        nullptr);
-  for (char& c : out)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return out;
-}
+std::string utf8(BSTR text) { return msaa_text::utf8(text, text ? ::SysStringLen(text) : 0); }
 
 std::string number(const VARIANT& value) {
   return value.vt == VT_I4 ? std::to_string(value.lVal) : "";

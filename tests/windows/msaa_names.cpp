@@ -17,19 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "msaa_text.h"
+
 namespace {
 
-std::string utf8(const wchar_t* text, UINT length) {
-  if (!text || length == 0) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size, nullptr,
-                        nullptr);
-  for (char& c : out)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return out;
-}
+using msaa_text::utf8;
 
 std::string failure(HRESULT result) {
   char text[16];
