@@ -280,7 +280,11 @@ TEST(WindowsKeyboard, AFilledFieldADialogOrPageOpensOnHasItsTextSelected) {
 // The start-up dialog's recent projects: Tab into the list without a selection selects its first
 // row, which a screen reader hears selected; Down moves on; Enter opens the project.
 TEST(WindowsKeyboard, TabIntoTheRecentProjectsSelectsARowAndEnterOpensIt) {
-  const std::vector<std::string> recent = {"Z:\\projects\\alpha.json", "Z:\\projects\\beta.json"};
+  // Files that exist: a missing one is reported instead of opened.
+  testing::TempDir projects;
+  testing::write_file(projects.host() / "alpha.json", "{}");
+  testing::write_file(projects.host() / "beta.json", "{}");
+  const std::vector<std::string> recent = {projects.win("alpha.json"), projects.win("beta.json")};
   StartupDialog dialog(nullptr, recent);
   FocusedObject arrived;
   dialog.CallAfter([&] {
