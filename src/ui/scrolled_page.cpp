@@ -39,7 +39,10 @@ ScrolledPage::ScrolledPage(wxWindow* parent, const wxString& name)
 void ScrolledPage::show_control(wxWindow* control) {
   if (!control || control == this || !IsDescendant(control)) return;
   const wxSize view = GetClientSize();
-  const wxPoint at = ScreenToClient(control->GetScreenPosition());
+  // Where its parent places it, its frame included: the screen position reported for a control
+  // with a frame can be where its content begins (under wine).
+  const wxPoint at =
+      ScreenToClient(control->GetParent()->ClientToScreen(control->GetPosition()));
   const wxSize size = control->GetSize();
   const wxPoint scrolled = GetViewStart();
   const int x = steps_to_show(at.x, size.x, view.x, scrolled.x * SCROLL_STEP);
