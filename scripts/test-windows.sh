@@ -47,6 +47,25 @@ wineserver -p </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@"
 
+# Every window again with the display at 150 %, the scale users with low vision set: the prefix's
+# resolution (LogPixels) is raised for this run alone, once nothing else runs in it, and the
+# session restarted so that the programs started next take it.
+scaled_status=0
+if [ -f "$build/tests/windows/windows_gui_tests.exe" ]; then
+  set_dpi() {
+    "$root/scripts/wine-run.sh" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+      /d "$1" /f </dev/null >/dev/null 2>&1
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    wineserver -p </dev/null >/dev/null 2>&1
+  }
+  echo "test-windows: every window at 150 %"
+  set_dpi 144
+  "$root/scripts/wine-run.sh" "$build/tests/windows/windows_gui_tests.exe" \
+    '--gtest_filter=EveryWindowInSight.*-*At800By600' </dev/null || scaled_status=$?
+  set_dpi 96
+fi
+
 # The installer of the program itself, on a display of this run's own (a new wine session, so
 # that wine's desktop process has it): a silent install, then the installed program starts and
 # writes the first line of its diagnostic log.
@@ -77,3 +96,4 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   [ $started -eq 0 ] || echo "test-windows: the installed program did not start (nothing in $log)" >&2
   exit $started' _ "$root/scripts/wine-run.sh" "$setup"
 echo "test-windows: the installed program started"
+[ "$scaled_status" -eq 0 ] || { echo "test-windows: the windows at 150 % failed" >&2; exit 1; }

@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "ui/accessibility.h"
 #include "ui/scrolled_page.h"
+#include "ui/text_size.h"
 
 namespace vellumark {
 
@@ -34,7 +35,8 @@ void MainFrame::_build_ui() {
                                           wxDefaultSize,
                                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER),
                            "Installer categories");
-  category_list->InsertColumn(0, "Category", wxLIST_FORMAT_LEFT, 220);
+  category_list->InsertColumn(0, "Category", wxLIST_FORMAT_LEFT,
+                              scaled_to_text(category_list, 220));
   // As wide as its column, and a scroll bar beside it when the window is short: the list's own
   // idea of its width cuts the longer names on GTK.
   category_list->SetMinSize(wxSize(category_list->GetColumnWidth(0) +
@@ -73,6 +75,7 @@ void MainFrame::_build_ui() {
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->Add(content, 1, wxEXPAND);
   main_panel->SetSizer(outer);
+  fit_text_fields(main_panel);
 
   category_list->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::on_category, this);
   category_list->Bind(wxEVT_CHAR_HOOK, &MainFrame::on_category_key, this);

@@ -10,6 +10,8 @@
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/message_box.h"
+#include "ui/text_size.h"
+#include "ui/window_placement.h"
 #include "ui/wizard.h"
 
 namespace vellumark {
@@ -24,8 +26,7 @@ std::optional<std::string> optional_path(const std::optional<std::string>& text)
 }  // namespace
 
 MainFrame::MainFrame(const MainFrameArgs& args)
-    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(APP_TITLE), wxDefaultPosition,
-              wxSize(1120, 760)),
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(APP_TITLE)),
       interface_mode(args.startup_mode),
       config_path(optional_path(args.config_path)) {
   // The window name only: the window is heard by its title, which names the project.
@@ -40,7 +41,9 @@ MainFrame::MainFrame(const MainFrameArgs& args)
   autosave_timer->Start(60000);
   _apply_startup_action(args.startup_action, args.startup_path, args.startup_template);
   _apply_interface_mode(args.startup_mode, false);
-  Centre();
+  // Its designed size at the user's text size, as far as the screen allows.
+  SetSize(scaled_to_text(this, wxSize(1120, 760)));
+  place_on_screen(this);
   // Once shown and active: the window is announced first, then the category list.
   focus_once_active(this, [this] { _ready(); });
 }

@@ -15,19 +15,22 @@
 #include "model/model.h"
 #include "platform/host_fs.h"
 #include "ui/accessibility.h"
+#include "ui/fitted_dialog.h"
 #include "ui/message_box.h"
+#include "ui/scrolled_page.h"
+#include "ui/text_size.h"
 
 namespace vellumark {
 
 StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& recent_projects,
                              const std::string& remembered_mode)
-    : wxDialog(parent, wxID_ANY, "Welcome to Vellumark", wxDefaultPosition, wxSize(650, 480)),
+    : wxDialog(parent, wxID_ANY, "Welcome to Vellumark"),
       selected_template(TEMPLATES.front()) {
   // The window name only: the dialog is heard by its title.
   SetName("Vellumark startup");
   mark_as_dialog(this);
 
-  auto* panel = set_name(new wxPanel(this), "Startup options");
+  ScrolledPage* panel = dialog_content(this, "Startup options");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* question =
       set_name(new wxStaticText(panel, wxID_ANY, "What would you like to do?"), "Startup question");
@@ -55,6 +58,8 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
   recent = set_name(new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   static_cast<int>(items.size()), items.data()),
                     "Recent projects");
+  // A few rows whatever the room; a long path scrolls sideways inside the list.
+  recent->SetMinSize(wxSize(text_cells(recent, 20, 0).x, list_rows_height(recent, 3)));
   sizer->Add(recent, 1, wxEXPAND | wxALL, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   open_recent = set_name(new wxButton(panel, wxID_ANY, "Open selected"),
@@ -64,9 +69,7 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
   row->Add(continue_button, 1);
   sizer->Add(row, 0, wxEXPAND | wxALL, 10);
   panel->SetSizer(sizer);
-  auto* outer = new wxBoxSizer(wxVERTICAL);
-  outer->Add(panel, 1, wxEXPAND);
-  SetSizer(outer);
+  fit_dialog(this, panel, {.wanted = scaled_to_text(this, wxSize(650, 480))});
 
   mode->SetSelection(remembered_mode == "Advanced" ? 1 : 0);
 

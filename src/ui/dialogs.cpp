@@ -5,7 +5,6 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -20,7 +19,11 @@
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/constants.h"
+#include "ui/fitted_dialog.h"
+#include "ui/scrolled_page.h"
 #include "ui/text_field.h"
+#include "ui/text_size.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -39,15 +42,14 @@ wxStaticText* make_text(wxWindow* parent, const wxString& text) {
   return new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(text));
 }
 
-// The standard OK and Cancel buttons, made as children of `parent` so that they can stand in
-// a layout that `parent` owns (the dialog's own button sizer would make them children of the
-// dialog). Their events travel up to the dialog, whose default handling ends the modal loop.
-wxStdDialogButtonSizer* make_ok_cancel_row(wxWindow* parent) {
+// The standard OK and Cancel buttons of `dialog`, OK the default one, in the order and places
+// the system gives them.
+wxStdDialogButtonSizer* make_ok_cancel_row(wxDialog* dialog) {
   auto* row = new wxStdDialogButtonSizer;
-  auto* ok = new wxButton(parent, wxID_OK);
+  auto* ok = new wxButton(dialog, wxID_OK);
   ok->SetDefault();
   row->AddButton(ok);
-  row->AddButton(new wxButton(parent, wxID_CANCEL));
+  row->AddButton(new wxButton(dialog, wxID_CANCEL));
   row->Realize();
   return row;
 }
@@ -120,7 +122,10 @@ MultiValueEditor::MultiValueEditor(wxWindow* parent, const std::string& label,
   checks = set_name(new ReportList(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER),
                     wx(label + " available choices"));
-  checks->InsertColumn(0, "Choice", wxLIST_FORMAT_LEFT, 560);
+  checks->InsertColumn(0, "Choice", wxLIST_FORMAT_LEFT, scaled_to_text(checks, 560));
+  // As narrow as its layout needs: the rows scroll sideways inside the list.
+  checks->SetMinSize(wxSize(text_cells(checks, 20, 0).x, 0));
+  show_rows(std::clamp(static_cast<int>(readable.size()), 3, 4));
 
   _native_checkboxes = false;
   if (allow_native_checkboxes) {
@@ -150,6 +155,10 @@ MultiValueEditor::MultiValueEditor(wxWindow* parent, const std::string& label,
   SetSizer(sizer);
 
   SetValue(value);
+}
+
+void MultiValueEditor::show_rows(int rows) {
+  checks->SetMinSize(wxSize(checks->GetMinSize().x, list_rows_height(checks, rows)));
 }
 
 wxString MultiValueEditor::_display_text(long index, bool checked) const {
@@ -310,7 +319,7 @@ DataclassDialogBase::DataclassDialogBase(
     const std::vector<Field>& fields, std::map<std::string, std::string> labels,
     std::map<std::string, std::vector<std::string>> choices, const FileFields& file_fields,
     std::map<std::string, std::vector<TokenChoice>> multi_choices)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(720, 560)),
+    : wxDialog(parent, wxID_ANY, title),
       labels(std::move(labels)),
       choices(std::move(choices)),
       file_fields(file_fields.modes),
@@ -320,33 +329,30 @@ DataclassDialogBase::DataclassDialogBase(
   set_name(this, title + " dialog");
   mark_as_dialog(this);
 
-  auto* area = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
-  set_name(area, title + " fields");
-  area->SetScrollRate(0, 10);
+  ScrolledPage* area = dialog_content(this, title + " fields");
   _area = area;
   _area_sizer = new wxBoxSizer(wxVERTICAL);
 
   const bool shortcut = _record_name == ShortcutEntry::record_name;
   if (shortcut) {
-    auto* note = set_name(make_text(_area, SHORTCUT_EXPLANATION), "Shortcut dialog explanation");
-    note->Wrap(660);
+    auto* note = set_name(new WrappingText(_area, SHORTCUT_EXPLANATION),
+                          "Shortcut dialog explanation");
     _area_sizer->Add(note, 0, wxEXPAND | wxALL, 7);
   }
   for (const auto& field : _fields) {
     _add_field(field);
     if (shortcut && field.name == "parameters") {
-      auto* hint = set_name(make_text(_area, SHORTCUT_ARGUMENTS_HINT),
+      auto* hint = set_name(new WrappingText(_area, SHORTCUT_ARGUMENTS_HINT),
                             "Shortcut command-line arguments help");
-      hint->Wrap(660);
-      _area_sizer->Add(hint, 0, wxLEFT | wxRIGHT | wxBOTTOM, 14);
+      _area_sizer->Add(hint, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 14);
     }
   }
-
-  _area_sizer->Add(make_ok_cancel_row(_area), 0, wxEXPAND | wxALL, 8);
   _area->SetSizer(_area_sizer);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(_area, 1, wxEXPAND);
-  SetSizer(sizer);
+  // As wide as the entry editor was designed, as high as its fields: the buttons below them,
+  // outside the part that scrolls when the screen is too small.
+  fit_dialog(this, area,
+             {.buttons = make_ok_cancel_row(this),
+              .wanted = wxSize(scaled_to_text(this, 720), wxDefaultCoord)});
 
   ensure_accessible_names(this);
 
@@ -500,10 +506,10 @@ constexpr Visibility VISIBILITIES[] = {
 ScriptDefineDialog::ScriptDefineDialog(wxWindow* parent, const std::string& scope_text,
                                        const std::string& name_text,
                                        const std::string& value_text)
-    : wxDialog(parent, wxID_ANY, "Script constant", wxDefaultPosition, wxSize(560, 300)) {
+    : wxDialog(parent, wxID_ANY, "Script constant") {
   set_name(this, "Script constant dialog");
   mark_as_dialog(this);
-  auto* panel = new wxPanel(this);
+  ScrolledPage* panel = dialog_content(this, wxEmptyString);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
   sizer->Add(make_text(panel, "Name:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
@@ -515,12 +521,12 @@ ScriptDefineDialog::ScriptDefineDialog(wxWindow* parent, const std::string& scop
   bind_constant_menu(value);
   sizer->Add(value, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
-  auto* help = set_name(make_text(panel,
-                                  "For text values include the quotes, for example \"1.0\". "
-                                  "Expressions such as GetDateTimeString(...) can also be used."),
+  auto* help = set_name(new WrappingText(panel,
+                                          "For text values include the quotes, for example "
+                                          "\"1.0\". Expressions such as "
+                                          "GetDateTimeString(...) can also be used."),
                         "Script constant value help");
-  help->Wrap(520);
-  sizer->Add(help, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  sizer->Add(help, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(make_text(panel, "Visibility:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -537,11 +543,11 @@ ScriptDefineDialog::ScriptDefineDialog(wxWindow* parent, const std::string& scop
   row->Add(scope, 1);
   sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
-  sizer->Add(make_ok_cancel_row(panel), 0, wxEXPAND | wxALL, 10);
   panel->SetSizer(sizer);
-  auto* outer = new wxBoxSizer(wxVERTICAL);
-  outer->Add(panel, 1, wxEXPAND);
-  SetSizer(outer);
+  fit_dialog(this, panel,
+             {.buttons = make_ok_cancel_row(this),
+              .buttons_border = 10,
+              .wanted = wxSize(scaled_to_text(this, 560), wxDefaultCoord)});
 
   ensure_accessible_names(this);
   CallAfter([this] { focus_on_opening(name); });
@@ -574,24 +580,26 @@ ScriptDefinesEditor::ScriptDefinesEditor(wxWindow* parent, const std::string& va
   set_name(this, "Script constants");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-  auto* help = set_name(make_text(this,
-                                  "Script constants are compile-time values used by expressions "
-                                  "such as {#MyAppName}. They are written before [Setup]."),
+  auto* help = set_name(new WrappingText(this,
+                                          "Script constants are compile-time values used by "
+                                          "expressions such as {#MyAppName}. They are written "
+                                          "before [Setup]."),
                         "Script constants help");
   read_note_with_its_panel(help);
-  help->Wrap(760);
   sizer->Add(help, 0, wxEXPAND | wxBOTTOM, 6);
 
   list = set_name(new ReportList(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxLC_REPORT | wxLC_SINGLE_SEL),
                   "Script constants list");
-  list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 220);
-  list->InsertColumn(1, "Value or expression", wxLIST_FORMAT_LEFT, 390);
-  list->InsertColumn(2, "Visibility", wxLIST_FORMAT_LEFT, 100);
-  list->SetMinSize(wxSize(-1, 170));
+  list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, scaled_to_text(list, 220));
+  list->InsertColumn(1, "Value or expression", wxLIST_FORMAT_LEFT, scaled_to_text(list, 390));
+  list->InsertColumn(2, "Visibility", wxLIST_FORMAT_LEFT, scaled_to_text(list, 100));
+  // As narrow as the page needs: the columns scroll sideways inside the list.
+  list->SetMinSize(wxSize(text_cells(list, 20, 0).x, scaled_to_text(list, 170)));
   sizer->Add(list, 1, wxEXPAND | wxBOTTOM, 6);
 
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  // A row that wraps where the page is too narrow for it.
+  auto* buttons = new WrappingRow;
   const std::pair<const char*, void (ScriptDefinesEditor::*)()> commands[] = {
       {"Add", &ScriptDefinesEditor::_on_add},
       {"Edit", &ScriptDefinesEditor::_on_edit},
@@ -600,9 +608,9 @@ ScriptDefinesEditor::ScriptDefinesEditor(wxWindow* parent, const std::string& va
     auto* button = set_name(new wxButton(this, wxID_ANY, label),
                             wxString(label) + " script constant");
     button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) { (this->*command)(); });
-    buttons->Add(button, 0, wxRIGHT, 6);
+    buttons->Add(button, 0, wxRIGHT | wxBOTTOM, 6);
   }
-  sizer->Add(buttons, 0);
+  sizer->Add(buttons, 0, wxEXPAND);
   SetSizer(sizer);
 
   list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { _on_edit(); });

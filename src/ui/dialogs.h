@@ -45,6 +45,9 @@ class MultiValueEditor : public wxPanel {
   /// The checked tokens in choice order (as the choices write them), then the typed tokens.
   std::string GetValue() const;
 
+  /// Makes the check list high enough to show `rows` rows (at first three or four).
+  void show_rows(int rows);
+
   /// True when the rows show the toolkit's check boxes; false when the check state is written
   /// into the row text ("Checked: ..." / "Not checked: ...").
   bool native_checkboxes() const { return _native_checkboxes; }

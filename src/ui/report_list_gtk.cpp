@@ -96,6 +96,10 @@ ReportList::ReportList(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
                        long style, const wxString& name)
     : wxDataViewCtrl(parent, id, pos, size, data_view_style(style)) {
   SetName(name);
+  // Scroll bars drawn beside the rows, not only while the mouse pointer moves over the list: a
+  // column cut at the list's edge shows that the list scrolls sideways.
+  if (GTK_IS_SCROLLED_WINDOW(GetHandle()))
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
   rows_ = new Rows;
   AssociateModel(rows_);
   rows_->DecRef();  // the view holds it from now on

@@ -57,6 +57,9 @@ ReportTree::ReportTree(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     : wxDataViewCtrl(parent, id, pos, size, wxDV_SINGLE | wxDV_NO_HEADER, wxDefaultValidator,
                      name),
       model_(new Model) {
+  // Scroll bars drawn beside the rows, not only while the mouse pointer moves over the tree.
+  if (GTK_IS_SCROLLED_WINDOW(GetHandle()))
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
   AssociateModel(model_);
   model_->DecRef();  // the control holds the only reference
   AppendTextColumn(name, 0);

@@ -4,6 +4,26 @@
 
 namespace vellumark {
 
+namespace {
+
+// The innermost window of `window`'s tree made of widgets that hold `widget`.
+wxWindow* owner_of(wxWindow* window, GtkWidget* widget) {
+  for (wxWindow* child : window->GetChildren())
+    if (wxWindow* inner = owner_of(child, widget)) return inner;
+  for (GtkWidget* own : {window->GetHandle(), window->GetConnectWidget()})
+    if (own && (own == widget || gtk_widget_is_ancestor(widget, own))) return window;
+  return nullptr;
+}
+
+// GTK tells each container around a widget that takes the focus, the page's panel included.
+void on_focus_child(GtkContainer*, GtkWidget* child, gpointer page) {
+  if (child) static_cast<ScrolledPage*>(page)->CallAfter([page = static_cast<ScrolledPage*>(page)] {
+    page->show_focused_control();
+  });
+}
+
+}  // namespace
+
 // The page's window is a GtkScrolledWindow (its handle, which the page's name was given to,
 // and which read_note_with_its_panel relates notes to) around the panel that holds the
 // controls (its connect widget). The outer one stands for the page as the panel a screen
@@ -25,6 +45,20 @@ void ScrolledPage::hide_scroll_frame() {
              atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY))
     atk_relation_set_remove(relations, relation);
   g_object_unref(relations);
+}
+
+void ScrolledPage::follow_inner_focus() {
+  GtkWidget* inner = GetConnectWidget();
+  if (inner && GTK_IS_CONTAINER(inner))
+    g_signal_connect(inner, "set-focus-child", G_CALLBACK(on_focus_child), this);
+}
+
+void ScrolledPage::show_focused_control() {
+  GtkWidget* top = gtk_widget_get_toplevel(GetHandle());
+  GtkWidget* focused = top && GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+  if (!focused) return;
+  wxWindow* control = owner_of(this, focused);
+  if (control && control != this) show_control(control);
 }
 
 }  // namespace vellumark

@@ -27,13 +27,17 @@ class PlacementHook : public wxModalDialogHook {
 
 void place_on_screen(wxTopLevelWindow* window) {
   wxWindow* parent = window->GetParent();
-  if (parent && parent->IsShownOnScreen())
+  const bool on_parent = parent && parent->IsShownOnScreen();
+  const int index = wxDisplay::GetFromWindow(on_parent ? parent : window);
+  const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index))
+                          .GetClientArea();
+  const wxSize size = window->GetSize();
+  if (size.x > area.width || size.y > area.height)
+    window->SetSize(std::min(size.x, area.width), std::min(size.y, area.height));
+  if (on_parent)
     window->CentreOnParent();
   else
     window->CentreOnScreen();
-  const int index = wxDisplay::GetFromWindow(window);
-  const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index))
-                          .GetClientArea();
   wxRect rect = window->GetRect();
   rect.x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
   rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));

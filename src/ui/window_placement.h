@@ -10,7 +10,8 @@
 namespace vellumark {
 
 /// Centres `window` on its parent, or on the screen without one, and moves it so that it lies
-/// on the screen (the work area of the display it is on) as far as its size allows.
+/// on the screen (the work area of the display it is on); a window larger than that area (one
+/// the toolkit sized itself, such as a wizard at a large text size) is made as large as it.
 void place_on_screen(wxTopLevelWindow* window);
 
 /// Moves the top-level `window` to `position` (screen coordinates), and keeps it there as it

@@ -21,6 +21,7 @@
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/constants.h"
+#include "ui/text_size.h"
 
 namespace vellumark {
 namespace {
@@ -90,6 +91,7 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
   _installation_page(pages[2]);
   _shortcuts_page(pages[3]);
   _review_page(pages[4]);
+  fit_text_fields(this);
   // Without this the page area keeps the toolkit's small default size and cuts off the longer
   // texts and the second scope option; with it the area fits the largest page of the chain.
   GetPageAreaSizer()->Add(pages[0]);

@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include "app_fixture.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 namespace {
@@ -56,26 +57,58 @@ TEST_F(FactoriesTest, ASingleLineFieldSitsBesideItsLabelWithABrowseButtonWhenAsk
   EXPECT_FALSE(field->IsMultiLine());
   ASSERT_EQ(sizer->GetItemCount(), 1u);
   EXPECT_EQ(placement(sizer->GetItem(size_t{0})), std::make_tuple(0, wxEXPAND | wxALL, 7));
-  wxSizer* row = sizer->GetItem(size_t{0})->GetSizer();
+  // A row that puts the field below its label where the page is too narrow for both; the
+  // field stretches, its button beside it.
+  auto* row = dynamic_cast<WrappingRow*>(sizer->GetItem(size_t{0})->GetSizer());
   ASSERT_NE(row, nullptr);
-  ASSERT_EQ(row->GetItemCount(), 3u);
+  ASSERT_EQ(row->GetItemCount(), 2u);
   auto* label = dynamic_cast<wxStaticText*>(row->GetItem(size_t{0})->GetWindow());
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->GetLabel(), "ISCC.exe:");
   EXPECT_EQ(placement(row->GetItem(size_t{0})), std::make_tuple(0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8));
-  EXPECT_EQ(row->GetItem(size_t{1})->GetWindow(), field);
   EXPECT_EQ(placement(row->GetItem(size_t{1})), std::make_tuple(1, static_cast<int>(wxEXPAND), 0));
-  auto* button = dynamic_cast<wxButton*>(row->GetItem(size_t{2})->GetWindow());
+  wxSizer* field_row = row->GetItem(size_t{1})->GetSizer();
+  ASSERT_NE(field_row, nullptr);
+  ASSERT_EQ(field_row->GetItemCount(), 2u);
+  EXPECT_EQ(field_row->GetItem(size_t{0})->GetWindow(), field);
+  EXPECT_EQ(placement(field_row->GetItem(size_t{0})), std::make_tuple(1, static_cast<int>(wxEXPAND), 0));
+  auto* button = dynamic_cast<wxButton*>(field_row->GetItem(size_t{1})->GetWindow());
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetLabel(), "Browse...");
   EXPECT_EQ(button->GetName(), "Browse for inno setup compiler");
-  EXPECT_EQ(placement(row->GetItem(size_t{2})), std::make_tuple(0, static_cast<int>(wxLEFT), 8));
+  EXPECT_EQ(placement(field_row->GetItem(size_t{1})), std::make_tuple(0, static_cast<int>(wxLEFT), 8));
   // Creation order is visual order: label, field, button.
   const auto& children = page->GetChildren();
   EXPECT_EQ(std::vector<wxWindow*>(children.begin(), children.end()),
             (std::vector<wxWindow*>{label, field, button}));
   EXPECT_EQ(context_menu(field), ALL_GROUPS);
   EXPECT_TRUE(testing::all_focusable_widgets_named(page));
+}
+
+// Laid out at a page's width, the field stretches across what its label and button leave; on a
+// page too narrow for all three the label stands above, the field and button across below it.
+TEST_F(FactoriesTest, ASingleLineFieldTakesTheWidthItsLabelLeavesOrTheLineBelowIt) {
+  wxTextCtrl* field = frame->_text(page, sizer, "Installation complete sound (WAV)",
+                                   "Installation complete sound", {.browse = true});
+  wxWindow* label = page->GetChildren().front();
+  wxWindow* button = page->GetChildren().back();
+  const int beside = label->GetBestSize().x + 8 + field->GetBestSize().x + 8 +
+                     button->GetBestSize().x + 2 * 7;
+  for (const int width : {beside + 300, beside - 40}) {
+    SCOPED_TRACE(width);
+    sizer->InformFirstDirection(wxHORIZONTAL, width, -1);
+    sizer->SetDimension(wxPoint(0, 0), wxSize(width, sizer->CalcMin().y));
+    const wxRect text = label->GetRect(), box = field->GetRect(), browse = button->GetRect();
+    EXPECT_EQ(browse.GetRight(), width - 1 - 7);
+    EXPECT_EQ(box.GetRight() + 1 + 8, browse.x);
+    EXPECT_GE(box.width, field->GetBestSize().x);
+    if (width > beside) {
+      EXPECT_EQ(box.x, text.GetRight() + 1 + 8);  // beside its label
+    } else {
+      EXPECT_EQ(box.x, 7);  // below it, across the page
+      EXPECT_GT(box.y, text.GetBottom());
+    }
+  }
 }
 
 TEST_F(FactoriesTest, AMultiLineFieldSitsBelowItsLabelTakesTheSpareHeightAndHasNoBrowseButton) {

@@ -32,7 +32,8 @@ TEST(RecoveryDialogTest, ListsTheAutosavesWithTheFirstSelectedAndFocused) {
   EXPECT_EQ(dialog.projects->GetName(), "Autosaved projects available for recovery");
   ASSERT_EQ(dialog.projects->column_count(), 2);
   EXPECT_EQ(dialog.projects->GetColumnWidth(0), 260);
-  EXPECT_EQ(dialog.projects->GetColumnWidth(1), 390);
+  // At least as designed, and as wide as the longest path.
+  EXPECT_GE(dialog.projects->GetColumnWidth(1), 390);
   ASSERT_EQ(dialog.projects->GetItemCount(), 2);
   for (long row = 0; row < 2; ++row) {
     EXPECT_EQ(dialog.projects->GetItemText(row, 0), ENTRIES[row].first);
@@ -50,6 +51,31 @@ TEST(RecoveryDialogTest, ListsTheAutosavesWithTheFirstSelectedAndFocused) {
   show_modal_and(dialog, [&] {
     EXPECT_EQ(wxWindow::FindFocus(), dialog.projects);
     EXPECT_TRUE(testing::all_focusable_widgets_named(&dialog));
+  });
+}
+
+// An autosave file's path shows whole, its file name included: its column is as wide as the
+// longest path, and the list scrolls sideways where it is narrower.
+TEST(RecoveryDialogTest, EveryAutosaveFileShowsWhole) {
+  // Where the program keeps its autosaves in a user's home folder.
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"Untitled project",
+       "Z:\\home\\someone\\.config\\Orrisby\\Tallowmere\\autosaves\\untitled.autosave.json"},
+      {"app.json", "Z:\\home\\someone\\.config\\Orrisby\\Tallowmere\\autosaves\\"
+                   "project-0123456789abcdef.autosave.json"}};
+  RecoveryDialog dialog(nullptr, entries);
+  show_modal_and(dialog, [&] {
+    testing::settle();
+    size_t paths = 0;
+    for (const auto& cell : testing::accessible_cells(dialog.projects)) {
+      if (!cell.text.StartsWith("Z:")) continue;
+      ++paths;
+      // The text and the cell's margins on both sides.
+      EXPECT_GE(cell.extents.width, dialog.projects->GetTextExtent(cell.text).x +
+                                        dialog.projects->GetCharWidth())
+          << cell.text;
+    }
+    EXPECT_EQ(paths, entries.size());
   });
 }
 

@@ -1,14 +1,20 @@
-// Seen as well as heard: at the window's own size every page shows the control that has the
-// focus, whole and big enough to use, however the focus came there; the lists show their rows
-// and the category names whole. Measured through the accessibility interface, where a screen
-// magnifier and a screen reader find the controls.
+// Seen as well as heard: every page shows the control that has the focus, whole and big enough
+// to use, however the focus came there; the lists show their rows and the category names whole;
+// every window, the dialogs included, keeps each control the focus reaches in sight at the
+// window's own size and at 800 x 600, and (the same program started again with GDK_DPI_SCALE,
+// see CMakeLists.txt) at 1.5 and 2 times the text size. Measured through the accessibility
+// interface, where a screen magnifier and a screen reader find the controls.
 #include <gtest/gtest.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app_fixture.h"
 #include "ui/dialogs.h"
+#include "ui/text_size.h"
+#include "ui/window_placement.h"
+#include "window_walk.h"
 
 namespace vellumark {
 namespace {
@@ -16,18 +22,7 @@ namespace {
 using testing::accessible_cells;
 using testing::accessible_extents;
 using testing::describe;
-
-// The controls of `window` that Tab stops on, in tab order: a control that takes the focus
-// itself counts, without the windows inside it.
-void collect_focusable(wxWindow* window, std::vector<wxWindow*>& found) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (!child->IsShown() || !child->IsEnabled()) continue;
-    if (child->AcceptsFocusFromKeyboard())
-      found.push_back(child);
-    else
-      collect_focusable(child, found);
-  }
-}
+using window_walk::collect_focusable;
 
 class VisibilityTest : public testing::SharedMainFrameTest {
  protected:
@@ -75,11 +70,15 @@ class VisibilityTest : public testing::SharedMainFrameTest {
 };
 
 TEST_F(VisibilityTest, EveryFocusableControlOfEveryPageIsInViewWithAUsableSize) {
-  ASSERT_EQ(frame->GetSize(), wxSize(1120, 760));
+  // Its designed size at the text size it shows, as far as the screen allows.
+  const wxSize designed = scaled_to_text(frame, wxSize(1120, 760));
+  const wxSize screen = wxGetClientDisplayRect().GetSize();
+  ASSERT_EQ(frame->GetSize(),
+            wxSize(std::min(designed.x, screen.x), std::min(designed.y, screen.y)));
   const std::map<wxWindow*, int> min_heights = {
       {frame->project_notes, 5 * frame->project_notes->GetCharHeight()},
-      {frame->build_log, 260},
-      {frame->build_error_tree, 120},
+      {frame->build_log, scaled_to_text(frame, 260)},
+      {frame->build_error_tree, scaled_to_text(frame, 120)},
   };
   size_t checked = 0;
   for (size_t index = 0; index < frame->book->GetPageCount(); ++index) {
@@ -125,9 +124,11 @@ TEST_F(VisibilityTest, AClickOnAControlPartlyInViewBringsAllOfItIntoView) {
   mouse.MouseMove(log.GetLeft() + 40, (log.GetTop() + view.GetBottom()) / 2);
   mouse.MouseClick();
   testing::wait_until([&] { return wxWindow::FindFocus() == frame->build_log; });
-  EXPECT_TRUE(focused_and_in_view(frame->build_log, 260));
+  EXPECT_TRUE(focused_and_in_view(frame->build_log, scaled_to_text(frame, 260)));
 }
 
+// Every row in sight, its text from its start: a text wider than the list (at a large text
+// size) goes on past the list's right edge, where the list scrolls sideways.
 TEST_F(VisibilityTest, TheArchitectureListsShowEachOfTheirRows) {
   for (MultiValueEditor* editor : {frame->arch_allowed, frame->arch_mode}) {
     ASSERT_TRUE(shown_when_focused(editor->checks)) << editor->GetName();
@@ -136,7 +137,10 @@ TEST_F(VisibilityTest, TheArchitectureListsShowEachOfTheirRows) {
     for (const auto& cell : accessible_cells(editor->checks)) {
       if (cell.text.empty()) continue;  // the check box beside the row's text
       ++rows;
-      EXPECT_TRUE(view.Contains(cell.extents))
+      const wxRect seen(cell.extents.x, cell.extents.y,
+                        std::min(cell.extents.width, view.GetRight() + 1 - cell.extents.x),
+                        cell.extents.height);
+      EXPECT_TRUE(view.Contains(seen))
           << editor->GetName() << ": \"" << cell.text << "\" at " << describe(cell.extents)
           << " out of the list's view " << describe(view);
     }
@@ -171,14 +175,40 @@ TEST_F(VisibilityTest, TheCompilerErrorsAreInViewAfterAFailedBuild) {
   wxTEST_DIALOG(frame->on_first_error(command), testing::ExpectMessageBox("Error 1 of 2", wxOK));
   testing::pump_events();
   EXPECT_EQ(frame->build_error_index, 0);
-  EXPECT_TRUE(focused_and_in_view(frame->build_error_tree, 120));
+  EXPECT_TRUE(focused_and_in_view(frame->build_error_tree, scaled_to_text(frame, 120)));
   frame->_focus_on_page(frame->app_name);
   wxTEST_DIALOG(frame->on_next_error(command), testing::ExpectMessageBox("Error 2 of 2", wxOK));
   testing::pump_events();
   EXPECT_EQ(frame->build_error_index, 1);
-  EXPECT_TRUE(focused_and_in_view(frame->build_error_tree, 120));
-  EXPECT_TRUE(shown_when_focused(frame->build_log, 260));
+  EXPECT_TRUE(focused_and_in_view(frame->build_error_tree, scaled_to_text(frame, 120)));
+  EXPECT_TRUE(shown_when_focused(frame->build_log, scaled_to_text(frame, 260)));
 }
+
+
+// ---- Every window, at every window size and text size ----
+//
+// The program is run here at its own text size and, by the same test program started again with
+// GDK_DPI_SCALE at 1.5 and 2, at larger ones (see CMakeLists.txt); the main window at its own
+// size and at 800 x 600. In every window the focus is moved with Tab through every control and
+// back with Shift+Tab, as a keyboard user moves it; each control it stops on must lie whole in
+// the visible part of every window around it, scroll views and the window itself, and be at
+// least as big as it needs to be to show what it holds.
+
+class EveryWindowInSight : public testing::SharedMainFrameTest {
+ protected:
+  static void SetUpTestSuite() {
+    SharedMainFrameTest::SetUpTestSuite();
+    own_size = frame->GetSize();
+    place_every_dialog_on_screen();  // as the program does when it starts
+    window_walk::prepare(frame);
+  }
+  void TearDown() override { frame->SetSize(own_size); }
+
+  static inline wxSize own_size;
+  testing::AllowModalDialogs allow;
+};
+
+#include "window_walk_tests.h"
 
 }  // namespace
 }  // namespace vellumark

@@ -8,7 +8,6 @@
 #include <wx/choicdlg.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +31,8 @@
 #include "ui/accessibility.h"
 #include "ui/constants.h"
 #include "ui/dialogs.h"
+#include "ui/scrolled_page.h"
+#include "ui/text_size.h"
 
 namespace vellumark {
 
@@ -157,13 +159,15 @@ TEST_F(DataclassDialogTest, FieldsBecomeControlsInFieldOrder) {
                                                             {"flags", "file"}},
                          {{"tasks", PROJECT_TASKS}, {"flags", PROJECT_TASKS}});
   EXPECT_EQ(dialog.GetTitle(), "Add File");
-  EXPECT_EQ(dialog.GetSize(), wxSize(720, 560));
   EXPECT_EQ(dialog.GetName(), "Add File dialog");
-  ASSERT_EQ(dialog.GetChildren().size(), 1u);
-  auto* area = dynamic_cast<wxScrolledWindow*>(dialog.GetChildren().front());
+  // The fields in the part that scrolls, OK and Cancel below it, outside it.
+  auto* area = dynamic_cast<ScrolledPage*>(dialog.GetChildren().front());
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->GetName(), "Add File fields");
-  EXPECT_TRUE(area->HasFlag(wxVSCROLL));
+  for (const int id : {wxID_OK, wxID_CANCEL}) {
+    ASSERT_NE(dialog.FindWindow(id), nullptr) << id;
+    EXPECT_EQ(dialog.FindWindow(id)->GetParent(), &dialog) << id;
+  }
 
   std::vector<std::string> order;
   for (const auto& [name, control] : dialog.controls()) order.push_back(name);
@@ -324,9 +328,36 @@ TEST_F(DataclassDialogTest, LabelsDefaultToTheFieldNameInTitleCase) {
   }
 }
 
+// The editor takes its size from its fields: as wide as it was designed at the text size it
+// shows, as high as its fields with OK and Cancel below them, no room to spare below the buttons
+// and nothing left to scroll to while the screen has room.
+TEST_F(DataclassDialogTest, TheEditorIsAsHighAsItsFieldsAndItsButtons) {
+  std::vector<std::unique_ptr<DataclassDialogBase>> dialogs;
+  dialogs.push_back(std::make_unique<DataclassDialog<LanguageEntry>>(frame, "Add Language",
+                                                                     LanguageEntry{}));
+  dialogs.push_back(std::make_unique<DataclassDialog<ShortcutEntry>>(frame, "Add Shortcut",
+                                                                     ShortcutEntry{}));
+  dialogs.push_back(std::make_unique<DataclassDialog<FileEntry>>(
+      frame, "Add File", FileEntry{}, std::map<std::string, std::string>{}, SIGN_MODES,
+      FileFields{}, std::map<std::string, std::vector<TokenChoice>>{{"tasks", PROJECT_TASKS}}));
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog->GetTitle().utf8_string());
+    EXPECT_EQ(dialog->GetSize().x, scaled_to_text(dialog.get(), 720));
+    auto* area = dynamic_cast<ScrolledPage*>(dialog->GetChildren().front());
+    ASSERT_NE(area, nullptr);
+    const wxSize shown = area->GetClientSize();
+    EXPECT_EQ(shown.y, area->content_size(shown.x).y);
+    wxWindow* ok = dialog->FindWindow(wxID_OK);
+    ASSERT_NE(ok, nullptr);
+    const int below_buttons = dialog->GetClientSize().y - ok->GetRect().GetBottom();
+    EXPECT_LE(below_buttons, 2 * 8) << "pixels below the buttons";
+  }
+}
+
 TEST_F(DataclassDialogTest, OnlyTheShortcutDialogExplainsItselfAndItsArguments) {
   DataclassDialog shortcut(frame, "Add Shortcut", ShortcutEntry{});
-  auto* area = dynamic_cast<wxScrolledWindow*>(shortcut.GetChildren().front());
+  auto* area = dynamic_cast<ScrolledPage*>(shortcut.GetChildren().front());
+  ASSERT_NE(area, nullptr);
   const wxSizerItemList& items = area->GetSizer()->GetChildren();
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front()->GetWindow()->GetName(), "Shortcut dialog explanation");
@@ -643,7 +674,7 @@ TEST(DataclassDialogAtspiTest, AScreenReaderHearsEveryFieldRowAndCheckState) {
   const std::string& tree = dump.tree;
   auto has = [&](const std::string& part) { return tree.find(part) != std::string::npos; };
   for (const char* part :
-       {"] 'Add File dialog'", "[scroll pane] 'Add File fields'", "[text] 'Source file or folder'",
+       {"] 'Add File dialog'", "[panel] 'Add File fields'", "[text] 'Source file or folder'",
         "[push button] 'Browse for source file or folder file'",
         "[push button] 'Browse for source file or folder folder'", "[text] 'Destination'",
         "[table] 'Flags available choices'",

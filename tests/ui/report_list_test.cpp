@@ -15,6 +15,8 @@
 
 #include "ui/accessibility.h"
 
+#include <gtk/gtk.h>
+
 namespace vellumark {
 namespace {
 
@@ -337,6 +339,22 @@ TEST_F(ReportListTest, ClickingACheckBoxTogglesIt) {
   EXPECT_NE(std::find(log.events.begin(), log.events.end(),
                       std::make_pair(wxEventType(wxEVT_LIST_ITEM_CHECKED), 1L)),
             log.events.end());
+}
+
+// Columns wider than the list: the horizontal scroll bar that says so is drawn below the rows,
+// in room of its own, not only while the mouse pointer moves over the list.
+TEST_F(ReportListTest, ColumnsWiderThanTheListShowTheirScrollBarBelowTheRows) {
+  list->SetColumnWidth(0, 700);
+  list->SetColumnWidth(1, 700);
+  settle();
+  auto* frame_widget = GTK_SCROLLED_WINDOW(list->GetHandle());
+  GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(frame_widget);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(gtk_widget_get_mapped(bar));
+  GtkAllocation rows, below;
+  gtk_widget_get_allocation(gtk_bin_get_child(GTK_BIN(frame_widget)), &rows);
+  gtk_widget_get_allocation(bar, &below);
+  EXPECT_LE(rows.y + rows.height, below.y) << "the bar lies over the rows";
 }
 
 }  // namespace

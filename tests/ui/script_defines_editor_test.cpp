@@ -17,6 +17,7 @@
 #include "list_cells.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
+#include "ui/text_size.h"
 
 namespace vellumark {
 namespace {
@@ -357,7 +358,8 @@ TEST(ScriptDefineDialogTest, VisibilityFollowsTheScopeAndValuesComeBackTrimmed) 
     EXPECT_EQ(value.value, "\"1.0\"");
   }
   ScriptDefineDialog dialog(nullptr, "public");
-  EXPECT_EQ(dialog.GetSize(), wxSize(560, 300));
+  // As wide as designed at the text size it shows, as high as its fields and buttons.
+  EXPECT_EQ(dialog.GetSize().x, scaled_to_text(&dialog, 560));
   EXPECT_EQ(dialog.get_value(), (ParsedDefine{"public", "", ""}));
   dialog.scope->SetSelection(wxNOT_FOUND);
   EXPECT_EQ(dialog.get_value().scope, "");

@@ -1,5 +1,5 @@
 // Where dialogs open: centred on their parent, or on the screen without one, and wholly on the
-// screen even when the parent lies at its edge.
+// screen even when the parent lies at its edge or the dialog is larger than the screen.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -32,8 +32,10 @@ TEST(WindowPlacement, EveryDialogOpensCentredAndWhollyOnTheScreen) {
   const wxRect screen = wxDisplay(0u).GetClientArea();
   const wxSize size(650, 480);
 
-  {  // Without a parent: the screen's centre.
-    wxDialog dialog(nullptr, wxID_ANY, "Alone", wxDefaultPosition, size);
+  // Without a parent: the screen's centre; one larger than the screen (a wizard the toolkit
+  // sized at a large text size) as large as the screen's work area.
+  for (const wxSize& asked : {size, wxSize(screen.width + 300, screen.height + 200)}) {
+    wxDialog dialog(nullptr, wxID_ANY, "Alone", wxDefaultPosition, asked);
     const wxRect rect = rect_while_open(dialog);
     EXPECT_TRUE(screen.Contains(rect)) << describe(rect);
     const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);

@@ -29,6 +29,7 @@
 namespace vellumark {
 namespace {
 
+using windows_testing::msaa_location;
 using windows_testing::msaa_of;
 using windows_testing::MsaaWindow;
 using windows_testing::pump_events;
@@ -193,25 +194,6 @@ TEST_F(MsaaMainWindow, BuildProgressDialog) {
   EXPECT_TRUE(windows_testing::wait_until([&] { return frame->build_cancel_event.load(); }));
   frame->_set_build_running(false);
   EXPECT_FALSE(frame->build_progress_dialog);
-}
-
-// Where MSAA says a window's content is (accLocation of OBJID_CLIENT, the object a screen reader
-// and a screen magnifier that follows the focus ask), in screen coordinates; empty when MSAA
-// does not answer.
-wxRect msaa_location(wxWindow* window) {
-  IAccessible* accessible = nullptr;
-  if (FAILED(::AccessibleObjectFromWindow(static_cast<HWND>(window->GetHWND()),
-                                          static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                          reinterpret_cast<void**>(&accessible))) ||
-      !accessible)
-    return wxRect();
-  VARIANT self;
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  long x = 0, y = 0, width = 0, height = 0;
-  const HRESULT result = accessible->accLocation(&x, &y, &width, &height, self);
-  accessible->Release();
-  return SUCCEEDED(result) ? wxRect(x, y, width, height) : wxRect();
 }
 
 std::string where(const wxRect& rect) {

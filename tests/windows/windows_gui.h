@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the Windows window tests (windows_gui_main.cpp starts wxWidgets as the program does).
+#include <wx/gdicmn.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
@@ -15,8 +16,9 @@ void pump_events(int rounds = 5);
 /// Shows a top-level window and makes it the foreground window, where typed keys arrive.
 void show_active(wxWindow* top_level);
 
-/// Sends a key press (and release) through the system's input queue, as the keyboard does.
-void press(int key_code);
+/// Sends a key press (and release) through the system's input queue, as the keyboard does,
+/// with the modifiers (wxMOD_SHIFT, ...) held.
+void press(int key_code, int modifiers = wxMOD_NONE);
 
 /// Presses Tab (Shift+Tab when `backward`) until `field` has the keyboard focus, then types
 /// `text`, as a user does who tabs into a field to replace what it holds; returns what the field
@@ -35,6 +37,11 @@ W* find_inside(wxWindow* window) {
   }
   return nullptr;
 }
+
+/// Where MSAA says the content of `window` lies (accLocation of its client object,
+/// OBJID_CLIENT, which a screen reader and a screen magnifier that follows the focus ask), in
+/// screen coordinates; empty when MSAA does not answer.
+wxRect msaa_location(wxWindow* window);
 
 /// What MSAA answers, from another process (msaa_names.exe), for one window.
 struct MsaaWindow {

@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,10 +56,26 @@ void show_active(wxWindow* top_level) {
   pump_events(10);
 }
 
-void press(int key_code) {
+void press(int key_code, int modifiers) {
   wxUIActionSimulator keys;
-  keys.Char(key_code);
+  keys.Char(key_code, modifiers);
   pump_events(10);
+}
+
+wxRect msaa_location(wxWindow* window) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(static_cast<HWND>(window->GetHWND()),
+                                          static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+      !accessible)
+    return wxRect();
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  long x = 0, y = 0, width = 0, height = 0;
+  const HRESULT result = accessible->accLocation(&x, &y, &width, &height, self);
+  accessible->Release();
+  return SUCCEEDED(result) ? wxRect(x, y, width, height) : wxRect();
 }
 
 bool wait_until(const std::function<bool()>& done) {

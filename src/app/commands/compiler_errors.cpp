@@ -10,8 +10,11 @@
 #include "platform/win_path.h"
 #include "script/iss_generator.h"
 #include "ui/accessibility.h"
+#include "ui/fitted_dialog.h"
 #include "ui/message_box.h"
 #include "ui/text_field.h"
+#include "ui/text_size.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -175,14 +178,13 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
     _collect();
     content = generate(project);
   }
-  auto* dialog = set_name(new wxDialog(this, wxID_ANY,
-                                       wxString::Format("%s: ISS line %d", position, line_number),
-                                       wxDefaultPosition, wxSize(900, 650), wxDEFAULT_DIALOG_STYLE),
-                          "Compiler error source");
+  auto* dialog = set_name(
+      new wxDialog(this, wxID_ANY, wxString::Format("%s: ISS line %d", position, line_number)),
+      "Compiler error source");
   mark_as_dialog(dialog);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   if (!message.empty())
-    sizer->Add(set_name(new wxStaticText(dialog, wxID_ANY, message), "Compiler error message"), 0,
+    sizer->Add(set_name(new WrappingText(dialog, message), "Compiler error message"), 0,
                wxEXPAND | wxALL, 8);
   const wxString text = wxString::FromUTF8(content);
   auto* view = set_name(new wxTextCtrl(dialog, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
@@ -206,6 +208,7 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
   sizer->Add(view, 1, wxEXPAND | wxALL, 8);
   sizer->Add(dialog->CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
   dialog->SetSizer(sizer);
+  fit_dialog_to(dialog, scaled_to_text(dialog, wxSize(900, 650)));
   ensure_accessible_names(dialog);
   // Once the dialog has its size the view can scroll the line into sight.
   dialog->CallAfter([view, start] { view->ShowPosition(start); });

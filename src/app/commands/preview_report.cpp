@@ -9,15 +9,18 @@
 #include "checks/project_report.h"
 #include "script/iss_generator.h"
 #include "ui/accessibility.h"
+#include "ui/fitted_dialog.h"
 #include "ui/message_box.h"
 #include "ui/text_field.h"
+#include "ui/text_size.h"
 
 namespace vellumark {
 
 namespace {
 
-// A modal dialog over `parent` holding `text` in one read-only text control and an OK button.
-// The caret starts at the beginning, where a screen reader begins to read.
+// A modal dialog over `parent` holding `text` in one read-only text control and an OK button,
+// `size` at the standard text size. The caret starts at the beginning, where a screen reader
+// begins to read.
 struct TextView {
   wxDialog* dialog;
   wxTextCtrl* text;
@@ -26,9 +29,7 @@ struct TextView {
 TextView make_text_view(wxWindow* parent, const wxString& title, const wxSize& size,
                         const wxString& dialog_name, const std::string& text, long text_style,
                         const wxString& text_name) {
-  auto* dialog = set_name(new wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size,
-                                       wxDEFAULT_DIALOG_STYLE),
-                          dialog_name);
+  auto* dialog = set_name(new wxDialog(parent, wxID_ANY, title), dialog_name);
   mark_as_dialog(dialog);
   auto* control = set_name(new wxTextCtrl(dialog, wxID_ANY, wxString::FromUTF8(text),
                                           wxDefaultPosition, wxDefaultSize, text_style),
@@ -39,6 +40,7 @@ TextView make_text_view(wxWindow* parent, const wxString& title, const wxSize& s
   sizer->Add(control, 1, wxEXPAND | wxALL, 8);
   sizer->Add(dialog->CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
   dialog->SetSizer(sizer);
+  fit_dialog_to(dialog, scaled_to_text(dialog, size));
   ensure_accessible_names(dialog);
   return {dialog, control};
 }

@@ -8,6 +8,7 @@
 
 #include "app/main_frame.h"
 #include "ui/accessibility.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -26,13 +27,12 @@ void MainFrame::_appearance_page() {
   license_file = _text(page, sizer, "Licence file", "Licence file", file);
   info_before = _text(page, sizer, "Info before file", "Info before file", file);
   info_after = _text(page, sizer, "Info after file", "Info after file", file);
-  auto* note = set_name(
-      new wxStaticText(page, wxID_ANY,
-                       "Optional WAV sounds can play when Setup opens and when installation "
-                       "completes."),
-      "Installer sounds help");
+  auto* note = set_name(new WrappingText(page,
+                                          "Optional WAV sounds can play when Setup opens and "
+                                          "when installation completes."),
+                        "Installer sounds help");
   read_note_with_its_panel(note);
-  sizer->Add(note, 0, wxLEFT | wxRIGHT | wxTOP, 7);
+  sizer->Add(note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 7);
   // Setup embeds only WAV files: the chooser lists nothing else.
   const TextFieldOptions sound = {.browse = true, .browse_wildcard = "Wave audio (*.wav)|*.wav"};
   installer_launch_sound =

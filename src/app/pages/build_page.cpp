@@ -11,6 +11,8 @@
 #include "app/main_frame.h"
 #include "platform/iscc.h"
 #include "ui/accessibility.h"
+#include "ui/text_size.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -41,15 +43,16 @@ void MainFrame::_build_page() {
       {"Run installer", &MainFrame::on_run},
       {"Open output folder", &MainFrame::on_open_output},
   };
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  // The buttons wrap onto a further line where the page is too narrow for them.
+  auto* buttons = new WrappingRow;
   build_action_buttons.clear();
   for (const auto& [text, handler] : actions) {
     auto* button = set_name(new wxButton(page, wxID_ANY, text), text);
     button->Bind(wxEVT_BUTTON, handler, this);
     build_action_buttons[text] = button;
-    buttons->Add(button, 0, wxRIGHT, 6);
+    buttons->Add(button, 0, wxRIGHT | wxBOTTOM, 6);
   }
-  sizer->Add(buttons, 0, wxALL, 7);
+  sizer->Add(buttons, 0, wxEXPAND | wxALL, 7);
 
   auto* progress_row = new wxBoxSizer(wxHORIZONTAL);
   build_progress_label =
@@ -58,7 +61,7 @@ void MainFrame::_build_page() {
   build_progress = set_name(new wxGauge(page, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
                                         wxGA_HORIZONTAL),
                             "Build progress");
-  build_progress->SetMinSize(wxSize(-1, 18));
+  build_progress->SetMinSize(wxSize(-1, scaled_to_text(build_progress, 18)));
   progress_row->Add(build_progress, 1, wxEXPAND);
   sizer->Add(progress_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 7);
   // Shown only while a build runs.
@@ -74,7 +77,7 @@ void MainFrame::_build_page() {
                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 |
                                           wxTE_DONTWRAP | wxHSCROLL),
                        "Build log");
-  build_log->SetMinSize(wxSize(-1, 260));
+  build_log->SetMinSize(wxSize(-1, scaled_to_text(build_log, 260)));
   sizer->Add(build_log, 2, wxEXPAND | wxALL, 7);
 
   sizer->Add(set_name(new wxStaticText(page, wxID_ANY, "Compiler errors:"), "Compiler errors label"),
@@ -85,7 +88,7 @@ void MainFrame::_build_page() {
   build_error_root = build_error_tree->AddRoot("Compiler errors");
   build_error_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainFrame::on_build_error_activated, this);
   build_error_tree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::on_build_error_selected, this);
-  build_error_tree->SetMinSize(wxSize(-1, 120));
+  build_error_tree->SetMinSize(wxSize(-1, scaled_to_text(build_error_tree, 120)));
   sizer->Add(build_error_tree, 1, wxEXPAND | wxALL, 7);
   page->SetSizer(sizer);
 }

@@ -15,6 +15,7 @@
 #include "ui/message_box.h"
 #include "ui/scrolled_page.h"
 #include "ui/text_field.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -35,18 +36,21 @@ wxTextCtrl* MainFrame::_text(wxWindow* page, wxSizer* sizer, const wxString& lab
     sizer->Add(field, 1, wxEXPAND | wxALL, 7);
     return field;
   }
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  // The label beside the field, or above it where the page is too narrow for both.
+  auto* row = new WrappingRow;
   row->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
            8);
+  auto* field_row = new wxBoxSizer(wxHORIZONTAL);
   auto* field = set_name(new TextField(page), name);
   bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
-  row->Add(field, 1, wxEXPAND);
+  field_row->Add(field, 1, wxEXPAND);
   if (options.browse) {
     auto* button = set_name(new wxButton(page, wxID_ANY, "Browse..."), "Browse for " + name.Lower());
     button->Bind(wxEVT_BUTTON, [this, field, label, wildcard = options.browse_wildcard](
                                    wxCommandEvent&) { _browse(field, label, wildcard); });
-    row->Add(button, 0, wxLEFT, 8);
+    field_row->Add(button, 0, wxLEFT, 8);
   }
+  row->Add(field_row, 1, wxEXPAND);
   sizer->Add(row, 0, wxEXPAND | wxALL, 7);
   return field;
 }
@@ -77,8 +81,7 @@ MultiValueEditor* MainFrame::_multi_value(wxWindow* page, wxSizer* sizer, const 
   auto* editor = new MultiValueEditor(page, label.utf8_string(), "", values);
   set_name(editor, name);
   // Every choice in sight: the page scrolls rather than the short list.
-  const int rows = static_cast<int>(values.size());
-  editor->checks->SetMinSize(wxSize(-1, rows * (editor->checks->GetCharHeight() + 8) + 6));
+  editor->show_rows(static_cast<int>(values.size()));
   sizer->Add(editor, 0, wxEXPAND | wxALL, 7);
   return editor;
 }

@@ -11,6 +11,8 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "ui/accessibility.h"
+#include "ui/text_size.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -31,10 +33,10 @@ ReportList* make_list(wxWindow* page, const wxString& name, const EntryList& sho
                         name);
   for (size_t k = 0; k < shown.columns.size(); ++k)
     list->InsertColumn(static_cast<long>(k), shown.columns[k].title, wxLIST_FORMAT_LEFT,
-                       shown.columns[k].width);
+                       scaled_to_text(list, shown.columns[k].width));
   // The page's width, not the sum of the columns (which the native list of Windows asks for):
   // wider columns scroll sideways inside the list, where its right edge stays in sight.
-  list->SetMinSize(wxSize(200, -1));
+  list->SetMinSize(wxSize(text_cells(list, 25, 0).x, -1));
   return list;
 }
 
@@ -133,7 +135,8 @@ void MainFrame::_list_page(const std::string& name) {
   this->*shown.control = list;
   sizer->Add(list, 1, wxEXPAND | wxALL, 7);
 
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  // The buttons wrap onto a further line where the page is too narrow for them.
+  auto* buttons = new WrappingRow;
   for (const ListCommand& command : LIST_COMMANDS) {
     auto* button = set_name(new wxButton(page, wxID_ANY, command.label),
                             button_name(command.label, name));
@@ -141,9 +144,9 @@ void MainFrame::_list_page(const std::string& name) {
                                 handler = command.handler](wxCommandEvent& event) {
       (this->*handler)(event, name, action);
     });
-    buttons->Add(button, 0, wxRIGHT, 6);
+    buttons->Add(button, 0, wxRIGHT | wxBOTTOM, 6);
   }
-  sizer->Add(buttons, 0, wxALL, 7);
+  sizer->Add(buttons, 0, wxEXPAND | wxALL, 7);
   page->SetSizer(sizer);
   list->Bind(wxEVT_LIST_ITEM_ACTIVATED,
              [this, name](wxListEvent& event) { on_entry_edit(event, name, "edit"); });
@@ -163,15 +166,15 @@ void MainFrame::_cleanup_page() {
     sizer->Add(list, 1, wxEXPAND | wxLEFT | wxRIGHT, 7);
 
     const std::string section = starts_with(attr, "install_") ? "InstallDelete" : "UninstallDelete";
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* buttons = new WrappingRow;
     for (const auto& [label_text, action_word] : CLEANUP_COMMANDS) {
       const std::string label = label_text, action = action_word;
       auto* button = set_name(new wxButton(page, wxID_ANY, wx(label)), button_name(label, title));
       button->Bind(wxEVT_BUTTON,
                    [this, section, action](wxCommandEvent&) { _cleanup_action(section, action); });
-      buttons->Add(button, 0, wxRIGHT, 6);
+      buttons->Add(button, 0, wxRIGHT | wxBOTTOM, 6);
     }
-    sizer->Add(buttons, 0, wxALL, 7);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 7);
     // Enter or a double click on a row edits it, as on the other list pages.
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED,
                [this, section](wxListEvent&) { _cleanup_action(section, "edit"); });

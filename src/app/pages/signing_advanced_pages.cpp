@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "script/pascal_snippets.h"
 #include "ui/accessibility.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -24,11 +25,10 @@ void MainFrame::_signing_page() {
   sign_uninstaller = _check(page, sizer, "Digitally sign uninstaller EXE");
   sign_retries = _text(page, sizer, "Retry count", "Signing retry count");
   sign_delay = _text(page, sizer, "Retry delay milliseconds", "Signing retry delay");
-  auto* note = set_name(
-      new wxStaticText(page, wxID_ANY, "Passwords should not be stored in the project."),
-      "Signing security note");
+  auto* note = set_name(new WrappingText(page, "Passwords should not be stored in the project."),
+                        "Signing security note");
   read_note_with_its_panel(note);
-  sizer->Add(note, 0, wxALL, 7);
+  sizer->Add(note, 0, wxEXPAND | wxALL, 7);
   page->SetSizer(sizer);
 }
 
@@ -45,7 +45,8 @@ void MainFrame::_advanced_page() {
   code_section =
       _text(page, sizer, "Pascal Script Code section", "Pascal Script Code section", multiline);
 
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  // The chooser and its button go onto further lines where the page is too narrow for them.
+  auto* row = new WrappingRow;
   row->Add(set_name(new wxStaticText(page, wxID_ANY, "Pascal code snippet:"),
                     "Pascal code snippet label"),
            0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);

@@ -1,6 +1,7 @@
 #include "gui_harness.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
@@ -260,6 +261,50 @@ wxRect accessible_extents(wxWindow* window) {
 #else
   return window->GetScreenRect();
 #endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// The innermost window of `window`'s tree whose widgets hold `widget`.
+wxWindow* owner_of(wxWindow* window, GtkWidget* widget) {
+  for (wxWindow* child : window->GetChildren())
+    if (!child->IsTopLevel())
+      if (wxWindow* inner = owner_of(child, widget)) return inner;
+  for (GtkWidget* own : {window->GetHandle(), window->GetConnectWidget()})
+    if (own && (own == widget || gtk_widget_is_ancestor(widget, own))) return window;
+  return nullptr;
+}
+
+}  // namespace
+#endif
+
+wxWindow* focused_window(wxWindow* top) {
+#ifdef __WXGTK__
+  // GTK's own record: wxWidgets is not told of the focus of a widget inside a control, and
+  // keeps naming the control that had the focus before.
+  GtkWidget* handle = top->GetHandle();
+  GtkWidget* widget =
+      handle && GTK_IS_WINDOW(handle) ? gtk_window_get_focus(GTK_WINDOW(handle)) : nullptr;
+  if (widget && gtk_widget_has_focus(widget))
+    if (wxWindow* owner = owner_of(top, widget)) return owner;
+#endif
+  wxWindow* focused = wxWindow::FindFocus();
+  return focused && (focused == top || top->IsDescendant(focused)) ? focused : nullptr;
+}
+
+wxRect visible_area(wxWindow* window) {
+  wxRect area = accessible_extents(window);
+  if (window->IsTopLevel()) {
+    const int display = wxDisplay::GetFromWindow(window);
+    return area.Intersect(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+                              .GetGeometry());
+  }
+  // The client area is what the scroll bars leave; the bars stand at the right and the bottom.
+  const wxSize client = window->GetClientSize();
+  area.width = std::min(area.width, client.x);
+  area.height = std::min(area.height, client.y);
+  return area;
 }
 
 #ifdef __WXGTK__

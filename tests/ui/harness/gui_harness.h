@@ -73,6 +73,16 @@ wxString accessible_name(wxWindow* window);
 /// shows it), as AT-SPI hands them on; elsewhere the window's screen rectangle.
 wxRect accessible_extents(wxWindow* window);
 
+/// The window inside `top` (or `top` itself) that holds the keyboard focus, or nullptr. Unlike
+/// wxWindow::FindFocus it also finds a control whose focus lies on a widget of the toolkit's own
+/// inside it (on GTK the button inside a drop-down list).
+wxWindow* focused_window(wxWindow* top);
+
+/// The part of `window` that can be seen, in screen coordinates, as accessible_extents measures
+/// it: for a top-level window the part of it on its display; for a window inside one, its extents
+/// less the scroll bars it shows, which cover what lies under them.
+wxRect visible_area(wxWindow* window);
+
 /// The screen rectangles a screen reader is told for the cells of `list` (a ReportList or a
 /// tree), row by row, with each cell's text; on GTK from the ATK table cells of its view.
 struct AccessibleCell {

@@ -1,0 +1,118 @@
+#include "ui/wrapping.h"
+
+#include <wx/tokenzr.h>
+
+#include <algorithm>
+
+namespace vellumark {
+
+// ---- WrappingText ----
+
+WrappingText::WrappingText(wxWindow* parent, const wxString& text)
+    : wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(text), wxDefaultPosition,
+                   wxDefaultSize, wxST_NO_AUTORESIZE),
+      _text(text) {}
+
+bool WrappingText::InformFirstDirection(int direction, int size, int) {
+  if (direction != wxHORIZONTAL || size < 0) return false;
+  _narrowest = size == 0;
+  if (!_narrowest && size != _wrapped_at) {
+    _wrapped_at = size;
+    // Wrapping works on the label as it stands: it starts again from the whole text.
+    SetLabel(wxControl::EscapeMnemonics(_text));
+    Wrap(size);
+  }
+  InvalidateBestSize();
+  return true;
+}
+
+wxSize WrappingText::DoGetBestSize() const {
+  const wxSize lines = wxStaticText::DoGetBestSize();
+  if (!_narrowest) return lines;
+  int longest_word = 0;
+  wxStringTokenizer words(_text, " \t\n");
+  while (words.HasMoreTokens())
+    longest_word = std::max(longest_word, GetTextExtent(words.GetNextToken()).x);
+  // Beyond its widest line the label has its margins.
+  int widest_line = 0;
+  for (const wxString& line : wxSplit(GetLabel(), '\n', '\0'))
+    widest_line = std::max(widest_line, GetTextExtent(line).x);
+  return {longest_word + std::max(0, lines.x - widest_line), lines.y};
+}
+
+// ---- WrappingRow ----
+
+bool WrappingRow::InformFirstDirection(int direction, int size, int) {
+  if (direction != wxHORIZONTAL) return false;
+  _width = size;
+  return true;
+}
+
+std::vector<std::vector<wxSizerItem*>> WrappingRow::_lines(int width) const {
+  std::vector<std::vector<wxSizerItem*>> lines(1);
+  int used = 0;
+  for (wxSizerItem* item : m_children) {
+    if (!item->IsShown()) continue;
+    const int item_width = item->GetMinSizeWithBorder().x;
+    // An item that does not fit on the line begun starts the next one.
+    if (width >= 0 && !lines.back().empty() && used + item_width > width) {
+      lines.emplace_back();
+      used = 0;
+    }
+    lines.back().push_back(item);
+    used += item_width;
+  }
+  return lines;
+}
+
+wxSize WrappingRow::CalcMin() {
+  for (wxSizerItem* item : m_children)
+    if (item->IsShown()) item->CalcMin();
+  wxSize room(0, 0);
+  for (const auto& line : _lines(_width)) {
+    int width = 0, height = 0;
+    for (wxSizerItem* item : line) {
+      width += item->GetMinSizeWithBorder().x;
+      height = std::max(height, item->GetMinSizeWithBorder().y);
+    }
+    room.x = std::max(room.x, width);
+    room.y += height;
+  }
+  return room;
+}
+
+void WrappingRow::RepositionChildren(const wxSize&) {
+  int y = m_position.y;
+  for (const auto& line : _lines(m_size.x)) {
+    int width = 0, height = 0, proportions = 0;
+    for (wxSizerItem* item : line) {
+      width += item->GetMinSizeWithBorder().x;
+      height = std::max(height, item->GetMinSizeWithBorder().y);
+      proportions += item->GetProportion();
+    }
+    int spare = std::max(0, m_size.x - width);
+    int x = m_position.x;
+    for (wxSizerItem* item : line) {
+      const wxSize least = item->GetMinSizeWithBorder();
+      int item_width = least.x;
+      if (item->GetProportion() > 0 && proportions > 0) {
+        const int share = spare * item->GetProportion() / proportions;
+        item_width += share;
+        spare -= share;
+        proportions -= item->GetProportion();
+      }
+      const int flags = item->GetFlag();
+      const int item_height = flags & wxEXPAND ? height : least.y;
+      int top = y;
+      if (flags & wxALIGN_CENTER_VERTICAL)
+        top += (height - item_height) / 2;
+      else if (flags & wxALIGN_BOTTOM)
+        top += height - item_height;
+      item->SetDimension(wxPoint(x, top), wxSize(item_width, item_height));
+      x += item_width;
+    }
+    y += height;
+  }
+}
+
+}  // namespace vellumark

@@ -1,0 +1,57 @@
+#pragma once
+// Texts and rows that wrap at the width their layout gives them, whatever the size of the text,
+// instead of running past the edge of their window or squeezing what they hold: a sentence
+// (a note, an instruction) wraps its words, a row of buttons puts the buttons that do not fit
+// on further lines. Each asks for the height it takes at the width it is told first; at its
+// narrowest a text is as wide as its longest word and a row as its widest item.
+#include <wx/stattext.h>
+#include <wx/sizer.h>
+
+#include <vector>
+
+namespace vellumark {
+
+class WrappingText : public wxStaticText {
+ public:
+  /// A text showing `text` as written: an "&" is no mnemonic prefix.
+  WrappingText(wxWindow* parent, const wxString& text);
+
+  /// The text as given, without the line breaks its wrapping adds.
+  const wxString& text() const { return _text; }
+
+  /// The layout tells the width first (wxHORIZONTAL): the words are wrapped at `size` pixels.
+  /// A width of 0 asks how narrow the text can be, and leaves the lines as they are.
+  bool InformFirstDirection(int direction, int size, int available_other) override;
+
+ protected:
+  wxSize DoGetBestSize() const override;
+
+ private:
+  wxString _text;
+  int _wrapped_at = -1;     // the width the words are wrapped at, -1 while they are not
+  bool _narrowest = false;  // asked for the narrowest width, not yet for a real one
+};
+
+/// A horizontal row whose items go onto further lines where the width is too small for them
+/// all, each line as high as its highest item. Within a line the items share the width left
+/// over by their proportions, and are aligned and expanded up and down by their flags, as in a
+/// horizontal box.
+class WrappingRow : public wxBoxSizer {
+ public:
+  WrappingRow() : wxBoxSizer(wxHORIZONTAL) {}
+
+  /// The layout tells the width first (wxHORIZONTAL); 0 asks for the narrowest lines.
+  bool InformFirstDirection(int direction, int size, int available_other) override;
+  /// The room the items take on the lines they fill at the width last told (all on one line
+  /// while no width was told).
+  wxSize CalcMin() override;
+  void RepositionChildren(const wxSize& minimum) override;
+
+ private:
+  /// The shown items, line by line, as they fill lines of `width` pixels (-1: one line).
+  std::vector<std::vector<wxSizerItem*>> _lines(int width) const;
+
+  int _width = -1;
+};
+
+}  // namespace vellumark

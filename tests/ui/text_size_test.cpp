@@ -1,0 +1,73 @@
+// Text fields as their font and the focus need them: a multi-line field marks its frame while it
+// has the focus, as a single-line field does, and only then.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include <vector>
+
+#include "gui_harness.h"
+#include "ui/text_size.h"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace vellumark {
+namespace {
+
+#ifdef __WXGTK__  // read from the screen through GDK
+
+// The colours of the screen's pixels along the top edge of `area`, where a field draws its frame.
+std::vector<guint32> top_edge(const wxRect& area) {
+  std::vector<guint32> colours;
+  GdkPixbuf* pixels =
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, 2);
+  if (!pixels) return colours;
+  const int stride = gdk_pixbuf_get_rowstride(pixels);
+  const int channels = gdk_pixbuf_get_n_channels(pixels);
+  const guchar* data = gdk_pixbuf_get_pixels(pixels);
+  for (int row = 0; row < 2; ++row)
+    for (int x = 4; x < area.width - 4; ++x) {
+      const guchar* pixel = data + row * stride + x * channels;
+      colours.push_back(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
+    }
+  g_object_unref(pixels);
+  return colours;
+}
+
+TEST(TextFields, AMultiLineFieldMarksItsFrameWhileItHasTheFocus) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Text fields", wxDefaultPosition, wxSize(400, 300));
+  auto* panel = new wxPanel(frame);
+  auto* button = new wxButton(panel, wxID_ANY, "Before");
+  auto* notes = new wxTextCtrl(panel, wxID_ANY, "Notes", wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(button, 0, wxALL, 8);
+  sizer->Add(notes, 1, wxEXPAND | wxALL, 8);
+  panel->SetSizer(sizer);
+  fit_text_fields(frame);
+  testing::show_active(frame);
+  const auto settled_edge = [&] {
+    testing::settle();
+    return top_edge(testing::accessible_extents(notes));
+  };
+
+  button->SetFocus();
+  const std::vector<guint32> unfocused = settled_edge();
+  ASSERT_FALSE(unfocused.empty());
+  notes->SetFocus();
+  EXPECT_NE(settled_edge(), unfocused) << "the frame looks the same with the focus";
+  button->SetFocus();
+  EXPECT_EQ(settled_edge(), unfocused) << "the mark stays after the focus has left";
+  frame->Destroy();
+  testing::pump_events();
+}
+
+#endif
+
+}  // namespace
+}  // namespace vellumark

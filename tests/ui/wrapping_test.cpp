@@ -1,0 +1,112 @@
+// Texts and rows that wrap: a sentence wraps its words at the width its layout gives it and asks
+// for the height of its lines there; a row puts the items that do not fit on further lines. At
+// any width down to its narrowest, nothing runs past the edge and nothing is squeezed.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "gui_harness.h"
+#include "ui/wrapping.h"
+
+namespace vellumark {
+namespace {
+
+using testing::pump_events;
+
+constexpr const char* SENTENCE =
+    "Optional WAV sounds can play when Setup opens and when installation completes.";
+
+class WrappingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "Wrapping");
+    panel = new wxPanel(frame);
+    frame->Show();
+    pump_events();
+  }
+  void TearDown() override {
+    frame->Destroy();
+    pump_events();
+  }
+  wxFrame* frame = nullptr;
+  wxPanel* panel = nullptr;
+};
+
+TEST_F(WrappingTest, ATextWrapsItsWordsAtTheWidthItIsGiven) {
+  auto* text = new WrappingText(panel, SENTENCE);
+  const int whole = text->GetTextExtent(SENTENCE).x;
+  const int line = text->GetCharHeight();
+  const int longest_word = text->GetTextExtent("installation").x;
+  // Width given → lines at most that wide, as many as the words need.
+  const struct {
+    int width;
+    int lines_at_least, lines_at_most;
+  } cases[] = {{whole + 10, 1, 1}, {whole / 2 + 10, 2, 3}, {whole / 4 + 10, 4, 6}};
+  for (const auto& [width, fewest, most] : cases) {
+    ASSERT_TRUE(text->InformFirstDirection(wxHORIZONTAL, width, -1));
+    const wxSize best = text->GetBestSize();
+    EXPECT_LE(best.x, width) << width;
+    EXPECT_GE(best.y, fewest * line) << width;
+    EXPECT_LT(best.y, (most + 1) * line) << width;
+    EXPECT_EQ(text->text(), SENTENCE) << "the text itself keeps no line break";
+  }
+  // Asked how narrow it can be: as wide as its longest word, its lines left as they were.
+  const wxString lines = text->GetLabel();
+  ASSERT_TRUE(text->InformFirstDirection(wxHORIZONTAL, 0, -1));
+  EXPECT_GE(text->GetBestSize().x, longest_word);
+  EXPECT_LT(text->GetBestSize().x, longest_word + text->GetTextExtent(" WAV").x);
+  EXPECT_EQ(text->GetLabel(), lines);
+}
+
+TEST_F(WrappingTest, AnAmpersandIsShownAsWritten) {
+  auto* text = new WrappingText(panel, "Sounds & images");
+  text->InformFirstDirection(wxHORIZONTAL, 1000, -1);
+  EXPECT_EQ(text->GetLabelText(), "Sounds & images");
+}
+
+// A row of buttons laid out at widths from all on one line down to one button a line: every
+// button keeps its best size and lies inside the row's width, and the row asks for the height
+// of the lines it fills.
+TEST_F(WrappingTest, ARowPutsWhatDoesNotFitOnFurtherLines) {
+  auto* row = new WrappingRow;
+  std::vector<wxButton*> buttons;
+  for (const char* label : {"Validate", "Preview ISS", "Generate ISS", "Compile", "Run installer",
+                            "Open output folder"}) {
+    buttons.push_back(new wxButton(panel, wxID_ANY, label));
+    row->Add(buttons.back(), 0, wxRIGHT | wxBOTTOM, 6);
+  }
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(row, 0, wxEXPAND);
+  panel->SetSizer(sizer);
+  int all = 0, widest = 0;
+  for (wxButton* button : buttons) {
+    all += button->GetBestSize().x + 6;
+    widest = std::max(widest, button->GetBestSize().x + 6);
+  }
+  const int line = buttons.front()->GetBestSize().y + 6;
+  const struct {
+    int width;
+    int lines;
+  } cases[] = {{all + 20, 1}, {all - 10, 2}, {widest, 6}};
+  for (const auto& [width, lines] : cases) {
+    row->InformFirstDirection(wxHORIZONTAL, width, -1);
+    EXPECT_EQ(row->CalcMin().y, lines * line) << width;
+    EXPECT_LE(row->CalcMin().x, width) << width;
+    panel->SetSize(width, lines * line);
+    panel->Layout();
+    for (wxButton* button : buttons) {
+      const wxRect rect = button->GetRect();
+      EXPECT_GE(rect.width, button->GetBestSize().x) << width << " " << button->GetLabel();
+      EXPECT_LE(rect.GetRight(), width) << width << " " << button->GetLabel();
+      EXPECT_LE(rect.GetBottom(), lines * line) << width << " " << button->GetLabel();
+    }
+  }
+  // Told it has no width at all: one item a line, as wide as the widest.
+  row->InformFirstDirection(wxHORIZONTAL, 0, -1);
+  EXPECT_EQ(row->CalcMin(), wxSize(widest, 6 * line));
+}
+
+}  // namespace
+}  // namespace vellumark
