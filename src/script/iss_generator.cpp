@@ -621,8 +621,9 @@ bool ends_custom_head(DirectivePlace& place, std::string_view line) {
 
 std::vector<std::pair<std::string, std::string>> field_directives(const Project& p) {
   std::vector<std::pair<std::string, std::string>> lines;
-  const EffectiveDefines defines = effective_defines(p.script_defines, p.custom_iss_sections);
-  for_each_field_directive(p, defines.custom_text, [&](std::string_view key, std::string_view value) {
+  // The #define lines that the generated script moves out of the custom text are no directive
+  // lines: the custom text as it stands gives the same keys.
+  for_each_field_directive(p, p.custom_iss_sections, [&](std::string_view key, std::string_view value) {
     lines.emplace_back(key, value);
   });
   return lines;

@@ -1342,6 +1342,19 @@ struct Place {
   auto operator<=>(const Place&) const = default;
 };
 
+// The directive lines that the project's fields give [Setup] (field_directives), and where each
+// stands among them.
+struct FieldDirectives {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::unordered_map<std::string, std::uint32_t> ranks;  // by key in lower case
+
+  // The index in `lines` of the line of `key` (lower case), or nothing.
+  std::optional<std::uint32_t> rank_of(const std::string& key) const {
+    const auto it = ranks.find(key);
+    return it == ranks.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+  }
+};
+
 class PositionRule {
  public:
   explicit PositionRule(const ClassifiedScript& script);
@@ -1373,8 +1386,8 @@ class PositionRule {
   const std::vector<std::string>& unresolved() const { return unresolved_; }
 
   // Checks the places of a run (one per line); true when it decided more, so that the import
-  // runs again. `project`: what the run made, whose fields tell the directives the script gives.
-  bool revise(const std::vector<Place>& places, const Project& project);
+  // runs again. `fields`: the directives that the fields of what the run made give.
+  bool revise(const std::vector<Place>& places, const FieldDirectives& fields);
 
  private:
   static constexpr std::uint8_t kStays = 1;    // a #define stays where it stands
@@ -1611,7 +1624,7 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
   return false;
 }
 
-bool PositionRule::revise(const std::vector<Place>& places, const Project& project) {
+bool PositionRule::revise(const std::vector<Place>& places, const FieldDirectives& fields) {
   unresolved_.clear();
   std::vector<std::vector<Event>> writers(script_.names.size());
   std::vector<std::vector<Event>> readers(script_.names.size());
@@ -1639,14 +1652,13 @@ bool PositionRule::revise(const std::vector<Place>& places, const Project& proje
   }
   // The directives the generated script gives although the script does not: what SetupSetting
   // reads of them before the script gives them differs.
-  const auto fields = field_directives(project);
   for (std::size_t k = 0; k < script_.names.size(); ++k) {
     const PreprocessorName& name = script_.names[k];
     if (!name.setup || readers[k].empty()) continue;
-    std::size_t rank = 0;
-    while (rank < fields.size() && !lower_equals(fields[rank].first, name.lower)) ++rank;
-    if (rank == fields.size()) continue;
-    const Place given{Slot::fields, 0, false, static_cast<std::uint32_t>(rank)};
+    const auto rank = fields.rank_of(name.lower);
+    if (!rank) continue;
+    const Place given{Slot::fields, 0, false, *rank};
+    const auto& [key, value] = fields.lines[*rank];
     for (const Event& r : readers[k]) {
       const bool set_before = std::any_of(writers[k].begin(), writers[k].end(),
                                           [&](const Event& w) { return w.n < r.n; });
@@ -1655,7 +1667,7 @@ bool PositionRule::revise(const std::vector<Place>& places, const Project& proje
                                " reads " + name.written +
                                " through SetupSetting, which the script does not set before it; "
                                "the generated script sets it first (" +
-                               fields[rank].first + "=" + fields[rank].second +
+                               key + "=" + value +
                                "), so the value read may differ.";
       if (std::find(unresolved_.begin(), unresolved_.end(), text) == unresolved_.end())
         unresolved_.push_back(text);
@@ -1704,6 +1716,8 @@ class ScriptImport {
   void run();
   // Where the generated script writes each line (when the rule is active).
   const std::vector<Place>& places() const { return places_; }
+  // The directives that the fields of the project made give (when the rule is active).
+  const FieldDirectives& field_directives() const { return field_directives_; }
 
  private:
   void plan();
@@ -1731,6 +1745,7 @@ class ScriptImport {
   std::vector<Place> places_;  // per line, while the rule is active
   std::vector<std::size_t> custom_origin_;  // the script's line of each custom line (SIZE_MAX: none)
   std::vector<std::pair<std::size_t, std::string>> field_lines_;  // line and key (lower case)
+  FieldDirectives field_directives_;
   std::uint8_t section_rank_ = 0;  // of the entry section being read
 
   // The part being read.
@@ -1866,13 +1881,12 @@ void ScriptImport::finish_places() {
                  : head   ? Place{Slot::head, 0, false, order}
                           : Place{Slot::custom, 0, false, order};
   }
-  const auto fields = field_directives(project_);
-  for (const auto& [n, key] : field_lines_) {
-    std::size_t rank = 0;
-    while (rank < fields.size() && !lower_equals(fields[rank].first, key)) ++rank;
-    if (rank < fields.size())
-      places_[n] = Place{Slot::fields, 0, false, static_cast<std::uint32_t>(rank)};
-  }
+  field_directives_.lines = vellumark::field_directives(project_);
+  for (std::uint32_t rank = 0; rank < field_directives_.lines.size(); ++rank)
+    field_directives_.ranks.try_emplace(to_lower(field_directives_.lines[rank].first), rank);
+  for (const auto& [n, key] : field_lines_)
+    if (const auto rank = field_directives_.rank_of(key))
+      places_[n] = Place{Slot::fields, 0, false, *rank};
 }
 
 void ScriptImport::enter_part(const ScriptLine& header) {
@@ -2214,7 +2228,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     ImportReport said = report;
     ScriptImport import(*script, made, said, rule);
     import.run();
-    if (!rule.active() || runs > script->lines.size() || !rule.revise(import.places(), made)) {
+    if (!rule.active() || runs > script->lines.size() || !rule.revise(import.places(), import.field_directives())) {
       for (const std::string& text : rule.unresolved()) said.warnings.push_back(text);
       return {std::move(made), std::move(said)};
     }
