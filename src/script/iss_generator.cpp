@@ -543,7 +543,7 @@ char* write_quoted_with_expressions(char* p, std::string_view value, char quote)
   *p++ = quote;
   for (std::size_t at = 0; at < value.size();) {
     if (value[at] == '{' && at + 1 < value.size() && value[at + 1] == '#') {
-      const std::size_t end = inline_expression_end(value, at);
+      const std::size_t end = bracket_end(value, at);
       p = std::copy(value.begin() + at, value.begin() + end, p);
       at = end;
       continue;
@@ -591,7 +591,7 @@ bool needs_quotes(std::string_view value) {
     const char c = value[at];
     if (c == ';' || c == '"') return true;
     if (c == '{' && at + 1 < value.size() && value[at + 1] == '#')
-      at = inline_expression_end(value, at) - 1;
+      at = bracket_end(value, at) - 1;
   }
   return false;
 }
@@ -639,24 +639,6 @@ std::pair<std::string_view, std::string_view> split_custom_head(std::string_view
   }
   at = std::min(at, custom_text.size());
   return {trim_view(custom_text.substr(0, at)), trim_view(custom_text.substr(at))};
-}
-
-std::size_t inline_expression_end(std::string_view text, std::size_t at) {
-  int depth = 0;
-  char in_string = 0;
-  for (std::size_t i = at; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == in_string) in_string = 0;
-    } else if (c == '"' || c == '\'') {
-      if (depth > 0) in_string = c;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}' && --depth == 0) {
-      return i + 1;
-    }
-  }
-  return text.size();
 }
 
 std::string quote(std::string_view value) {

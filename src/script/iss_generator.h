@@ -37,10 +37,6 @@ bool ends_custom_head(DirectivePlace& place, std::string_view line);
 /// in the order written.
 std::vector<std::pair<std::string, std::string>> field_directives(const Project& p);
 
-/// One past the "}" that closes the inline preprocessor expression "{#...}" starting at `at`
-/// of `text` (braces nest, and braces in its string literals do not count); text.size() when
-/// it is not closed.
-std::size_t inline_expression_end(std::string_view text, std::size_t at);
 /// "yes" or "no".
 std::string yes_no(bool value);
 

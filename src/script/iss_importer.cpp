@@ -371,7 +371,7 @@ void split_field_views(std::string_view line, LineFields& line_fields,
     if (line[i] == '{') {
       if (expression_at(line, i)) {
         expression = true;
-        i = inline_expression_end(line, i) - 1;
+        i = bracket_end(line, i) - 1;
       }
     } else if (line[i] == '"') {
       quotes += 1;
@@ -426,7 +426,7 @@ void assign_undoubled_with_expressions(std::string& out, std::string_view inner)
   out.clear();
   for (std::size_t at = 0; at < inner.size();) {
     if (expression_at(inner, at)) {
-      const std::size_t end = inline_expression_end(inner, at);
+      const std::size_t end = bracket_end(inner, at);
       out.append(inner.substr(at, end - at));
       at = end;
       continue;

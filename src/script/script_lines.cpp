@@ -196,24 +196,6 @@ std::size_t literal_end(std::string_view text, std::size_t at) {
   return close == std::string_view::npos ? text.size() : close + 1;
 }
 
-// One past the bracket that closes the one at `at`, literals skipped.
-std::size_t bracket_end(std::string_view text, std::size_t at) {
-  const char open = text[at];
-  const char close = open == '[' ? ']' : open == '(' ? ')' : '}';
-  int depth = 0;
-  for (std::size_t i = at; i < text.size();) {
-    const char c = text[i];
-    if (c == '"' || c == '\'') {
-      i = literal_end(text, i);
-      continue;
-    }
-    if (c == open) ++depth;
-    if (c == close && --depth == 0) return i + 1;
-    ++i;
-  }
-  return text.size();
-}
-
 struct Effect {
   std::string_view name;
   NameEffect effect = NameEffect::reads;
@@ -435,6 +417,23 @@ bool is_define_line(std::string_view stripped) {
   return c.empty() || !is_word_char(c.front());
 }
 
+std::size_t bracket_end(std::string_view text, std::size_t at) {
+  const char open = text[at];
+  const char close = open == '[' ? ']' : open == '(' ? ')' : '}';
+  int depth = 0;
+  for (std::size_t i = at; i < text.size();) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      i = literal_end(text, i);
+      continue;
+    }
+    if (c == open) ++depth;
+    if (c == close && --depth == 0) return i + 1;
+    ++i;
+  }
+  return text.size();
+}
+
 bool continues_on_next_line(std::string_view line) {
   return line.size() >= 2 && line.back() == '\\' &&
          (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
@@ -598,7 +597,7 @@ void ClassifiedScript::mark_names() {
     } else {
       for (std::size_t at = stripped.find("{#"); at != std::string_view::npos;
            at = stripped.find("{#", at)) {
-        const std::size_t end = inline_expression_end(stripped, at);
+        const std::size_t end = bracket_end(stripped, at);
         directive_effects(stripped.substr(at + 2, std::max(end, at + 3) - at - 3), true, found);
         at = end;
       }

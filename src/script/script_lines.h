@@ -149,6 +149,11 @@ std::optional<std::string_view> section_header(std::string_view stripped);
 /// "#define" in any case, then the end of the line or a character that is not a word character.
 bool is_define_line(std::string_view stripped);
 
+/// One past the bracket that closes the "{", "[" or "(" at `at` of `text`: brackets of its kind
+/// nest, and brackets in the string literals inside it do not count; text.size() when it is not
+/// closed. At the "{" of an inline preprocessor expression "{#...}", its end.
+std::size_t bracket_end(std::string_view text, std::size_t at);
+
 /// A blank or tab, then the preprocessor's line-spanning "\" as the very last character.
 bool continues_on_next_line(std::string_view line);
 
