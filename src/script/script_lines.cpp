@@ -312,6 +312,14 @@ struct DirectiveEffects {
   std::string_view callable;
   bool opens_sub = false;
   bool closes_sub = false;
+
+  // Empty again, keeping the room of its lists.
+  void clear() {
+    here.clear();
+    body.clear();
+    callable = {};
+    opens_sub = closes_sub = false;
+  }
 };
 
 // The name after an optional visibility word, and what follows it.
@@ -576,21 +584,20 @@ void ClassifiedScript::mark_names() {
   };
   using Effects = std::vector<std::pair<std::uint32_t, NameEffect>>;
   std::unordered_map<std::uint32_t, Effects> bodies;  // of user defined functions and procedures
-  std::vector<std::pair<std::uint32_t, Effects>> placed;  // what each line does in its place
+  std::vector<NameUse> placed;  // what the lines do in their places, in the order of the lines
   const auto add = [&](Effects& to, const std::vector<Effect>& effects) {
     for (const Effect& e : effects) to.emplace_back(id_of(e.name, e.setup), e.effect);
   };
   // The lines in order: the preprocessor lines and those that hold inline expressions.
   std::optional<std::uint32_t> sub;  // the #sub whose body is being read
   DirectiveEffects found;
-  std::vector<Effect> inline_effects;
   std::size_t d = 0;
   std::size_t e = 0;
   while (d < directives.size() || e < expressions_.size()) {
     const bool directive =
         e == expressions_.size() || (d < directives.size() && directives[d] < expressions_[e]);
     const std::size_t n = directive ? directives[d++] : expressions_[e++];
-    found = DirectiveEffects{};
+    found.clear();
     const std::string_view stripped = lines[n].stripped();
     if (directive) {
       directive_effects(stripped.substr(1), false, found);
@@ -606,8 +613,12 @@ void ClassifiedScript::mark_names() {
       sub.reset();
       continue;
     }
-    Effects& to = sub ? bodies[*sub] : placed.emplace_back(static_cast<std::uint32_t>(n), Effects{}).second;
-    add(to, found.here);
+    if (sub) {
+      add(bodies[*sub], found.here);
+    } else {
+      for (const Effect& effect : found.here)
+        placed.push_back({static_cast<std::uint32_t>(n), id_of(effect.name, effect.setup), effect.effect});
+    }
     if (!found.callable.empty()) {
       const std::uint32_t callable = id_of(found.callable, false);
       Effects& body = bodies[callable];
@@ -616,22 +627,26 @@ void ClassifiedScript::mark_names() {
       if (found.opens_sub) sub = callable;
     }
   }
-  // A call does what the body does, and what the functions the body calls do.
+  // A call does what the body does, and what the functions the body calls do: their uses
+  // follow the line's own.
   bool reads_setup = false;
   std::vector<std::uint32_t> called;
-  for (auto& [line, effects] : placed) {
+  uses.reserve(placed.size());
+  for (std::size_t k = 0; k < placed.size();) {
+    const std::uint32_t line = placed[k].line;
+    const std::size_t first = uses.size();
+    for (; k < placed.size() && placed[k].line == line; ++k) uses.push_back(placed[k]);
     called.clear();
-    for (std::size_t k = 0; k < effects.size(); ++k) {
-      const auto [name, effect] = effects[k];
-      reads_setup = reads_setup || (names[name].setup && effect == NameEffect::reads);
-      const auto body = bodies.find(name);
-      if (effect != NameEffect::reads || body == bodies.end() ||
-          std::find(called.begin(), called.end(), name) != called.end())
+    for (std::size_t u = first; u < uses.size(); ++u) {
+      const NameUse use = uses[u];
+      reads_setup = reads_setup || (names[use.name].setup && use.effect == NameEffect::reads);
+      const auto body = bodies.find(use.name);
+      if (use.effect != NameEffect::reads || body == bodies.end() ||
+          std::find(called.begin(), called.end(), use.name) != called.end())
         continue;
-      called.push_back(name);
-      effects.insert(effects.end(), body->second.begin(), body->second.end());
+      called.push_back(use.name);
+      for (const auto& [name, effect] : body->second) uses.push_back({line, name, effect});
     }
-    for (const auto& [name, effect] : effects) uses.push_back({line, name, effect});
   }
   if (!reads_setup) return;
   // The directives of [Setup], which SetupSetting reads, are set by their lines.
