@@ -78,19 +78,6 @@ void put_line(std::string& out, std::string_view text) {
 
 }  // namespace
 
-namespace {
-
-// The key of a directive line (stripped), or the empty text for a line that is none.
-std::string_view directive_key(std::string_view stripped) {
-  const std::size_t eq = stripped.find('=');
-  if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';' ||
-      eq == std::string_view::npos)
-    return {};
-  return trim_view(stripped.substr(0, eq));
-}
-
-}  // namespace
-
 std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom) {
   std::set<std::string, std::less<>> keys;
   for (const std::string_view line : split_line_views(custom)) {

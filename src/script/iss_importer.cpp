@@ -1847,9 +1847,8 @@ void ScriptImport::plan() {
     for (std::size_t n = from; n < end; ++n) {
       const ScriptLine& line = script_.lines[n];
       if (line.kind != LineKind::text || script_.part_of(line).lower != "setup") continue;
-      const std::size_t eq = line.text.find('=');
-      if (eq != std::string_view::npos && eq > 0)
-        setup_seen_.given_elsewhere.insert(to_lower(trim_view(line.text.substr(0, eq))));
+      if (const std::string_view key = directive_key(line.stripped()); !key.empty())
+        setup_seen_.given_elsewhere.insert(to_lower(key));
     }
   };
   for (const HeaderBlock& block : script_.blocks) given_elsewhere(block.open, block.end);
@@ -1996,8 +1995,8 @@ void ScriptImport::take_placed_line(const ScriptLine& line) {
   } else if (project_.custom_setup_directives.size() > directives) {
     places_[n] = Place{Slot::custom_directives, 0, false, order};
   } else if (in_setup_) {
-    if (const std::size_t eq = line.text.find('='); eq != std::string_view::npos)
-      field_lines_.emplace_back(n, to_lower(trim_view(line.text.substr(0, eq))));
+    if (const std::string_view key = directive_key(line.stripped()); !key.empty())
+      field_lines_.emplace_back(n, to_lower(key));
   } else if (entry_rule_) {
     places_[n] = Place{Slot::entries, section_rank_, report_.preserved_sections.size() > preserved, order};
   } else if (code_lines_.size() > code) {

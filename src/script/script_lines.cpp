@@ -413,6 +413,14 @@ std::optional<std::string_view> section_header(std::string_view stripped) {
   return trim_view(inner);
 }
 
+std::string_view directive_key(std::string_view stripped) {
+  const std::size_t eq = stripped.find('=');
+  if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';' ||
+      eq == std::string_view::npos)
+    return {};
+  return trim_view(stripped.substr(0, eq));
+}
+
 bool is_define_line(std::string_view stripped) {
   constexpr std::string_view word = "#define";
   if (stripped.size() < word.size()) return false;
@@ -653,10 +661,7 @@ void ClassifiedScript::mark_names() {
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const ScriptLine& line = lines[n];
     if (line.kind != LineKind::text || parts[line.part].lower != "setup") continue;
-    const std::string_view stripped = line.stripped();
-    const std::size_t eq = stripped.find('=');
-    if (eq == std::string_view::npos || eq == 0) continue;
-    const std::string_view key = trim_view(stripped.substr(0, eq));
+    const std::string_view key = directive_key(line.stripped());
     if (!key.empty())
       uses.push_back({static_cast<std::uint32_t>(n), id_of(key, true), NameEffect::changes});
   }

@@ -146,6 +146,10 @@ class ClassifiedScript {
 /// around it) with no "]" inside; nothing for any other line.
 std::optional<std::string_view> section_header(std::string_view stripped);
 
+/// The key of a directive line "Key=value" (`stripped` of the white space around it), trimmed;
+/// the empty text for a line that is none: one without "=", a comment, a preprocessor line.
+std::string_view directive_key(std::string_view stripped);
+
 /// "#define" in any case, then the end of the line or a character that is not a word character.
 bool is_define_line(std::string_view stripped);
 
