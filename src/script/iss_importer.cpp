@@ -1409,6 +1409,11 @@ class PositionRule {
   bool free_of_conditions_and_includes(std::size_t n) const;
   bool hold(std::size_t part, std::string note);
   bool resolve(const Event& a, const Event& b);
+  // Adds `text` to what the rule could not keep, unless it is there already.
+  void note_unresolved(std::string text) {
+    if (std::find(unresolved_.begin(), unresolved_.end(), text) == unresolved_.end())
+      unresolved_.push_back(std::move(text));
+  }
   void check_name(const std::vector<Event>& writers, const std::vector<Event>& readers,
                   std::vector<std::pair<Event, Event>>& conflicts);
 
@@ -1431,12 +1436,17 @@ class PositionRule {
   std::map<std::size_t, std::string> line_notes_;
   std::vector<std::string> part_notes_;  // per part; empty when not held
   std::vector<std::string> unresolved_;
+  std::vector<std::uint32_t> first_change_;  // per name: the line that changes it first, or none
 };
 
-PositionRule::PositionRule(const ClassifiedScript& script) : script_(script) {
+PositionRule::PositionRule(const ClassifiedScript& script)
+    : script_(script), first_change_(script.names.size(), UINT32_MAX) {
   std::vector<std::pair<int, int>> counts(script.names.size());  // changes, reads
-  for (const NameUse& use : script.uses)
+  for (const NameUse& use : script.uses) {
     ++(use.effect == NameEffect::changes ? counts[use.name].first : counts[use.name].second);
+    if (use.effect == NameEffect::changes)
+      first_change_[use.name] = std::min(first_change_[use.name], use.line);
+  }
   for (std::size_t k = 0; k < counts.size() && !active_; ++k) {
     const auto [changes, reads] = counts[k];
     active_ = (reads > 0 && (changes > 0 || script.names[k].setup)) || changes > 1;
@@ -1504,11 +1514,7 @@ std::string PositionRule::wording(const Event& e, Wording form) const {
   word = word.substr(0, word.find_first_of(" \t"));
   if (lower_equals(word, "undef") || lower_equals(word, "x"))
     return put("undefines", "", "undefined");
-  for (const NameUse& use : script_.uses) {
-    if (use.line >= e.n) break;
-    if (use.name == e.use->name && use.effect == NameEffect::changes)
-      return put("defines", "again", "defined again");
-  }
+  if (first_change_[e.use->name] < e.n) return put("defines", "again", "defined again");
   return put("defines", "", "defined");
 }
 
@@ -1619,8 +1625,7 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
                 where(line_a.part, script_.parts.size()) +
                 ", which come the other way round in the script: a value of " + name +
                 " may differ.";
-  if (std::find(unresolved_.begin(), unresolved_.end(), text) == unresolved_.end())
-    unresolved_.push_back(text);
+  note_unresolved(text);
   return false;
 }
 
@@ -1669,8 +1674,7 @@ bool PositionRule::revise(const std::vector<Place>& places, const FieldDirective
                                "the generated script sets it first (" +
                                key + "=" + value +
                                "), so the value read may differ.";
-      if (std::find(unresolved_.begin(), unresolved_.end(), text) == unresolved_.end())
-        unresolved_.push_back(text);
+      note_unresolved(text);
     }
   }
   return changed;
@@ -1837,7 +1841,7 @@ void ScriptImport::plan() {
   // out does not move every entry after them.
   for (std::size_t p = 1; p < parts.size() && !sound_block_; ++p) {
     if (parts[p].lower != "code" || held_[p] != Held::no) continue;
-    const std::size_t end = p + 1 < parts.size() ? parts[p + 1].header : script_.lines.size();
+    const std::size_t end = script_.part_end(p);
     for (std::size_t n = parts[p].header + 1; n < end && !sound_block_; ++n)
       sound_block_ = script_.lines[n].part == p &&
                      script_.lines[n].text.find(SOUND_BLOCK_BEGIN) != std::string_view::npos;
@@ -1854,7 +1858,7 @@ void ScriptImport::plan() {
   for (const HeaderBlock& block : script_.blocks) given_elsewhere(block.open, block.end);
   for (std::size_t p = 1; p < parts.size(); ++p)
     if (held_[p] == Held::in_place && parts[p].lower == "setup")
-      given_elsewhere(parts[p].header, p + 1 < parts.size() ? parts[p + 1].header : script_.lines.size());
+      given_elsewhere(parts[p].header, script_.part_end(p));
   if (rule_.active()) places_.assign(script_.lines.size(), Place{});
 }
 
@@ -2227,7 +2231,8 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     ImportReport said = report;
     ScriptImport import(*script, made, said, rule);
     import.run();
-    if (!rule.active() || runs > script->lines.size() || !rule.revise(import.places(), import.field_directives())) {
+    if (!rule.active() || runs > script->lines.size() ||
+        !rule.revise(import.places(), import.field_directives())) {
       for (const std::string& text : rule.unresolved()) said.warnings.push_back(text);
       return {std::move(made), std::move(said)};
     }

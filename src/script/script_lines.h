@@ -118,6 +118,10 @@ class ClassifiedScript {
   std::vector<NameUse> uses;
 
   const SectionPart& part_of(const ScriptLine& line) const { return parts[line.part]; }
+  /// The line after the last of part `p`: the next part's header, or the end of the script.
+  std::size_t part_end(std::size_t p) const {
+    return p + 1 < parts.size() ? parts[p + 1].header : lines.size();
+  }
   /// The lines of the script, as written, that `line` is made of (its own text for a line of
   /// its own; white space at their ends may stay).
   std::span<const std::string_view> written(const ScriptLine& line) const {
