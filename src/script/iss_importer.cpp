@@ -1357,6 +1357,7 @@ struct FieldDirectives {
 
 class PositionRule {
  public:
+  // Reads what the lines of `script` do with the preprocessor's names.
   explicit PositionRule(const ClassifiedScript& script);
 
   // False when no line reads a name that another changes and no name is changed twice: the
@@ -1430,6 +1431,7 @@ class PositionRule {
   std::string quoted(std::size_t n) const;
 
   const ClassifiedScript& script_;
+  const ScriptNames names_;
   bool active_ = false;
   std::vector<std::uint8_t> flags_;  // per line, once something is decided
   std::vector<std::size_t> staying_;
@@ -1440,16 +1442,16 @@ class PositionRule {
 };
 
 PositionRule::PositionRule(const ClassifiedScript& script)
-    : script_(script), first_change_(script.names.size(), UINT32_MAX) {
-  std::vector<std::pair<int, int>> counts(script.names.size());  // changes, reads
-  for (const NameUse& use : script.uses) {
+    : script_(script), names_(script), first_change_(names_.names.size(), UINT32_MAX) {
+  std::vector<std::pair<int, int>> counts(names_.names.size());  // changes, reads
+  for (const NameUse& use : names_.uses) {
     ++(use.effect == NameEffect::changes ? counts[use.name].first : counts[use.name].second);
     if (use.effect == NameEffect::changes)
       first_change_[use.name] = std::min(first_change_[use.name], use.line);
   }
   for (std::size_t k = 0; k < counts.size() && !active_; ++k) {
     const auto [changes, reads] = counts[k];
-    active_ = (reads > 0 && (changes > 0 || script.names[k].setup)) || changes > 1;
+    active_ = (reads > 0 && (changes > 0 || names_.names[k].setup)) || changes > 1;
   }
 }
 
@@ -1498,7 +1500,7 @@ std::string PositionRule::where(std::size_t part, std::size_t relative_to) const
 // AppName through SetupSetting", "defines AppVer again"), without it ("uses"), or as a
 // participle ("used").
 std::string PositionRule::wording(const Event& e, Wording form) const {
-  const PreprocessorName& name = script_.names[e.use->name];
+  const PreprocessorName& name = names_.names[e.use->name];
   const auto put = [&](std::string_view verb, std::string_view after, std::string_view participle) {
     if (form == Wording::participle) return std::string(participle);
     std::string out(verb);
@@ -1567,7 +1569,7 @@ void PositionRule::check_name(const std::vector<Event>& writers, const std::vect
 bool PositionRule::resolve(const Event& a, const Event& b) {
   const ScriptLine& line_a = script_.lines[a.n];
   const ScriptLine& line_b = script_.lines[b.n];
-  const std::string name = script_.names[b.use->name].written;
+  const std::string name = names_.names[b.use->name].written;
   const std::string because =
       phrase(b) + ", " + participle(a) + " before it " + where(line_a.part, line_b.part) + ".";
   if (a.place.slot != Slot::none) {
@@ -1631,13 +1633,13 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
 
 bool PositionRule::revise(const std::vector<Place>& places, const FieldDirectives& fields) {
   unresolved_.clear();
-  std::vector<std::vector<Event>> writers(script_.names.size());
-  std::vector<std::vector<Event>> readers(script_.names.size());
-  for (const NameUse& use : script_.uses)
+  std::vector<std::vector<Event>> writers(names_.names.size());
+  std::vector<std::vector<Event>> readers(names_.names.size());
+  for (const NameUse& use : names_.uses)
     (use.effect == NameEffect::changes ? writers : readers)[use.name].push_back(
         {use.line, places[use.line], &use});
   std::vector<std::pair<Event, Event>> conflicts;
-  for (std::size_t k = 0; k < script_.names.size(); ++k)
+  for (std::size_t k = 0; k < names_.names.size(); ++k)
     if (!readers[k].empty() || writers[k].size() > 1) check_name(writers[k], readers[k], conflicts);
   // One decision for a line or a part per run: it may well settle the other conflicts of the
   // line, which the next run tells.
@@ -1657,8 +1659,8 @@ bool PositionRule::revise(const std::vector<Place>& places, const FieldDirective
   }
   // The directives the generated script gives although the script does not: what SetupSetting
   // reads of them before the script gives them differs.
-  for (std::size_t k = 0; k < script_.names.size(); ++k) {
-    const PreprocessorName& name = script_.names[k];
+  for (std::size_t k = 0; k < names_.names.size(); ++k) {
+    const PreprocessorName& name = names_.names[k];
     if (!name.setup || readers[k].empty()) continue;
     const auto rank = fields.rank_of(name.lower);
     if (!rank) continue;

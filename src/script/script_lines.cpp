@@ -458,7 +458,6 @@ bool continues_on_next_line(std::string_view line) {
 ClassifiedScript::ClassifiedScript(std::string_view text) {
   classify(text);
   mark_defines();
-  mark_names();
 }
 
 void ClassifiedScript::classify(std::string_view script) {
@@ -522,7 +521,7 @@ void ClassifiedScript::classify(std::string_view script) {
       in_code = added.lower == "code";
       if (depth > 0) open_block.parts.push_back(part);
     } else if (hash && stripped.find("{#") != std::string_view::npos) {
-      expressions_.push_back(index);
+      expressions.push_back(index);
     }
     line.part = part;
     if (line.kind != LineKind::header) ++parts[part].lines;
@@ -580,8 +579,12 @@ void ClassifiedScript::mark_defines() {
   }
 }
 
-void ClassifiedScript::mark_names() {
-  if (directives.empty() && expressions_.empty()) return;
+ScriptNames::ScriptNames(const ClassifiedScript& script) {
+  const std::vector<ScriptLine>& lines = script.lines;
+  const std::vector<std::size_t>& directives = script.directives;
+  const std::vector<std::size_t>& expressions = script.expressions;
+  const std::vector<SectionPart>& parts = script.parts;
+  if (directives.empty() && expressions.empty()) return;
   std::unordered_map<std::string, std::uint32_t> ids;  // a setup directive's with a "[" first
   const auto id_of = [&](std::string_view written, bool setup) {
     std::string key = setup ? "[" : "";
@@ -601,10 +604,10 @@ void ClassifiedScript::mark_names() {
   DirectiveEffects found;
   std::size_t d = 0;
   std::size_t e = 0;
-  while (d < directives.size() || e < expressions_.size()) {
+  while (d < directives.size() || e < expressions.size()) {
     const bool directive =
-        e == expressions_.size() || (d < directives.size() && directives[d] < expressions_[e]);
-    const std::size_t n = directive ? directives[d++] : expressions_[e++];
+        e == expressions.size() || (d < directives.size() && directives[d] < expressions[e]);
+    const std::size_t n = directive ? directives[d++] : expressions[e++];
     found.clear();
     const std::string_view stripped = lines[n].stripped();
     if (directive) {

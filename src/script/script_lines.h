@@ -3,9 +3,10 @@
 // #define, a condition that opens, goes on or closes, another preprocessor line, an entry or
 // directive, a blank or a comment), the part of the script it stands in (the stretch under one
 // section header, or the head before the first) and the conditional block that holds it when
-// that block holds section headers, and what each line does with the preprocessor's names (which
-// it changes, which it reads). The import maps from this list, so that the order and the nesting
-// the preprocessor and the compiler see are explicit and each line is asked once.
+// that block holds section headers; and, read from those (ScriptNames), what each line does with
+// the preprocessor's names (which it changes, which it reads). The import maps from this list, so
+// that the order and the nesting the preprocessor and the compiler see are explicit and each line
+// is asked once.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -112,10 +113,8 @@ class ClassifiedScript {
   std::vector<HeaderBlock> blocks;
   /// Indices of the lines that start with "#" (of every kind but text), in order.
   std::vector<std::size_t> directives;
-  /// The names the lines change or read, and every such use in the order of the lines. The
-  /// directives of [Setup] are among them only when some expression reads one.
-  std::vector<PreprocessorName> names;
-  std::vector<NameUse> uses;
+  /// Indices of the lines of kind text that hold an inline expression "{#", in order.
+  std::vector<std::size_t> expressions;
 
   const SectionPart& part_of(const ScriptLine& line) const { return parts[line.part]; }
   /// The line after the last of part `p`: the next part's header, or the end of the script.
@@ -138,12 +137,21 @@ class ClassifiedScript {
  private:
   void classify(std::string_view text);
   void mark_defines();
-  void mark_names();
 
   std::deque<std::string> joined_;      // the lines made of pieces
   std::vector<std::string_view> pieces_;  // the lines of the script they are made of
-  std::vector<std::size_t> expressions_;  // the lines of kind text that hold "{#"
   bool plain_ascii_ = false;
+};
+
+/// What the lines of a classified script do with the preprocessor's names: read where the order
+/// of those lines matters, once the script's text is final.
+struct ScriptNames {
+  explicit ScriptNames(const ClassifiedScript& script);
+
+  /// The names the lines change or read, and every such use in the order of the lines. The
+  /// directives of [Setup] are among them only when some expression reads one.
+  std::vector<PreprocessorName> names;
+  std::vector<NameUse> uses;
 };
 
 /// The name, trimmed, of a section header: a whole line "[name]" (`stripped` of the white space

@@ -97,9 +97,10 @@ TEST(ClassifiedScript, DefinesThatMustStayInTheirPlace) {
 // directive read through SetupSetting as "[Setup] name".
 std::vector<std::string> uses_of(const std::string& text) {
   const ClassifiedScript script(text);
+  const ScriptNames read(script);
   std::vector<std::string> out;
-  for (const NameUse& use : script.uses) {
-    const PreprocessorName& name = script.names[use.name];
+  for (const NameUse& use : read.uses) {
+    const PreprocessorName& name = read.names[use.name];
     out.push_back(std::to_string(use.line) + ": " +
                   (use.effect == NameEffect::changes ? "changes " : "reads ") +
                   (name.setup ? "[Setup] " : "") + name.written);
