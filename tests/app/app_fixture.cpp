@@ -117,11 +117,16 @@ void kill_while_writing(const std::string& builder, const std::string& file, int
   }
   // The next save of the file removes the temporary files the killed writers left beside it
   // (its backup's included); a write of another file leaves them, as they are not its own.
+  // Only the file's own count: the program writes its settings beside it while it saves, and a
+  // writer killed in that write leaves the settings' temporary file to the next settings write.
   const WinPath folder = WinPath::parse(file).parent();
+  const std::string own = WinPath::parse(file).name() + ".";
   Project::load(file).save(file);
   std::vector<std::string> temporaries;
-  for (const auto& item : std::filesystem::directory_iterator(to_host(folder.str())))
-    if (item.path().extension() == ".tmp") temporaries.push_back(item.path().filename().string());
+  for (const auto& item : std::filesystem::directory_iterator(to_host(folder.str()))) {
+    const std::string name = item.path().filename().string();
+    if (item.path().extension() == ".tmp" && name.starts_with(own)) temporaries.push_back(name);
+  }
   EXPECT_TRUE(temporaries.empty()) << ::testing::PrintToString(temporaries);
 }
 
