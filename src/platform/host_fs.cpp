@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/file_io_os.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
 
@@ -247,14 +248,13 @@ bool create_new_directory(std::string_view win_path) {
 }
 
 void rename_path(std::string_view from, std::string_view to) {
-  const fs::path target = to_host(to);
-  std::error_code ec;
-  // The system's rename would replace a file there: what stands at `to` is never lost here.
-  if (fs::exists(fs::symlink_status(target, ec))) {
+  // In one step that never replaces: what stands at `to`, even what came there a moment ago,
+  // is never lost here.
+  const std::error_code ec = file_io_os::rename_no_replace(to_host(from), to_host(to));
+  if (ec == std::errc::file_exists) {
     throw OsError("Could not move " + std::string(from) + " to " + std::string(to) +
                   ": something of that name is there already");
   }
-  fs::rename(to_host(from), target, ec);
   if (ec) throw_os("Could not move " + std::string(from) + " to", to, ec);
 }
 

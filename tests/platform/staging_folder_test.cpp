@@ -119,6 +119,37 @@ TEST_F(StagingFolderTest, DiscardedOrDroppedItLeavesNothingAndTakesNoFolderThatI
   EXPECT_NE(unique_folder_name(".build-"), name);
 }
 
+// The moves that put the files in their places never replace what bears the name already,
+// file or folder: it stays as it was, and so does what was to take its name.
+TEST(RenamePath, NeverReplacesWhatIsThere) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "new.txt", "new");
+  testing::write_file(tmp.host() / "file.txt", "there");
+  testing::write_file(tmp.host() / "folder" / "kept.txt", "kept");
+  for (const char* taken : {"file.txt", "folder"}) {
+    try {
+      rename_path(tmp.win("new.txt"), tmp.win(taken));
+      ADD_FAILURE() << "moved over " << taken;
+    } catch (const OsError& error) {
+      EXPECT_EQ(std::string(error.what()), "Could not move " + tmp.win("new.txt") + " to " + tmp.win(taken) +
+                                               ": something of that name is there already");
+    }
+  }
+  EXPECT_EQ(contents(tmp.host()), (std::vector<std::pair<std::string, std::string>>{
+                                      {"file.txt", "there"},
+                                      {"folder", "(folder)"},
+                                      {"folder/kept.txt", "kept"},
+                                      {"new.txt", "new"}}));
+  rename_path(tmp.win("new.txt"), tmp.win("moved.txt"));
+  rename_path(tmp.win("folder"), tmp.win("moved"));
+  EXPECT_EQ(contents(tmp.host()), (std::vector<std::pair<std::string, std::string>>{
+                                      {"file.txt", "there"},
+                                      {"moved", "(folder)"},
+                                      {"moved.txt", "new"},
+                                      {"moved/kept.txt", "kept"}}));
+  EXPECT_THROW(rename_path(tmp.win("missing"), tmp.win("other")), OsError);
+}
+
 #ifdef _WIN32
 // On Windows a file in use cannot be moved: when one of the earlier files cannot make way, the
 // ones already in place go back, and the earlier ones with them.
