@@ -16,13 +16,23 @@ namespace {
 // until every new one is in place, so that they can go back should one fail.
 constexpr std::string_view kFormerFiles = ".former";
 
-// Moves a file back where it was, should a later one fail to take its place; what cannot be
-// moved back stays where it is (the error that undid the rest is the one reported).
-void undo_move(const std::string& from, const std::string& to) noexcept {
+// Moves a file back where it was, should a later one fail to take its place; false when it
+// cannot, and then it stays where it is.
+bool undo_move(const std::string& from, const std::string& to) noexcept {
   try {
     rename_path(from, to);
+    return true;
   } catch (...) {
+    return false;
   }
+}
+
+// What a failure's message adds when files that were in the target folder could not go back.
+std::string kept_text(const std::vector<std::string>& kept) {
+  std::string paths;
+  for (const std::string& path : kept) paths += (paths.empty() ? "" : ", ") + path;
+  return kept.size() == 1 ? " The file that was there before could not go back and is kept as " + paths + "."
+                          : " The files that were there before could not go back and are kept as " + paths + ".";
 }
 
 }  // namespace
@@ -92,12 +102,21 @@ std::vector<std::string> StagingFolder::publish() {
       move.moved = true;
     }
   } catch (...) {
+    std::vector<std::string> kept;
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
       const std::string place = target.join(move->name).str();
       if (move->moved) undo_move(place, folder.join(move->name).str());
-      if (move->had_former) undo_move(former.join(move->name).str(), place);
+      if (move->had_former && !undo_move(former.join(move->name).str(), place))
+        kept.push_back(former.join(move->name).str());
     }
-    throw;
+    if (kept.empty()) throw;
+    // The user's files that could not go back are the only copies left: no discard removes them.
+    keeps_former_ = true;
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      throw OsError(error.what() + kept_text(kept));
+    }
   }
   state_ = State::published;
   std::vector<std::string> placed;
@@ -115,7 +134,13 @@ bool StagingFolder::discard() noexcept {
   if (state_ == State::published) return true;
   state_ = State::discarded;
   try {
-    remove_tree(path_);
+    if (!keeps_former_) {
+      remove_tree(path_);
+      return true;
+    }
+    const WinPath folder = WinPath::parse(path_);
+    for (const std::string& name : list_directory(path_))
+      if (name != kFormerFiles) remove_tree(folder.join(name).str());
     return true;
   } catch (...) {
     return false;
