@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "platform/errors.h"
-#include "platform/file_io.h"
 #include "platform/file_io_os.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
@@ -160,8 +159,6 @@ std::string resolve_path(std::string_view win_path) {
   if (ec) throw_os("Could not resolve", win_path, ec);
   return WinPath::parse(from_host(resolved)).collapsed().str();
 }
-
-std::string read_file_bytes(std::string_view win_path) { return read_regular_file(win_path); }
 
 void copy_file(std::string_view from, std::string_view to) {
   std::error_code ec;
