@@ -1,7 +1,5 @@
 #include "platform/staging_folder.h"
 
-#include <array>
-
 #include "platform/crypto.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
@@ -37,12 +35,7 @@ std::string kept_text(const std::vector<std::string>& kept) {
 
 }  // namespace
 
-std::string unique_folder_name(std::string_view prefix) {
-  std::array<unsigned char, 8> bytes{};
-  if (!system_random_bytes(bytes.data(), bytes.size()))
-    throw OsError("Could not make a folder name: the system gave no random bytes.");
-  return std::string(prefix) + hex_digits(bytes.data(), bytes.size());
-}
+std::string unique_folder_name(std::string_view prefix) { return std::string(prefix) + random_hex(8); }
 
 StagingFolder::StagingFolder(std::string path)
     : target_(WinPath::parse(path).parent().str()), path_(std::move(path)) {

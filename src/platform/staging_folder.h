@@ -13,7 +13,7 @@ namespace vellumark {
 /// Shared between a thread that publishes and one that may discard at any moment: each call
 /// runs whole, one after the other.
 /// A name for a new folder: `prefix` followed by random hexadecimal digits, which no other
-/// folder has in practice. Throws OsError when the system gives no random bytes.
+/// folder has in practice.
 std::string unique_folder_name(std::string_view prefix);
 
 class StagingFolder {
