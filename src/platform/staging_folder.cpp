@@ -67,29 +67,36 @@ std::vector<std::string> StagingFolder::publish() {
   std::vector<std::string> names;
   for (const std::string& name : list_directory(path_))
     if (name != kFormerFiles && is_regular_file(folder.join(name).str())) names.push_back(name);
+  struct Move {
+    std::string name;
+    bool taken = false;      // a file of that name is in the target folder
+    bool set_aside = false;  // that file is in the former files
+    bool moved = false;      // the new file is in its place
+  };
+  std::vector<Move> moves;
   // What stands in the way and is not a file (a folder, say) is the user's: nothing moves.
   for (const std::string& name : names) {
     const std::string place = target.join(name).str();
-    if (path_exists(place) && !is_regular_file(place))
+    const bool taken = path_exists(place);
+    if (taken && !is_regular_file(place))
       throw OsError("Could not put " + name + " into " + target_ + ": " + place +
                     " is there already and is not a file.");
+    moves.push_back(Move{name, taken});
   }
 
-  struct Move {
-    std::string name;
-    bool had_former = false;
-    bool moved = false;
-  };
-  std::vector<Move> moves;
+  // Should the target folder change meanwhile, a move that finds a file gone, or one come, fails
+  // and everything goes back: no move replaces a file.
+  bool former_made = false;
   try {
-    for (const std::string& name : names) {
+    for (Move& move : moves) {
+      const std::string& name = move.name;
       const std::string place = target.join(name).str();
-      Move& move = moves.emplace_back(Move{name});
-      if (path_exists(place)) {
-        if (!is_directory(former.str()) && !create_new_directory(former.str()))
+      if (move.taken) {
+        if (!former_made && !is_directory(former.str()) && !create_new_directory(former.str()))
           throw OsError("Could not make the folder " + former.str() + ".");
+        former_made = true;
         rename_path(place, former.join(name).str());
-        move.had_former = true;
+        move.set_aside = true;
       }
       rename_path(folder.join(name).str(), place);
       move.moved = true;
@@ -99,7 +106,7 @@ std::vector<std::string> StagingFolder::publish() {
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
       const std::string place = target.join(move->name).str();
       if (move->moved) undo_move(place, folder.join(move->name).str());
-      if (move->had_former && !undo_move(former.join(move->name).str(), place))
+      if (move->set_aside && !undo_move(former.join(move->name).str(), place))
         kept.push_back(former.join(move->name).str());
     }
     if (kept.empty()) throw;

@@ -10,12 +10,12 @@
 
 namespace vellumark {
 
-/// Shared between a thread that publishes and one that may discard at any moment: each call
-/// runs whole, one after the other.
 /// A name for a new folder: `prefix` followed by random hexadecimal digits, which no other
 /// folder has in practice.
 std::string unique_folder_name(std::string_view prefix);
 
+/// Shared between a thread that publishes and one that may discard at any moment: each call
+/// runs whole, one after the other.
 class StagingFolder {
  public:
   /// Makes the folder `path`, new and empty, in its target folder (made too, with its parents,
