@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -13,8 +14,6 @@
 #ifndef _WIN32
 #include <dlfcn.h>
 #include <stdio.h>
-
-#include <cerrno>
 #endif
 
 #include "platform/errors.h"
@@ -24,32 +23,36 @@
 namespace vellumark {
 namespace {
 
-// Host paths whose moves fail as a move the system refuses fails, while an object of this kind
+// Moves between host paths that fail with the system error `error` while an object of this kind
 // lives: for faults that no state of the file system gives at the right moment, such as a file
-// that moved in and cannot move back.
+// that moved in and cannot move back, or for a file system that cannot move without replacing
+// (EINVAL). Every move fails when no moves are named.
 class FailingMoves {
  public:
   using Move = std::pair<std::string, std::string>;  // from, to
 
-  explicit FailingMoves(std::set<Move> moves) {
+  explicit FailingMoves(std::set<Move> moves, int error = EACCES) {
     std::lock_guard lock(mutex_);
     moves_ = std::move(moves);
+    error_ = error;
   }
   ~FailingMoves() {
     std::lock_guard lock(mutex_);
-    moves_.clear();
+    error_ = 0;
   }
   FailingMoves(const FailingMoves&) = delete;
   FailingMoves& operator=(const FailingMoves&) = delete;
 
-  static bool fails(const char* from, const char* to) {
+  // The error the move fails with, or 0.
+  static int error(const char* from, const char* to) {
     std::lock_guard lock(mutex_);
-    return moves_.contains({from, to});
+    return moves_.empty() || moves_.contains({from, to}) ? error_ : 0;
   }
 
  private:
   static inline std::mutex mutex_;
   static inline std::set<Move> moves_;
+  static inline int error_ = 0;
 };
 
 }  // namespace
@@ -61,8 +64,8 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
                          unsigned flags) noexcept {
   using Rename = int (*)(int, const char*, int, const char*, unsigned);
   static const auto system_rename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat2"));
-  if (vellumark::FailingMoves::fails(from, to)) {
-    errno = EACCES;
+  if (const int error = vellumark::FailingMoves::error(from, to)) {
+    errno = error;
     return -1;
   }
   return system_rename(from_folder, from, to_folder, to, flags);
@@ -209,34 +212,42 @@ TEST_F(StagingFolderTest, AnEarlierFileThatCannotGoBackIsKeptAndNamed) {
 #endif
 
 // The moves that put the files in their places never replace what bears the name already,
-// file or folder: it stays as it was, and so does what was to take its name.
+// file or folder: it stays as it was, and so does what was to take its name. So too on a file
+// system that cannot move without replacing (Linux), where a file gets a second name instead.
 TEST(RenamePath, NeverReplacesWhatIsThere) {
-  TempDir tmp;
-  testing::write_file(tmp.host() / "new.txt", "new");
-  testing::write_file(tmp.host() / "file.txt", "there");
-  testing::write_file(tmp.host() / "folder" / "kept.txt", "kept");
-  for (const char* taken : {"file.txt", "folder"}) {
-    try {
-      rename_path(tmp.win("new.txt"), tmp.win(taken));
-      ADD_FAILURE() << "moved over " << taken;
-    } catch (const OsError& error) {
-      EXPECT_EQ(std::string(error.what()), "Could not move " + tmp.win("new.txt") + " to " + tmp.win(taken) +
-                                               ": something of that name is there already");
+  const auto moves = [] {
+    TempDir tmp;
+    testing::write_file(tmp.host() / "new.txt", "new");
+    testing::write_file(tmp.host() / "file.txt", "there");
+    testing::write_file(tmp.host() / "folder" / "kept.txt", "kept");
+    for (const char* taken : {"file.txt", "folder"}) {
+      try {
+        rename_path(tmp.win("new.txt"), tmp.win(taken));
+        ADD_FAILURE() << "moved over " << taken;
+      } catch (const OsError& error) {
+        EXPECT_EQ(std::string(error.what()), "Could not move " + tmp.win("new.txt") + " to " + tmp.win(taken) +
+                                                 ": something of that name is there already");
+      }
     }
-  }
-  EXPECT_EQ(contents(tmp.host()), (std::vector<std::pair<std::string, std::string>>{
-                                      {"file.txt", "there"},
-                                      {"folder", "(folder)"},
-                                      {"folder/kept.txt", "kept"},
-                                      {"new.txt", "new"}}));
-  rename_path(tmp.win("new.txt"), tmp.win("moved.txt"));
-  rename_path(tmp.win("folder"), tmp.win("moved"));
-  EXPECT_EQ(contents(tmp.host()), (std::vector<std::pair<std::string, std::string>>{
-                                      {"file.txt", "there"},
-                                      {"moved", "(folder)"},
-                                      {"moved.txt", "new"},
-                                      {"moved/kept.txt", "kept"}}));
-  EXPECT_THROW(rename_path(tmp.win("missing"), tmp.win("other")), OsError);
+    EXPECT_EQ(contents(tmp.host()), (std::vector<std::pair<std::string, std::string>>{
+                                        {"file.txt", "there"},
+                                        {"folder", "(folder)"},
+                                        {"folder/kept.txt", "kept"},
+                                        {"new.txt", "new"}}));
+    rename_path(tmp.win("new.txt"), tmp.win("moved.txt"));
+    rename_path(tmp.win("folder"), tmp.win("moved"));
+    EXPECT_EQ(contents(tmp.host()), (std::vector<std::pair<std::string, std::string>>{
+                                        {"file.txt", "there"},
+                                        {"moved", "(folder)"},
+                                        {"moved.txt", "new"},
+                                        {"moved/kept.txt", "kept"}}));
+    EXPECT_THROW(rename_path(tmp.win("missing"), tmp.win("other")), OsError);
+  };
+  moves();
+#ifndef _WIN32
+  const FailingMoves cannot_keep_the_target({}, EINVAL);
+  moves();
+#endif
 }
 
 #ifdef _WIN32
