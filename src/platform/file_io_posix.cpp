@@ -3,8 +3,8 @@
 // for backups, and a look at a file's kind before it is read.
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -107,7 +107,7 @@ std::vector<std::string> StagingFolder::publish() {
       const std::string place = target.join(move->name).str();
       if (move->moved) undo_move(place, folder.join(move->name).str());
       if (move->set_aside && !undo_move(former.join(move->name).str(), place))
-        kept.push_back(former.join(move->name).str());
+        kept.insert(kept.begin(), former.join(move->name).str());  // in name order
     }
     if (kept.empty()) throw;
     // The user's files that could not go back are the only copies left: no discard removes them.
