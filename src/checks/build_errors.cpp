@@ -8,6 +8,7 @@
 #include <charconv>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -190,13 +191,17 @@ std::vector<BuildError> parse_build_errors(std::string_view output) {
 std::optional<std::string> reported_setup_program(std::string_view output) {
   constexpr std::string_view success = "Successful compile (";
   constexpr std::string_view names = "). Resulting Setup program filename is:";
-  std::vector<std::string_view> lines;
-  for (std::string_view line : split_line_views(output))
-    if (!trim_view(line).empty()) lines.push_back(trim_view(line));
-  if (lines.size() < 2) return std::nullopt;
-  const std::string_view reported = lines[lines.size() - 2];
-  if (!reported.starts_with(success) || !reported.ends_with(names)) return std::nullopt;
-  return std::string(lines.back());
+  // The last two lines that are not blank.
+  std::string_view reported, program;
+  int found = 0;
+  for (std::string_view line : split_line_views(output)) {
+    line = trim_view(line);
+    if (line.empty()) continue;
+    reported = std::exchange(program, line);
+    ++found;
+  }
+  if (found < 2 || !reported.starts_with(success) || !reported.ends_with(names)) return std::nullopt;
+  return std::string(program);
 }
 
 }  // namespace vellumark

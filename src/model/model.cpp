@@ -7,7 +7,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 
 #include "model/json_writer.h"
 #include "model/project_integrity.h"
@@ -272,11 +271,7 @@ void throw_wrong_kind(std::string_view name) {
 
 std::string new_app_id() {
   unsigned char bytes[16];
-  if (!system_random_bytes(bytes, sizeof bytes)) {
-    // The system's generator is the fallback; an application id needs to be unique, not secret.
-    std::random_device device;
-    for (auto& b : bytes) b = static_cast<unsigned char>(device());
-  }
+  random_bytes(bytes, sizeof bytes);
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
   char text[41];

@@ -1,5 +1,8 @@
 #include "platform/crypto.h"
 
+#include <random>
+#include <vector>
+
 namespace vellumark {
 
 std::string hex_digits(const unsigned char* bytes, std::size_t size) {
@@ -11,6 +14,18 @@ std::string hex_digits(const unsigned char* bytes, std::size_t size) {
     out += digits[bytes[i] & 0x0F];
   }
   return out;
+}
+
+void random_bytes(unsigned char* out, std::size_t size) {
+  if (system_random_bytes(out, size)) return;
+  std::random_device device;
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(device());
+}
+
+std::string random_hex(std::size_t size) {
+  std::vector<unsigned char> bytes(size);
+  random_bytes(bytes.data(), size);
+  return hex_digits(bytes.data(), size);
 }
 
 }  // namespace vellumark

@@ -31,4 +31,10 @@ bool system_random_bytes(unsigned char* out, std::size_t size);
 /// Lower-case hexadecimal digits of `size` bytes at `bytes`.
 std::string hex_digits(const unsigned char* bytes, std::size_t size);
 
+/// Fills `size` bytes at `out` from the system's cryptographic generator, or from
+/// std::random_device when that fails: for names and ids, which need to be unique, not secret.
+void random_bytes(unsigned char* out, std::size_t size);
+/// Lower-case hexadecimal digits of `size` bytes of random_bytes.
+std::string random_hex(std::size_t size);
+
 }  // namespace vellumark

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -26,15 +25,6 @@ namespace {
 std::string utf8_name(const fs::path& host) {
   const std::u8string name = host.filename().u8string();
   return std::string(name.begin(), name.end());
-}
-
-std::string random_hex(std::size_t bytes) {
-  std::string raw(bytes, '\0');
-  if (!system_random_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes)) {
-    std::random_device device;
-    for (auto& c : raw) c = static_cast<char>(device());
-  }
-  return hex_digits(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
 }
 
 // A temporary file's name is the fitted name of its file followed by a full stop, sixteen

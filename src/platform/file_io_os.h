@@ -74,6 +74,10 @@ void sync_folder(const fs::path& folder);
 /// file that bears the name.
 void remove_if_abandoned(const fs::path& path);
 
+/// Gives the file or folder `from` the name `to` in the same file system, in one step that never
+/// replaces what bears that name: std::errc::file_exists then.
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
+
 /// Opens a file to be copied, shared with everything (another save may rename over it).
 Handle open_source(const fs::path& path, std::error_code& error);
 /// The whole content of a file opened by open_source, which must be a regular file.

@@ -3,6 +3,7 @@
 // for backups, and a look at a file's kind before it is read.
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,6 +202,22 @@ void remove_if_abandoned(const fs::path& path) {
       ::lstat(path.c_str(), &named) == 0 && same_file(opened, named) && S_ISREG(named.st_mode))
     ::unlink(path.c_str());
   ::close(fd);  // and with it the lock
+}
+
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  // A file system that cannot rename without replacing: a second name, which is never made over
+  // another, then the first one removed; for a folder, or where there are no second names, the
+  // target is looked at just before the rename.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return {};
+  }
+  if (errno == EEXIST) return last_error();
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0) return std::make_error_code(std::errc::file_exists);
+  return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : last_error();
 }
 
 Handle open_source(const fs::path& path, std::error_code& error) {

@@ -185,6 +185,14 @@ std::error_code replace(Handle file, const fs::path& temporary, const fs::path& 
   return error;
 }
 
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0)) return {};
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS)
+    return std::make_error_code(std::errc::file_exists);
+  return std::error_code(static_cast<int>(failure), std::system_category());
+}
+
 void discard(Handle file, const fs::path& temporary) {
   CloseHandle(handle_of(file));
   DeleteFileW(system_path(temporary).c_str());

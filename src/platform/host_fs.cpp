@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/errors.h"
-#include "platform/file_io.h"
+#include "platform/file_io_os.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
 
@@ -160,8 +160,6 @@ std::string resolve_path(std::string_view win_path) {
   return WinPath::parse(from_host(resolved)).collapsed().str();
 }
 
-std::string read_file_bytes(std::string_view win_path) { return read_regular_file(win_path); }
-
 void copy_file(std::string_view from, std::string_view to) {
   std::error_code ec;
   fs::copy_file(to_host(from), to_host(to), fs::copy_options::overwrite_existing, ec);
@@ -247,14 +245,13 @@ bool create_new_directory(std::string_view win_path) {
 }
 
 void rename_path(std::string_view from, std::string_view to) {
-  const fs::path target = to_host(to);
-  std::error_code ec;
-  // The system's rename would replace a file there: what stands at `to` is never lost here.
-  if (fs::exists(fs::symlink_status(target, ec))) {
+  // In one step that never replaces: what stands at `to`, even what came there a moment ago,
+  // is never lost here.
+  const std::error_code ec = file_io_os::rename_no_replace(to_host(from), to_host(to));
+  if (ec == std::errc::file_exists) {
     throw OsError("Could not move " + std::string(from) + " to " + std::string(to) +
                   ": something of that name is there already");
   }
-  fs::rename(to_host(from), target, ec);
   if (ec) throw_os("Could not move " + std::string(from) + " to", to, ec);
 }
 

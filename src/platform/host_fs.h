@@ -37,9 +37,6 @@ std::string current_directory();
 /// Throws OsError, or InvalidValueError for a path holding a NUL character.
 std::string resolve_path(std::string_view win_path);
 
-/// Whole file as bytes: read_regular_file, which refuses at once what is no regular file or is
-/// larger than MAX_READ_BYTES. Throws OsError.
-std::string read_file_bytes(std::string_view win_path);
 /// Copies a file over `to` (replacing it); throws OsError.
 void copy_file(std::string_view from, std::string_view to);
 /// A file that text is added to at its end, such as a log, made when missing. Another program

@@ -294,9 +294,10 @@ constexpr auto kHoldEnd = std::chrono::seconds(5);
 // How long a server that runs may take to answer the hold, as a guard: it answers at once.
 constexpr auto kServerAnswer = std::chrono::seconds(20);
 // What the hold is asked to do to tell that the server answers: open a file (each handle comes
-// from the server), then say so.
-constexpr std::string_view kAskServer = "type nul&echo answered\n";
-constexpr std::string_view kServerAnswered = "answered";
+// from the server), then say so with the question's number, so that a late answer to an
+// earlier question is never taken for this one's.
+constexpr std::string_view kAskServer = "type nul&echo ";
+constexpr std::string_view kServerAnswered = "answered ";
 
 // Writes `bytes` to the pipe `fd` whole; false when the reader has gone (without the signal
 // that would end this program) or the write failed.
@@ -362,6 +363,7 @@ class WineSession : public std::enable_shared_from_this<WineSession> {
 
   ~WineSession() {
     end();
+    close_input();
     ::close(ready_fd_);
   }
   WineSession(const WineSession&) = delete;
@@ -396,9 +398,16 @@ class WineSession : public std::enable_shared_from_this<WineSession> {
     return *r;
   }
 
+  // Closes the hold's input, once; the end of its input ends the hold as soon as it runs.
+  void close_input() noexcept;
+
   const pid_t owner_ = ::getpid();  // a forked copy of this program leaves its parent's holds alone
-  pid_t pid_ = -1;
+  std::atomic<pid_t> pid_{-1};      // changed under the registry's lock; answers only looks
+  // The questions of answers and their answers, and the input they go through, under a lock of
+  // their own: a question may wait for its answer for a while, and nobody else waits for that.
+  std::mutex io_mutex_;
   int input_fd_ = -1;  // the writing end of its input: the questions of answers, else silence
+  unsigned long questions_ = 0;
   int ready_fd_ = -1;  // the reading end of its output
   mutable std::atomic<bool> up_{false};  // up once: answers reads the output after that
   int users_ = 0;
@@ -449,11 +458,13 @@ std::shared_ptr<WineSession> WineSession::join(const std::string& wine, const st
 }
 
 bool WineSession::answers() {
-  // Under the lock that the hold's end takes too: it runs until this is done.
-  std::lock_guard lock(registry().mutex);
-  if (pid_ < 0 || !up() || !write_to_pipe(input_fd_, kAskServer)) return false;
+  // The end of the hold waits for this lock to close its input, so it runs until this is done.
+  std::lock_guard io(io_mutex_);
+  const std::string answer = std::string(kServerAnswered) + std::to_string(++questions_);
+  if (pid_ < 0 || input_fd_ < 0 || !up() || !write_to_pipe(input_fd_, std::string(kAskServer) + answer + "\n"))
+    return false;
   const auto deadline = std::chrono::steady_clock::now() + kServerAnswer;
-  std::string seen;  // what the hold wrote since the last answer, its banner at first
+  std::string seen;  // what the hold wrote since this question was asked, its banner at first
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -467,9 +478,12 @@ bool WineSession::answers() {
     // Its end, with everything of the session that shared its output.
     if (n <= 0) return false;
     seen.append(buf, static_cast<size_t>(n));
-    for (size_t at = seen.find(kServerAnswered); at != std::string::npos;
-         at = seen.find(kServerAnswered, at + 1))
-      if (at == 0 || seen[at - 1] == '\n') return true;
+    // A line of its own: this number, not one that begins with it.
+    for (size_t at = seen.find(answer); at != std::string::npos; at = seen.find(answer, at + 1)) {
+      const size_t end = at + answer.size();
+      if ((at == 0 || seen[at - 1] == '\n') && end < seen.size() && (seen[end] == '\r' || seen[end] == '\n'))
+        return true;
+    }
   }
 }
 
@@ -496,18 +510,21 @@ bool WineSession::running() {
     done = ::waitpid(pid_, &status, WNOHANG);
   } while (done < 0 && errno == EINTR);
   if (done == 0) return true;
-  ::close(input_fd_);
   pid_ = -1;
   return false;
+}
+
+void WineSession::close_input() noexcept {
+  std::lock_guard io(io_mutex_);
+  if (input_fd_ >= 0) ::close(std::exchange(input_fd_, -1));
 }
 
 void WineSession::end() noexcept {
   if (pid_ < 0 || owner_ != ::getpid()) return;
   // Decided here, under whatever lock the caller holds (the registry's, a compiler's), and
   // waited for elsewhere: a Cancel and the next compile's start wait for those locks.
-  // The end of its input ends the hold as soon as it runs.
-  ::close(input_fd_);
-  const pid_t pid = std::exchange(pid_, -1);
+  close_input();
+  const pid_t pid = pid_.exchange(-1);
   if (up()) {
     // It runs, or has ended: it is gone in a moment, else killed, which is safe then.
     finish_hold(pid);

@@ -1,7 +1,5 @@
 #include "platform/staging_folder.h"
 
-#include <array>
-
 #include "platform/crypto.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
@@ -16,23 +14,28 @@ namespace {
 // until every new one is in place, so that they can go back should one fail.
 constexpr std::string_view kFormerFiles = ".former";
 
-// Moves a file back where it was, should a later one fail to take its place; what cannot be
-// moved back stays where it is (the error that undid the rest is the one reported).
-void undo_move(const std::string& from, const std::string& to) noexcept {
+// Moves a file back where it was, should a later one fail to take its place; false when it
+// cannot, and then it stays where it is.
+bool undo_move(const std::string& from, const std::string& to) noexcept {
   try {
     rename_path(from, to);
+    return true;
   } catch (...) {
+    return false;
   }
+}
+
+// What a failure's message adds when files that were in the target folder could not go back.
+std::string kept_text(const std::vector<std::string>& kept) {
+  std::string paths;
+  for (const std::string& path : kept) paths += (paths.empty() ? "" : ", ") + path;
+  return kept.size() == 1 ? " The file that was there before could not go back and is kept as " + paths + "."
+                          : " The files that were there before could not go back and are kept as " + paths + ".";
 }
 
 }  // namespace
 
-std::string unique_folder_name(std::string_view prefix) {
-  std::array<unsigned char, 8> bytes{};
-  if (!system_random_bytes(bytes.data(), bytes.size()))
-    throw OsError("Could not make a folder name: the system gave no random bytes.");
-  return std::string(prefix) + hex_digits(bytes.data(), bytes.size());
-}
+std::string unique_folder_name(std::string_view prefix) { return std::string(prefix) + random_hex(8); }
 
 StagingFolder::StagingFolder(std::string path)
     : target_(WinPath::parse(path).parent().str()), path_(std::move(path)) {
@@ -64,40 +67,56 @@ std::vector<std::string> StagingFolder::publish() {
   std::vector<std::string> names;
   for (const std::string& name : list_directory(path_))
     if (name != kFormerFiles && is_regular_file(folder.join(name).str())) names.push_back(name);
+  struct Move {
+    std::string name;
+    bool taken = false;      // a file of that name is in the target folder
+    bool set_aside = false;  // that file is in the former files
+    bool moved = false;      // the new file is in its place
+  };
+  std::vector<Move> moves;
   // What stands in the way and is not a file (a folder, say) is the user's: nothing moves.
   for (const std::string& name : names) {
     const std::string place = target.join(name).str();
-    if (path_exists(place) && !is_regular_file(place))
+    const bool taken = path_exists(place);
+    if (taken && !is_regular_file(place))
       throw OsError("Could not put " + name + " into " + target_ + ": " + place +
                     " is there already and is not a file.");
+    moves.push_back(Move{name, taken});
   }
 
-  struct Move {
-    std::string name;
-    bool had_former = false;
-    bool moved = false;
-  };
-  std::vector<Move> moves;
+  // Should the target folder change meanwhile, a move that finds a file gone, or one come, fails
+  // and everything goes back: no move replaces a file.
+  bool former_made = false;
   try {
-    for (const std::string& name : names) {
+    for (Move& move : moves) {
+      const std::string& name = move.name;
       const std::string place = target.join(name).str();
-      Move& move = moves.emplace_back(Move{name});
-      if (path_exists(place)) {
-        if (!is_directory(former.str()) && !create_new_directory(former.str()))
+      if (move.taken) {
+        if (!former_made && !is_directory(former.str()) && !create_new_directory(former.str()))
           throw OsError("Could not make the folder " + former.str() + ".");
+        former_made = true;
         rename_path(place, former.join(name).str());
-        move.had_former = true;
+        move.set_aside = true;
       }
       rename_path(folder.join(name).str(), place);
       move.moved = true;
     }
   } catch (...) {
+    std::vector<std::string> kept;
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
       const std::string place = target.join(move->name).str();
       if (move->moved) undo_move(place, folder.join(move->name).str());
-      if (move->had_former) undo_move(former.join(move->name).str(), place);
+      if (move->set_aside && !undo_move(former.join(move->name).str(), place))
+        kept.insert(kept.begin(), former.join(move->name).str());  // in name order
     }
-    throw;
+    if (kept.empty()) throw;
+    // The user's files that could not go back are the only copies left: no discard removes them.
+    keeps_former_ = true;
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      throw OsError(error.what() + kept_text(kept));
+    }
   }
   state_ = State::published;
   std::vector<std::string> placed;
@@ -115,7 +134,13 @@ bool StagingFolder::discard() noexcept {
   if (state_ == State::published) return true;
   state_ = State::discarded;
   try {
-    remove_tree(path_);
+    if (!keeps_former_) {
+      remove_tree(path_);
+      return true;
+    }
+    const WinPath folder = WinPath::parse(path_);
+    for (const std::string& name : list_directory(path_))
+      if (name != kFormerFiles) remove_tree(folder.join(name).str());
     return true;
   } catch (...) {
     return false;

@@ -10,12 +10,12 @@
 
 namespace vellumark {
 
-/// Shared between a thread that publishes and one that may discard at any moment: each call
-/// runs whole, one after the other.
 /// A name for a new folder: `prefix` followed by random hexadecimal digits, which no other
-/// folder has in practice. Throws OsError when the system gives no random bytes.
+/// folder has in practice.
 std::string unique_folder_name(std::string_view prefix);
 
+/// Shared between a thread that publishes and one that may discard at any moment: each call
+/// runs whole, one after the other.
 class StagingFolder {
  public:
   /// Makes the folder `path`, new and empty, in its target folder (made too, with its parents,
@@ -34,10 +34,13 @@ class StagingFolder {
   /// names there, then removes the folder; returns the target paths of the files moved, in
   /// name order. All of them, or none: when one cannot take its place (a folder of its name
   /// is there, say), the target folder is left as it was, the folder keeps its files and
-  /// OsError says why. Refuses (OsError) once the folder was published or discarded.
+  /// OsError says why. Should a file that was in the target folder fail to go back to its
+  /// place, it stays in the folder's ".former" folder, which no discard removes, and the
+  /// message says so and where. Refuses (OsError) once the folder was published or discarded.
   std::vector<std::string> publish();
   /// Removes the folder with everything in it, unless it was published; from then on publish
-  /// refuses. Never throws; false when the folder could not be removed.
+  /// refuses. Files of the target folder kept after a failed publish stay, with the folders
+  /// that hold them. Never throws; false when the folder could not be removed.
   bool discard() noexcept;
 
  private:
@@ -45,6 +48,7 @@ class StagingFolder {
   std::string target_;
   std::string path_;
   enum class State { open, published, discarded } state_ = State::open;
+  bool keeps_former_ = false;  // files of the target folder that could not go back are in it
 };
 
 /// Discards every staging folder of this program that is not published: for a program that is

@@ -1,6 +1,7 @@
 #include "script/generated_script.h"
 
 #include "model/app_info.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 
 namespace vellumark {
@@ -16,7 +17,7 @@ bool is_generated_script(std::string_view text) {
 
 bool is_generated_script_file(const std::string& win_path) {
   try {
-    return is_regular_file(win_path) && is_generated_script(read_file_bytes(win_path));
+    return is_regular_file(win_path) && is_generated_script(read_regular_file(win_path));
   } catch (...) {
     return false;
   }

@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/host_fs.h"
+#include "platform/file_io.h"
 #include "platform/text.h"
 #include "script/iss_generator.h"
 #include "script/script_defines.h"
@@ -2207,7 +2207,7 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
 // ---- The import ----
 
 std::pair<Project, ImportReport> import_iss(std::string_view path) {
-  return import_iss_bytes(read_file_bytes(path));
+  return import_iss_bytes(read_regular_file(path));
 }
 
 std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {

@@ -26,6 +26,7 @@
 #include "orca_listen.h"
 #include "checks/build_profiles.h"
 #include "model/app_info.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
@@ -257,7 +258,7 @@ class CompileTest : public testing::MainFrameTest {
     EXPECT_FALSE(path_exists(in_folder("installer.iss")));
     EXPECT_EQ(log(), log_before);
   }
-  std::string file(const std::string& win_path) const { return read_file_bytes(win_path); }
+  std::string file(const std::string& win_path) const { return read_regular_file(win_path); }
 
   // Everything the building state disables, and whether each is enabled now.
   std::vector<std::pair<std::string, bool>> build_controls() const {

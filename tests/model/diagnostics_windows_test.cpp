@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/diagnostics.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "support/test_support.h"
@@ -27,7 +28,7 @@ TEST(WindowsDiagnosticLog, TheFileIsFreeBetweenRecords) {
   spdlog::info("before");
   ASSERT_TRUE(remove_file(path));
   spdlog::info("after");
-  const auto lines = split_lines(read_file_bytes(path));
+  const auto lines = split_lines(read_regular_file(path));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(24), "INFO root: after");
 }

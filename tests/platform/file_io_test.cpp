@@ -49,7 +49,7 @@ std::string refusal_of(const std::string& path) {
   return testing::failure_in_child([&] {
     const rlimit memory{std::uint64_t{1} << 30, std::uint64_t{1} << 30};
     setrlimit(RLIMIT_AS, &memory);
-    read_file_bytes(path);
+    read_regular_file(path);
   });
 }
 

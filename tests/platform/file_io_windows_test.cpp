@@ -16,7 +16,7 @@ using testing::TempDir;
 
 std::string refusal_of(const std::string& path) {
   try {
-    read_file_bytes(path);
+    read_regular_file(path);
   } catch (const std::exception& e) {
     return e.what();
   }

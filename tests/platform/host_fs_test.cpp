@@ -1,3 +1,4 @@
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST(HostFs, QueriesAndFolders) {
   EXPECT_TRUE(is_directory(tmp.win()));
   EXPECT_FALSE(path_exists(tmp.win("missing")));
   EXPECT_FALSE(path_exists("C:\\Windows"));  // drives other than Z: do not exist here
-  EXPECT_EQ(read_file_bytes(tmp.win("f.txt")), "hello");
+  EXPECT_EQ(read_regular_file(tmp.win("f.txt")), "hello");
   EXPECT_EQ(file_size(tmp.win("f.txt")), 5u);
 
   create_directories(tmp.win("a\\b\\c"));
@@ -49,8 +50,8 @@ TEST(HostFs, QueriesAndFolders) {
   EXPECT_EQ(list_directory(tmp.win()), (std::vector<std::string>{"a", "f.txt", "g.txt"}));
   EXPECT_TRUE(remove_file(tmp.win("g.txt")));
   EXPECT_FALSE(remove_file(tmp.win("g.txt")));
-  EXPECT_THROW(read_file_bytes(tmp.win("missing")), OsError);
-  EXPECT_THROW(read_file_bytes(tmp.win("a")), OsError);
+  EXPECT_THROW(read_regular_file(tmp.win("missing")), OsError);
+  EXPECT_THROW(read_regular_file(tmp.win("a")), OsError);
 }
 
 TEST(HostFs, AnAppendingFileAddsAtTheEndOfWhatIsThere) {
@@ -99,7 +100,7 @@ TEST(HostFs, APathHoldingANulCharacterNamesNoFile) {
   EXPECT_FALSE(path_exists(folder_then_more));
   EXPECT_FALSE(is_directory(folder_then_more));
   EXPECT_THROW(to_host(file_then_more), InvalidValueError);
-  EXPECT_THROW(read_file_bytes(file_then_more), InvalidValueError);
+  EXPECT_THROW(read_regular_file(file_then_more), InvalidValueError);
   EXPECT_THROW(resolve_path(file_then_more), InvalidValueError);
   EXPECT_THROW(resolve_path("C:\\Work\0x\\a.txt"s), InvalidValueError);
   EXPECT_THROW(create_directories(folder_then_more), InvalidValueError);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/errors.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/iscc.h"
 #include "platform/program_lookup.h"
@@ -31,7 +32,7 @@ TEST(WindowsHostFs, PathsKeepTheirDriveAndUtf8NamesReachTheFileSystem) {
 
   EXPECT_TRUE(is_directory(folder));
   EXPECT_EQ(list_directory(folder + "\\sub"), std::vector<std::string>{std::string(kAccented) + ".txt"});
-  EXPECT_EQ(read_file_bytes(folder + "\\sub\\" + kAccented + ".txt"), "bytes");
+  EXPECT_EQ(read_regular_file(folder + "\\sub\\" + kAccented + ".txt"), "bytes");
   EXPECT_EQ(from_host(to_host(folder)), folder);
   // Drive letters are case-blind here, as the system's paths are.
   std::string lower = folder;
@@ -59,7 +60,7 @@ TEST(WindowsHostFs, AShareThatIsNotThereHoldsNothingAndReadingItFails) {
   const std::string share = "\\\\no-such-server\\share\\project.json";
   EXPECT_FALSE(path_exists(share));
   EXPECT_FALSE(is_regular_file(share));
-  EXPECT_THROW(read_file_bytes(share), OsError);
+  EXPECT_THROW(read_regular_file(share), OsError);
 }
 
 // A viewer that denies others the right to write (as many do) opens a file this program keeps
@@ -78,7 +79,7 @@ TEST(WindowsHostFs, AnAppendingFileIsFreeForOtherPrograms) {
   ASSERT_NE(viewer, INVALID_HANDLE_VALUE) << GetLastError();
   file.append("two\n");
   CloseHandle(viewer);
-  EXPECT_EQ(read_file_bytes(file.path()), "one\ntwo\n");
+  EXPECT_EQ(read_regular_file(file.path()), "one\ntwo\n");
   EXPECT_THROW(AppendingFile(tmp.win("missing\\x.log")), OsError);
 }
 

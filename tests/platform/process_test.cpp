@@ -383,6 +383,20 @@ TEST_F(StandInWine, EndingAProgramNeverWaitsForItsWineSessionToEnd) {
   EXPECT_TRUE(appears(file("ended by itself")));
 }
 
+// A program that ends with exit code 0 counts as finished only when its session's server still
+// answers; an answer that comes late, to an earlier question, is not this question's answer.
+// This hold answers the first question at once, and the second with a second answer to the
+// first, as a server that answered late would, and then ends without answering it.
+TEST_F(StandInWine, ALateAnswerIsNeverTakenForTheNextOne) {
+  fs::create_directories(file("prefix"));
+  write_wine("echo up\nIFS= read -r first\necho \"${first#*&echo }\"\nIFS= read -r second\necho \"${first#*&echo }\"",
+             "exit 0\n");
+  const auto first = start_program();
+  const auto second = start_program();  // both programs of the one session, which stays
+  EXPECT_EQ(first->read_until_exit([](const std::string&) {}), 0);
+  EXPECT_EQ(second->read_until_exit([](const std::string&) {}), -1);
+}
+
 TEST(Process, RefusesToStartWithATextThatNamesTheProgramOnly) {
   TempDir tmp;
   fs::create_directories(tmp.host() / "ISCC.exe folder");

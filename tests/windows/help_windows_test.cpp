@@ -13,6 +13,7 @@
 
 #include "app/main_frame.h"
 #include "model/diagnostics.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "support/test_support.h"
 #include "windows_gui.h"
@@ -106,11 +107,11 @@ TEST_F(WindowsHelp, TheLogOpensInItsProgramWhileThisOneGoesOnWritingIt) {
   const std::string seen = data.win("seen.log");
   ASSERT_TRUE(wait_until([&] {
     return path_exists(seen) &&
-           read_file_bytes(seen).find("Before opening the log.") != std::string::npos;
+           read_regular_file(seen).find("Before opening the log.") != std::string::npos;
   }));
   EXPECT_EQ(boxes.shown, std::vector<std::string>{});
   spdlog::info("After opening the log.");
-  EXPECT_NE(read_file_bytes(*frame->log_path).find("After opening the log."), std::string::npos);
+  EXPECT_NE(read_regular_file(*frame->log_path).find("After opening the log."), std::string::npos);
 }
 
 TEST_F(WindowsHelp, ALogThatCannotBeOpenedIsSaidPlainly) {
