@@ -319,6 +319,9 @@ class MainFrame : public wxFrame {
   void _apply_startup_action(const std::string& action, const std::string& path,
                              const std::optional<std::string>& template_name);
   bool _load_project_file(const std::string& path, bool remember = true, bool adopt_path = true);
+  /// Runs the project wizard; finished, its project replaces the open one, untitled and unsaved.
+  /// False when the user cancelled it, with the open project left as it was.
+  bool _run_wizard();
   void _ready();
   /// Shows `text` in the status bar, where a screen reader reads it too.
   void set_status(const wxString& text);
