@@ -165,6 +165,10 @@ class BuildChannel {
   MainFrame* frame_;
 };
 
+/// True when the compiler builds `build` quiet ("/Qp"), reporting nothing of its success: unless
+/// the build is verbose, and always when it signs.
+bool quiet_compile(const Project& build);
+
 /// The compiler's argument list for building `build` (a project copy with its profile applied)
 /// by `plan` into `output_folder`, program first: the compiler in Windows form, "/Qp" unless
 /// the build is verbose, "/D" and each token of the defines, "/S" with the sign tool and its
@@ -227,7 +231,6 @@ class MainFrame : public wxFrame {
   std::shared_ptr<BuildChannel> build_channel = std::make_shared<BuildChannel>(this);
   /// The running compiler; set and cleared by the build worker, ended by on_close and Cancel.
   std::atomic<std::shared_ptr<Process>>& build_process = build_channel->process;
-  std::optional<Project> build_project;       ///< the project copy being built
   /// Shown while a build runs; none again once it is destroyed, by whomever. The generic
   /// dialog on every system: Windows' own progress dialog is a task dialog of another thread,
   /// which the program cannot name for a screen reader and which always shows a Cancel button.
@@ -473,10 +476,11 @@ class MainFrame : public wxFrame {
   void _on_build_progress_timer(wxTimerEvent& event);
   /// The worker thread: runs the compiler, which writes into `output_folder` (the folder the
   /// command line names, made here), posts each output line, puts the setup program in its place
-  /// once the build has proved it whole, and then posts the outcome. Static: it reaches the
-  /// window only through `channel`.
+  /// once the build has proved it whole, and then posts the outcome. `quiet`: the command line
+  /// tells the compiler not to report its success (quiet_compile). Static: it reaches the window
+  /// only through `channel`.
   static void _compile_worker(std::shared_ptr<BuildChannel> channel,
-                              std::vector<std::string> command_line, BuildPlan plan,
+                              std::vector<std::string> command_line, bool quiet, BuildPlan plan,
                               std::string output_folder);
   /// Appends one piece of output to the build log (posted by the worker).
   void _append_build_log(const std::string& text);
