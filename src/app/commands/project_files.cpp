@@ -99,8 +99,7 @@ void MainFrame::on_close_project(wxCommandEvent&) {
   _load();
   _title();
 
-  std::optional<StartupDialog> dialog(std::in_place, this, recent, mode);
-  if (config_path) dialog->settings_path = *config_path;
+  std::optional<StartupDialog> dialog(std::in_place, this, recent, mode, config_path.value_or(""));
   if (dialog->ShowModal() == wxID_OK) {
     const std::string action = dialog->action;
     const std::string path = dialog->selected_path;
