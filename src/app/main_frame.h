@@ -376,8 +376,9 @@ class MainFrame : public wxFrame {
   void on_category(wxListEvent& event);
   wxWindow* _first_focusable_descendant(wxWindow* window);
   void on_category_key(wxKeyEvent& event);
-  /// The change marking: a change event from a control that edits the project marks it
-  /// changed; the program's own controls (the build log, dialogs, choosers) never do.
+  /// The change marking, bound to the controls that edit the project (_mark_project_changes):
+  /// a change event from one marks the project changed; the program's own controls (the build
+  /// log, dialogs, choosers) send it none.
   void on_changed(wxCommandEvent& event);
 
   // ---- Page control factories (pages/factories.cpp) ----
@@ -457,8 +458,9 @@ class MainFrame : public wxFrame {
   /// The control that edits the project field `field` ("app_name", as the project file and
   /// validation issues name it), or nullptr for a field no page control carries.
   wxWindow* _control_of_field(std::string_view field);
-  /// True when `window` is a control that edits a project field, or lies inside one.
-  bool _edits_project(wxWindow* window);
+  /// Binds on_changed to the change events of each control that edits a project field, once
+  /// the pages are built.
+  void _mark_project_changes();
   /// Per text row, in transfer order: the text _load gave the control and the text the control
   /// showed right after. While a control still shows that, _collect stores the given text: an
   /// editor that rewrites what it shows (token order, #define spacing) changes nothing the user
