@@ -118,22 +118,19 @@ std::vector<std::string> recent_projects(const nlohmann::ordered_json& settings,
 }
 
 void forget_recent_project(const std::string& config_path, const std::string& path) {
-  try {
-    if (!path_exists(config_path)) return;
-    nlohmann::ordered_json settings = read_json(config_path);
-    const auto found = settings.find("recent_projects");
-    if (found == settings.end() || !found->is_array()) return;
-    const std::string key = to_lower(normalize_win_path(path));
-    nlohmann::ordered_json kept = nlohmann::json::array();
-    for (const auto& entry : *found)
-      if (!entry.is_string() || to_lower(normalize_win_path(entry.get<std::string>())) != key)
-        kept.push_back(entry);
-    if (kept.size() == found->size()) return;
-    *found = std::move(kept);
-    atomic_write_json(config_path, settings);
-  } catch (...) {
-    log_error_with_trace("Could not update recent projects in " + config_path);
-  }
+  update_settings(config_path, "Could not update recent projects in",
+                  [&](nlohmann::ordered_json& settings) {
+                    const auto found = settings.find("recent_projects");
+                    if (found == settings.end() || !found->is_array()) return false;
+                    const std::string key = recent_project_key(path);
+                    nlohmann::ordered_json kept = nlohmann::json::array();
+                    for (const auto& entry : *found)
+                      if (!entry.is_string() || recent_project_key(entry.get<std::string>()) != key)
+                        kept.push_back(entry);
+                    if (kept.size() == found->size()) return false;
+                    *found = std::move(kept);
+                    return true;
+                  });
 }
 
 bool App::OnInit() {
@@ -215,8 +212,7 @@ MainFrame* start_up(wxApp& app) {
       }
     }
 
-    StartupDialog dialog(nullptr, recent, mode);
-    dialog.settings_path = config_path;
+    StartupDialog dialog(nullptr, recent, mode, config_path);
     if (dialog.ShowModal() != wxID_OK) return nullptr;
     frame = new MainFrame({.startup_mode = dialog.get_mode(),
                            .startup_action = dialog.action,

@@ -2,6 +2,7 @@
 // The application object and the start-up sequence it runs.
 #include <wx/app.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ MainFrame* start_up(wxApp& app);
 /// that are not paths are left out with a warning.
 std::vector<std::string> recent_projects(const nlohmann::ordered_json& settings,
                                          const std::string& config_path);
+
+/// Reads the settings file `config_path` (an empty object when there is none yet) and hands it to
+/// `edit`, which writes it back, with the folders it needs, when `edit` returns true. A file that
+/// cannot be read or written, or an edit that throws, is logged as `failure` and the path, and
+/// the file is left as it was.
+void update_settings(const std::string& config_path, const std::string& failure,
+                     const std::function<bool(nlohmann::ordered_json&)>& edit);
 
 /// Takes `path` out of the recent list of the settings file `config_path`, in every spelling
 /// the list would show as that path (letter case ignored). A file that cannot be read or

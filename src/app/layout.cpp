@@ -79,9 +79,7 @@ void MainFrame::_build_ui() {
 
   category_list->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::on_category, this);
   category_list->Bind(wxEVT_CHAR_HOOK, &MainFrame::on_category_key, this);
-  Bind(wxEVT_TEXT, &MainFrame::on_changed, this);
-  Bind(wxEVT_CHECKBOX, &MainFrame::on_changed, this);
-  Bind(wxEVT_CHOICE, &MainFrame::on_changed, this);
+  _mark_project_changes();
   Bind(wxEVT_CHAR_HOOK, &MainFrame::on_char_hook, this);
 }
 
@@ -179,9 +177,7 @@ void MainFrame::on_category_key(wxKeyEvent& event) {
 }
 
 void MainFrame::on_changed(wxCommandEvent& event) {
-  // Every change event of the window passes here, also those of the text the program writes
-  // into its own controls; only the controls that edit the project tell of a change to it.
-  if (_edits_project(dynamic_cast<wxWindow*>(event.GetEventObject()))) dirty = true;
+  dirty = true;
   event.Skip();
 }
 

@@ -56,17 +56,15 @@ MainFrame::~MainFrame() {
 void MainFrame::_apply_startup_action(const std::string& action, const std::string& path,
                                       const std::optional<std::string>& template_name) {
   _clear_build_output();
-  bool built_by_wizard = false;
   if (action == "open" && !path.empty()) {
     if (!_load_project_file(path)) {
       project = Project();
       project_path.reset();
     }
   } else if (action == "wizard") {
-    auto* wizard = new ProjectWizard(this, std::make_shared<Project>());
-    built_by_wizard = wizard->RunWizard(wizard->first_page());
-    project = built_by_wizard ? *wizard->build_project() : Project();
-    wizard->Destroy();
+    if (_run_wizard()) return;
+    // Cancelled: a blank project, as if none had been asked for.
+    project = Project();
     project_path.reset();
   } else if (action == "template" && template_name && !template_name->empty()) {
     project = Project::from_template(*template_name);
@@ -76,11 +74,23 @@ void MainFrame::_apply_startup_action(const std::string& action, const std::stri
     project_path.reset();
   }
   _load();
-  // The wizard's answers exist nowhere else yet, however the wizard was started.
-  if (built_by_wizard) {
+}
+
+bool MainFrame::_run_wizard() {
+  auto* wizard = new ProjectWizard(this, std::make_shared<Project>());
+  const bool finished = wizard->RunWizard(wizard->first_page());
+  if (finished) {
+    project = *wizard->build_project();
+    project_path.reset();
+    generated_iss.reset();
+    _clear_build_output();
+    _load();
+    // The wizard's answers exist nowhere else yet, however the wizard was started.
     dirty = true;
     _title();
   }
+  wizard->Destroy();
+  return finished;
 }
 
 bool MainFrame::_load_project_file(const std::string& path, bool remember, bool adopt_path) {

@@ -165,6 +165,10 @@ class BuildChannel {
   MainFrame* frame_;
 };
 
+/// True when the compiler builds `build` quiet ("/Qp"), reporting nothing of its success: unless
+/// the build is verbose, and always when it signs.
+bool quiet_compile(const Project& build);
+
 /// The compiler's argument list for building `build` (a project copy with its profile applied)
 /// by `plan` into `output_folder`, program first: the compiler in Windows form, "/Qp" unless
 /// the build is verbose, "/D" and each token of the defines, "/S" with the sign tool and its
@@ -227,7 +231,6 @@ class MainFrame : public wxFrame {
   std::shared_ptr<BuildChannel> build_channel = std::make_shared<BuildChannel>(this);
   /// The running compiler; set and cleared by the build worker, ended by on_close and Cancel.
   std::atomic<std::shared_ptr<Process>>& build_process = build_channel->process;
-  std::optional<Project> build_project;       ///< the project copy being built
   /// Shown while a build runs; none again once it is destroyed, by whomever. The generic
   /// dialog on every system: Windows' own progress dialog is a task dialog of another thread,
   /// which the program cannot name for a screen reader and which always shows a Cancel button.
@@ -319,6 +322,9 @@ class MainFrame : public wxFrame {
   void _apply_startup_action(const std::string& action, const std::string& path,
                              const std::optional<std::string>& template_name);
   bool _load_project_file(const std::string& path, bool remember = true, bool adopt_path = true);
+  /// Runs the project wizard; finished, its project replaces the open one, untitled and unsaved.
+  /// False when the user cancelled it, with the open project left as it was.
+  bool _run_wizard();
   void _ready();
   /// Shows `text` in the status bar, where a screen reader reads it too.
   void set_status(const wxString& text);
@@ -370,8 +376,9 @@ class MainFrame : public wxFrame {
   void on_category(wxListEvent& event);
   wxWindow* _first_focusable_descendant(wxWindow* window);
   void on_category_key(wxKeyEvent& event);
-  /// The change marking: a change event from a control that edits the project marks it
-  /// changed; the program's own controls (the build log, dialogs, choosers) never do.
+  /// The change marking, bound to the controls that edit the project (_mark_project_changes):
+  /// a change event from one marks the project changed; the program's own controls (the build
+  /// log, dialogs, choosers) send it none.
   void on_changed(wxCommandEvent& event);
 
   // ---- Page control factories (pages/factories.cpp) ----
@@ -451,8 +458,9 @@ class MainFrame : public wxFrame {
   /// The control that edits the project field `field` ("app_name", as the project file and
   /// validation issues name it), or nullptr for a field no page control carries.
   wxWindow* _control_of_field(std::string_view field);
-  /// True when `window` is a control that edits a project field, or lies inside one.
-  bool _edits_project(wxWindow* window);
+  /// Binds on_changed to the change events of each control that edits a project field, once
+  /// the pages are built.
+  void _mark_project_changes();
   /// Per text row, in transfer order: the text _load gave the control and the text the control
   /// showed right after. While a control still shows that, _collect stores the given text: an
   /// editor that rewrites what it shows (token order, #define spacing) changes nothing the user
@@ -470,10 +478,11 @@ class MainFrame : public wxFrame {
   void _on_build_progress_timer(wxTimerEvent& event);
   /// The worker thread: runs the compiler, which writes into `output_folder` (the folder the
   /// command line names, made here), posts each output line, puts the setup program in its place
-  /// once the build has proved it whole, and then posts the outcome. Static: it reaches the
-  /// window only through `channel`.
+  /// once the build has proved it whole, and then posts the outcome. `quiet`: the command line
+  /// tells the compiler not to report its success (quiet_compile). Static: it reaches the window
+  /// only through `channel`.
   static void _compile_worker(std::shared_ptr<BuildChannel> channel,
-                              std::vector<std::string> command_line, BuildPlan plan,
+                              std::vector<std::string> command_line, bool quiet, BuildPlan plan,
                               std::string output_folder);
   /// Appends one piece of output to the build log (posted by the worker).
   void _append_build_log(const std::string& text);

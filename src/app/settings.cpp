@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/app.h"
 #include "app/main_frame.h"
 #include "model/diagnostics.h"
 #include "model/storage.h"
@@ -16,11 +17,6 @@ namespace vellumark {
 namespace {
 
 constexpr size_t RECENT_LIMIT = 10;
-
-// The folder of the settings file, created with its parents.
-void create_settings_folder(const std::string& config_path) {
-  create_directories(WinPath::parse(config_path).parent().str());
-}
 
 }  // namespace
 
@@ -52,46 +48,52 @@ void MainFrame::_list_categories() {
   }
 }
 
+void update_settings(const std::string& config_path, const std::string& failure,
+                     const std::function<bool(nlohmann::ordered_json&)>& edit) {
+  try {
+    // Read as found: a file that is not a JSON object stops the write, so it is never lost.
+    nlohmann::ordered_json settings = read_json(config_path);
+    if (!edit(settings)) return;
+    create_directories(WinPath::parse(config_path).parent().str());
+    atomic_write_json(config_path, settings);
+  } catch (...) {
+    log_error_with_trace(failure + " " + config_path);
+  }
+}
+
 void MainFrame::_save_preferences() {
   if (!config_path) return;
-  nlohmann::ordered_json record = {{"mode", interface_mode},
-                                   {"recent_projects", nlohmann::json::array()}};
-  try {
-    if (path_exists(*config_path)) {
-      // Read as found: a file that is not a JSON object stops the write, so it is never lost.
-      const nlohmann::ordered_json found = read_json(*config_path);
-      if (found.contains("recent_projects")) record["recent_projects"] = found["recent_projects"];
-    }
-    create_settings_folder(*config_path);
-    atomic_write_json(*config_path, record);
-  } catch (...) {
-    log_error_with_trace("Could not save preferences to " + *config_path);
-  }
+  update_settings(*config_path, "Could not save preferences to",
+                  [this](nlohmann::ordered_json& settings) {
+                    const auto recent = settings.find("recent_projects");
+                    settings = {{"mode", interface_mode},
+                                {"recent_projects", recent != settings.end()
+                                                        ? *recent
+                                                        : nlohmann::ordered_json::array()}};
+                    return true;
+                  });
 }
 
 void MainFrame::_remember_recent(const std::string& path) {
   if (!config_path) return;
-  try {
-    nlohmann::ordered_json record = {{"mode", interface_mode},
-                                     {"recent_projects", nlohmann::json::array()}};
-    if (path_exists(*config_path)) {
-      const nlohmann::ordered_json found = read_json(*config_path, record);
-      for (const auto& [key, value] : found.items()) record[key] = value;
-    }
-    if (!record["recent_projects"].is_array())
-      throw BadArgumentError("\"recent_projects\" is not a list");
-    nlohmann::ordered_json recent = nlohmann::json::array({path});
-    for (const auto& entry : record["recent_projects"]) {
-      if (recent.size() == RECENT_LIMIT) break;
-      if (!(entry.is_string() && entry.get<std::string>() == path)) recent.push_back(entry);
-    }
-    record["recent_projects"] = recent;
-    record["mode"] = interface_mode;
-    create_settings_folder(*config_path);
-    atomic_write_json(*config_path, record);
-  } catch (...) {
-    log_error_with_trace("Could not update recent projects in " + *config_path);
-  }
+  update_settings(*config_path, "Could not update recent projects in",
+                  [&](nlohmann::ordered_json& settings) {
+                    nlohmann::ordered_json record = {{"mode", interface_mode},
+                                                     {"recent_projects", nlohmann::json::array()}};
+                    for (const auto& [key, value] : settings.items()) record[key] = value;
+                    if (!record["recent_projects"].is_array())
+                      throw BadArgumentError("\"recent_projects\" is not a list");
+                    nlohmann::ordered_json recent = nlohmann::json::array({path});
+                    for (const auto& entry : record["recent_projects"]) {
+                      if (recent.size() == RECENT_LIMIT) break;
+                      if (!(entry.is_string() && entry.get<std::string>() == path))
+                        recent.push_back(entry);
+                    }
+                    record["recent_projects"] = recent;
+                    record["mode"] = interface_mode;
+                    settings = std::move(record);
+                    return true;
+                  });
 }
 
 }  // namespace vellumark

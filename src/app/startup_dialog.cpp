@@ -23,9 +23,11 @@
 namespace vellumark {
 
 StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& recent_projects,
-                             const std::string& remembered_mode)
+                             const std::string& remembered_mode,
+                             const std::string& settings_path)
     : wxDialog(parent, wxID_ANY, "Welcome to Vellumark"),
-      selected_template(TEMPLATES.front()) {
+      selected_template(TEMPLATES.front()),
+      settings_path_(settings_path) {
   // The window name only: the dialog is heard by its title.
   SetName("Vellumark startup");
   mark_as_dialog(this);
@@ -152,7 +154,7 @@ void StartupDialog::_recent(wxCommandEvent&) {
                                        "\n\nRemove it from the recent projects?"),
                     "Recent project missing", wxYES_NO | wxICON_WARNING, this) == wxYES) {
       recent->Delete(static_cast<unsigned>(row));
-      if (!settings_path.empty()) forget_recent_project(settings_path, path);
+      if (!settings_path_.empty()) forget_recent_project(settings_path_, path);
       // The focus comes back to a row, which a screen reader then says.
       if (const int rows = static_cast<int>(recent->GetCount()); rows > 0)
         recent->SetSelection(std::min(row, rows - 1));

@@ -25,9 +25,11 @@ std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const w
 class StartupDialog : public wxDialog {
  public:
   /// `recent_projects` are shown in their order; `remembered_mode` is preselected when it is
-  /// "Basic" or "Advanced", otherwise "Basic" is.
+  /// "Basic" or "Advanced", otherwise "Basic" is. `settings_path`: the settings file the recent
+  /// projects come from, out of which a recent project found missing is taken when the user
+  /// agrees; empty: none.
   StartupDialog(wxWindow* parent, const std::vector<std::string>& recent_projects,
-                const std::string& remembered_mode = "Basic");
+                const std::string& remembered_mode = "Basic", const std::string& settings_path = "");
 
   /// The chosen interface mode; "Basic" when the radio box yields no text.
   std::string get_mode() const;
@@ -38,9 +40,6 @@ class StartupDialog : public wxDialog {
   std::string action = "new";       ///< "new", "wizard", "template" or "open"
   std::string selected_path;        ///< the project file for "open"
   std::string selected_template;    ///< the template for "template"
-  /// The settings file the recent projects come from; a recent project found missing is taken
-  /// out of it when the user agrees. Empty: none.
-  std::string settings_path;
 
   wxRadioBox* mode = nullptr;
   wxButton* wizard_button = nullptr;
@@ -52,6 +51,8 @@ class StartupDialog : public wxDialog {
   wxButton* continue_button = nullptr;
 
  private:
+  const std::string settings_path_;
+
   void _template(wxCommandEvent& event);
   void _open(wxCommandEvent& event);
   void _recent(wxCommandEvent& event);

@@ -10,6 +10,10 @@
 
 namespace vellumark {
 
+std::string recent_project_key(const std::string& path) {
+  return to_lower(normalize_win_path(path));
+}
+
 std::vector<std::string> normalize_recent_projects(const std::vector<std::string>& paths,
                                                    std::size_t limit) {
   std::set<std::string> taken;
@@ -18,7 +22,7 @@ std::vector<std::string> normalize_recent_projects(const std::vector<std::string
     if (result.size() >= limit) break;
     if (entry.empty()) continue;
     const std::string normalized = normalize_win_path(entry);
-    const std::string key = to_lower(normalized);
+    const std::string key = recent_project_key(normalized);
     if (taken.contains(key) || !path_exists(normalized)) continue;
     taken.insert(key);
     result.push_back(normalized);

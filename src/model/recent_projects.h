@@ -7,6 +7,9 @@
 
 namespace vellumark {
 
+/// What two spellings of one recent project have in common: the normalised path in lower case.
+std::string recent_project_key(const std::string& path);
+
 /// The recent list without blank entries, entries whose file or folder no longer exists and
 /// repeats (compared by normalised path, without regard to letter case; the first one wins),
 /// cut to `limit` entries. Entries come back as normalised Windows paths, in their order.

@@ -309,7 +309,6 @@ TEST_F(CompileTest, TheDefaultProjectBuildsItsSetupProgramWhereThePlanSays) {
   const std::string script = file(in_folder("installer.iss"));
   EXPECT_EQ(script, "\xEF\xBB\xBF" + frame->last_build_source);
   EXPECT_TRUE(frame->last_build_source.starts_with(GENERATOR_SIGNATURE + "\n"));
-  EXPECT_FALSE(frame->build_project);
   EXPECT_TRUE(testing::wait_until([&] {
     return sandbox.spoken() == std::vector<std::string>{"Compiling.", "Build succeeded."};
   })) << join(sandbox.spoken(), "|");
@@ -876,7 +875,6 @@ TEST_F(CompileTest, WhileABuildRunsItsCommandsAreDisabledAndASecondCompileIsRefu
   EXPECT_EQ(testing::accessible_name(frame->build_progress_dialog.get()), "Compilation progress");
   for (const char* text : {"Validate", "Preview ISS", "Open output folder"})
     EXPECT_TRUE(frame->build_action_buttons.at(text)->IsThisEnabled()) << text;
-  ASSERT_TRUE(frame->build_project);
 
   sandbox.clear_spoken();
   const std::string before = log();
@@ -895,7 +893,6 @@ TEST_F(CompileTest, WhileABuildRunsItsCommandsAreDisabledAndASecondCompileIsRefu
   EXPECT_FALSE(frame->build_progress_label->IsShown());
   EXPECT_FALSE(frame->build_progress_timer->IsRunning());
   EXPECT_FALSE(frame->build_progress_dialog);
-  EXPECT_FALSE(frame->build_project);
 }
 
 // A progress dialog destroyed behind the runner's back is let go; the gauge goes on pulsing.

@@ -156,8 +156,7 @@ TEST(StartupDialogTest, AMissingRecentProjectIsReportedAndRemovedWhenTheUserAgre
                                               "\n\nRemove it from the recent projects?");
   for (const int answer : {wxNO, wxYES}) {
     testing::write_file(dir.host() / "settings.json", written.dump(2));
-    StartupDialog dialog(nullptr, {gone, kept});
-    dialog.settings_path = settings;
+    StartupDialog dialog(nullptr, {gone, kept}, "Basic", settings);
     EXPECT_EQ(show_modal_and(dialog,
                              [&] {
                                dialog.recent->SetSelection(0);

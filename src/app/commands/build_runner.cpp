@@ -12,7 +12,6 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
-#include <algorithm>
 #include <thread>
 
 #include "app/main_frame.h"
@@ -20,6 +19,7 @@
 #include "model/diagnostics.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
+#include "platform/program_lookup.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
@@ -34,19 +34,11 @@ const wxString BUILD_FAILED = "Build failed. The build log and Compiler errors t
                               "available on the Build page.";
 const wxString NAVIGATE_ERRORS = " Press F8 for the first error or F9 for the next error.";
 
-/// True when the compiler reports its success, as it does unless told to be quiet.
-bool reports_success(const std::vector<std::string>& command_line) {
-  return std::none_of(command_line.begin() + 1, command_line.end(), [](const std::string& arg) {
-    return iequals(arg, "/Q") || iequals(arg, "/Qp");
-  });
-}
-
 /// The one program (.exe) in `folder`, or none when it holds none or several.
 std::optional<std::string> only_program_in(const std::string& folder) {
   std::optional<std::string> found;
   for (const std::string& name : list_directory(folder)) {
-    if (name.size() < 4 || !iequals(std::string_view(name).substr(name.size() - 4), ".exe"))
-      continue;
+    if (!is_windows_program(name)) continue;
     if (found) return std::nullopt;
     found = WinPath::parse(folder).join(name).str();
   }
@@ -54,21 +46,20 @@ std::optional<std::string> only_program_in(const std::string& folder) {
 }
 
 /// The setup program a compile that exited with 0 left in `output_folder`, proved whole, or
-/// why there is none (OsError). A compiler that reports its success names it in its last lines,
-/// written once it was whole. A quiet one reports nothing, and its setup program is the plan's,
-/// or the one program it wrote when the script names its setup program itself (a custom
-/// OutputBaseFilename): the folder is the build's own, so what is in it this build wrote, and
-/// what could make its exit code 0 a lie, its wine session ending under it, the process module
-/// turns into no exit code.
-std::string proven_setup_program(const std::vector<std::string>& command_line,
-                                 const std::string& last_lines, const BuildPlan& plan,
+/// why there is none (OsError). A compiler that is not `quiet` reports its success and names the
+/// setup program in its last lines, written once it was whole. A quiet one reports nothing, and
+/// its setup program is the plan's, or the one program it wrote when the script names its setup
+/// program itself (a custom OutputBaseFilename): the folder is the build's own, so what is in it
+/// this build wrote, and what could make its exit code 0 a lie, its wine session ending under
+/// it, the process module turns into no exit code.
+std::string proven_setup_program(bool quiet, const std::string& last_lines, const BuildPlan& plan,
                                  const std::string& output_folder) {
-  std::string setup = WinPath::parse(output_folder)
-                          .join(WinPath::parse(plan.installer_path()).name())
-                          .str();
-  if (!reports_success(command_line) && !is_regular_file(setup))
-    if (const std::optional<std::string> only = only_program_in(output_folder)) setup = *only;
-  if (reports_success(command_line)) {
+  std::string setup;
+  if (quiet) {
+    setup = WinPath::parse(output_folder).join(WinPath::parse(plan.installer_path()).name()).str();
+    if (!is_regular_file(setup))
+      if (const std::optional<std::string> only = only_program_in(output_folder)) setup = *only;
+  } else {
     const std::optional<std::string> named = reported_setup_program(last_lines);
     if (!named)
       throw OsError("The compiler ended without reporting a successful compile; the output "
@@ -163,8 +154,8 @@ void MainFrame::_on_build_progress_timer(wxTimerEvent&) {
 }
 
 void MainFrame::_compile_worker(std::shared_ptr<BuildChannel> channel,
-                                std::vector<std::string> command_line, BuildPlan plan,
-                                std::string output_folder) {
+                                std::vector<std::string> command_line, bool quiet,
+                                BuildPlan plan, std::string output_folder) {
   BuildOutcome outcome;
   std::shared_ptr<StagingFolder> output;
   try {
@@ -190,7 +181,7 @@ void MainFrame::_compile_worker(std::shared_ptr<BuildChannel> channel,
       });
       if (outcome.exit_code == 0) {
         const std::string setup =
-            proven_setup_program(command_line, last_lines[0] + last_lines[1], plan, output_folder);
+            proven_setup_program(quiet, last_lines[0] + last_lines[1], plan, output_folder);
         const std::string name = WinPath::parse(setup).name();
         for (const std::string& placed : output->publish())
           if (iequals(WinPath::parse(placed).name(), name)) outcome.installer = placed;
@@ -200,7 +191,8 @@ void MainFrame::_compile_worker(std::shared_ptr<BuildChannel> channel,
     log_error_with_trace("Compiler process failed");
     outcome.error = error_text();
   }
-  // A compiler that ended on its own before the cancel took effect keeps its outcome.
+  // A cancel that came too late to stop the compiler still ends the build as cancelled, unless
+  // its setup program was already put in its place: that build is done, and is told as such.
   if (channel->cancel && !outcome.installer)
     outcome = {.exit_code = outcome.exit_code, .cancelled = true};
   // Gone before the outcome is told, whatever it is: published, there is nothing left of it.
@@ -247,7 +239,6 @@ void MainFrame::_compile_done(const BuildOutcome& outcome) {
     close_log(wxString::Format("Build failed. Exit code %d.\n", outcome.exit_code));
     focus = show_failure(BUILD_FAILED + NAVIGATE_ERRORS);
   }
-  build_project.reset();
   build_focus = nullptr;
 
   // The error tree is entered on its first error, selected, which is then read with the tree.

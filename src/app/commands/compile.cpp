@@ -20,16 +20,23 @@
 
 namespace vellumark {
 
+namespace {
+
+bool signs(const Project& build) { return build.sign_enabled && !build.sign_command.empty(); }
+
+}  // namespace
+
+bool quiet_compile(const Project& build) { return !build.verbose_build || signs(build); }
+
 std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan,
                                                const std::string& output_folder) {
   std::string compiler = build.iscc_path;
   std::replace(compiler.begin(), compiler.end(), '/', '\\');
   std::vector<std::string> args{compiler};
-  const bool signs = build.sign_enabled && !build.sign_command.empty();
-  if (!build.verbose_build || signs) args.push_back("/Qp");
+  if (quiet_compile(build)) args.push_back("/Qp");
   for (const std::string& token : split_tokens(build.preprocessor_defines))
     args.push_back("/D" + token);
-  if (signs)
+  if (signs(build))
     args.push_back("/S" + build.sign_tool_name + "=" + iscc_escape_quotes(build.sign_command));
   args.push_back("/O" + output_folder);
   args.push_back(plan.iss_path());
@@ -113,7 +120,6 @@ void MainFrame::on_compile(wxCommandEvent&) {
   const std::string output_folder =
       WinPath::parse(plan.output_dir()).join(unique_folder_name(BUILD_FOLDER_PREFIX)).str();
   std::vector<std::string> command_line = compiler_command_line(build, plan, output_folder);
-  build_project = std::move(build);
   build_cancel_event = false;
   build_focus = FindFocus();
   build_log->Clear();
@@ -121,8 +127,8 @@ void MainFrame::on_compile(wxCommandEvent&) {
   _set_build_running(true);
   speaker.say("Compiling.");
   try {
-    std::thread(&MainFrame::_compile_worker, build_channel, std::move(command_line), plan,
-                output_folder)
+    std::thread(&MainFrame::_compile_worker, build_channel, std::move(command_line),
+                quiet_compile(build), plan, output_folder)
         .detach();
   } catch (...) {
     // No worker means no outcome would ever come: the build ends here.

@@ -2,19 +2,16 @@
 // and previous error commands, and the two ways an error is opened: the compiled script at the
 // error's line, or a message box.
 #include <wx/dialog.h>
-#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/main_frame.h"
+#include "app/text_view.h"
 #include "platform/win_path.h"
 #include "script/iss_generator.h"
 #include "ui/accessibility.h"
-#include "ui/fitted_dialog.h"
 #include "ui/message_box.h"
 #include "ui/text_field.h"
-#include "ui/text_size.h"
-#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -178,18 +175,13 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
     _collect();
     content = generate(project);
   }
-  auto* dialog = set_name(
-      new wxDialog(this, wxID_ANY, wxString::Format("%s: ISS line %d", position, line_number)),
-      "Compiler error source");
-  mark_as_dialog(dialog);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  if (!message.empty())
-    sizer->Add(set_name(new WrappingText(dialog, message), "Compiler error message"), 0,
-               wxEXPAND | wxALL, 8);
   const wxString text = wxString::FromUTF8(content);
-  auto* view = set_name(new wxTextCtrl(dialog, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
-                                       SCRIPT_VIEW_STYLE),
-                        "Generated ISS at compiler error");
+  const TextView shown = make_text_view(
+      this, wxString::Format("%s: ISS line %d", position, line_number), wxSize(900, 650),
+      "Compiler error source", text, SCRIPT_VIEW_STYLE, "Generated ISS at compiler error", message,
+      "Compiler error message");
+  wxTextCtrl* view = shown.text;
+  wxDialog* dialog = shown.dialog;
 
   // Positions count characters of the text as the control holds it.
   const std::vector<wxString> lines = lines_with_ends(text);
@@ -204,12 +196,6 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
   view->SetInsertionPoint(start);
   view->SetSelection(start, start + static_cast<long>(line.length()));
   view->ShowPosition(start);
-
-  sizer->Add(view, 1, wxEXPAND | wxALL, 8);
-  sizer->Add(dialog->CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
-  dialog->SetSizer(sizer);
-  fit_dialog_to(dialog, scaled_to_text(dialog, wxSize(900, 650)));
-  ensure_accessible_names(dialog);
   // Once the dialog has its size the view can scroll the line into sight.
   dialog->CallAfter([view, start] { view->ShowPosition(start); });
   view->SetFocus();

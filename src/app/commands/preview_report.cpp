@@ -1,49 +1,20 @@
 // Two read-only views of the project before a build: the script it generates, and the
 // preflight report with the build settings.
 #include <wx/dialog.h>
-#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "app/main_frame.h"
+#include "app/text_view.h"
 #include "checks/build_profiles.h"
 #include "checks/project_report.h"
 #include "script/iss_generator.h"
 #include "ui/accessibility.h"
-#include "ui/fitted_dialog.h"
 #include "ui/message_box.h"
 #include "ui/text_field.h"
-#include "ui/text_size.h"
 
 namespace vellumark {
 
 namespace {
-
-// A modal dialog over `parent` holding `text` in one read-only text control and an OK button,
-// `size` at the standard text size. The caret starts at the beginning, where a screen reader
-// begins to read.
-struct TextView {
-  wxDialog* dialog;
-  wxTextCtrl* text;
-};
-
-TextView make_text_view(wxWindow* parent, const wxString& title, const wxSize& size,
-                        const wxString& dialog_name, const std::string& text, long text_style,
-                        const wxString& text_name) {
-  auto* dialog = set_name(new wxDialog(parent, wxID_ANY, title), dialog_name);
-  mark_as_dialog(dialog);
-  auto* control = set_name(new wxTextCtrl(dialog, wxID_ANY, wxString::FromUTF8(text),
-                                          wxDefaultPosition, wxDefaultSize, text_style),
-                           text_name);
-  control->SetInsertionPoint(0);
-  control->ShowPosition(0);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(control, 1, wxEXPAND | wxALL, 8);
-  sizer->Add(dialog->CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
-  dialog->SetSizer(sizer);
-  fit_dialog_to(dialog, scaled_to_text(dialog, size));
-  ensure_accessible_names(dialog);
-  return {dialog, control};
-}
 
 const char* yes_or_no(bool value) { return value ? "Yes" : "No"; }
 
@@ -54,7 +25,7 @@ void MainFrame::on_preview(wxCommandEvent&) {
   // The script for the project as it stands in memory: no profile, no path conversion, no
   // validation; those belong to generate and compile.
   const TextView view = make_text_view(this, "ISS preview", wxSize(900, 650), "ISS preview dialog",
-                                       generate(project), SCRIPT_VIEW_STYLE,
+                                       wxString::FromUTF8(generate(project)), SCRIPT_VIEW_STYLE,
                                        "Generated ISS preview");
   view.dialog->ShowModal();
   view.dialog->Destroy();
@@ -75,7 +46,7 @@ void MainFrame::on_project_report(wxCommandEvent&) {
   // Over-long lines are cut as a message box cuts them: the report repeats values (an
   // application name of 100,000 letters) that a wrapping edit control under wine lays out in
   // time growing with the square of their length.
-  const std::string shown = shown_message(wxString::FromUTF8(report)).utf8_string();
+  const wxString shown = shown_message(wxString::FromUTF8(report));
   const TextView view = make_text_view(this, "Project preflight report", wxSize(760, 620),
                                        "Project preflight report", shown,
                                        wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP,

@@ -13,7 +13,6 @@
 #include "platform/host_fs.h"
 #include "platform/win_path.h"
 #include "ui/message_box.h"
-#include "ui/wizard.h"
 
 namespace vellumark {
 
@@ -51,22 +50,12 @@ void MainFrame::on_template(wxCommandEvent&) {
 
 void MainFrame::on_project_wizard(wxCommandEvent&) {
   if (!_discard()) return;
-  auto* wizard = new ProjectWizard(this, std::make_shared<Project>());
-  if (wizard->RunWizard(wizard->first_page())) {
-    project = *wizard->build_project();
-    project_path.reset();
-    generated_iss.reset();
-    _clear_build_output();
-    _load();
-    // The wizard's answers exist nowhere else yet.
-    dirty = true;
-    _title();
+  if (_run_wizard()) {
     speaker.say("Wizard complete.");
     // Where the wizard's last message says it goes, whatever had it before, once the wizard's
     // window has handed the focus back.
     CallAfter([this] { category_list->SetFocus(); });
   }
-  wizard->Destroy();
 }
 
 void MainFrame::on_open(wxCommandEvent&) {
@@ -110,8 +99,7 @@ void MainFrame::on_close_project(wxCommandEvent&) {
   _load();
   _title();
 
-  std::optional<StartupDialog> dialog(std::in_place, this, recent, mode);
-  if (config_path) dialog->settings_path = *config_path;
+  std::optional<StartupDialog> dialog(std::in_place, this, recent, mode, config_path.value_or(""));
   if (dialog->ShowModal() == wxID_OK) {
     const std::string action = dialog->action;
     const std::string path = dialog->selected_path;

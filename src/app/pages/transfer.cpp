@@ -51,6 +51,11 @@ constexpr TransferRow whole_number(wxTextCtrl* MainFrame::*control,
   return {control, field, Conversion::whole_number};
 }
 
+/// The control that `slot` names in `frame`; nullptr before its page is built.
+wxWindow* control_in(MainFrame& frame, const ControlSlot& slot) {
+  return std::visit([&frame](auto member) -> wxWindow* { return frame.*member; }, slot);
+}
+
 // Every value-carrying control of the pages, in transfer order. The project fields missing here
 // (the entry lists, the preserved sections and a few settings no page shows) are never
 // transferred: they keep what the project file, template, wizard or import gave them.
@@ -256,20 +261,19 @@ wxWindow* MainFrame::_control_of_field(std::string_view field) {
           return held && *held == member;
         },
         row.field);
-    if (same)
-      return std::visit([this](auto member) -> wxWindow* { return this->*member; }, row.control);
+    if (same) return control_in(*this, row.control);
   }
   return nullptr;
 }
 
-bool MainFrame::_edits_project(wxWindow* window) {
-  if (!window) return false;
-  for (const TransferRow& row : TRANSFER_ROWS) {
-    const wxWindow* control =
-        std::visit([this](auto member) -> wxWindow* { return this->*member; }, row.control);
-    if (control && (control == window || control->IsDescendant(window))) return true;
-  }
-  return false;
+void MainFrame::_mark_project_changes() {
+  // On the controls themselves: the change events of every other control of the window, the
+  // build log's lines among them, never reach the change marking. A control made of others (a
+  // combo box, an editor panel) hears theirs too, as they pass up to it.
+  for (const TransferRow& row : TRANSFER_ROWS)
+    if (wxWindow* control = control_in(*this, row.control))
+      for (const auto& type : {wxEVT_TEXT, wxEVT_CHECKBOX, wxEVT_CHOICE})
+        control->Bind(type, &MainFrame::on_changed, this);
 }
 
 }  // namespace vellumark
