@@ -72,7 +72,16 @@ void fit_dialog_to(wxTopLevelWindow* dialog, const wxSize& wanted) {
   fit_text_fields(dialog);
   const wxSize room = client_of(dialog, work_area(dialog).GetSize());
   const wxSize asked = client_of(dialog, wanted);
-  const wxSize least = dialog->GetSizer() ? dialog->GetSizer()->CalcMin() : wxSize(0, 0);
+  wxSize least(0, 0);
+  if (wxSizer* sizer = dialog->GetSizer()) {
+    // A text that wraps asks for the width of its whole text on one line until it is told the
+    // width it has: the least width counts it at its narrowest, and the height at the width the
+    // dialog takes.
+    sizer->InformFirstDirection(wxHORIZONTAL, 0, -1);
+    least.x = sizer->CalcMin().x;
+    sizer->InformFirstDirection(wxHORIZONTAL, std::min(room.x, std::max(asked.x, least.x)), -1);
+    least.y = sizer->CalcMin().y;
+  }
   dialog->SetClientSize(std::min(room.x, std::max(asked.x, least.x)),
                         std::min(room.y, std::max(asked.y, least.y)));
   dialog->Layout();
