@@ -91,8 +91,10 @@ void mark_every_dialog_as_dialog();
 /// text, without its name. So a field reached with Tab is selected as the focus arrives, with
 /// its caret left in place, and a field focused otherwise is not selected. On Windows the name is
 /// heard either way; there a field selects its text whenever Tab brought the focus, also when a
-/// handler of the Tab key (the category list's, a dialog's) moved the focus itself. Call once
-/// the toolkit is started; later calls do nothing.
+/// handler of the Tab key (the category list's, a dialog's) moved the focus itself. On GTK an
+/// arrow key that moves the focus to an option of a radio box also chooses it, so that it is
+/// heard selected, as the native option buttons on Windows are. Call once the toolkit is
+/// started; later calls do nothing.
 void speak_field_names_on_focus();
 
 /// Makes the next focus to arrive in `window` (itself or a control inside it) the focus a dialog

@@ -158,34 +158,31 @@ void keep_one_tab_stop(GtkWidget* combo) {
     gtk_container_forall(GTK_CONTAINER(combo), no_button_tab_stops, nullptr);
 }
 
+// The key whose press the toolkit is handling now, or 0 when no key press is.
+guint key_being_handled() {
+  GdkEvent* current = gtk_get_current_event();
+  if (!current) return 0;
+  const guint key = current->type == GDK_KEY_PRESS ? current->key.keyval : 0;
+  gdk_event_free(current);
+  return key;
+}
+
 // wxWidgets moves the focus between the option buttons of a radio box on an arrow key without
 // choosing the option reached, which the screen reader then calls "not selected": in a radio
 // group an arrow chooses as it moves, on every platform. The option is chosen while the focus
-// arrives, so that the screen reader hears it selected at once. One hook serves every radio box.
+// arrives, so that the screen reader hears it selected at once.
 gboolean choose_on_arrow(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
   GObject* object = static_cast<GObject*>(g_value_get_object(&params[0]));
   if (!GTK_IS_RADIO_BUTTON(object)) return TRUE;
-  GdkEvent* current = gtk_get_current_event();
-  if (!current) return TRUE;
-  if (current->type == GDK_KEY_PRESS) {
-    switch (current->key.keyval) {
-      case GDK_KEY_Up: case GDK_KEY_Down: case GDK_KEY_Left: case GDK_KEY_Right:
-      case GDK_KEY_KP_Up: case GDK_KEY_KP_Down: case GDK_KEY_KP_Left: case GDK_KEY_KP_Right:
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object), TRUE);
-        break;
-      default:
-        break;
-    }
+  switch (key_being_handled()) {
+    case GDK_KEY_Up: case GDK_KEY_Down: case GDK_KEY_Left: case GDK_KEY_Right:
+    case GDK_KEY_KP_Up: case GDK_KEY_KP_Down: case GDK_KEY_KP_Left: case GDK_KEY_KP_Right:
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(object), TRUE);
+      break;
+    default:
+      break;
   }
-  gdk_event_free(current);
   return TRUE;  // stays installed
-}
-
-void arrows_choose_options(wxWindow* control) {
-  static gulong hook = 0;
-  if (hook || !wxDynamicCast(control, wxRadioBox)) return;
-  hook = g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0,
-                                    choose_on_arrow, nullptr, nullptr);
 }
 
 // A screen reader says a panel's role after its name: a panel named "Categories panel" would be
@@ -202,7 +199,6 @@ void name_control(wxWindow* control, const wxString& name) {
   GtkWidget* top = control->GetHandle();
   if (!top) return;
   keep_one_tab_stop(top);
-  arrows_choose_options(control);
   const wxString heard = heard_name(top, name);
   const wxScopedCharBuffer utf8 = heard.utf8_str();
   AtkNaming naming{utf8.data(), {}, wxDynamicCast(control, wxRadioBox) != nullptr, {}};
@@ -321,13 +317,8 @@ gboolean select_on_tab(GSignalInvocationHint*, guint, const GValue* params, gpoi
   const bool opened = opening && (widget == opening || gtk_widget_is_ancestor(widget, opening));
   if (opened) expect_opening(nullptr);
   if (!GTK_IS_ENTRY(object)) return TRUE;
-  GdkEvent* current = gtk_get_current_event();
-  bool by_tab = false;
-  if (current && current->type == GDK_KEY_PRESS) {
-    const guint key = current->key.keyval;
-    by_tab = key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
-  }
-  if (current) gdk_event_free(current);
+  const guint key = key_being_handled();
+  const bool by_tab = key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
   if (by_tab || opened) select_all_keeping_caret(GTK_EDITABLE(object));
   return TRUE;
 }
@@ -347,8 +338,9 @@ void speak_field_names_on_focus() {
   installed = true;
   if (GtkSettings* settings = gtk_settings_get_default())
     g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
-  g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, select_on_tab,
-                             nullptr, nullptr);
+  const guint focus_in = g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET);
+  g_signal_add_emission_hook(focus_in, 0, select_on_tab, nullptr, nullptr);
+  g_signal_add_emission_hook(focus_in, 0, choose_on_arrow, nullptr, nullptr);
 }
 
 void select_on_opening(wxWindow* window) { expect_opening(window->GetHandle()); }

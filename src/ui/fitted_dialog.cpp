@@ -1,6 +1,5 @@
 #include "ui/fitted_dialog.h"
 
-#include <wx/display.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
@@ -9,18 +8,11 @@
 
 #include "ui/scrolled_page.h"
 #include "ui/text_size.h"
+#include "ui/window_placement.h"
 
 namespace vellumark {
 
 namespace {
-
-// The work area of the display `window` opens on: its parent's, or the one it lies on.
-wxRect work_area(const wxTopLevelWindow* window) {
-  const wxWindow* parent = window->GetParent();
-  int index = wxDisplay::GetFromWindow(parent && parent->IsShownOnScreen() ? parent : window);
-  if (index == wxNOT_FOUND) index = 0;
-  return wxDisplay(static_cast<unsigned>(index)).GetClientArea();
-}
 
 // The room the window's frame (title bar and borders) takes around its client area.
 wxSize frame_of(const wxTopLevelWindow* window) {
@@ -33,6 +25,9 @@ wxSize client_of(const wxTopLevelWindow* window, const wxSize& size) {
   return {size.x == wxDefaultCoord ? size.x : size.x - frame.x,
           size.y == wxDefaultCoord ? size.y : size.y - frame.y};
 }
+
+// What is asked for, or the least that is needed when that is more, within the room there is.
+int within(int room, int asked, int least) { return std::min(room, std::max(asked, least)); }
 
 }  // namespace
 
@@ -53,15 +48,14 @@ void fit_dialog(wxTopLevelWindow* dialog, ScrolledPage* content, const DialogFit
   // caller asks for when that is more; then the height the content takes at that width.
   content_item->SetMinSize(wxSize(content->narrowest_width(), 0));
   const int least = sizer->CalcMin().x;
-  int width = std::min(room.x, std::max(asked.x, least));
+  int width = within(room.x, asked.x, least);
   content_item->SetMinSize(content->content_size(width));
   if (std::max(asked.y, sizer->CalcMin().y) > room.y) {
     // The content will scroll, and its scroll bar takes some of the width it is given.
-    width = std::min(room.x, std::max(width, least + wxSystemSettings::GetMetric(
-                                                           wxSYS_VSCROLL_X, content)));
+    width = within(room.x, width, least + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, content));
     content_item->SetMinSize(content->content_size(width));
   }
-  const int height = std::min(room.y, std::max(asked.y, sizer->CalcMin().y));
+  const int height = within(room.y, asked.y, sizer->CalcMin().y);
   // Smaller than its content, the content part scrolls rather than squeezing the controls.
   content_item->SetMinSize(wxSize(0, 0));
   dialog->SetClientSize(width, height);
@@ -72,9 +66,16 @@ void fit_dialog_to(wxTopLevelWindow* dialog, const wxSize& wanted) {
   fit_text_fields(dialog);
   const wxSize room = client_of(dialog, work_area(dialog).GetSize());
   const wxSize asked = client_of(dialog, wanted);
-  const wxSize least = dialog->GetSizer() ? dialog->GetSizer()->CalcMin() : wxSize(0, 0);
-  dialog->SetClientSize(std::min(room.x, std::max(asked.x, least.x)),
-                        std::min(room.y, std::max(asked.y, least.y)));
+  // A text that wraps asks for the width of its whole text on one line until it is told the
+  // width it has: the least width counts it at its narrowest (told 0), the height at the width
+  // chosen.
+  const auto least_at = [sizer = dialog->GetSizer()](int width) {
+    if (!sizer) return wxSize(0, 0);
+    sizer->InformFirstDirection(wxHORIZONTAL, width, -1);
+    return sizer->CalcMin();
+  };
+  const int width = within(room.x, asked.x, least_at(0).x);
+  dialog->SetClientSize(width, within(room.y, asked.y, least_at(width).y));
   dialog->Layout();
 }
 

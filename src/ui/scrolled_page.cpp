@@ -58,10 +58,12 @@ int ScrolledPage::narrowest_width() const {
   return sizer->CalcMin().x;
 }
 
-wxSize ScrolledPage::content_size(int width) const {
+wxSize ScrolledPage::content_size(int width) const { return laid_out_at(width, narrowest_width()); }
+
+wxSize ScrolledPage::laid_out_at(int width, int narrowest) const {
   wxSizer* sizer = GetSizer();
   if (!sizer) return {0, 0};
-  width = std::max(width, narrowest_width());
+  width = std::max(width, narrowest);
   sizer->InformFirstDirection(wxHORIZONTAL, width, -1);
   const wxSize content = sizer->CalcMin();
   return {std::max(width, content.x), content.y};
@@ -69,26 +71,37 @@ wxSize ScrolledPage::content_size(int width) const {
 
 wxSize ScrolledPage::GetBestVirtualSize() const {
   wxSize client = GetClientSize();
-  wxSize content = content_size(client.x);
+  _found_at = client;
+  const int narrowest = narrowest_width();
+  wxSize content = laid_out_at(client.x, narrowest);
   // Content taller than the page brings the vertical scroll bar, which takes some of the
   // width: laid out in what it leaves, nothing needs to scroll sideways as well.
   const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
   if (content.y > client.y && GetSize().x - client.x < bar && client.x > bar) {
     client.x -= bar;
-    content = content_size(client.x);
+    content = laid_out_at(client.x, narrowest);
   }
   return {std::max(client.x, content.x), std::max(client.y, content.y)};
 }
 
+void ScrolledPage::DoSetVirtualSize(int x, int y) {
+  // Set to the room the content takes (wxWidgets does so on every change of size, Layout below
+  // otherwise), which the content is then laid out in.
+  const bool sizing = _sizing;
+  _sizing = true;
+  wxScrolled<wxPanel>::DoSetVirtualSize(x, y);
+  _sizing = sizing;
+}
+
 bool ScrolledPage::Layout() {
-  // The room the content takes depends on the width it is laid out at: found anew each time,
-  // before the content is laid out in it.
-  if (_laying_out || !GetSizer()) return wxScrolled<wxPanel>::Layout();
-  _laying_out = true;
+  // The room the content takes depends on the width it is laid out at: found anew before the
+  // content is laid out, unless it is being set as found at the page's present size. (Setting
+  // it can bring or take away a scroll bar, and so change that size.)
+  if (!GetSizer() || (_sizing && GetClientSize() == _found_at))
+    return wxScrolled<wxPanel>::Layout();
+  // A window with a sizer lays itself out as its virtual size is set.
   SetVirtualSize(GetBestVirtualSize());
-  const bool done = wxScrolled<wxPanel>::Layout();
-  _laying_out = false;
-  return done;
+  return true;
 }
 
 bool ScrolledPage::ShouldScrollToChildOnFocus(wxWindow* child) {

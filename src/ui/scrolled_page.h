@@ -38,7 +38,12 @@ class ScrolledPage : public wxScrolled<wxPanel> {
   bool Layout() override;
   wxSize GetBestVirtualSize() const override;
 
+ protected:
+  void DoSetVirtualSize(int x, int y) override;
+
  private:
+  /// content_size, given the content's narrowest width.
+  wxSize laid_out_at(int width, int narrowest) const;
   bool ShouldScrollToChildOnFocus(wxWindow* child) override;
   /// Leaves only the page's panel to a screen reader (see above).
   void hide_scroll_frame();
@@ -47,7 +52,8 @@ class ScrolledPage : public wxScrolled<wxPanel> {
   /// drop-down list).
   void follow_inner_focus();
 
-  bool _laying_out = false;
+  bool _sizing = false;  // setting the virtual size, which lays the content out
+  mutable wxSize _found_at;  // the page's client size when the virtual size was last found
 };
 
 }  // namespace vellumark

@@ -6,13 +6,19 @@ namespace vellumark {
 
 namespace {
 
-// The innermost window of `window`'s tree made of widgets that hold `widget`.
+// Whether `widget` is `own` or lies inside it.
+bool holds(GtkWidget* own, GtkWidget* widget) {
+  return own && (own == widget || gtk_widget_is_ancestor(widget, own));
+}
+
+// The innermost window of `window`'s tree made of widgets that hold `widget`. A child window's
+// widgets lie inside its parent's: only the windows that hold `widget` are looked into.
 wxWindow* owner_of(wxWindow* window, GtkWidget* widget) {
+  if (!holds(window->GetHandle(), widget) && !holds(window->GetConnectWidget(), widget))
+    return nullptr;
   for (wxWindow* child : window->GetChildren())
     if (wxWindow* inner = owner_of(child, widget)) return inner;
-  for (GtkWidget* own : {window->GetHandle(), window->GetConnectWidget()})
-    if (own && (own == widget || gtk_widget_is_ancestor(widget, own))) return window;
-  return nullptr;
+  return window;
 }
 
 // GTK tells each container around a widget that takes the focus, the page's panel included.

@@ -21,6 +21,8 @@ constexpr const char* FOCUS_FRAME_CSS =
     "  border-color: @theme_selected_bg_color;"
     "  box-shadow: inset 0 0 0 1px @theme_selected_bg_color;"
     "}";
+// The data key that marks a multi-line field's text view as framed on focus.
+constexpr const char* FRAMED_KEY = "vellumark-focus-frame";
 
 void add_focus_frame_style() {
   static bool added = false;
@@ -68,6 +70,9 @@ void fit_multi_line(wxTextCtrl* field) {
   gtk_text_view_set_top_margin(GTK_TEXT_VIEW(view), margin / 2);
   gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(view), margin / 2);
   add_focus_frame_style();
+  // A window fitted again keeps the one pair of handlers its fields have.
+  if (g_object_get_data(G_OBJECT(view), FRAMED_KEY)) return;
+  g_object_set_data(G_OBJECT(view), FRAMED_KEY, GINT_TO_POINTER(1));
   g_signal_connect(view, "focus-in-event", G_CALLBACK(mark_frame), frame);
   g_signal_connect(view, "focus-out-event", G_CALLBACK(mark_frame), frame);
 }

@@ -25,12 +25,16 @@ class PlacementHook : public wxModalDialogHook {
 
 }  // namespace
 
+wxRect work_area(const wxTopLevelWindow* window) {
+  const wxWindow* parent = window->GetParent();
+  const int index = wxDisplay::GetFromWindow(parent && parent->IsShownOnScreen() ? parent : window);
+  return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
 void place_on_screen(wxTopLevelWindow* window) {
+  const wxRect area = work_area(window);
   wxWindow* parent = window->GetParent();
   const bool on_parent = parent && parent->IsShownOnScreen();
-  const int index = wxDisplay::GetFromWindow(on_parent ? parent : window);
-  const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index))
-                          .GetClientArea();
   const wxSize size = window->GetSize();
   if (size.x > area.width || size.y > area.height)
     window->SetSize(std::min(size.x, area.width), std::min(size.y, area.height));

@@ -9,6 +9,10 @@
 
 namespace vellumark {
 
+/// The work area of the display `window` opens on: its parent's, when the parent is on the
+/// screen, or else the one it lies on.
+wxRect work_area(const wxTopLevelWindow* window);
+
 /// Centres `window` on its parent, or on the screen without one, and moves it so that it lies
 /// on the screen (the work area of the display it is on); a window larger than that area (one
 /// the toolkit sized itself, such as a wizard at a large text size) is made as large as it.

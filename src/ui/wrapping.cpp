@@ -15,7 +15,10 @@ WrappingText::WrappingText(wxWindow* parent, const wxString& text)
 
 bool WrappingText::InformFirstDirection(int direction, int size, int) {
   if (direction != wxHORIZONTAL || size < 0) return false;
-  _narrowest = size == 0;
+  const bool narrowest = size == 0;
+  // Told what it was told last, the text keeps its lines and the size they take.
+  if (narrowest == _narrowest && (narrowest || size == _wrapped_at)) return true;
+  _narrowest = narrowest;
   if (!_narrowest && size != _wrapped_at) {
     _wrapped_at = size;
     // Wrapping works on the label as it stands: it starts again from the whole text.

@@ -13,6 +13,7 @@
 #include "ui/fitted_dialog.h"
 #include "ui/scrolled_page.h"
 #include "ui/window_placement.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 namespace {
@@ -79,6 +80,33 @@ TEST(FittedDialog, ContentLargerThanTheScreenScrollsAndTheButtonsStayInView) {
     EXPECT_TRUE(view.Contains(field.GetTopLeft())) << describe(field) << " in " << describe(view);
     EXPECT_LE(field.GetBottom(), view.GetBottom()) << describe(field) << " in " << describe(view);
   });
+}
+
+// A dialog laid out by its own sizer, as a script view with the compiler's message above it is:
+// a message longer than the screen is wide wraps at the width asked for, and is shown whole,
+// instead of widening the dialog to its length.
+TEST(FittedDialog, ALongMessageWrapsAtTheWidthAskedFor) {
+  wxDialog dialog(nullptr, wxID_ANY, "Message");
+  wxString message;
+  for (int i = 0; i < 12; ++i) message += "The file named on this line could not be read. ";
+  auto* text = new WrappingText(&dialog, message);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(text, 0, wxEXPAND | wxALL, 8);
+  sizer->Add(new wxTextCtrl(&dialog, wxID_ANY, "[Setup]", wxDefaultPosition, wxDefaultSize,
+                            wxTE_MULTILINE | wxTE_READONLY),
+             1, wxEXPAND | wxALL, 8);
+  sizer->Add(dialog.CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
+  dialog.SetSizer(sizer);
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  ASSERT_GT(text->GetTextExtent(message).x, screen.width);
+  const wxSize wanted(screen.width / 2, screen.height / 2);
+  fit_dialog_to(&dialog, wanted);
+  EXPECT_EQ(dialog.GetSize().x, wanted.x);
+  const wxSize lines = text->GetBestSize();
+  EXPECT_LE(lines.x, text->GetSize().x) << "every line within the text's width";
+  EXPECT_GE(lines.y, 3 * text->GetCharHeight()) << "the message wraps";
+  EXPECT_GE(text->GetSize().y, lines.y) << "every line shown";
+  EXPECT_LE(text->GetRect().GetRight(), dialog.GetClientSize().x);
 }
 
 }  // namespace

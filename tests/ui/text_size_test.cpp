@@ -39,6 +39,14 @@ std::vector<guint32> top_edge(const wxRect& area) {
   return colours;
 }
 
+// The handlers connected to `widget` that are given `data`.
+guint handlers_with(GtkWidget* widget, gpointer data) {
+  const guint count = g_signal_handlers_block_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                      nullptr, data);
+  g_signal_handlers_unblock_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, data);
+  return count;
+}
+
 TEST(TextFields, AMultiLineFieldMarksItsFrameWhileItHasTheFocus) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Text fields", wxDefaultPosition, wxSize(400, 300));
   auto* panel = new wxPanel(frame);
@@ -50,6 +58,13 @@ TEST(TextFields, AMultiLineFieldMarksItsFrameWhileItHasTheFocus) {
   sizer->Add(notes, 1, wxEXPAND | wxALL, 8);
   panel->SetSizer(sizer);
   fit_text_fields(frame);
+  // A window fitted again (a dialog refitted) leaves its fields as they were: the text view
+  // keeps the handlers that mark its frame, and no more.
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(notes->GetHandle()));
+  const guint handlers = handlers_with(view, notes->GetHandle());
+  ASSERT_GT(handlers, 0u);
+  fit_text_fields(frame);
+  EXPECT_EQ(handlers_with(view, notes->GetHandle()), handlers);
   testing::show_active(frame);
   const auto settled_edge = [&] {
     testing::settle();
