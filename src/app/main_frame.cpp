@@ -77,10 +77,12 @@ void MainFrame::_apply_startup_action(const std::string& action, const std::stri
 }
 
 bool MainFrame::_run_wizard() {
-  auto* wizard = new ProjectWizard(this, std::make_shared<Project>());
-  const bool finished = wizard->RunWizard(wizard->first_page());
+  // Gone as soon as it closes: a wizard left for later destruction hands the window back to the
+  // screen reader twice, and the window is announced twice.
+  ProjectWizard wizard(this, std::make_shared<Project>());
+  const bool finished = wizard.RunWizard(wizard.first_page());
   if (finished) {
-    project = *wizard->build_project();
+    project = *wizard.build_project();
     project_path.reset();
     generated_iss.reset();
     _clear_build_output();
@@ -89,7 +91,6 @@ bool MainFrame::_run_wizard() {
     dirty = true;
     _title();
   }
-  wizard->Destroy();
   return finished;
 }
 
