@@ -42,6 +42,7 @@
 
 #include "model/model.h"
 #include "script/import_report.h"
+#include "script/included_files.h"
 
 namespace vellumark {
 
@@ -49,12 +50,21 @@ namespace vellumark {
 /// names first occur (a later occurrence of a name replaces the earlier value in place).
 using EntryFields = std::vector<std::pair<std::string, std::string>>;
 
-/// Reads the script at Windows path `path` and imports it. Throws OsError when the file cannot
-/// be read; no content makes it fail.
+/// Reads the script at Windows path `path` and imports it, reading the files it includes
+/// (included_files.h) from the disk too. Throws OsError when the script cannot be read; no
+/// content, and no included file, makes it fail.
 std::pair<Project, ImportReport> import_iss(std::string_view path);
 
-/// Imports script content given as raw bytes (see above for their encodings). Never fails.
-std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes);
+/// The reader of the files a script includes that import_iss uses: a regular file on the disk of
+/// at most MAX_INCLUDED_FILE_BYTES, nothing where no file is.
+IncludeReader included_files_on_disk();
+
+/// Imports script content given as raw bytes (see above for their encodings). `path`: where
+/// the script is, as a Windows path, and `read`: how to read the files it includes; without
+/// them the files are not read, and each #include counts as changing every preprocessor name.
+/// Never fails.
+std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes, std::string_view path = {},
+                                                  const IncludeReader& read = {});
 
 /// Splits an entry line at ";" outside double quotes into "name: value" parameters; parts
 /// without ":" are ignored; values are trimmed and unquoted.
