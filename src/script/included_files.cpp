@@ -24,6 +24,12 @@ std::string included_text(std::string bytes) {
   return is_valid_utf8(bytes) ? std::move(bytes) : ansi_to_utf8(bytes);
 }
 
+// True for a preprocessor line that writes a line of text: #emit, or its short form "#=".
+bool emits(std::string_view stripped) {
+  const std::string_view rest = trim_left_view(stripped.substr(1));
+  return starts_with(rest, "=") || (rest.size() >= 4 && lower_equals(rest.substr(0, 4), "emit"));
+}
+
 // A message as a clause: its first letter small, its full stop gone.
 std::string as_clause(std::string message) {
   while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
@@ -187,17 +193,28 @@ void IncludedFiles::read_includes(const ClassifiedScript& script,
       }
       const ClassifiedScript& read = *file->script;
       inclusion.sections = read.parts.size() > 1;
+      inclusion.setup_keys_known = to_lower(file->text).find("setsetupsetting") == std::string::npos;
       for (std::size_t k = 0; k < read.lines.size(); ++k) {
         const ScriptLine& own = read.lines[k];
         const std::string& in = own.part ? read.part_of(own).lower : section;
-        if (own.kind == LineKind::text && in == "setup")
-          if (const std::string_view key = directive_key(own.stripped()); !key.empty())
+        if (in == "setup") {
+          // A directive whose line the preprocessor makes names what only it can tell.
+          const std::string_view stripped = own.stripped();
+          const std::string_view key = own.kind == LineKind::text ? directive_key(stripped) : "";
+          const bool made = key.empty() ? stripped.find("{#") != std::string_view::npos
+                                        : key.find("{#") != std::string_view::npos;
+          if ((own.kind == LineKind::text && made) ||
+              (own.kind == LineKind::directive && emits(stripped)))
+            inclusion.setup_keys_known = false;
+          else if (!key.empty())
             inclusion.setup_keys.insert(to_lower(key));
+        }
         if (own.kind != LineKind::include) continue;
         if (const Inclusion* deeper = at(read, k)) {
           inclusion.all_read = inclusion.all_read && deeper->all_read;
           inclusion.sections = inclusion.sections || deeper->sections;
           inclusion.setup_keys.insert(deeper->setup_keys.begin(), deeper->setup_keys.end());
+          inclusion.setup_keys_known = inclusion.setup_keys_known && deeper->setup_keys_known;
         }
       }
     } else {

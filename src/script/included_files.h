@@ -51,6 +51,9 @@ struct Inclusion {
   bool sections = false;
   /// The [Setup] directives (lower case) that lines of it or of the files it includes set.
   std::set<std::string, std::less<>> setup_keys;
+  /// Those are all the directives they set: none is set by an expression (SetSetupSetting, a
+  /// line that the preprocessor emits in [Setup]).
+  bool setup_keys_known = true;
 };
 
 class IncludedFiles {

@@ -932,21 +932,23 @@ struct IncludedSetup {
   Includes where = Includes::none;
   // One of them stands in the [Code] that the project keeps as its code.
   bool in_code = false;
-  // The import read every one of them, so `keys` are all they set.
+  // The import read every one of them.
   bool all_read = true;
+  // ... and `keys` are all they set: none sets one by an expression.
+  bool keys_known = true;
   std::set<std::string, std::less<>> keys;  // lower case
 
   bool may_set(std::string_view key) const {
-    return where != Includes::none && (!all_read || keys.contains(to_lower(key)));
+    return where != Includes::none && (!all_read || !keys_known || keys.contains(to_lower(key)));
   }
 };
 
 // After the last line: the AppId that the compiler would have used, and what the generated
-// script will say differently from the script. `as_read`: a value as the preprocessor reads it,
-// where the import can tell.
+// script will say differently from the script. `as_read`: the value of a directive (its key in
+// lower case, its text) as the preprocessor reads it, where the import can tell.
 void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
                   const IncludedSetup& included,
-                  const std::function<std::optional<std::string>(std::string_view)>& as_read) {
+                  const std::function<std::optional<std::string>(std::string_view, std::string_view)>& as_read) {
   const Includes includes = included.where;
   const auto in_custom = [&](std::string_view key) {
     if (seen.given_elsewhere.contains(key)) return true;
@@ -974,7 +976,7 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
     // An AppName made by the preprocessor is given as it reads, where the import can tell.
     std::string used = "the AppName";
     if (p.app_name.find("{#") != std::string::npos) {
-      const auto value = as_read(p.app_name);
+      const auto value = as_read("appname", p.app_name);
       used += value ? ", " + *value : ", whatever the preprocessor makes of " + p.app_name;
     }
     report.warnings.push_back("The script has no AppId, so the compiler used " + used +
@@ -984,20 +986,25 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
   for (const auto& [key, value] : ALWAYS_WRITTEN)
     if (included.may_set(key) && !seen.mapped.contains(to_lower(key)) && !in_custom(to_lower(key)))
       guard(key, value);
-  // Which files, said as the import knows them: all read, or some not.
+  // Which files, said as the import knows them: all read, some setting directives by
+  // expressions, or some not read.
   std::string set_by;
-  if (included.all_read) {
+  if (included.all_read && included.keys_known) {
     std::string keys;
     for (std::size_t k = 0; k < guarded_keys.size(); ++k)
       keys += (k == 0 ? "" : k + 1 == guarded_keys.size() ? " and " : ", ") +
               std::string(guarded_keys[k]);
     set_by = "The files the script includes set " + keys + ". Those directives are written "
              "only where those files do not set them";
+  } else if (included.all_read) {
+    set_by = "The script includes files that set Setup directives by preprocessor expressions. "
+             "The Setup directives that the script does not set itself are written only where "
+             "those files do not set them";
   }
   if (!guarded.empty() && includes == Includes::in_head) {
     p.custom_setup_directives += guarded;
     report.warnings.push_back(
-        included.all_read
+        !set_by.empty()
             ? set_by + ": see the custom Setup directives."
             : "The script includes files that the import does not read. The Setup directives that "
               "the script does not set itself are written only where those files do not set them: "
@@ -1009,7 +1016,7 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
     if (!p.custom_iss_sections.empty()) p.custom_iss_sections += "\n\n";
     p.custom_iss_sections += "[Setup]\n" + trim(guarded);
     report.warnings.push_back(
-        included.all_read
+        !set_by.empty()
             ? set_by + ", in a [Setup] section at the end of the custom sections under Advanced."
             : "The script includes files after its [Setup] section that the import does not "
               "read. The Setup directives that the script does not set itself are written only "
@@ -1035,7 +1042,7 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
   if (!trim_view(p.publisher_url).empty()) {
     std::string url = p.publisher_url;
     if (url.find("{#") != std::string::npos)
-      if (const auto value = as_read(url)) url = *value;
+      if (const auto value = as_read("apppublisherurl", url)) url = *value;
     for (const auto& [key, value] : {std::pair<std::string_view, const std::string*>{
                                          "AppSupportURL", &p.support_url},
                                      {"AppUpdatesURL", &p.updates_url}}) {
@@ -1438,10 +1445,11 @@ class PositionRule {
   }
   // What the rule could not keep, for the report.
   const std::vector<std::string>& unresolved() const { return unresolved_; }
-  // `text` with each inline expression that only names a variable replaced by its value, as the
-  // preprocessor reads it: where the script gives that variable once, by a #define of a string
-  // or a whole number outside any condition. Nothing when an expression is any other.
-  std::optional<std::string> as_read(std::string_view text) const;
+  // `text`, of line `n`, with each inline expression that only names a variable replaced by
+  // its value as the preprocessor reads it there: where the last change of the variable before
+  // that line is a #define of a string or a whole number outside any condition. Nothing when
+  // an expression is any other.
+  std::optional<std::string> as_read(std::string_view text, std::size_t n) const;
 
   // Checks the places of a run (one per line); true when it decided more, so that the import
   // runs again. `fields`: the directives that the fields of what the run made give.
@@ -1538,7 +1546,7 @@ bool PositionRule::decide(std::size_t n, std::uint8_t flag, std::string note) {
   return true;
 }
 
-std::optional<std::string> PositionRule::as_read(std::string_view text) const {
+std::optional<std::string> PositionRule::as_read(std::string_view text, std::size_t n) const {
   std::string out;
   std::size_t from = 0;
   for (std::size_t at = text.find("{#"); at != std::string_view::npos; at = text.find("{#", from)) {
@@ -1547,14 +1555,13 @@ std::optional<std::string> PositionRule::as_read(std::string_view text) const {
     if (end == text.size() && text.back() != '}') return std::nullopt;
     const std::string_view named = trim_view(text.substr(at + 2, end - at - 3));
     from = end;
-    // The variable's one change, a #define outside any condition.
+    // The variable's last change before the line, a #define outside any condition.
     const NameUse* given = nullptr;
     for (const NameUse& use : names_.uses) {
-      if (use.effect != NameEffect::changes || !iequals(names_.names[use.name].written, named) ||
-          names_.names[use.name].setup)
-        continue;
-      if (given) return std::nullopt;
-      given = &use;
+      if (use.line >= n) break;
+      if (use.effect == NameEffect::changes && !names_.names[use.name].setup &&
+          iequals(names_.names[use.name].written, named))
+        given = &use;
     }
     if (!given || given->how != Change::define || given->via != NameUse::kDirect) return std::nullopt;
     const ScriptLine& line = script_.lines[given->line];
@@ -1674,8 +1681,10 @@ bool PositionRule::keep_setup_rest(const Event& e, const std::string& why) {
   for (std::size_t n = header + 1; n < from; ++n)
     if (has(n, kSetupRest)) return false;  // kept from an earlier line already
   return decide(from, kSetupRest,
-                "Kept in place under Advanced with the lines after it in [" +
-                    script_.parts[script_.lines[e.n].part].name + "]: " + quoted(e.n) + " " + why);
+                "Kept in place under Advanced with " +
+                    std::string(from == e.n ? "" : "the condition that holds it and ") +
+                    "the lines after it in [" + script_.parts[script_.lines[e.n].part].name +
+                    "]: " + quoted(e.n) + " " + why);
 }
 
 void PositionRule::check_name(const std::vector<Event>& writers, const std::vector<Event>& readers,
@@ -2343,11 +2352,13 @@ IncludedSetup ScriptImport::included_setup() const {
     if (line.kind != LineKind::include) continue;
     // A file the import read that sets no directive changes nothing here.
     const Inclusion* inclusion = included_.at(script_, n);
-    if (inclusion && inclusion->all_read && inclusion->setup_keys.empty()) continue;
-    if (inclusion && inclusion->all_read)
+    const bool read = inclusion && inclusion->all_read;
+    if (read && inclusion->setup_keys_known && inclusion->setup_keys.empty()) continue;
+    found.all_read = found.all_read && read;
+    if (read) {
       found.keys.insert(inclusion->setup_keys.begin(), inclusion->setup_keys.end());
-    else
-      found.all_read = false;
+      found.keys_known = found.keys_known && inclusion->setup_keys_known;
+    }
     if (found.where != Includes::after_head)
       found.where = line.part != 0 ? Includes::after_head : Includes::in_head;
     found.in_code = found.in_code ||
@@ -2415,7 +2426,16 @@ void ScriptImport::run() {
     report_custom_sections();
   }
   finish_setup(project_, report_, setup_seen_, included_setup(),
-               [this](std::string_view text) { return rule_.as_read(text); });
+               [this](std::string_view key, std::string_view text) -> std::optional<std::string> {
+                 // The line that gave the directive last.
+                 for (std::size_t n = script_.lines.size(); n-- > 0;) {
+                   const ScriptLine& line = script_.lines[n];
+                   if (line.kind == LineKind::text && script_.part_of(line).lower == "setup" &&
+                       lower_equals(directive_key(line.stripped()), key))
+                     return rule_.as_read(text, n);
+                 }
+                 return std::nullopt;
+               });
   finish_places();
 }
 

@@ -798,7 +798,6 @@ void NameReader::finish(const ClassifiedScript& script) {
     for (const std::uint32_t line : opaque_)
       uses.push_back({line, contents, NameEffect::changes, Change::maybe});
     for (std::size_t p = 0; p < script.parts.size(); ++p) {
-      if (script.parts[p].lower == "setup") continue;
       const std::size_t end = script.part_end(p);
       for (std::size_t n = p ? script.parts[p].header + 1 : 0; n < end; ++n) {
         const LineKind kind = lines[n].kind;

@@ -65,8 +65,7 @@ struct PreprocessorName {
   bool setup = false;   ///< a [Setup] directive, which its lines in [Setup] set
   /// Not a name: what an #include line brings that the import cannot see the whole of (a file
   /// it did not read, or one holding section headers). The line changes it; the first line of
-  /// every other part of the script, but those of [Setup], reads it, so that each part keeps
-  /// its side of the line.
+  /// every part of the script reads it, so that each part keeps its side of the line.
   bool contents = false;
 };
 

@@ -121,6 +121,17 @@ TEST(IncludedFiles, WhatAFileBrings) {
   EXPECT_TRUE(output.sections);
   EXPECT_THAT(output.setup_keys, ElementsAre("outputbasefilename", "uninstallable"));
   EXPECT_TRUE(output.all_read);
+  EXPECT_TRUE(output.setup_keys_known);
+  // Directives the preprocessor makes: which ones only it can tell. A value it makes is no such.
+  for (const char* made : {"#emit \"AppVersion=1\"\n", "# = \"AppVersion=1\"\n",
+                           "{#Name}=x\n", "{#Line}\n", "#expr SetSetupSetting(\"AppId\", \"x\")\n"}) {
+    SCOPED_TRACE(made);
+    const FilesInMemory by_expression{{{"C:\\p\\s\\made.iss", std::string("AppName={#N}\n") + made}}};
+    const ClassifiedScript setup("[Setup]\n#include \"made.iss\"\n");
+    const IncludedFiles made_files(setup, SCRIPT, by_expression.reader());
+    EXPECT_FALSE(first(setup, made_files).setup_keys_known);
+    EXPECT_TRUE(first(setup, made_files).setup_keys.contains("appname"));
+  }
 }
 
 TEST(IncludedFiles, FilesThatCannotBeRead) {

@@ -677,7 +677,8 @@ TEST(ImportIssSetup, WhatTheGeneratedScriptSaysOtherwiseIsReported) {
 }
 
 // A value the preprocessor makes is given as it reads, where the import can tell: a variable
-// that the script gives once, by a #define of a string or a whole number outside a condition.
+// whose last change before the directive is a #define of a string or a whole number outside a
+// condition.
 TEST(ImportIssSetup, ValuesMadeByThePreprocessorAreGivenAsRead) {
   const std::string no_app_id = "The script has no AppId, so the compiler used the AppName";
   const struct {
@@ -690,7 +691,11 @@ TEST(ImportIssSetup, ValuesMadeByThePreprocessorAreGivenAsRead) {
        no_app_id + ", App 7; the project keeps it as the AppId: App {# N }"},
       {"#define N GetEnv(\"USER\")\n[Setup]\nAppName={#N}\n",
        no_app_id + ", whatever the preprocessor makes of {#N}; the project keeps it as the AppId: {#N}"},
-      {"#define N \"a\"\n#define N \"b\"\n[Setup]\nAppName={#N}\n",
+      {"#define N \"a\"\n#define N \"b\"\n[Setup]\nAppName={#N}\n[Files]\n#define N \"c\"\n",
+       no_app_id + ", b; the project keeps it as the AppId: {#N}"},
+      {"#include <v.iss>\n#define N \"a\"\n[Setup]\nAppName={#N}\n",
+       no_app_id + ", a; the project keeps it as the AppId: {#N}"},
+      {"#define N \"a\"\n#include <v.iss>\n[Setup]\nAppName={#N}\n",
        no_app_id + ", whatever the preprocessor makes of {#N}; the project keeps it as the AppId: {#N}"},
       {"#ifdef Beta\n#define N \"a\"\n#endif\n[Setup]\nAppName={#N}\n",
        no_app_id + ", whatever the preprocessor makes of {#N}; the project keeps it as the AppId: {#N}"},
@@ -813,6 +818,15 @@ TEST(ImportIssPosition, WhatANameDependsOnKeepsItsOrderAndIsReported) {
         "[Setup] after it sets.",
         "Kept in place under Advanced with the lines after it in [Setup]: \"AppVersion=1.0\" "
         "sets AppVersion, read through SetupSetting before it in [Code]."}},
+      // The condition that gives the directive stays whole.
+      {"setup_setting_before_condition.iss",
+       {{"AppName=Setup Setting Before Condition", "{#SetupSetting(\"AppVersion\")}", "#ifdef Beta",
+         "AppVersion=1.1-beta", "#else", "AppVersion=1.0", "#endif", "OutputBaseFilename="}},
+       {"Kept in place under Advanced: [Code] reads AppVersion through SetupSetting, which "
+        "[Setup] after it sets.",
+        "Kept in place under Advanced with the condition that holds it and the lines after it in "
+        "[Setup]: \"AppVersion=1.0\" sets AppVersion, read through SetupSetting before it in "
+        "[Code]."}},
       {"counter_between_sections.iss",
        {{"Filename: \"{app}\\step{#Count}.exe\"", "#expr Count++", "Name: \"{group}\\Step {#Count}\"",
          "#expr Count++", "DestName: \"step{#Count}.exe\""}},
@@ -884,6 +898,53 @@ TEST(ImportIssPosition, WhatANameDependsOnKeepsItsOrderAndIsReported) {
           warning.starts_with("The import did not read") ||
           warning.find("may differ") != std::string::npos)
         notes.push_back(warning);
+    EXPECT_EQ(notes, c.notes);
+  }
+}
+
+// A file the import did not read may bring any section: each part keeps its side of the
+// #include line, in whatever block the generated script writes the part.
+TEST(ImportIssPosition, PartsKeepTheirSidesOfAFileNotRead) {
+  const std::string not_read = ", whose file the import did not read";
+  const struct {
+    const char* script;
+    std::vector<std::string> in_order;
+    std::vector<std::string> notes;
+  } cases[] = {
+      // In [Code], which the generated script writes last: it stays before [Files].
+      {"[Code]\nprocedure A;\nbegin end;\n#include \"code.iss\"\n[Files]\nSource: a\n",
+       {"#include \"code.iss\"", "Source: a"},
+       {"Kept in place under Advanced: [Code] holds \"#include \"code.iss\"\"" + not_read +
+            ", which [Files] after it must follow.",
+        "Kept in place under Advanced: [Files] comes after \"#include \"code.iss\"\" in [Code]" +
+            not_read + "."}},
+      // In [Setup], after [Files]: the #include and the directives after it stay after [Files];
+      // those before it stay fields.
+      {"[Files]\nSource: a\n[Setup]\nAppName=A\n#include <s.iss>\nAppVersion=1\n",
+       {"AppName=A", "Source: \"a\"", "#include <s.iss>", "AppVersion=1"},
+       {"Kept in place under Advanced with the lines after it in [Setup]: \"#include <s.iss>\" "
+        "must come after [Files] before it: the import did not read its file."}},
+      // A [Setup] after it stays after it.
+      {"[Setup]\nAppName=A\n[Dirs]\n#include <d.iss>\n[Setup]\nAppVersion=1\n",
+       {"AppName=A", "#include <d.iss>", "AppVersion=1"},
+       {"Kept in place under Advanced with the lines after it in [Setup]: \"AppVersion=1\" comes "
+        "after \"#include <d.iss>\" in [Dirs]" + not_read + "."}},
+      // Before the first section every part comes after it as it is.
+      {"#include <v.iss>\n#define X 1\n[Setup]\nAppName={#X}\n[Files]\nSource: a\n",
+       {"#include <v.iss>", "#define X 1", "AppName={#X}", "Source: \"a\""}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto [project, report] = import_text(c.script);
+    const std::string script = generate(project);
+    std::size_t at = 0;
+    for (const std::string& line : c.in_order) {
+      at = script.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << " in order in\n" << script;
+    }
+    std::vector<std::string> notes;
+    for (const std::string& warning : report.warnings)
+      if (warning.starts_with("Kept in place")) notes.push_back(warning);
     EXPECT_EQ(notes, c.notes);
   }
 }

@@ -183,9 +183,8 @@ TEST(ClassifiedScript, HowEachLineChangesAName) {
 
 // An #include line does, in its place, what the lines of its file do, with the files those
 // include; in a [Setup] part their directives are set there. One whose file was not read may
-// change every name; after one whose file the import cannot see whole (not read, or holding
-// sections), every part but those of [Setup] keeps its side of it: the first line of each part
-// reads what it brings.
+// change every name; with one whose file the import cannot see whole (not read, or holding
+// sections), every part keeps its side of it: the first line of each part reads what it brings.
 TEST(ClassifiedScript, AnIncludeDoesWhatItsFileDoes) {
   const testing::FilesInMemory files{{
       {"C:\\s\\names.iss", "#define Dir \"d\"\n#sub Count\n#expr N++\n#endsub\n#include \"more.iss\"\n"},
@@ -204,8 +203,8 @@ TEST(ClassifiedScript, AnIncludeDoesWhatItsFileDoes) {
                       "[Code]\n#include \"run.iss\"\n",
                       false, &files),
               ElementsAre("0: changes N", "0: reads [contents]", "2: reads N", "2: reads [contents]",
-                          "3: changes N", "3: changes [contents]", "7: changes [contents]",
-                          "7: reads [contents]"));
+                          "3: changes N", "3: changes [contents]", "5: reads [contents]",
+                          "7: changes [contents]", "7: reads [contents]"));
 }
 
 // A line spread over several with "\" is one line, outside [Code]; its pieces stay at hand as
