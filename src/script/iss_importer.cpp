@@ -1499,6 +1499,8 @@ class PositionRule {
   std::string participle(const Event& e) const { return wording(e, Wording::participle); }
   // What cannot be seen of the file of #include line `n`: ", whose file the import did not read".
   std::string brings(std::size_t n) const;
+  // Where the generated script writes the line of `e`: "among the #defines at its top".
+  std::string written_at(const Event& e) const;
   std::string where(std::size_t part, std::size_t relative_to) const;
   // "[Run]", or "a line" for a line of the same part.
   std::string who(std::size_t part, std::size_t relative_to) const {
@@ -1657,6 +1659,29 @@ std::string PositionRule::wording(const Event& e, Wording form, bool by_itself) 
   if (e.use->via != NameUse::kDirect) out += " by calling " + names_.names[e.use->via].written;
   if (!by_itself && script_.lines[e.n].kind == LineKind::include) out += " through " + quoted(e.n);
   return out;
+}
+
+std::string PositionRule::written_at(const Event& e) const {
+  const std::string& part = script_.parts[script_.lines[e.n].part].name;
+  switch (e.place.slot) {
+    case Slot::defines:
+      return "among the #defines at its top";
+    case Slot::head:
+      return "before its [Setup]";
+    case Slot::fields:
+      return "among the directives of its [Setup]";
+    case Slot::custom_directives:
+      return "among the custom directives of its [Setup]";
+    case Slot::entries:
+      return "in its [" + std::string(ENTRY_SECTIONS[e.place.section]) + "]";
+    case Slot::custom:
+      return part.empty() ? "among its custom sections" : "in [" + part + "] among its custom sections";
+    case Slot::code:
+      return "in its [Code]";
+    case Slot::none:
+      break;
+  }
+  return "nowhere";
 }
 
 std::string PositionRule::brings(std::size_t n) const {
@@ -1833,15 +1858,15 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
   const std::string differs = named.contents
                                   ? "what the file of the #include brings may come elsewhere."
                                   : "a value of " + name + " may differ.";
+  // The places named are those of the generated script.
   const std::string text =
       a.place.slot == Slot::none
-          ? "The generated script does not write " + quoted(a.n) + " " +
-                where(line_a.part, script_.parts.size()) + ", which " +
-                (named.contents ? "comes" : phrase(a)) + " before " + quoted(b.n) + " " +
-                where(line_b.part, script_.parts.size()) + ": " + differs
-          : "The generated script writes " + quoted(b.n) + " " +
-                where(line_b.part, script_.parts.size()) + " before " + quoted(a.n) + " " +
-                where(line_a.part, script_.parts.size()) +
+          ? "The generated script does not write " + quoted(a.n) + " (" +
+                where(line_a.part, script_.parts.size()) + " of the script), which " +
+                (named.contents ? "comes" : phrase(a)) + " before " + quoted(b.n) +
+                ", written " + written_at(b) + ": " + differs
+          : "The generated script writes " + quoted(b.n) + " " + written_at(b) + ", before " +
+                quoted(a.n) + " " + written_at(a) +
                 ", which come the other way round in the script: " + differs;
   note_unresolved(text);
   return false;

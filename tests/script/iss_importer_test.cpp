@@ -949,6 +949,19 @@ TEST(ImportIssPosition, PartsKeepTheirSidesOfAFileNotRead) {
   }
 }
 
+// What the rule cannot keep is said, naming where the generated script writes each line: a
+// #define of the custom sections, which it writes at its top, read before it there.
+TEST(ImportIssPosition, WhatCannotBeKeptIsSaidOfTheGeneratedScript) {
+  const auto [project, report] = import_text(
+      "[Setup]\nAppName=A\n[Messages]\nBeveledLabel={#Defined(V) ? \"d\" : \"u\"}\n"
+      "[CustomMessages]\n#define V \"2\"\nHello={#V}\n");
+  EXPECT_THAT(report.warnings,
+              ::testing::Contains("The generated script writes \"#define V \"2\"\" among the "
+                                  "#defines at its top, before \"BeveledLabel={#Defined(V) ? \"d\" "
+                                  ": \"u\"}\" in [Messages] among its custom sections, which come "
+                                  "the other way round in the script: a value of V may differ."));
+}
+
 // What the rule cannot keep is said: directives that the generated script writes although the
 // script does not give them, read through SetupSetting after the generated [Setup].
 TEST(ImportIssPosition, DirectivesTheGeneratedScriptAddsAreReportedWhereTheyAreRead) {
