@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -656,6 +657,10 @@ class NameReader {
   // The [Setup] directives that the lines of included files set, with the line that includes
   // them: their text is the file's, which outlives the reading.
   std::vector<std::pair<std::uint32_t, std::string_view>> included_setup_;
+  // The files walked for each line of the script: a file that several lines of the files it
+  // includes name again does nothing more, and walking it again for each of them would take
+  // time that doubles with every such level.
+  std::set<std::pair<std::uint32_t, const ClassifiedScript*>> walked_;
   std::vector<std::uint32_t> unread_;  // lines whose #include reads a file not read, or deeper
   std::vector<std::uint32_t> opaque_;  // lines whose #include brings what cannot be seen whole
   DirectiveEffects found_;
@@ -680,7 +685,7 @@ void NameReader::include(const ClassifiedScript& script, std::size_t n,
     if (!inclusion->all_read) unread_.push_back(line);
     if (!inclusion->all_read || inclusion->sections) opaque_.push_back(line);
   }
-  if (!inclusion->file) return;
+  if (!inclusion->file || !walked_.emplace(line, inclusion->file).second) return;
   const ScriptLine& included_by = script.lines[n];
   walk(*inclusion->file, line,
        included_by.part ? std::string_view(script.part_of(included_by).lower) : context);

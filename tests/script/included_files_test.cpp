@@ -166,6 +166,23 @@ TEST(IncludedFiles, FilesThatCannotBeRead) {
   }
 }
 
+// Files that name the next one twice, forty deep: each is read once, and what the script's line
+// does is read once per file, not once per way to it.
+TEST(IncludedFiles, AFileReachedInManyWaysIsReadOnce) {
+  FilesInMemory disk;
+  for (int k = 0; k < 40; ++k)
+    disk.files["C:\\p\\s\\f" + std::to_string(k) + ".iss"] =
+        "#define N" + std::to_string(k) + "\n#include \"f" + std::to_string(k + 1) +
+        ".iss\"\n#include \"f" + std::to_string(k + 1) + ".iss\"\n";
+  disk.files["C:\\p\\s\\f40.iss"] = "#define Last\n";
+  const ClassifiedScript script("#include \"f0.iss\"\n{#Last}\n");
+  const IncludedFiles files(script, SCRIPT, disk.reader());
+  EXPECT_EQ(disk.asked->size(), 41u);
+  EXPECT_TRUE(first(script, files).all_read);
+  const ScriptNames names(script, &files);
+  EXPECT_EQ(names.uses.size(), 42u);  // N0 to N39 and Last defined on line 0, Last read on line 1
+}
+
 // Files including one another without end, each a new file, are followed only so far.
 TEST(IncludedFiles, IncludesWithoutEndStop) {
   const IncludeReader endless = [](const std::string& path) -> std::optional<std::string> {
