@@ -74,7 +74,6 @@ class IncludedFiles {
   /// The file that holds the #include line of an inclusion, as a Windows path (the script's own
   /// path, possibly empty, for the script).
   const std::string& path_of(const ClassifiedScript& script) const;
-  bool empty() const { return inclusions_.empty(); }
 
  private:
   struct File {
