@@ -15,7 +15,9 @@
 #endif
 
 #include "platform/file_io.h"
+#include "platform/host_fs.h"
 #include "platform/text.h"
+#include "script/included_files.h"
 #include "script/iss_generator.h"
 #include "script/script_defines.h"
 #include "script/script_lines.h"
@@ -85,6 +87,11 @@ const NumberDirective NUMBER_DIRECTIVES[] = {
     {"signtoolretrycount", &Project::sign_retry_count, "Invalid SignToolRetryCount preserved."},
     {"signtoolretrydelay", &Project::sign_retry_delay, "Invalid SignToolRetryDelay preserved."},
 };
+
+// The sections the compiler knows besides those, which the import keeps as written (lower
+// case); [ISSigKeys] came with Inno Setup 6.5. Any other section the compiler passes over.
+const std::set<std::string, std::less<>> NOT_EDITED_SECTIONS = {
+    "dirs", "ini", "messages", "custommessages", "langoptions", "issigkeys"};
 
 constexpr std::string_view UNKNOWN_SECTIONS_WARNING =
     "Unknown sections were preserved under Advanced.";
@@ -916,15 +923,33 @@ constexpr std::pair<std::string_view, std::string_view> ALWAYS_WRITTEN[] = {
     {"DisableReadyPage", "no"},   {"AllowNoIcons", "no"},       {"SolidCompression", "no"},
     {"DiskSpanning", "no"},       {"UseSetupLdr", "yes"},       {"OutputBaseFilename", "mysetup"}};
 
-// Where the script includes files: the import does not read them, and they may set [Setup]
-// directives of their own.
+// Where the script includes files that may set [Setup] directives of their own.
 enum class Includes { none, in_head, after_head };
 
+// The files the script includes that may set [Setup] directives: where the first of them is,
+// and which directives they set when the import read every one of them.
+struct IncludedSetup {
+  Includes where = Includes::none;
+  // One of them stands in the [Code] that the project keeps as its code.
+  bool in_code = false;
+  // The import read every one of them.
+  bool all_read = true;
+  // ... and `keys` are all they set: none sets one by an expression.
+  bool keys_known = true;
+  std::set<std::string, std::less<>> keys;  // lower case
+
+  bool may_set(std::string_view key) const {
+    return where != Includes::none && (!all_read || !keys_known || keys.contains(to_lower(key)));
+  }
+};
+
 // After the last line: the AppId that the compiler would have used, and what the generated
-// script will say differently from the script.
-// `includes_in_code`: an #include stands in the [Code] that the project keeps as its code.
-void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Includes includes,
-                  bool includes_in_code) {
+// script will say differently from the script. `as_read`: the value of a directive (its key in
+// lower case, its text) as the preprocessor reads it, where the import can tell.
+void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
+                  const IncludedSetup& included,
+                  const std::function<std::optional<std::string>(std::string_view, std::string_view)>& as_read) {
+  const Includes includes = included.where;
   const auto in_custom = [&](std::string_view key) {
     if (seen.given_elsewhere.contains(key)) return true;
     for (const std::string_view line : split_line_views(p.custom_setup_directives)) {
@@ -948,34 +973,58 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Inclu
   };
   if (!seen.mapped.contains("appid") && !in_custom("appid") && seen.mapped.contains("appname")) {
     p.app_id = p.app_name;
-    report.warnings.push_back("The script has no AppId, so the compiler used the AppName; "
-                              "the project keeps it as the AppId: " + p.app_id);
-    if (includes != Includes::none) guard("AppId", p.app_id);
+    // An AppName made by the preprocessor is given as it reads, where the import can tell.
+    std::string used = "the AppName";
+    if (p.app_name.find("{#") != std::string::npos) {
+      const auto value = as_read("appname", p.app_name);
+      used += value ? ", " + *value : ", whatever the preprocessor makes of " + p.app_name;
+    }
+    report.warnings.push_back("The script has no AppId, so the compiler used " + used +
+                              "; the project keeps it as the AppId: " + p.app_id);
+    if (included.may_set("appid")) guard("AppId", p.app_id);
   }
-  if (includes != Includes::none) {
-    for (const auto& [key, value] : ALWAYS_WRITTEN)
-      if (!seen.mapped.contains(to_lower(key)) && !in_custom(to_lower(key))) guard(key, value);
+  for (const auto& [key, value] : ALWAYS_WRITTEN)
+    if (included.may_set(key) && !seen.mapped.contains(to_lower(key)) && !in_custom(to_lower(key)))
+      guard(key, value);
+  // Which files, said as the import knows them: all read, some setting directives by
+  // expressions, or some not read.
+  std::string set_by;
+  if (included.all_read && included.keys_known) {
+    std::string keys;
+    for (std::size_t k = 0; k < guarded_keys.size(); ++k)
+      keys += (k == 0 ? "" : k + 1 == guarded_keys.size() ? " and " : ", ") +
+              std::string(guarded_keys[k]);
+    set_by = "The files the script includes set " + keys + ". Those directives are written "
+             "only where those files do not set them";
+  } else if (included.all_read) {
+    set_by = "The script includes files that set Setup directives by preprocessor expressions. "
+             "The Setup directives that the script does not set itself are written only where "
+             "those files do not set them";
   }
   if (!guarded.empty() && includes == Includes::in_head) {
     p.custom_setup_directives += guarded;
-    report.warnings.emplace_back(
-        "The script includes files that the import does not read. The Setup directives that "
-        "the script does not set itself are written only where those files do not set them: "
-        "see the custom Setup directives.");
+    report.warnings.push_back(
+        !set_by.empty()
+            ? set_by + ": see the custom Setup directives."
+            : "The script includes files that the import does not read. The Setup directives that "
+              "the script does not set itself are written only where those files do not set them: "
+              "see the custom Setup directives.");
   } else if (!guarded.empty()) {
     // A file included after [Setup] sets its directives where it stands: the test whether it
     // set one has to come after it, at the end of the script (the compiler joins the [Setup]
     // sections), and the generated [Setup] then leaves those directives to it.
     if (!p.custom_iss_sections.empty()) p.custom_iss_sections += "\n\n";
     p.custom_iss_sections += "[Setup]\n" + trim(guarded);
-    report.warnings.emplace_back(
-        "The script includes files after its [Setup] section that the import does not read. "
-        "The Setup directives that the script does not set itself are written only where those "
-        "files do not set them, in a [Setup] section at the end of the custom sections under "
-        "Advanced.");
+    report.warnings.push_back(
+        !set_by.empty()
+            ? set_by + ", in a [Setup] section at the end of the custom sections under Advanced."
+            : "The script includes files after its [Setup] section that the import does not "
+              "read. The Setup directives that the script does not set itself are written only "
+              "where those files do not set them, in a [Setup] section at the end of the custom "
+              "sections under Advanced.");
     // The project's code is written after the custom sections: what a file included there sets
     // comes after the test.
-    if (includes_in_code) {
+    if (included.in_code) {
       std::string keys;
       for (const std::string_view key : guarded_keys)
         keys += (keys.empty() ? "" : ", ") + std::string(key);
@@ -991,13 +1040,16 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen, Inclu
         "generated script has no SignTool line. Turn signing on and give the sign command on the "
         "Signing page to sign again.");
   if (!trim_view(p.publisher_url).empty()) {
+    std::string url = p.publisher_url;
+    if (url.find("{#") != std::string::npos)
+      if (const auto value = as_read("apppublisherurl", url)) url = *value;
     for (const auto& [key, value] : {std::pair<std::string_view, const std::string*>{
                                          "AppSupportURL", &p.support_url},
                                      {"AppUpdatesURL", &p.updates_url}}) {
       if (value->empty() && !in_custom(to_lower(key)))
         report.warnings.push_back("The script has no " + std::string(key) +
                                   "; the generated script gives it the AppPublisherURL value " +
-                                  p.publisher_url + ".");
+                                  url + ".");
     }
   }
 }
@@ -1065,8 +1117,12 @@ void import_entry_line(Project& project, ImportReport& report, const std::string
   if (fields.empty()) {
     // A line with no parameter at all has nothing an entry could hold; an entry of defaults
     // would lose the line and write an entry the compiler rejects.
+    // One made by an inline expression gets its parameters when the preprocessor expands it.
     keep_line(project, report, section, line,
-              "[" + section + "] line preserved unchanged because it has no parameters: " +
+              "[" + section + "] line preserved unchanged because " +
+                  (line.find("{#") != std::string_view::npos
+                       ? "a preprocessor expression gives its parameters: "
+                       : "it has no parameters: ") +
                   trim(line));
     return;
   }
@@ -1357,8 +1413,9 @@ struct FieldDirectives {
 
 class PositionRule {
  public:
-  // Reads what the lines of `script` do with the preprocessor's names.
-  explicit PositionRule(const ClassifiedScript& script);
+  // Reads what the lines of `script`, and of the files `included` read for it, do with the
+  // preprocessor's names.
+  PositionRule(const ClassifiedScript& script, const IncludedFiles& included);
 
   // False when no line reads a name that another changes and no name is changed twice: the
   // places are then not recorded at all.
@@ -1368,6 +1425,9 @@ class PositionRule {
   bool stays(std::size_t n) const { return has(n, kStays); }
   bool custom(std::size_t n) const { return has(n, kCustom); }
   bool hoisted(std::size_t n) const { return has(n, kHoisted) && !has(n, kStays); }
+  // Line `n` of [Setup] and the lines after it in its part stay in their place among the custom
+  // sections.
+  bool rest_of_setup(std::size_t n) const { return has(n, kSetupRest); }
   // The report's sentence for line `n` or part `p`, or nullptr.
   const std::string* line_note(std::size_t n) const {
     if (line_notes_.empty()) return nullptr;
@@ -1385,6 +1445,11 @@ class PositionRule {
   }
   // What the rule could not keep, for the report.
   const std::vector<std::string>& unresolved() const { return unresolved_; }
+  // `text`, of line `n`, with each inline expression that only names a variable replaced by
+  // its value as the preprocessor reads it there: where the last change of the variable before
+  // that line is a #define of a string or a whole number outside any condition. Nothing when
+  // an expression is any other.
+  std::optional<std::string> as_read(std::string_view text, std::size_t n) const;
 
   // Checks the places of a run (one per line); true when it decided more, so that the import
   // runs again. `fields`: the directives that the fields of what the run made give.
@@ -1394,6 +1459,7 @@ class PositionRule {
   static constexpr std::uint8_t kStays = 1;    // a #define stays where it stands
   static constexpr std::uint8_t kCustom = 2;   // a directive of [Setup] stays among the custom ones
   static constexpr std::uint8_t kHoisted = 4;  // a #define of [Code] goes to the defines
+  static constexpr std::uint8_t kSetupRest = 8;  // the rest of a [Setup] part from the line stays
 
   struct Event {
     std::uint32_t n;
@@ -1409,6 +1475,13 @@ class PositionRule {
   // which may define what its value reads.
   bool free_of_conditions_and_includes(std::size_t n) const;
   bool hold(std::size_t part, std::string note);
+  // Keeps the line of [Setup] of `e` in its place among the custom sections, with the lines
+  // after it in its part (from the condition that holds it, when one does), instead of the
+  // whole section; `why` follows the line in the report.
+  bool keep_setup_rest(const Event& e, const std::string& why);
+  bool in_mapped_setup(const Event& e) const {
+    return e.place.slot == Slot::fields || e.place.slot == Slot::custom_directives;
+  }
   bool resolve(const Event& a, const Event& b);
   // Adds `text` to what the rule could not keep, unless it is there already.
   void note_unresolved(std::string text) {
@@ -1420,9 +1493,14 @@ class PositionRule {
 
   // Sentences of the report.
   enum class Wording { with_name, bare, participle };
-  std::string wording(const Event& e, Wording form) const;
+  // `by_itself`: the sentence names the line already, so an #include line is not named again.
+  std::string wording(const Event& e, Wording form, bool by_itself = false) const;
   std::string phrase(const Event& e) const { return wording(e, Wording::with_name); }
   std::string participle(const Event& e) const { return wording(e, Wording::participle); }
+  // What cannot be seen of the file of #include line `n`: ", whose file the import did not read".
+  std::string brings(std::size_t n) const;
+  // Where the generated script writes the line of `e`: "among the #defines at its top".
+  std::string written_at(const Event& e) const;
   std::string where(std::size_t part, std::size_t relative_to) const;
   // "[Run]", or "a line" for a line of the same part.
   std::string who(std::size_t part, std::size_t relative_to) const {
@@ -1431,6 +1509,7 @@ class PositionRule {
   std::string quoted(std::size_t n) const;
 
   const ClassifiedScript& script_;
+  const IncludedFiles& included_;
   const ScriptNames names_;
   bool active_ = false;
   std::vector<std::uint8_t> flags_;  // per line, once something is decided
@@ -1441,12 +1520,17 @@ class PositionRule {
   std::vector<std::uint32_t> first_change_;  // per name: the line that changes it first, or none
 };
 
-PositionRule::PositionRule(const ClassifiedScript& script)
-    : script_(script), names_(script), first_change_(names_.names.size(), UINT32_MAX) {
+PositionRule::PositionRule(const ClassifiedScript& script, const IncludedFiles& included)
+    : script_(script),
+      included_(included),
+      names_(script, &included),
+      first_change_(names_.names.size(), UINT32_MAX) {
   std::vector<std::pair<int, int>> counts(names_.names.size());  // changes, reads
   for (const NameUse& use : names_.uses) {
     ++(use.effect == NameEffect::changes ? counts[use.name].first : counts[use.name].second);
-    if (use.effect == NameEffect::changes)
+    // An #include of a file not read may change a name: a #define after it defines it, again
+    // or not.
+    if (use.effect == NameEffect::changes && use.how != Change::maybe)
       first_change_[use.name] = std::min(first_change_[use.name], use.line);
   }
   for (std::size_t k = 0; k < counts.size() && !active_; ++k) {
@@ -1462,6 +1546,48 @@ bool PositionRule::decide(std::size_t n, std::uint8_t flag, std::string note) {
   if (flag == kStays) staying_.push_back(n);
   line_notes_[n] = std::move(note);
   return true;
+}
+
+std::optional<std::string> PositionRule::as_read(std::string_view text, std::size_t n) const {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = text.find("{#"); at != std::string_view::npos; at = text.find("{#", from)) {
+    out += text.substr(from, at - from);
+    const std::size_t end = bracket_end(text, at);
+    if (end == text.size() && text.back() != '}') return std::nullopt;
+    const std::string_view named = trim_view(text.substr(at + 2, end - at - 3));
+    from = end;
+    // The variable's last change before the line, a #define outside any condition.
+    const NameUse* given = nullptr;
+    for (const NameUse& use : names_.uses) {
+      if (use.line >= n) break;
+      if (use.effect == NameEffect::changes && !names_.names[use.name].setup &&
+          iequals(names_.names[use.name].written, named))
+        given = &use;
+    }
+    if (!given || given->how != Change::define || given->via != NameUse::kDirect) return std::nullopt;
+    const ScriptLine& line = script_.lines[given->line];
+    if (line.kind != LineKind::define) return std::nullopt;
+    int depth = 0;
+    for (const std::size_t d : script_.directives) {
+      if (d >= given->line) break;
+      if (script_.lines[d].kind == LineKind::opens) ++depth;
+      if (script_.lines[d].kind == LineKind::closes && depth > 0) --depth;
+    }
+    const auto define = parse_define(line.stripped());
+    if (depth > 0 || !define) return std::nullopt;
+    const std::string& value = define->value;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
+        value.find('"', 1) == value.size() - 1) {
+      out += value.substr(1, value.size() - 2);
+    } else if (const auto number = parse_whole_number(value)) {
+      out += std::to_string(*number);
+    } else {
+      return std::nullopt;
+    }
+  }
+  out += text.substr(from);
+  return out;
 }
 
 bool PositionRule::free_of_conditions_and_includes(std::size_t n) const {
@@ -1497,27 +1623,93 @@ std::string PositionRule::where(std::size_t part, std::size_t relative_to) const
 }
 
 // What line `e` does with its name, for the report: with the name ("uses AppVer", "reads
-// AppName through SetupSetting", "defines AppVer again"), without it ("uses"), or as a
-// participle ("used").
-std::string PositionRule::wording(const Event& e, Wording form) const {
+// AppName through SetupSetting", "defines AppVer again", "changes Count by calling Step"),
+// without it ("uses"), or as a participle ("used"). A change that an #include line makes is
+// said to come through it, unless the sentence names that line already.
+std::string PositionRule::wording(const Event& e, Wording form, bool by_itself) const {
   const PreprocessorName& name = names_.names[e.use->name];
   const auto put = [&](std::string_view verb, std::string_view after, std::string_view participle) {
-    if (form == Wording::participle) return std::string(participle);
-    std::string out(verb);
+    std::string out(form == Wording::participle ? participle : verb);
     if (form == Wording::with_name) out += " " + name.written;
-    if (!after.empty()) out += " " + std::string(after);
+    if (form != Wording::participle && !after.empty()) out += " " + std::string(after);
     return out;
   };
   if (e.use->effect == NameEffect::reads)
     return name.setup ? put("reads", "through SetupSetting", "read through SetupSetting")
                       : put("uses", "", "used");
-  if (name.setup) return put("sets", "", "set");
-  std::string_view word = trim_left_view(script_.lines[e.n].stripped().substr(1));
-  word = word.substr(0, word.find_first_of(" \t"));
-  if (lower_equals(word, "undef") || lower_equals(word, "x"))
-    return put("undefines", "", "undefined");
-  if (first_change_[e.use->name] < e.n) return put("defines", "again", "defined again");
-  return put("defines", "", "defined");
+  std::string out;
+  const bool again = first_change_[e.use->name] < e.n;
+  switch (e.use->how) {
+    case Change::undefine:
+      out = put("undefines", "", "undefined");
+      break;
+    case Change::assign:
+      out = put("changes", "", "changed");
+      break;
+    case Change::set:
+      out = put("sets", "", "set");
+      break;
+    case Change::maybe:
+      out = name.setup ? put("may set", "", "perhaps set") : put("may change", "", "perhaps changed");
+      break;
+    default:
+      out = again ? put("defines", "again", "defined again") : put("defines", "", "defined");
+      break;
+  }
+  if (e.use->via != NameUse::kDirect) out += " by calling " + names_.names[e.use->via].written;
+  if (!by_itself && script_.lines[e.n].kind == LineKind::include) out += " through " + quoted(e.n);
+  return out;
+}
+
+std::string PositionRule::written_at(const Event& e) const {
+  const std::string& part = script_.parts[script_.lines[e.n].part].name;
+  switch (e.place.slot) {
+    case Slot::defines:
+      return "among the #defines at its top";
+    case Slot::head:
+      return "before its [Setup]";
+    case Slot::fields:
+      return "among the directives of its [Setup]";
+    case Slot::custom_directives:
+      return "among the custom directives of its [Setup]";
+    case Slot::entries:
+      return "in its [" + std::string(ENTRY_SECTIONS[e.place.section]) + "]";
+    case Slot::custom:
+      return part.empty() ? "among its custom sections" : "in [" + part + "] among its custom sections";
+    case Slot::code:
+      return "in its [Code]";
+    case Slot::none:
+      break;
+  }
+  return "nowhere";
+}
+
+std::string PositionRule::brings(std::size_t n) const {
+  const Inclusion* inclusion = included_.at(script_, n);
+  if (inclusion && inclusion->all_read) return ", whose file holds section headers of its own";
+  return ", whose file the import did not read";
+}
+
+bool PositionRule::keep_setup_rest(const Event& e, const std::string& why) {
+  // From the outermost condition that holds the line within its part, so that no condition is
+  // parted from its #endif.
+  const std::size_t header = script_.parts[script_.lines[e.n].part].header;
+  std::size_t from = e.n;
+  int depth = 0;
+  std::size_t opened = e.n;
+  for (std::size_t n = header + 1; n < e.n; ++n) {
+    const LineKind kind = script_.lines[n].kind;
+    if (kind == LineKind::opens && depth++ == 0) opened = n;
+    if (kind == LineKind::closes && depth > 0) --depth;
+  }
+  if (depth > 0) from = opened;
+  for (std::size_t n = header + 1; n < from; ++n)
+    if (has(n, kSetupRest)) return false;  // kept from an earlier line already
+  return decide(from, kSetupRest,
+                "Kept in place under Advanced with " +
+                    std::string(from == e.n ? "" : "the condition that holds it and ") +
+                    "the lines after it in [" + script_.parts[script_.lines[e.n].part].name +
+                    "]: " + quoted(e.n) + " " + why);
 }
 
 void PositionRule::check_name(const std::vector<Event>& writers, const std::vector<Event>& readers,
@@ -1569,9 +1761,51 @@ void PositionRule::check_name(const std::vector<Event>& writers, const std::vect
 bool PositionRule::resolve(const Event& a, const Event& b) {
   const ScriptLine& line_a = script_.lines[a.n];
   const ScriptLine& line_b = script_.lines[b.n];
-  const std::string name = names_.names[b.use->name].written;
-  const std::string because =
-      phrase(b) + ", " + participle(a) + " before it " + where(line_a.part, line_b.part) + ".";
+  const PreprocessorName& named = names_.names[b.use->name];
+  const std::string name = named.written;
+  // Why `b` (or its part) stays, after its own description; why `a`'s part stays, after its
+  // name; why `a`, a line of [Setup], stays, after the line. What an #include brings that the
+  // import cannot see is no name: each part keeps its side of the #include line.
+  std::string because;
+  std::string b_line_because;
+  std::string a_kept_because;
+  std::string a_line_because;
+  if (named.contents) {
+    const bool a_includes = a.use->effect == NameEffect::changes;
+    const std::size_t include = a_includes ? a.n : b.n;
+    const std::size_t other_part = script_.lines[a_includes ? b.n : a.n].part;
+    const std::size_t include_part = script_.lines[include].part;
+    const std::string line_and_file = quoted(include) + brings(include);
+    const Inclusion* inclusion = included_.at(script_, include);
+    const std::string reason = inclusion && inclusion->all_read
+                                   ? "its file holds section headers of its own"
+                                   : "the import did not read its file";
+    if (a_includes) {
+      because = "comes after " + quoted(include) + " " + where(include_part, other_part) +
+                brings(include) + ".";
+      b_line_because = because;
+      a_kept_because = "holds " + line_and_file + ", which " + who(other_part, include_part) +
+                       " after it must follow.";
+      a_line_because = "must come before " + who(other_part, include_part) +
+                       " after it: " + reason + ".";
+    } else {
+      because = "holds " + line_and_file + ", which " + who(other_part, include_part) +
+                " before it must precede.";
+      b_line_because = "must come after " + who(other_part, include_part) + " before it: " +
+                       reason + ".";
+      a_kept_because = "comes before " + quoted(include) + " " + where(include_part, other_part) +
+                       brings(include) + ".";
+      a_line_because = a_kept_because;
+    }
+  } else {
+    because = phrase(b) + ", " + participle(a) + " before it " + where(line_a.part, line_b.part) + ".";
+    b_line_because = wording(b, Wording::with_name, true) + ", " + participle(a) + " before it " +
+                     where(line_a.part, line_b.part) + ".";
+    a_kept_because = phrase(a) + ", which " + who(line_b.part, line_a.part) + " after it " +
+                     wording(b, Wording::bare) + ".";
+    a_line_because = wording(a, Wording::with_name, true) + ", which " +
+                     who(line_b.part, line_a.part) + " after it " + wording(b, Wording::bare) + ".";
+  }
   if (a.place.slot != Slot::none) {
     // A #define the import moved to the defines, or into the lines before [Setup]: it stays.
     if (line_b.kind == LineKind::define &&
@@ -1595,38 +1829,45 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
                    who(line_b.part, line_a.part) + " after it " + phrase(b) +
                    " and the generated script writes [Code] last."))
       return true;
+    // A part kept in its place goes among the custom sections; of a [Setup] that the import
+    // maps, only the line and the lines after it go there, and its directives before them stay
+    // fields.
+    const auto keep_a = [&] {
+      if (in_mapped_setup(a)) return keep_setup_rest(a, a_line_because);
+      return hold(line_a.part, "Kept in place under Advanced: [" + script_.parts[line_a.part].name +
+                                   "] " + a_kept_because);
+    };
+    const auto keep_b = [&] {
+      if (in_mapped_setup(b)) return keep_setup_rest(b, b_line_because);
+      return hold(line_b.part,
+                  "Kept in place under Advanced: [" + script_.parts[line_b.part].name + "] " + because);
+    };
     // A #define that the generated script takes out of the custom sections: the line before it
     // joins them too, so that it stays.
-    const std::string a_kept = "Kept in place under Advanced: [" +
-                               script_.parts[line_a.part].name + "] " + phrase(a) + ", which " +
-                               who(line_b.part, line_a.part) + " after it " +
-                               wording(b, Wording::bare) + ".";
     if (b.place.slot == Slot::defines && b.place.section == 1) {
-      if (a.place.slot != Slot::head && a.place.slot != Slot::custom && hold(line_a.part, a_kept))
-        return true;
+      if (a.place.slot != Slot::head && a.place.slot != Slot::custom && keep_a()) return true;
     } else {
       // Sections: the later one stays among the custom sections, which keep the script's order,
       // and so does the earlier one when it is written after them.
       bool held = false;
-      if (a.place.slot > Slot::custom) held = hold(line_a.part, a_kept);
-      if (b.place.slot != Slot::custom && b.place.slot != Slot::head)
-        held = hold(line_b.part, "Kept in place under Advanced: [" +
-                                     script_.parts[line_b.part].name + "] " + because) ||
-               held;
+      if (a.place.slot > Slot::custom) held = keep_a();
+      if (b.place.slot != Slot::custom && b.place.slot != Slot::head) held = keep_b() || held;
       if (held) return true;
     }
   }
+  const std::string differs = named.contents
+                                  ? "what the file of the #include brings may come elsewhere."
+                                  : "a value of " + name + " may differ.";
+  // The places named are those of the generated script.
   const std::string text =
       a.place.slot == Slot::none
-          ? "The generated script does not write " + quoted(a.n) + " " +
-                where(line_a.part, script_.parts.size()) + ", which " + phrase(a) +
-                " before " + quoted(b.n) + " " + where(line_b.part, script_.parts.size()) +
-                ": a value of " + name + " may differ."
-          : "The generated script writes " + quoted(b.n) + " " +
-                where(line_b.part, script_.parts.size()) + " before " + quoted(a.n) + " " +
-                where(line_a.part, script_.parts.size()) +
-                ", which come the other way round in the script: a value of " + name +
-                " may differ.";
+          ? "The generated script does not write " + quoted(a.n) + " (" +
+                where(line_a.part, script_.parts.size()) + " of the script), which " +
+                (named.contents ? "comes" : phrase(a)) + " before " + quoted(b.n) +
+                ", written " + written_at(b) + ": " + differs
+          : "The generated script writes " + quoted(b.n) + " " + written_at(b) + ", before " +
+                quoted(a.n) + " " + written_at(a) +
+                ", which come the other way round in the script: " + differs;
   note_unresolved(text);
   return false;
 }
@@ -1715,9 +1956,9 @@ const char* held_because(Held held) {
 
 class ScriptImport {
  public:
-  ScriptImport(const ClassifiedScript& script, Project& project, ImportReport& report,
-               const PositionRule& rule)
-      : script_(script), project_(project), report_(report), rule_(rule) {}
+  ScriptImport(const ClassifiedScript& script, const IncludedFiles& included, Project& project,
+               ImportReport& report, const PositionRule& rule)
+      : script_(script), included_(included), project_(project), report_(report), rule_(rule) {}
 
   void run();
   // Where the generated script writes each line (when the rule is active).
@@ -1734,8 +1975,12 @@ class ScriptImport {
   void take_placed_line(const ScriptLine& line);
   // Kept inline: it is asked of every line.
   [[gnu::always_inline]] inline void read_line(const ScriptLine& line);
-  Includes includes() const;
-  bool includes_in_code() const;
+  // From line `line` on, the [Setup] part being read goes to the custom sections as written.
+  void setup_rest_to_custom(const ScriptLine& line);
+  void note_custom_section(const SectionPart& part);
+  IncludedSetup included_setup() const;
+  // The sentences that say which sections and lines went to the custom sections, and why.
+  void report_custom_sections();
   // The script's line `n` (SIZE_MAX: a line of the import's own) goes to the custom sections.
   void to_custom(std::string_view text, std::size_t n);
   std::size_t index_of(const ScriptLine& line) const {
@@ -1744,6 +1989,7 @@ class ScriptImport {
   void finish_places();
 
   const ClassifiedScript& script_;
+  const IncludedFiles& included_;
   Project& project_;
   ImportReport& report_;
   const PositionRule& rule_;
@@ -1763,6 +2009,15 @@ class ScriptImport {
   bool to_custom_ = true;  // its lines go to the custom sections as written
   bool keep_as_written_ = false;  // an entry section kept as written
   const SectionRule* entry_rule_ = nullptr;  // of an entry section that is mapped
+  // In [Setup]: an #include came before whose file the import cannot see whole; what follows it
+  // may be in another section, and keeps its place among the custom directives.
+  bool after_unseen_include_ = false;
+
+  // What went to the custom sections: sections the compiler knows that the program does not
+  // edit (as written, each once), sections it does not know, lines before the first section.
+  std::vector<std::string> not_edited_;
+  bool unknown_section_ = false;
+  bool head_kept_ = false;
 
   std::vector<std::string_view> unknown_sections_;  // the custom sections' lines
   std::deque<std::string> made_;  // lines the import writes there itself
@@ -1894,13 +2149,28 @@ void ScriptImport::finish_places() {
       places_[n] = Place{Slot::fields, 0, false, *rank};
 }
 
+// A section the import does not map goes to the custom sections: one the compiler knows, or
+// one it passes over.
+void ScriptImport::note_custom_section(const SectionPart& part) {
+  if (KNOWN_SECTIONS.contains(part.lower)) return;
+  if (!NOT_EDITED_SECTIONS.contains(part.lower))
+    unknown_section_ = true;
+  else if (std::find(not_edited_.begin(), not_edited_.end(), part.name) == not_edited_.end())
+    not_edited_.push_back(part.name);
+}
+
 void ScriptImport::enter_part(const ScriptLine& header) {
   const SectionPart& part = script_.part_of(header);
   const Held held = held_[header.part];
-  if (!head_done_) head_lines_ = unknown_sections_.size();
+  if (!head_done_) {
+    head_lines_ = unknown_sections_.size();
+    head_kept_ = !unknown_sections_.empty();
+  }
   head_done_ = true;
+  after_unseen_include_ = false;
   section_ = part.name;
   sl_ = part.lower;
+  note_custom_section(part);
   const bool known = KNOWN_SECTIONS.contains(sl_);
   const bool mapped = known && held == Held::no;
   in_setup_ = mapped && sl_ == "setup";
@@ -1955,8 +2225,10 @@ void ScriptImport::keep_block(const HeaderBlock& block) {
   for (std::size_t n = block.open; n < block.end; ++n)
     for (const std::string_view written : script_.written(script_.lines[n]))
       to_custom(trim_right_view(written), n);
-  for (const std::uint32_t part : block.parts)
+  for (const std::uint32_t part : block.parts) {
     report_.preserved_sections.push_back(script_.parts[part].name);
+    note_custom_section(script_.parts[part]);
+  }
   report_.warnings.push_back("The lines from \"" +
                              std::string(script_.lines[block.open].stripped()) +
                              "\" to its #endif were preserved unchanged under Advanced because "
@@ -1964,11 +2236,14 @@ void ScriptImport::keep_block(const HeaderBlock& block) {
   const SectionPart& last = script_.parts[block.parts.back()];
   section_ = last.name;
   sl_ = last.lower;
-  in_setup_ = in_code_ = keep_as_written_ = false;
+  in_setup_ = in_code_ = keep_as_written_ = after_unseen_include_ = false;
   code_part_ = sl_ == "code";
   to_custom_ = true;
   entry_rule_ = nullptr;
-  if (!head_done_) head_lines_ = unknown_sections_.size();
+  if (!head_done_) {
+    head_lines_ = unknown_sections_.size();
+    head_kept_ = head_lines_ > 0;
+  }
   head_done_ = directive_after_head_ = true;
 }
 
@@ -1978,7 +2253,8 @@ void ScriptImport::take_placed_line(const ScriptLine& line) {
   const std::size_t n = index_of(line);
   // A decision about a line of a part that is kept as written anyway changes nothing.
   if (const std::string* note = rule_.line_note(n);
-      note && (rule_.custom(n) ? in_setup_ : rule_.hoisted(n) ? in_code_ : !to_custom_ && !keep_as_written_))
+      note && !rule_.rest_of_setup(n) &&
+      (rule_.custom(n) ? in_setup_ : rule_.hoisted(n) ? in_code_ : !to_custom_ && !keep_as_written_))
     report_.warnings.push_back(*note);
   const std::size_t custom = unknown_sections_.size();
   const std::size_t head = head_lines_;
@@ -2011,6 +2287,7 @@ void ScriptImport::take_placed_line(const ScriptLine& line) {
 }
 
 inline void ScriptImport::read_line(const ScriptLine& line) {
+  if (in_setup_ && rule_.rest_of_setup(index_of(line))) setup_rest_to_custom(line);
   if (!in_code_) {
     if (head_done_ && is_directive_kind(line.kind)) directive_after_head_ = true;
     if (line.kind == LineKind::opens) ++depth_;
@@ -2057,8 +2334,13 @@ inline void ScriptImport::read_line(const ScriptLine& line) {
     }
   }
   if (in_setup_) {
-    import_setup_line(project_, report_, line.text, depth_ > 0 || rule_.custom(index_of(line)),
+    import_setup_line(project_, report_, line.text,
+                      depth_ > 0 || after_unseen_include_ || rule_.custom(index_of(line)),
                       setup_seen_);
+    if (line.kind == LineKind::include && !after_unseen_include_) {
+      const Inclusion* inclusion = included_.at(script_, index_of(line));
+      after_unseen_include_ = !inclusion || !inclusion->all_read || inclusion->sections;
+    }
   } else if (entry_rule_) {
     const std::size_t files = project_.files.size();
     import_entry_line(project_, report_, section_, sl_, *entry_rule_, line.text, fields_, names_,
@@ -2075,25 +2357,55 @@ inline void ScriptImport::read_line(const ScriptLine& line) {
   }
 }
 
-Includes ScriptImport::includes() const {
-  Includes found = Includes::none;
+void ScriptImport::setup_rest_to_custom(const ScriptLine& line) {
+  if (const std::string* note = rule_.line_note(index_of(line))) report_.warnings.push_back(*note);
+  to_custom(made_.emplace_back("[" + section_ + "]"), SIZE_MAX);
+  report_.preserved_sections.push_back(section_);
+  in_setup_ = false;
+  to_custom_ = true;
+  // The generated [Setup] leaves these directives to the custom section that gives them.
+  const std::size_t end = script_.part_end(line.part);
+  for (std::size_t n = index_of(line); n < end; ++n)
+    if (const std::string_view key = directive_key(script_.lines[n].stripped()); !key.empty())
+      setup_seen_.given_elsewhere.insert(to_lower(key));
+}
+
+IncludedSetup ScriptImport::included_setup() const {
+  IncludedSetup found;
   for (const std::size_t n : script_.directives) {
     const ScriptLine& line = script_.lines[n];
     if (line.kind != LineKind::include) continue;
-    if (line.part != 0) return Includes::after_head;
-    found = Includes::in_head;
+    // A file the import read that sets no directive changes nothing here.
+    const Inclusion* inclusion = included_.at(script_, n);
+    const bool read = inclusion && inclusion->all_read;
+    if (read && inclusion->setup_keys_known && inclusion->setup_keys.empty()) continue;
+    found.all_read = found.all_read && read;
+    if (read) {
+      found.keys.insert(inclusion->setup_keys.begin(), inclusion->setup_keys.end());
+      found.keys_known = found.keys_known && inclusion->setup_keys_known;
+    }
+    if (found.where != Includes::after_head)
+      found.where = line.part != 0 ? Includes::after_head : Includes::in_head;
+    found.in_code = found.in_code ||
+                    (held_[line.part] == Held::no && script_.part_of(line).lower == "code");
   }
   return found;
 }
 
-bool ScriptImport::includes_in_code() const {
-  for (const std::size_t n : script_.directives) {
-    const ScriptLine& line = script_.lines[n];
-    if (line.kind == LineKind::include && held_[line.part] == Held::no &&
-        script_.part_of(line).lower == "code")
-      return true;
+void ScriptImport::report_custom_sections() {
+  if (!head_done_) head_kept_ = !unknown_sections_.empty();
+  if (!not_edited_.empty()) {
+    std::string names;
+    for (std::size_t k = 0; k < not_edited_.size(); ++k)
+      names += (k == 0 ? "[" : k + 1 == not_edited_.size() ? " and [" : ", [") + not_edited_[k] + "]";
+    report_.warnings.push_back((not_edited_.size() == 1 ? "The section " : "The sections ") +
+                               names + ", which the program does not edit, " +
+                               (not_edited_.size() == 1 ? "was" : "were") +
+                               " preserved under Advanced.");
   }
-  return false;
+  if (unknown_section_) report_.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
+  if (head_kept_)
+    report_.warnings.emplace_back("The lines before the first section were preserved under Advanced.");
 }
 
 template <class TakeLine>
@@ -2136,10 +2448,56 @@ void ScriptImport::run() {
   }
   if (!unknown_sections_.empty()) {
     project_.custom_iss_sections = trim(join_views(unknown_sections_));
-    report_.warnings.emplace_back(UNKNOWN_SECTIONS_WARNING);
+    report_custom_sections();
   }
-  finish_setup(project_, report_, setup_seen_, includes(), includes_in_code());
+  finish_setup(project_, report_, setup_seen_, included_setup(),
+               [this](std::string_view key, std::string_view text) -> std::optional<std::string> {
+                 // The line that gave the directive last.
+                 for (std::size_t n = script_.lines.size(); n-- > 0;) {
+                   const ScriptLine& line = script_.lines[n];
+                   if (line.kind == LineKind::text && script_.part_of(line).lower == "setup" &&
+                       lower_equals(directive_key(line.stripped()), key))
+                     return rule_.as_read(text, n);
+                 }
+                 return std::nullopt;
+               });
   finish_places();
+}
+
+// Says of each #include line of `script` whose file the import did not read, or that includes
+// one not read however deep, which line that is and why.
+void report_unread_includes(const ClassifiedScript& script, const IncludedFiles& included,
+                            ImportReport& report) {
+  const std::string counts =
+      " The line counts as changing every preprocessor name, and the parts of the script before "
+      "and after it stay on their sides of it.";
+  for (const std::size_t n : script.directives) {
+    const Inclusion* inclusion = included.at(script, n);
+    if (!inclusion || inclusion->all_read) continue;
+    const std::string line = "\"" + std::string(script.lines[n].stripped()) + "\"";
+    if (!inclusion->file) {
+      report.warnings.push_back("The import did not read the file of " + line + ": " +
+                                inclusion->unread + "." + counts);
+      continue;
+    }
+    // The first line not read, deeper down.
+    for (const ClassifiedScript* file = inclusion->file; file;) {
+      const ClassifiedScript* next = nullptr;
+      for (const std::size_t d : file->directives) {
+        const Inclusion* deeper = included.at(*file, d);
+        if (!deeper || deeper->all_read) continue;
+        if (!deeper->file)
+          report.warnings.push_back("The import did not read the file of \"" +
+                                    std::string(file->lines[d].stripped()) + "\" in " +
+                                    included.path_of(*file) + ", which " + line +
+                                    " includes: " + deeper->unread + "." + counts);
+        else
+          next = deeper->file;
+        break;
+      }
+      file = next;
+    }
+  }
 }
 
 }  // namespace
@@ -2206,11 +2564,19 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
 
 // ---- The import ----
 
-std::pair<Project, ImportReport> import_iss(std::string_view path) {
-  return import_iss_bytes(read_regular_file(path));
+IncludeReader included_files_on_disk() {
+  return [](const std::string& path) -> std::optional<std::string> {
+    if (!path_exists(path)) return std::nullopt;
+    return read_regular_file(path, MAX_INCLUDED_FILE_BYTES);
+  };
 }
 
-std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
+std::pair<Project, ImportReport> import_iss(std::string_view path) {
+  return import_iss_bytes(read_regular_file(path), path, included_files_on_disk());
+}
+
+std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes, std::string_view path,
+                                                  const IncludeReader& read) {
   Project project;
   take_compiler_defaults(project);
   ImportReport report;
@@ -2225,13 +2591,15 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes) {
     const std::string_view text = decode_script(bytes, decoded, report);
     if (text.data() != body.data() || text.size() != body.size()) script.emplace(text);
   }
+  const IncludedFiles included(*script, path, read);
+  report_unread_includes(*script, included, report);
   // The import runs again as long as the rule of position keeps more lines in their places;
   // each run keeps at least one more, so the runs are as many as the script has lines at most.
-  PositionRule rule(*script);
+  PositionRule rule(*script, included);
   for (std::size_t runs = 0;; ++runs) {
     Project made = project;
     ImportReport said = report;
-    ScriptImport import(*script, made, said, rule);
+    ScriptImport import(*script, included, made, said, rule);
     import.run();
     if (!rule.active() || runs > script->lines.size() ||
         !rule.revise(import.places(), import.field_directives())) {

@@ -2,8 +2,8 @@
 // Import of an existing Inno Setup script into a new project. What the program can edit is
 // mapped ([Setup] directives, #define lines, [Code], the entries of the eleven entry sections,
 // the generated sound-support block); everything else is kept as text in the project's
-// advanced content so that generating the script writes it back. Reads one file, writes
-// nothing, shows nothing.
+// advanced content so that generating the script writes it back. Reads the script and, for what
+// they do, the files it includes; writes nothing, shows nothing.
 //
 // Beyond the line-by-line rules: every [Code] section is kept (in order); an entry section
 // holding a preprocessor line other than #define (#ifdef, #endif, #include, #for ...) is kept
@@ -32,9 +32,13 @@
 // side, and the lines that change a name keep their order; where the generated order would
 // break that, the line or its section stays in its place (a #define where it stands, a
 // directive among the custom ones, a section among the custom sections), or a #define of [Code]
-// that later sections use goes to the defines. The report names what the generated script
-// still says otherwise (a URL fall-back, signing left off, a value that may differ) and every
-// part it kept as written or in its place, with the reason.
+// that later sections use goes to the defines; of a [Setup] that the import maps, only the line
+// and the lines after it stay in place. An #include line does what the lines of its file do; one
+// whose file the import did not read may change every name, and with it, or with one whose file
+// holds sections of its own, every part of the script keeps its side of the line. The report
+// names what the generated script still says otherwise (a URL fall-back, signing left off, a
+// value that may differ), every part it kept as written or in its place, with the reason, and
+// every file it did not read, with the reason.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +46,7 @@
 
 #include "model/model.h"
 #include "script/import_report.h"
+#include "script/included_files.h"
 
 namespace vellumark {
 
@@ -49,12 +54,21 @@ namespace vellumark {
 /// names first occur (a later occurrence of a name replaces the earlier value in place).
 using EntryFields = std::vector<std::pair<std::string, std::string>>;
 
-/// Reads the script at Windows path `path` and imports it. Throws OsError when the file cannot
-/// be read; no content makes it fail.
+/// Reads the script at Windows path `path` and imports it, reading the files it includes
+/// (included_files.h) from the disk too. Throws OsError when the script cannot be read; no
+/// content, and no included file, makes it fail.
 std::pair<Project, ImportReport> import_iss(std::string_view path);
 
-/// Imports script content given as raw bytes (see above for their encodings). Never fails.
-std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes);
+/// The reader of the files a script includes that import_iss uses: a regular file on the disk of
+/// at most MAX_INCLUDED_FILE_BYTES, nothing where no file is.
+IncludeReader included_files_on_disk();
+
+/// Imports script content given as raw bytes (see above for their encodings). `path`: where
+/// the script is, as a Windows path, and `read`: how to read the files it includes; without
+/// them the files are not read, and each #include counts as changing every preprocessor name.
+/// Never fails.
+std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes, std::string_view path = {},
+                                                  const IncludeReader& read = {});
 
 /// Splits an entry line at ";" outside double quotes into "name: value" parameters; parts
 /// without ":" are ignored; values are trimmed and unquoted.

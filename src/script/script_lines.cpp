@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #endif
 
 #include "platform/text.h"
+#include "script/included_files.h"
 #include "script/iss_generator.h"
 #include "script/script_defines.h"
 
@@ -22,6 +24,7 @@ namespace {
 LineKind directive_kind(std::string_view stripped) {
   if (is_define_line(stripped)) return LineKind::define;
   const std::string_view rest = trim_left_view(stripped.substr(1));
+  if (!rest.empty() && rest.front() == '+') return LineKind::include;
   char word[9];
   std::size_t length = 0;
   for (; length < rest.size() && length < sizeof word; ++length) {
@@ -200,6 +203,7 @@ struct Effect {
   std::string_view name;
   NameEffect effect = NameEffect::reads;
   bool setup = false;
+  Change how = Change::none;
 };
 
 // True when a plain assignment ("=" but not "==") follows at `at`, which changes the name
@@ -256,7 +260,8 @@ void scan_expression(std::string_view text, std::vector<Effect>& out) {
         const std::string_view key =
             trim_view(text.substr(literal + 1, std::max(close, literal + 2) - literal - 2));
         if (!key.empty())
-          out.push_back({key, reads_setting ? NameEffect::reads : NameEffect::changes, true});
+          out.push_back({key, reads_setting ? NameEffect::reads : NameEffect::changes, true,
+                         reads_setting ? Change::none : Change::set});
       }
       i = end;
       continue;
@@ -266,9 +271,33 @@ void scan_expression(std::string_view text, std::vector<Effect>& out) {
     bool assigns = false;
     if (!updates) assigns = assignment_at(text, next, updates);
     if (!assigns) out.push_back({name, NameEffect::reads});
-    if (assigns || updates) out.push_back({name, NameEffect::changes});
+    if (assigns || updates) out.push_back({name, NameEffect::changes, false, Change::assign});
     i = end;
   }
+}
+
+// The file that an #include names, from `text`: what follows the line's "#".
+IncludeTarget target_of_include(std::string_view text) {
+  text = trim_left_view(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  } else {
+    const std::size_t word = name_end(text, 0);
+    if (!lower_equals(text.substr(0, word), "include")) return {};
+    text.remove_prefix(word);
+  }
+  text = trim_view(text);
+  if (text.size() < 2) return {};
+  const char open = text.front();
+  const char close = open == '<' ? '>' : open;
+  if (open != '<' && open != '"' && open != '\'') return {};
+  // The name runs to the closing character, which must end the line: anything after it makes
+  // the name an expression, as does a quote inside it.
+  const std::size_t end = text.find(close, 1);
+  if (end != text.size() - 1 || end == 1) return {};
+  const std::string_view name = text.substr(1, end - 1);
+  if (name.find_first_of("\"'") != std::string_view::npos) return {};
+  return {open == '<' ? IncludeTarget::Form::angle : IncludeTarget::Form::string, name};
 }
 
 // The names of the formal parameters of a user defined function, "(str Name, int Count = 1)":
@@ -342,7 +371,10 @@ void directive_effects(std::string_view text, bool inline_directive, DirectiveEf
   text = trim_left_view(text);
   std::string word;
   std::size_t at = 0;
-  if (!text.empty() && std::string_view(":=!").find(text.front()) != std::string_view::npos) {
+  if (!text.empty() && text.front() == '+') {
+    word = "include";
+    at = 1;
+  } else if (!text.empty() && std::string_view(":=!").find(text.front()) != std::string_view::npos) {
     word = text.front();
     at = 1;
   } else {
@@ -358,7 +390,7 @@ void directive_effects(std::string_view text, bool inline_directive, DirectiveEf
   if (word == "define" || word == ":") {
     const auto [name, after] = declared_name(rest);
     if (name.empty()) return;
-    out.here.push_back({name, NameEffect::changes});
+    out.here.push_back({name, NameEffect::changes, false, Change::define});
     if (!after.empty() && after.front() == '(') {
       // A user defined function: its expression is read where it is called.
       const std::size_t close = bracket_end(after, 0);
@@ -378,16 +410,16 @@ void directive_effects(std::string_view text, bool inline_directive, DirectiveEf
     scan_expression(after, out.here);
   } else if (word == "undef" || word == "x") {
     const auto [name, after] = declared_name(rest);
-    if (!name.empty()) out.here.push_back({name, NameEffect::changes});
+    if (!name.empty()) out.here.push_back({name, NameEffect::changes, false, Change::undefine});
   } else if (word == "dim" || word == "redim") {
     const auto [name, after] = declared_name(rest);
     if (name.empty()) return;
-    out.here.push_back({name, NameEffect::changes});
+    out.here.push_back({name, NameEffect::changes, false, Change::define});
     scan_expression(after, out.here);
   } else if (word == "sub") {
     const auto [name, after] = declared_name(rest);
     if (name.empty()) return;
-    out.here.push_back({name, NameEffect::changes});
+    out.here.push_back({name, NameEffect::changes, false, Change::define});
     out.callable = name;
     out.opens_sub = true;
   } else if (word == "endsub") {
@@ -397,9 +429,12 @@ void directive_effects(std::string_view text, bool inline_directive, DirectiveEf
     const std::size_t end = name_end(name, 0);
     if (end > 0 && starts_name(static_cast<unsigned char>(name.front())))
       out.here.push_back({name.substr(0, end), NameEffect::reads});
+  } else if (word == "include") {
+    // A name in angle brackets is a file name, not an expression.
+    if (target_of_include(text).form != IncludeTarget::Form::angle) scan_expression(rest, out.here);
   } else if (word == "if" || word == "elif" || word == "ifexist" || word == "ifnexist" ||
              word == "for" || word == "emit" || word == "=" || word == "expr" || word == "!" ||
-             word == "include" || word == "file") {
+             word == "file") {
     scan_expression(rest, out.here);
   }
 }
@@ -419,6 +454,11 @@ std::string_view directive_key(std::string_view stripped) {
       eq == std::string_view::npos)
     return {};
   return trim_view(stripped.substr(0, eq));
+}
+
+IncludeTarget include_target(std::string_view stripped) {
+  return stripped.empty() || stripped.front() != '#' ? IncludeTarget{}
+                                                     : target_of_include(stripped.substr(1));
 }
 
 bool is_define_line(std::string_view stripped) {
@@ -579,97 +619,212 @@ void ClassifiedScript::mark_defines() {
   }
 }
 
-ScriptNames::ScriptNames(const ClassifiedScript& script) {
+namespace {
+
+// Reads what the lines of a script, and of the files its #include lines read, do with the
+// preprocessor's names, into a ScriptNames.
+class NameReader {
+ public:
+  NameReader(ScriptNames& out, const IncludedFiles* included) : out_(out), included_(included) {}
+
+  // The preprocessor lines and the lines with inline expressions of `script`, in order. `at`:
+  // the line of the script that includes `script`, which does all it does (nothing for the
+  // script itself); `context`: the section (lower case) of its lines before their first header.
+  void walk(const ClassifiedScript& script, std::optional<std::uint32_t> at,
+            std::string_view context);
+  void finish(const ClassifiedScript& script);
+
+ private:
+  // What a line of a body does with one name.
+  struct BodyUse {
+    std::uint32_t name;
+    NameEffect effect;
+    Change how;
+  };
+  using Effects = std::vector<BodyUse>;
+  void add(Effects& to, const std::vector<Effect>& effects) {
+    for (const Effect& e : effects) to.push_back({id_of(e.name, e.setup), e.effect, e.how});
+  }
+  std::uint32_t id_of(std::string_view written, bool setup);
+  void include(const ClassifiedScript& script, std::size_t n, std::optional<std::uint32_t> at,
+               std::string_view context);
+
+  ScriptNames& out_;
+  const IncludedFiles* included_;
+  std::unordered_map<std::string, std::uint32_t> ids_;  // a setup directive's with a "[" first
+  std::unordered_map<std::uint32_t, Effects> bodies_;   // of user defined functions, procedures
+  std::vector<NameUse> placed_;  // what the lines do in their places, in the order of the lines
+  // The [Setup] directives that the lines of included files set, with the line that includes
+  // them: their text is the file's, which outlives the reading.
+  std::vector<std::pair<std::uint32_t, std::string_view>> included_setup_;
+  // The files walked for each line of the script: a file that several lines of the files it
+  // includes name again does nothing more, and walking it again for each of them would take
+  // time that doubles with every such level.
+  std::set<std::pair<std::uint32_t, const ClassifiedScript*>> walked_;
+  std::vector<std::uint32_t> unread_;  // lines whose #include reads a file not read, or deeper
+  std::vector<std::uint32_t> opaque_;  // lines whose #include brings what cannot be seen whole
+  DirectiveEffects found_;
+};
+
+std::uint32_t NameReader::id_of(std::string_view written, bool setup) {
+  std::string key = setup ? "[" : "";
+  append_lower(key, written);
+  const auto [it, added] = ids_.emplace(std::move(key), static_cast<std::uint32_t>(out_.names.size()));
+  if (added)
+    out_.names.push_back({std::string(it->first.substr(setup ? 1 : 0)), std::string(written), setup});
+  return it->second;
+}
+
+void NameReader::include(const ClassifiedScript& script, std::size_t n,
+                         std::optional<std::uint32_t> at, std::string_view context) {
+  const Inclusion* inclusion = included_->at(script, n);
+  if (!inclusion) return;
+  const auto line = at.value_or(static_cast<std::uint32_t>(n));
+  if (!at) {
+    // What the file does, however deep, is the line's: what cannot be seen of it, too.
+    if (!inclusion->all_read) unread_.push_back(line);
+    if (!inclusion->all_read || inclusion->sections) opaque_.push_back(line);
+  }
+  if (!inclusion->file || !walked_.emplace(line, inclusion->file).second) return;
+  const ScriptLine& included_by = script.lines[n];
+  walk(*inclusion->file, line,
+       included_by.part ? std::string_view(script.part_of(included_by).lower) : context);
+}
+
+void NameReader::walk(const ClassifiedScript& script, std::optional<std::uint32_t> at,
+                      std::string_view context) {
   const std::vector<ScriptLine>& lines = script.lines;
   const std::vector<std::size_t>& directives = script.directives;
   const std::vector<std::size_t>& expressions = script.expressions;
-  const std::vector<SectionPart>& parts = script.parts;
-  if (directives.empty() && expressions.empty()) return;
-  std::unordered_map<std::string, std::uint32_t> ids;  // a setup directive's with a "[" first
-  const auto id_of = [&](std::string_view written, bool setup) {
-    std::string key = setup ? "[" : "";
-    append_lower(key, written);
-    const auto [it, added] = ids.emplace(std::move(key), static_cast<std::uint32_t>(names.size()));
-    if (added) names.push_back({std::string(it->first.substr(setup ? 1 : 0)), std::string(written), setup});
-    return it->second;
-  };
-  using Effects = std::vector<std::pair<std::uint32_t, NameEffect>>;
-  std::unordered_map<std::uint32_t, Effects> bodies;  // of user defined functions and procedures
-  std::vector<NameUse> placed;  // what the lines do in their places, in the order of the lines
-  const auto add = [&](Effects& to, const std::vector<Effect>& effects) {
-    for (const Effect& e : effects) to.emplace_back(id_of(e.name, e.setup), e.effect);
-  };
-  // The lines in order: the preprocessor lines and those that hold inline expressions.
+  if (at) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      const ScriptLine& line = lines[n];
+      const std::string_view section = line.part ? std::string_view(script.part_of(line).lower) : context;
+      if (line.kind != LineKind::text || section != "setup") continue;
+      if (const std::string_view key = directive_key(line.stripped()); !key.empty())
+        included_setup_.emplace_back(*at, key);
+    }
+  }
   std::optional<std::uint32_t> sub;  // the #sub whose body is being read
-  DirectiveEffects found;
   std::size_t d = 0;
   std::size_t e = 0;
   while (d < directives.size() || e < expressions.size()) {
     const bool directive =
         e == expressions.size() || (d < directives.size() && directives[d] < expressions[e]);
     const std::size_t n = directive ? directives[d++] : expressions[e++];
-    found.clear();
+    found_.clear();
     const std::string_view stripped = lines[n].stripped();
     if (directive) {
-      directive_effects(stripped.substr(1), false, found);
+      directive_effects(stripped.substr(1), false, found_);
     } else {
-      for (std::size_t at = stripped.find("{#"); at != std::string_view::npos;
-           at = stripped.find("{#", at)) {
-        const std::size_t end = bracket_end(stripped, at);
-        directive_effects(stripped.substr(at + 2, std::max(end, at + 3) - at - 3), true, found);
-        at = end;
+      for (std::size_t at_brace = stripped.find("{#"); at_brace != std::string_view::npos;
+           at_brace = stripped.find("{#", at_brace)) {
+        const std::size_t end = bracket_end(stripped, at_brace);
+        directive_effects(stripped.substr(at_brace + 2, std::max(end, at_brace + 3) - at_brace - 3),
+                          true, found_);
+        at_brace = end;
       }
     }
-    if (found.closes_sub) {
+    if (found_.closes_sub) {
       sub.reset();
       continue;
     }
+    const auto line = at.value_or(static_cast<std::uint32_t>(n));
     if (sub) {
-      add(bodies[*sub], found.here);
+      add(bodies_[*sub], found_.here);
     } else {
-      for (const Effect& effect : found.here)
-        placed.push_back({static_cast<std::uint32_t>(n), id_of(effect.name, effect.setup), effect.effect});
+      for (const Effect& effect : found_.here)
+        placed_.push_back({line, id_of(effect.name, effect.setup), effect.effect, effect.how});
     }
-    if (!found.callable.empty()) {
-      const std::uint32_t callable = id_of(found.callable, false);
-      Effects& body = bodies[callable];
+    if (!found_.callable.empty()) {
+      const std::uint32_t callable = id_of(found_.callable, false);
+      Effects& body = bodies_[callable];
       body.clear();
-      add(body, found.body);
-      if (found.opens_sub) sub = callable;
+      add(body, found_.body);
+      if (found_.opens_sub) sub = callable;
     }
+    // What the included file does comes after what the line's own expression reads.
+    if (directive && !sub && included_ && lines[n].kind == LineKind::include)
+      include(script, n, at, context);
   }
+}
+
+void NameReader::finish(const ClassifiedScript& script) {
+  const std::vector<ScriptLine>& lines = script.lines;
+  std::vector<NameUse>& uses = out_.uses;
   // A call does what the body does, and what the functions the body calls do: their uses
   // follow the line's own.
   bool reads_setup = false;
   std::vector<std::uint32_t> called;
-  uses.reserve(placed.size());
-  for (std::size_t k = 0; k < placed.size();) {
-    const std::uint32_t line = placed[k].line;
+  uses.reserve(placed_.size());
+  for (std::size_t k = 0; k < placed_.size();) {
+    const std::uint32_t line = placed_[k].line;
     const std::size_t first = uses.size();
-    for (; k < placed.size() && placed[k].line == line; ++k) uses.push_back(placed[k]);
+    for (; k < placed_.size() && placed_[k].line == line; ++k) uses.push_back(placed_[k]);
     called.clear();
     for (std::size_t u = first; u < uses.size(); ++u) {
       const NameUse use = uses[u];
-      reads_setup = reads_setup || (names[use.name].setup && use.effect == NameEffect::reads);
-      const auto body = bodies.find(use.name);
-      if (use.effect != NameEffect::reads || body == bodies.end() ||
+      reads_setup = reads_setup || (out_.names[use.name].setup && use.effect == NameEffect::reads);
+      const auto body = bodies_.find(use.name);
+      if (use.effect != NameEffect::reads || body == bodies_.end() ||
           std::find(called.begin(), called.end(), use.name) != called.end())
         continue;
       called.push_back(use.name);
-      for (const auto& [name, effect] : body->second) uses.push_back({line, name, effect});
+      const std::uint32_t via = use.via != NameUse::kDirect ? use.via : use.name;
+      for (const BodyUse& effect : body->second)
+        uses.push_back({line, effect.name, effect.effect, effect.how, via});
     }
   }
-  if (!reads_setup) return;
-  // The directives of [Setup], which SetupSetting reads, are set by their lines.
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const ScriptLine& line = lines[n];
-    if (line.kind != LineKind::text || parts[line.part].lower != "setup") continue;
-    const std::string_view key = directive_key(line.stripped());
-    if (!key.empty())
-      uses.push_back({static_cast<std::uint32_t>(n), id_of(key, true), NameEffect::changes});
+  bool appended = false;
+  if (reads_setup) {
+    // The directives of [Setup], which SetupSetting reads, are set by their lines.
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      const ScriptLine& line = lines[n];
+      if (line.kind != LineKind::text || script.part_of(line).lower != "setup") continue;
+      const std::string_view key = directive_key(line.stripped());
+      if (!key.empty())
+        uses.push_back({static_cast<std::uint32_t>(n), id_of(key, true), NameEffect::changes,
+                        Change::set});
+    }
+    for (const auto& [line, key] : included_setup_)
+      uses.push_back({line, id_of(key, true), NameEffect::changes, Change::set});
+    appended = true;
   }
-  std::stable_sort(uses.begin(), uses.end(),
-                   [](const NameUse& a, const NameUse& b) { return a.line < b.line; });
+  // A file not read may change any name, and set any directive.
+  const auto names = static_cast<std::uint32_t>(out_.names.size());
+  for (const std::uint32_t line : unread_) {
+    for (std::uint32_t k = 0; k < names; ++k)
+      uses.push_back({line, k, NameEffect::changes, Change::maybe});
+    appended = true;
+  }
+  if (!opaque_.empty()) {
+    const auto contents = static_cast<std::uint32_t>(out_.names.size());
+    out_.names.push_back({"", "", false, true});
+    for (const std::uint32_t line : opaque_)
+      uses.push_back({line, contents, NameEffect::changes, Change::maybe});
+    for (std::size_t p = 0; p < script.parts.size(); ++p) {
+      const std::size_t end = script.part_end(p);
+      for (std::size_t n = p ? script.parts[p].header + 1 : 0; n < end; ++n) {
+        const LineKind kind = lines[n].kind;
+        if (kind == LineKind::blank || kind == LineKind::comment || kind == LineKind::header) continue;
+        uses.push_back({static_cast<std::uint32_t>(n), contents, NameEffect::reads});
+        break;
+      }
+    }
+    appended = true;
+  }
+  if (appended)
+    std::stable_sort(uses.begin(), uses.end(),
+                     [](const NameUse& a, const NameUse& b) { return a.line < b.line; });
+}
+
+}  // namespace
+
+ScriptNames::ScriptNames(const ClassifiedScript& script, const IncludedFiles* included) {
+  if (script.directives.empty() && script.expressions.empty()) return;
+  NameReader reader(*this, included);
+  reader.walk(script, std::nullopt, {});
+  reader.finish(script);
 }
 
 }  // namespace vellumark

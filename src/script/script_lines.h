@@ -25,7 +25,7 @@ enum class LineKind : std::uint8_t {
   opens,      ///< #if, #ifdef, #ifndef, #ifexist, #ifnexist
   continues,  ///< #elif, #else
   closes,     ///< #endif
-  include,    ///< #include
+  include,    ///< #include, or its short form "#+"
   directive,  ///< any other line that starts with "#"
   text,       ///< anything else: an entry, a directive, a line of code
 };
@@ -63,6 +63,10 @@ struct PreprocessorName {
   std::string lower;
   std::string written;  ///< as first written
   bool setup = false;   ///< a [Setup] directive, which its lines in [Setup] set
+  /// Not a name: what an #include line brings that the import cannot see the whole of (a file
+  /// it did not read, or one holding section headers). The line changes it; the first line of
+  /// every part of the script reads it, so that each part keeps its side of the line.
+  bool contents = false;
 };
 
 enum class NameEffect : std::uint8_t {
@@ -70,12 +74,28 @@ enum class NameEffect : std::uint8_t {
   changes,  ///< #define, #undef, #dim, #redim, #sub, an assignment; a [Setup] line sets a directive
 };
 
+/// How a line changes a name.
+enum class Change : std::uint8_t {
+  none,      ///< it reads the name
+  define,    ///< #define, #dim, #redim, #sub
+  undefine,  ///< #undef
+  assign,    ///< an assignment, "++" and the like
+  set,       ///< a [Setup] line or SetSetupSetting sets the directive
+  maybe,     ///< an #include of a file the import did not read may change it
+};
+
 /// One line's use of one name. A line that calls a user defined procedure or function does, in
-/// its place, what the body does: the body's uses count as the caller's.
+/// its place, what the body does: the body's uses count as the caller's. An #include line does
+/// what the lines of the file it reads do.
 struct NameUse {
+  static constexpr std::uint32_t kDirect = UINT32_MAX;
   std::uint32_t line = 0;  ///< index into ClassifiedScript::lines
-  std::uint32_t name = 0;  ///< index into ClassifiedScript::names
+  std::uint32_t name = 0;  ///< index into ScriptNames::names
   NameEffect effect = NameEffect::reads;
+  Change how = Change::none;
+  /// The procedure or function (index into ScriptNames::names) whose call makes the use, or
+  /// kDirect.
+  std::uint32_t via = kDirect;
 };
 
 /// The lines under one section header, up to the next header (the compiler joins the parts of
@@ -143,10 +163,15 @@ class ClassifiedScript {
   bool plain_ascii_ = false;
 };
 
+class IncludedFiles;
+
 /// What the lines of a classified script do with the preprocessor's names: read where the order
 /// of those lines matters, once the script's text is final.
 struct ScriptNames {
-  explicit ScriptNames(const ClassifiedScript& script);
+  /// `included`: the files the script's #include lines read (what each line does is then what
+  /// the file's lines do), or nullptr when none was read. An #include whose file was not read,
+  /// there or deeper, may change every name.
+  explicit ScriptNames(const ClassifiedScript& script, const IncludedFiles* included = nullptr);
 
   /// The names the lines change or read, and every such use in the order of the lines. The
   /// directives of [Setup] are among them only when some expression reads one.
@@ -164,6 +189,15 @@ std::string_view directive_key(std::string_view stripped);
 
 /// "#define" in any case, then the end of the line or a character that is not a word character.
 bool is_define_line(std::string_view stripped);
+
+/// The file an #include line (`stripped` of the white space around it) names: a string alone,
+/// a name in angle brackets, or an expression, which only the preprocessor can work out.
+struct IncludeTarget {
+  enum class Form : std::uint8_t { string, angle, expression };
+  Form form = Form::expression;
+  std::string_view name;  ///< without its quotes or brackets; empty for an expression
+};
+IncludeTarget include_target(std::string_view stripped);
 
 /// One past the bracket that closes the "{", "[" or "(" at `at` of `text`: brackets of its kind
 /// nest, and brackets in the string literals inside it do not count; text.size() when it is not

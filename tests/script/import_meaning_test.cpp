@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/iss_generator.h"
 #include "script/iss_importer.h"
@@ -502,7 +503,9 @@ Outcome measure(const Job& job) {
   outcome.original_compiles = compiles;
   if (!compiles) outcome.detail = "original: " + output;
 
-  const auto [project, report] = import_iss_bytes(bytes);
+  // The import reads the files the script includes where the compiler found them.
+  const auto [project, report] =
+      import_iss_bytes(bytes, from_host(sandbox.script_dir() / "original.iss"), included_files_on_disk());
   const auto [generated_compiles, generated_output, generated] =
       sandbox.compile("generated.iss", "\xEF\xBB\xBF" + generate(project));
   outcome.generated_compiles = generated_compiles;

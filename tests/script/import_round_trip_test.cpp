@@ -131,7 +131,8 @@ TEST(ImportRoundTrip, GeneratedScriptImportsBackIntoTheSameProject) {
             "attribs.\n"
             "- [Icons] line preserved unchanged because these fields are not editable yet: "
             "comment.\n"
-            "- Unknown sections were preserved under Advanced.");
+            "- The section [Messages], which the program does not edit, was preserved under "
+            "Advanced.");
 }
 
 TEST(ImportRoundTrip, GeneratedAdditionsComeBackAsOrdinaryEntries) {

@@ -5,6 +5,7 @@
 
 #include "script/iss_generator.h"
 #include "script/iss_importer.h"
+#include "files_in_memory.h"
 
 namespace vellumark {
 namespace {
@@ -348,6 +349,12 @@ TEST(ImportEntries, LineWithoutParametersIsKeptNotTurnedIntoAnEntry) {
   EXPECT_THAT(report.warnings,
               ElementsAre("[Files] line preserved unchanged because it has no parameters: "
                           "stray words"));
+  // One that an inline expression makes has parameters once the preprocessor expands it.
+  ImportReport made;
+  import_section("[Files]", "{#FileEntry(\"glimmer.exe\", \"\")}\n", &made);
+  EXPECT_THAT(made.warnings,
+              ElementsAre("[Files] line preserved unchanged because a preprocessor expression "
+                          "gives its parameters: {#FileEntry(\"glimmer.exe\", \"\")}"));
 }
 
 // Entries conditioned by #ifdef, brought by #include or repeated by #for mean something only
@@ -377,7 +384,9 @@ TEST(ImportEntries, EntrySectionWithPreprocessorLinesIsKeptAsWritten) {
       "Filename: r; \\\n"
       "  Parameters: p\n"
       "#define OnlyADefine 1\n";
-  auto [p, r] = import_iss_bytes(script);
+  // The file included holds entries of the section that includes it, and nothing more.
+  const testing::FilesInMemory included{{{"C:\\s\\more.iss", "Source: more.exe\n"}}};
+  auto [p, r] = import_iss_bytes(script, "C:\\s\\setup.iss", included.reader());
   EXPECT_THAT(p.files, IsEmpty());
   EXPECT_THAT(p.preserved_section_lines.at("Files"),
               ElementsAre("Source: a.exe", "#ifdef AppEnterprise",
@@ -409,11 +418,7 @@ TEST(ImportEntries, EntrySectionWithPreprocessorLinesIsKeptAsWritten) {
                           "[Languages] section preserved unchanged because it holds "
                           "preprocessor lines: #if Lang == \"de\"",
                           "[Run] section preserved unchanged because it holds preprocessor "
-                          "lines: #define OnlyADefine 1",
-                          "The script includes files after its [Setup] section that the import "
-                          "does not read. The Setup directives that the script does not set "
-                          "itself are written only where those files do not set them, in a "
-                          "[Setup] section at the end of the custom sections under Advanced."));
+                          "lines: #define OnlyADefine 1"));
 }
 
 // The generated script holds the kept lines under the generator's own headings; importing it

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/errors.h"
+#include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/iss_generator.h"
 #include "script/script_defines.h"
@@ -210,10 +211,15 @@ TEST(ImportIssSections, LinesBeforeTheFirstHeader) {
   EXPECT_EQ(project.script_defines, "#define X 1\n");
   EXPECT_EQ(project.custom_iss_sections, "#include \"common.iss\"\n#define Y X + 1");
   EXPECT_THAT(report.preserved_sections, IsEmpty());
-  EXPECT_THAT(report.warnings, ElementsAre("Unknown sections were preserved under Advanced.",
-                                           "The script includes files that the import does not read. The Setup directives that the "
-                          "script does not set itself are written only where those files do not set them: "
-                          "see the custom Setup directives."));
+  EXPECT_THAT(report.warnings,
+              ElementsAre("The import did not read the file of \"#include \"common.iss\"\": the "
+                          "import was given the script's text alone, with no way to read the files "
+                          "it includes. The line counts as changing every preprocessor name, and "
+                          "the parts of the script before and after it stay on their sides of it.",
+                          "The lines before the first section were preserved under Advanced.",
+                          "The script includes files that the import does not read. The Setup "
+                          "directives that the script does not set itself are written only where "
+                          "those files do not set them: see the custom Setup directives."));
 }
 
 // An included file may set [Setup] directives, and the compiler refuses one given twice: what
@@ -244,6 +250,35 @@ TEST(ImportIssSections, UnknownSectionWarningIsRaisedOnce) {
   EXPECT_EQ(project.custom_iss_sections, "[A]\nx\n[B]\ny\n[a]");
   EXPECT_THAT(report.preserved_sections, ElementsAre("A", "B", "a"));
   EXPECT_THAT(report.warnings, ElementsAre("Unknown sections were preserved under Advanced."));
+}
+
+// A section is unknown only when the compiler passes over it; the ones it knows that the
+// program does not edit are named as such, and lines before the first section as those.
+TEST(ImportIssSections, WhatWentToTheCustomSectionsIsSaidAsItIs) {
+  const struct {
+    const char* script;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"[Dirs]\nName: \"{app}\\d\"\n[INI]\nFilename: a.ini; Section: s\n[Messages]\nBeveledLabel=B\n"
+       "[CustomMessages]\nHello=Hi\n[LangOptions]\nLanguageName=X\n[ISSigKeys]\nName: k\n[dirs]\n",
+       {"The sections [Dirs], [INI], [Messages], [CustomMessages], [LangOptions], [ISSigKeys] and "
+        "[dirs], which the program does not edit, were preserved under Advanced."}},
+      {"[Messages]\nBeveledLabel=B\n[_ISTool]\nUseAbsolutePaths=false\n[Messages]\nx=y\n",
+       {"The section [Messages], which the program does not edit, was preserved under Advanced.",
+        "Unknown sections were preserved under Advanced."}},
+      {"#pragma option -v+\n[Setup]\nAppId=A\n",
+       {"The lines before the first section were preserved under Advanced."}},
+      {"Bogus\n", {"The lines before the first section were preserved under Advanced."}},
+      // Known sections kept in place for a reason of their own say that reason only.
+      {"[Files]\nSource: a\n#ifdef X\n[Run]\nFilename: r\n#endif\n",
+       {"[Files] section preserved unchanged because it holds preprocessor lines: #ifdef X",
+        "The lines from \"#ifdef X\" to its #endif were preserved unchanged under Advanced because "
+        "the condition holds section headers."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(import_text(c.script).second.warnings, c.warnings);
+  }
 }
 
 TEST(ImportIssSections, EveryCodeSectionIsKeptInOrder) {
@@ -481,8 +516,7 @@ TEST(ImportIssSections, ConditionalBlockAcrossHeadersIsKeptWhole) {
               ElementsAre("[Run] section preserved unchanged because it holds preprocessor "
                           "lines: #ifdef Light",
                           "The lines from \"#ifdef Light\" to its #endif were preserved unchanged "
-                          "under Advanced because the condition holds section headers.",
-                          "Unknown sections were preserved under Advanced."));
+                          "under Advanced because the condition holds section headers."));
 }
 
 // A name defined more than once means one value before each later definition and another after
@@ -568,8 +602,7 @@ TEST(ImportIssSections, ConditionalBlockKeepsItsPlaceAmongTheSectionsItHolds) {
                           "The lines from \"#ifndef NO_RUNTIME\" to its #endif were preserved "
                           "unchanged under Advanced because the condition holds section headers.",
                           "[Run] section preserved unchanged under Advanced to stay after the "
-                          "condition that holds its section before it.",
-                          "Unknown sections were preserved under Advanced."));
+                          "condition that holds its section before it."));
 }
 
 // A condition opened in [Code] that goes on over later sections is such a condition too.
@@ -641,6 +674,43 @@ TEST(ImportIssSetup, WhatTheGeneratedScriptSaysOtherwiseIsReported) {
                           "signing off, so the generated script has no SignTool line. Turn "
                           "signing on and give the sign command on the Signing page to sign "
                           "again."));
+}
+
+// A value the preprocessor makes is given as it reads, where the import can tell: a variable
+// whose last change before the directive is a #define of a string or a whole number outside a
+// condition.
+TEST(ImportIssSetup, ValuesMadeByThePreprocessorAreGivenAsRead) {
+  const std::string no_app_id = "The script has no AppId, so the compiler used the AppName";
+  const struct {
+    const char* script;
+    std::string warning;
+  } cases[] = {
+      {"#define N \"Orchard\"\n[Setup]\nAppName={#N} POS\n",
+       no_app_id + ", Orchard POS; the project keeps it as the AppId: {#N} POS"},
+      {"#define public N 7\n[Setup]\nAppName=App {# N }\n",
+       no_app_id + ", App 7; the project keeps it as the AppId: App {# N }"},
+      {"#define N GetEnv(\"USER\")\n[Setup]\nAppName={#N}\n",
+       no_app_id + ", whatever the preprocessor makes of {#N}; the project keeps it as the AppId: {#N}"},
+      {"#define N \"a\"\n#define N \"b\"\n[Setup]\nAppName={#N}\n[Files]\n#define N \"c\"\n",
+       no_app_id + ", b; the project keeps it as the AppId: {#N}"},
+      {"#include <v.iss>\n#define N \"a\"\n[Setup]\nAppName={#N}\n",
+       no_app_id + ", a; the project keeps it as the AppId: {#N}"},
+      {"#define N \"a\"\n#include <v.iss>\n[Setup]\nAppName={#N}\n",
+       no_app_id + ", whatever the preprocessor makes of {#N}; the project keeps it as the AppId: {#N}"},
+      {"#ifdef Beta\n#define N \"a\"\n#endif\n[Setup]\nAppName={#N}\n",
+       no_app_id + ", whatever the preprocessor makes of {#N}; the project keeps it as the AppId: {#N}"},
+      {"[Setup]\nAppName={#SetupSetting(\"AppVersion\")}\n",
+       no_app_id + ", whatever the preprocessor makes of {#SetupSetting(\"AppVersion\")}; the "
+                   "project keeps it as the AppId: {#SetupSetting(\"AppVersion\")}"},
+      {"#define U \"https://example.com\"\n[Setup]\nAppId=I\nAppPublisherURL={#U}/app\n"
+       "AppSupportURL=s\n",
+       "The script has no AppUpdatesURL; the generated script gives it the AppPublisherURL value "
+       "https://example.com/app."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_THAT(import_text(c.script).second.warnings, ::testing::Contains(c.warning));
+  }
 }
 
 TEST(ImportIssSetup, SignToolRetryNumbers) {
@@ -739,18 +809,69 @@ TEST(ImportIssPosition, WhatANameDependsOnKeepsItsOrderAndIsReported) {
       {"defined_after_its_test.iss",
        {{"#ifdef Extra", "#endif", "#define Extra"}},
        {"Kept in place under Advanced: [Files] uses Extra, which [Dirs] after it defines."}},
+      // Of [Setup], only the directive read before it stays in its place, with the lines
+      // after it; AppName before it stays a field.
       {"setup_setting_before_setup.iss",
-       {{"{#SetupSetting(\"AppVersion\")}", "AppVersion=1.0"}},
+       {{"AppName=Setup Setting Before Setup", "{#SetupSetting(\"AppVersion\")}",
+         "AppVersion=1.0"}},
        {"Kept in place under Advanced: [Code] reads AppVersion through SetupSetting, which "
         "[Setup] after it sets.",
-        "Kept in place under Advanced: [Setup] sets AppVersion, read through SetupSetting "
-        "before it in [Code]."}},
+        "Kept in place under Advanced with the lines after it in [Setup]: \"AppVersion=1.0\" "
+        "sets AppVersion, read through SetupSetting before it in [Code]."}},
+      // The condition that gives the directive stays whole.
+      {"setup_setting_before_condition.iss",
+       {{"AppName=Setup Setting Before Condition", "{#SetupSetting(\"AppVersion\")}", "#ifdef Beta",
+         "AppVersion=1.1-beta", "#else", "AppVersion=1.0", "#endif", "OutputBaseFilename="}},
+       {"Kept in place under Advanced: [Code] reads AppVersion through SetupSetting, which "
+        "[Setup] after it sets.",
+        "Kept in place under Advanced with the condition that holds it and the lines after it in "
+        "[Setup]: \"AppVersion=1.0\" sets AppVersion, read through SetupSetting before it in "
+        "[Code]."}},
       {"counter_between_sections.iss",
        {{"Filename: \"{app}\\step{#Count}.exe\"", "#expr Count++", "Name: \"{group}\\Step {#Count}\"",
          "#expr Count++", "DestName: \"step{#Count}.exe\""}},
-       {"Kept in place under Advanced: [Icons] defines Count again, defined again before it in "
-        "[Run].",
-        "Kept in place under Advanced: [Files] uses Count, defined again before it in [Icons]."}},
+       {"Kept in place under Advanced: [Icons] changes Count, changed before it in [Run].",
+        "Kept in place under Advanced: [Files] uses Count, changed before it in [Icons]."}},
+      // A file included at the top of [Dirs] defines the name again: the sections that read
+      // it after the #include stay after it.
+      {"include_redefines_name.iss",
+       {{"#define DataDir \"{commonappdata}", "#include \"include_redefines_name_paths.inc\"",
+         "DestDir: \"{#DataDir}\"", "WorkingDir: \"{#DataDir}\"", "Name: \"{#DataDir}\\cache\""}},
+       {"Kept in place under Advanced: [Files] uses DataDir, defined again through \"#include "
+        "\"include_redefines_name_paths.inc\"\" before it in [Dirs].",
+        "Kept in place under Advanced: [Icons] uses DataDir, defined again through \"#include "
+        "\"include_redefines_name_paths.inc\"\" before it in [Dirs].",
+        "Kept in place under Advanced: [UninstallDelete] uses DataDir, defined again through "
+        "\"#include \"include_redefines_name_paths.inc\"\" before it in [Dirs]."}},
+      // A #define that gives again a name an included file defines stays after the #include,
+      // which stays before [Icons]; [Setup]'s directives stay fields.
+      {"define_overrides_include.iss",
+       {{"AppName=Field Reports", "#include \"define_overrides_include_branding.inc\"",
+         "Name: \"{group}\\Mail {#SupportMail}\"", "#define SupportMail \"reports-help@",
+         "SupportLine="}},
+       {"Kept in place under Advanced with the lines after it in [Setup]: \"#include "
+        "\"define_overrides_include_branding.inc\"\" defines SupportMail, which "
+        "[CustomMessages] after it defines again.",
+        "Kept in place under Advanced: [Icons] uses SupportMail, defined through \"#include "
+        "\"define_overrides_include_branding.inc\"\" before it in [Setup]."}},
+      // A file the import cannot read may change any name and bring any section: what comes
+      // after it stays after it.
+      {"include_not_read.iss",
+       {{"Parameters: \"--first-run\"", "#include AddBackslash(SourcePath)", "Name: \"{#LogDir}\"",
+         "Source: \"sync.exe\"", "Parameters: \"--log"}},
+       {"The import did not read the file of \"#include AddBackslash(SourcePath) + "
+        "\"include_not_read_site.inc\"\": its name is an expression, which only the "
+        "preprocessor works out. The line counts as changing every preprocessor name, and the "
+        "parts of the script before and after it stay on their sides of it.",
+        "Kept in place under Advanced: [Files] comes after \"#include AddBackslash(SourcePath) + "
+        "\"include_not_read_site.inc\"\" in [Dirs], whose file the import did not read.",
+        "Kept in place under Advanced: [Run] uses LogDir, perhaps changed through \"#include "
+        "AddBackslash(SourcePath) + \"include_not_read_site.inc\"\" before it in [Dirs]."}},
+      // A procedure's call changes what its body changes.
+      {"values_made_by_the_preprocessor.iss",
+       {{"ValueData: \"{#Shipped}\"", "#expr Ship", "Name: \"{group}\\{#Product} {#Shipped}\""}},
+       {"Kept in place under Advanced: [Icons] uses Shipped, changed by calling Ship before it "
+        "in [Run]."}},
       // Names that each line already reads after the lines that change them.
       {"define_changed_between_entries.iss",
        {{"#define Arch \"x64\"", "Source: \"{#Arch}\\second.dll\"", "#define public Bin Bin",
@@ -760,8 +881,9 @@ TEST(ImportIssPosition, WhatANameDependsOnKeepsItsOrderAndIsReported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    const auto [project, report] = import_text(testing::read_file(
-        std::filesystem::path(VELLUMARK_IMPORT_MEANING_DIR) / c.script));
+    // Read where it stands, with the files it includes.
+    const auto [project, report] =
+        import_iss(from_host(std::filesystem::path(VELLUMARK_IMPORT_MEANING_DIR) / c.script));
     const std::string script = generate(project);
     for (const auto& lines : c.in_order) {
       std::size_t at = 0;
@@ -773,10 +895,71 @@ TEST(ImportIssPosition, WhatANameDependsOnKeepsItsOrderAndIsReported) {
     std::vector<std::string> notes;
     for (const std::string& warning : report.warnings)
       if (warning.starts_with("Kept in place") || warning.starts_with("Moved to") ||
+          warning.starts_with("The import did not read") ||
           warning.find("may differ") != std::string::npos)
         notes.push_back(warning);
     EXPECT_EQ(notes, c.notes);
   }
+}
+
+// A file the import did not read may bring any section: each part keeps its side of the
+// #include line, in whatever block the generated script writes the part.
+TEST(ImportIssPosition, PartsKeepTheirSidesOfAFileNotRead) {
+  const std::string not_read = ", whose file the import did not read";
+  const struct {
+    const char* script;
+    std::vector<std::string> in_order;
+    std::vector<std::string> notes;
+  } cases[] = {
+      // In [Code], which the generated script writes last: it stays before [Files].
+      {"[Code]\nprocedure A;\nbegin end;\n#include \"code.iss\"\n[Files]\nSource: a\n",
+       {"#include \"code.iss\"", "Source: a"},
+       {"Kept in place under Advanced: [Code] holds \"#include \"code.iss\"\"" + not_read +
+            ", which [Files] after it must follow.",
+        "Kept in place under Advanced: [Files] comes after \"#include \"code.iss\"\" in [Code]" +
+            not_read + "."}},
+      // In [Setup], after [Files]: the #include and the directives after it stay after [Files];
+      // those before it stay fields.
+      {"[Files]\nSource: a\n[Setup]\nAppName=A\n#include <s.iss>\nAppVersion=1\n",
+       {"AppName=A", "Source: \"a\"", "#include <s.iss>", "AppVersion=1"},
+       {"Kept in place under Advanced with the lines after it in [Setup]: \"#include <s.iss>\" "
+        "must come after [Files] before it: the import did not read its file."}},
+      // A [Setup] after it stays after it.
+      {"[Setup]\nAppName=A\n[Dirs]\n#include <d.iss>\n[Setup]\nAppVersion=1\n",
+       {"AppName=A", "#include <d.iss>", "AppVersion=1"},
+       {"Kept in place under Advanced with the lines after it in [Setup]: \"AppVersion=1\" comes "
+        "after \"#include <d.iss>\" in [Dirs]" + not_read + "."}},
+      // Before the first section every part comes after it as it is.
+      {"#include <v.iss>\n#define X 1\n[Setup]\nAppName={#X}\n[Files]\nSource: a\n",
+       {"#include <v.iss>", "#define X 1", "AppName={#X}", "Source: \"a\""}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto [project, report] = import_text(c.script);
+    const std::string script = generate(project);
+    std::size_t at = 0;
+    for (const std::string& line : c.in_order) {
+      at = script.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << " in order in\n" << script;
+    }
+    std::vector<std::string> notes;
+    for (const std::string& warning : report.warnings)
+      if (warning.starts_with("Kept in place")) notes.push_back(warning);
+    EXPECT_EQ(notes, c.notes);
+  }
+}
+
+// What the rule cannot keep is said, naming where the generated script writes each line: a
+// #define of the custom sections, which it writes at its top, read before it there.
+TEST(ImportIssPosition, WhatCannotBeKeptIsSaidOfTheGeneratedScript) {
+  const auto [project, report] = import_text(
+      "[Setup]\nAppName=A\n[Messages]\nBeveledLabel={#Defined(V) ? \"d\" : \"u\"}\n"
+      "[CustomMessages]\n#define V \"2\"\nHello={#V}\n");
+  EXPECT_THAT(report.warnings,
+              ::testing::Contains("The generated script writes \"#define V \"2\"\" among the "
+                                  "#defines at its top, before \"BeveledLabel={#Defined(V) ? \"d\" "
+                                  ": \"u\"}\" in [Messages] among its custom sections, which come "
+                                  "the other way round in the script: a value of V may differ."));
 }
 
 // What the rule cannot keep is said: directives that the generated script writes although the

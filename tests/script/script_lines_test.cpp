@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "files_in_memory.h"
 #include "platform/text.h"
+#include "script/included_files.h"
 
 namespace vellumark {
 namespace {
@@ -94,16 +96,29 @@ TEST(ClassifiedScript, DefinesThatMustStayInTheirPlace) {
 }
 
 // What each line does with the preprocessor's names, as "line: changes|reads name"; a [Setup]
-// directive read through SetupSetting as "[Setup] name".
-std::vector<std::string> uses_of(const std::string& text) {
+// directive read through SetupSetting as "[Setup] name", what an #include brings that the
+// import cannot see whole as "[contents]". With `how`, a change says how it is made, and what
+// call makes it ("changes N (assign by Count)"). `files`: the files the script includes, at
+// C:\s beside the script.
+std::vector<std::string> uses_of(const std::string& text, bool how = false,
+                                 const testing::FilesInMemory* files = nullptr) {
   const ClassifiedScript script(text);
-  const ScriptNames read(script);
+  const IncludedFiles included(script, files ? "C:\\s\\setup.iss" : "",
+                               files ? files->reader() : IncludeReader());
+  const ScriptNames read(script, files ? &included : nullptr);
+  constexpr const char* hows[] = {"", "define", "undefine", "assign", "set", "maybe"};
   std::vector<std::string> out;
   for (const NameUse& use : read.uses) {
     const PreprocessorName& name = read.names[use.name];
-    out.push_back(std::to_string(use.line) + ": " +
-                  (use.effect == NameEffect::changes ? "changes " : "reads ") +
-                  (name.setup ? "[Setup] " : "") + name.written);
+    std::string line = std::to_string(use.line) + ": " +
+                       (use.effect == NameEffect::changes ? "changes " : "reads ") +
+                       (name.setup ? "[Setup] " : "") + (name.contents ? "[contents]" : name.written);
+    if (how && use.effect == NameEffect::changes) {
+      line += std::string(" (") + hows[static_cast<int>(use.how)];
+      if (use.via != NameUse::kDirect) line += " by " + read.names[use.via].written;
+      line += ")";
+    }
+    out.push_back(line);
   }
   return out;
 }
@@ -154,6 +169,42 @@ TEST(ClassifiedScript, WhatEachLineChangesAndReads) {
     EXPECT_EQ(uses_of(c.text), c.uses);
   }
   EXPECT_TRUE(uses_of("[Setup]\nAppName=A\n[Files]\nSource: a\n").empty());
+}
+
+// How a line changes a name, for the report to say so: a call changes what its body changes.
+TEST(ClassifiedScript, HowEachLineChangesAName) {
+  EXPECT_THAT(uses_of("#define A 1\n#undef A\n#dim D[2]\n#sub S\n#expr A = 2\n#endsub\n"
+                      "#expr S\n{#SetSetupSetting(\"AppName\", \"x\")}",
+                      true),
+              ElementsAre("0: changes A (define)", "1: changes A (undefine)", "2: changes D (define)",
+                          "3: changes S (define)", "6: reads S", "6: changes A (assign by S)",
+                          "7: changes [Setup] AppName (set)"));
+}
+
+// An #include line does, in its place, what the lines of its file do, with the files those
+// include; in a [Setup] part their directives are set there. One whose file was not read may
+// change every name; with one whose file the import cannot see whole (not read, or holding
+// sections), every part keeps its side of it: the first line of each part reads what it brings.
+TEST(ClassifiedScript, AnIncludeDoesWhatItsFileDoes) {
+  const testing::FilesInMemory files{{
+      {"C:\\s\\names.iss", "#define Dir \"d\"\n#sub Count\n#expr N++\n#endsub\n#include \"more.iss\"\n"},
+      {"C:\\s\\more.iss", "AppVersion={#Other}\n"},
+      {"C:\\s\\run.iss", "[Run]\nFilename: x\n"},
+  }};
+  EXPECT_THAT(uses_of("#define N 0\n[Setup]\n#define V SetupSetting(\"AppVersion\")\n"
+                      "#include \"names.iss\"\n[Files]\nSource: {#Dir}\n#expr Count\n",
+                      true, &files),
+              ElementsAre("0: changes N (define)", "2: changes V (define)",
+                          "2: reads [Setup] AppVersion", "3: changes Dir (define)",
+                          "3: changes Count (define)", "3: reads Other",
+                          "3: changes [Setup] AppVersion (set)", "5: reads Dir", "6: reads Count",
+                          "6: reads N", "6: changes N (assign by Count)"));
+  EXPECT_THAT(uses_of("#define N 0\n[Files]\nSource: {#N}\n#include <x.iss>\n[Setup]\nAppName=A\n"
+                      "[Code]\n#include \"run.iss\"\n",
+                      false, &files),
+              ElementsAre("0: changes N", "0: reads [contents]", "2: reads N", "2: reads [contents]",
+                          "3: changes N", "3: changes [contents]", "5: reads [contents]",
+                          "7: changes [contents]", "7: reads [contents]"));
 }
 
 // A line spread over several with "\" is one line, outside [Code]; its pieces stay at hand as

@@ -166,7 +166,9 @@ TEST(ScriptPinned, ImportedScripts) {
        "[Registry]\nRoot: HKLM; Root: ; ValueType: dword; ValueData: \"1\"\"\"\n"
        "[Languages]\nName: en; Name: de; MessagesFile: m.isl\n",
        "953ff9d288f29270f99367a72016c617d7d7251382d6a1883f37ad49aa157202"},
-      // Re-pinned when [files], holding #ifdef, began to be kept as written.
+      // Re-pinned when [files], holding #ifdef, began to be kept as written, and again when
+      // the report began to name [Dirs] as a section the program does not edit instead of
+      // counting it among the unknown ones.
       {"lines spread over several, sections and directives",
        "[Setup]\nAppId=J\n  AppName  =  spaced  \nSignToolRetryCount=abc\n"
        "SignToolRetryDelay= +7\nUninstallable=YES\nSolidCompression=0\n=novalue\nNoEquals\n"
@@ -175,7 +177,7 @@ TEST(ScriptPinned, ImportedScripts) {
        "; comment\n\n[Unknown]\nName: u\n; kept comment\n[Code]\nprocedure P; \\\n"
        "begin end;\n[tasks]\nName: t; Description: d; Flags: unchecked\n[Code]\n"
        "var X: Integer;\n[Dirs]\nName: \"{app}\\d\" \\",
-       "a7d2a51463a4fd755bcbf66f4175ed650bcee9bd0fcee623973b3b5fb3597aed"},
+       "0cb1de750a7d6bbf90c3c572b58ae3269a9af9d6de9d73a3be5c13a4eb80a944"},
       {"the generated sound support",
        "[Setup]\nAppId=K\n[Files]\nSource: \"C:\\S\\Start.wav\"; Flags: dontcopy noencryption\n"
        "Source: \"C:\\S\\it's.wav\"; Flags: NoEncryption DontCopy\nSource: \"C:\\app.exe\"\n"
@@ -187,10 +189,11 @@ TEST(ScriptPinned, ImportedScripts) {
        "[Run]\n\xC2\xA0"
        "Filename: \"r\xC2\xA0\"\xC2\xA0; Parameters: \xE3\x80\x80p \n",
        "e108e3a9d5d15ee7ed3bf58240c72959e92aac656bb50d97db2c2a2f84f88682"},
-      // Re-pinned when text that is not UTF-8 began to be read in the ANSI code page, and again
-      // when NUL characters began to be left out with a warning.
+      // Re-pinned when text that is not UTF-8 began to be read in the ANSI code page, again
+      // when NUL characters began to be left out with a warning, and again when the report
+      // began to call lines before any section header such, not unknown sections.
       {"nothing that looks like a script", std::string("\x00\xFF\xFE[\r\r\n]\x85\n[", 12),
-       "67a2390d14a7057d9c8c9e850dd619760a6110917a860abf2d0d1558c610698a"},
+       "8950bba4f5f42e601d6e51f44c814c9c51c193bfa4c554415dd1eba9053e5e96"},
   };
   for (const auto& c : cases) {
     const std::string text = import_outcome(c.script);
