@@ -117,6 +117,8 @@ void MainFrame::on_clean_output(wxCommandEvent&) {
     return;
   }
   const BuildPlan plan = output_plan(*this);
+  // The program's own leftovers, the folders of builds that were killed, go without a question.
+  remove_abandoned_build_folders(plan.output_dir());
   // A script the program did not write (an imported one, say) is the user's own work: it stays.
   std::vector<std::string> targets;
   std::string kept;
