@@ -196,12 +196,13 @@ std::string resolve_path(std::string_view win_path) {
 #endif
   // Links are followed for the part that exists; the rest is kept and "." / ".." collapse.
   std::error_code ec;
-#ifdef _WIN32
-  const fs::path resolved = fs::weakly_canonical(to_host(p.str()), ec);
-#else
-  fs::path foreign;  // kept as written, for what goes through it to refuse
-  const fs::path resolved = file_io_os::final_target(to_host(p.str()), ec, foreign);
-#endif
+  const fs::path host = to_host(p.str());
+  fs::path resolved = fs::weakly_canonical(host, ec);
+  // A link the program does not follow is kept as written, for what goes through it to refuse.
+  fs::path foreign;
+  std::error_code walking;
+  const fs::path unfollowed = file_io_os::final_target(host, walking, foreign);
+  if (!foreign.empty()) resolved = unfollowed;
   if (ec) throw_os("Could not resolve", win_path, ec);
   return WinPath::parse(from_host(resolved)).collapsed().str();
 }
