@@ -893,6 +893,14 @@ class Writers {
     started_[slot] = 0;
     return status;
   }
+  // Holds writer `slot` where it is, for a look at the files that no save changes meanwhile, and
+  // lets it go on.
+  void hold(std::size_t slot) {
+    kill(started_[slot], SIGSTOP);
+    int status = 0;
+    waitpid(started_[slot], &status, WUNTRACED);
+  }
+  void go_on(std::size_t slot) { kill(started_[slot], SIGCONT); }
 
  private:
   const std::vector<Project>& versions_;
@@ -951,7 +959,10 @@ TEST(ProjectFile, KilledAndRestartedWritersLeaveWholeFilesAndTheNextSaveClearsUp
     ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the saving writer stopped by itself";
     expect_one_of(versions, path, "round " + std::to_string(round));
     expect_one_of(versions, path + ".bak", "round " + std::to_string(round));
+    // The two files as they are at one moment: the other writer may be anywhere in a save.
+    writers.hold(1 - slot);
     EXPECT_FALSE(fs::equivalent(tmp.host() / "crash.json", tmp.host() / "crash.json.bak")) << "round " << round;
+    writers.go_on(1 - slot);
     writers.start(slot);
   }
   for (std::size_t slot = 0; slot < 2; ++slot) EXPECT_TRUE(WIFSIGNALED(writers.kill_one(slot)));
