@@ -178,6 +178,11 @@ bool quiet_compile(const Project& build);
 std::vector<std::string> compiler_command_line(const Project& build, const BuildPlan& plan,
                                                const std::string& output_folder);
 
+/// Removes the build folders that builds of programs killed meanwhile left in the output folder
+/// `output_dir` (a build's own folder, ".vellumark-build-" and random digits, holds what its
+/// compiler writes until it is proved whole); never one in use by a build that runs.
+void remove_abandoned_build_folders(const std::string& output_dir) noexcept;
+
 /// How a build ended, as its worker hands it to the window.
 struct BuildOutcome {
   int exit_code = -1;  ///< the compiler's; -1 when none was obtained

@@ -635,9 +635,10 @@ std::string backup_path(const std::string& path) {
 
 void Project::save(const std::string& path) const {
   // Once the file is known to be one that may be replaced: a read-only file keeps its backup.
-  const auto keep_previous = [&] {
+  const auto previous_kept_as = [&]() -> std::optional<std::string> {
     if (path_exists(path) && file_size(path) > 0 && !is_autosave_name(WinPath::parse(path).name()))
-      keep_backup(path, backup_path(path));
+      return backup_path(path);
+    return std::nullopt;
   };
   // The digest is made on a thread of its own while the file text is made and written (or,
   // when no thread can be had, at its first use); the future's end waits for it on every path
@@ -653,7 +654,7 @@ void Project::save(const std::string& path) const {
           write_project_file(file, *this, digest);
           file.flush();
         },
-        keep_previous);
+        previous_kept_as);
   } catch (const TextNotUtf8&) {
     atomic_write_json(path, attach_integrity(to_dict()));  // fails as the dump fails
   }

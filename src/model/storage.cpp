@@ -49,9 +49,10 @@ void atomic_write_text(const std::string& path, std::string_view text, TextEncod
 }
 
 void atomic_write_pieces(const std::string& path, const std::function<void(const TextSink&)>& write,
-                         const std::function<void()>& before_writing) {
+                         const std::function<std::optional<std::string>()>& backup_of) {
   FileReplacement file(path);
-  if (before_writing) before_writing();
+  if (backup_of)
+    if (const std::optional<std::string> backup = backup_of()) file.keep_backup(*backup);
   write([&](std::string_view piece) { file.write(piece); });
   file.commit();
 }

@@ -29,11 +29,13 @@ using TextSink = std::function<void(std::string_view piece)>;
 /// atomic_write_text of a text handed over in pieces, so that it is never held whole: `write`
 /// gives each piece in turn to the sink it is called with, and once it returns the file takes
 /// the target's place. The pieces are written as they are, unchecked, so together they must
-/// make valid UTF-8. `before_writing`, when given, runs once the file is known to be one that
-/// may be replaced, before the first piece. An exception from either ends the write and leaves
-/// the target unchanged.
+/// make valid UTF-8. `backup_of`, when given, is asked once the file is known to be one that
+/// may be replaced, before the first piece, where to keep the file's present content: the path
+/// it gives, if any, takes that content once the new content has taken the file's place
+/// (FileReplacement::keep_backup). An exception from either ends the write and leaves the
+/// target and its backup unchanged.
 void atomic_write_pieces(const std::string& path, const std::function<void(const TextSink&)>& write,
-                         const std::function<void()>& before_writing = {});
+                         const std::function<std::optional<std::string>()>& backup_of = {});
 
 /// `data` in the file layout: two blanks of indent, ": " after keys, keys in the mapping's own
 /// order, non-ASCII written as itself, "{}" and "[]" in place, one final line feed.

@@ -127,7 +127,11 @@ std::vector<fs::path> make_folders(const fs::path& folder, const std::string& sh
   if (error) {
     std::error_code ignored;
     for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored);
-    throw OsError(what + ": the folder " + shown_folder + " cannot be made: " + error.message());
+    const auto nothing = link_to_nothing_on(folder);
+    throw OsError(what + ": the folder " + shown_folder + " cannot be made: " +
+                  (nothing ? from_host(nothing->first) + " is a link to " + from_host(nothing->second) +
+                                 ", which does not exist."
+                           : error.message()));
   }
   return made;
 }
@@ -166,6 +170,31 @@ Inspected inspect(const fs::path& target, const std::string& what, const std::st
   return found;
 }
 
+// The file `host` names with the links along it followed, refusing a link that another user made
+// where others may write.
+fs::path followed(const fs::path& host, const std::string& what) {
+  std::error_code error;
+  fs::path foreign;
+  const fs::path target = os::final_target(host, error, foreign);
+  if (!foreign.empty()) throw OsError(what + ": " + unfollowed_link_text(foreign));
+  if (error) fail(what, error);
+  return target;
+}
+
+// What a failure's message, which ends in the system's reason, adds for a temporary file that
+// could not be removed after it.
+std::string left_text(const fs::path& temporary, const std::error_code& error) {
+  if (!error) return "";
+  return ". Its temporary file " + from_host(temporary) + " could not be removed: " + error.message() + ".";
+}
+
+// Refuses a folder where a temporary file could be made and never removed.
+void refuse_folder_that_keeps_what_is_added(const fs::path& folder, const std::string& what) {
+  if (os::keeps_what_is_added(folder))
+    throw OsError(what + ": the folder " + from_host(folder) +
+                  " lets files be added but not removed, so nothing was written.");
+}
+
 // A replacement under way: the temporary file, the file it replaces, and the folders it made.
 class Replacement {
  public:
@@ -176,11 +205,10 @@ class Replacement {
   Replacement(const fs::path& host, const std::string& shown_folder, std::string what,
               const std::string& subject = "it", const os::Permissions* like = nullptr, bool clean = true)
       : what_(std::move(what)) {
+    followed(host, what_);  // no folder is made through a link that is not followed
     made_folders_ = make_folders(host.parent_path(), shown_folder, what_);
     try {
-      std::error_code error;
-      target_ = os::final_target(host, error);
-      if (error) fail(what_, error);
+      target_ = followed(host, what_);
       const Inspected found = inspect(target_, what_, subject);
       if (like) {
         kept_ = *like;
@@ -192,10 +220,12 @@ class Replacement {
         kept_ = found.permissions;
       }
       const fs::path folder = folder_of(target_);
+      refuse_folder_that_keeps_what_is_added(folder, what_);
       const std::string stem = temporary_stem(folder, utf8_name(target_));
       if (clean) remove_abandoned_temporaries(folder, stem);
       // Exclusive creation never takes over an existing name; a clash with another writer's
       // random part only means drawing again.
+      std::error_code error;
       for (int attempt = 0; attempt < 16 && file_ == os::kNoFile; ++attempt) {
         temporary_ = temporary_path(target_, stem);
         file_ = os::create_temporary(temporary_, kept_ ? &*kept_ : nullptr, error);
@@ -208,39 +238,64 @@ class Replacement {
     }
   }
 
-  ~Replacement() {
-    if (done_) return;
-    if (file_ != os::kNoFile) os::discard(file_, temporary_);
-    remove_made_folders();
-  }
+  ~Replacement() { discard(); }
 
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
 
   void write(std::string_view bytes) {
-    if (const std::error_code error = os::write_all(file_, bytes)) fail(what_, error);
+    if (const std::error_code error = os::write_all(file_, bytes)) fail_discarding(error);
   }
 
   void set_times(const os::Times& times) {
-    if (const std::error_code error = os::set_times(file_, times)) fail(what_, error);
+    if (const std::error_code error = os::set_times(file_, times)) fail_discarding(error);
   }
 
-  void commit() {
+  // The new content made whole on the disk, with the permissions it takes, ready to take the
+  // file's place.
+  void seal() {
     std::error_code error;
-    if (kept_) error = os::take_permissions(file_, *kept_);
+    std::string failed_extra;
+    if (kept_) error = os::take_permissions(file_, *kept_, failed_extra);
+    if (error && !failed_extra.empty())
+      fail_discarding(error, failed_extra == "system.posix_acl_access" || failed_extra == "DACL"
+                                 ? "its access control list could not be kept"
+                                 : "its extended attribute " + failed_extra + " could not be kept");
     if (!error) error = os::sync(file_);
-    if (error) fail(what_, error);
-    const os::Handle closing = std::exchange(file_, os::kNoFile);
-    error = os::replace(closing, temporary_, target_);
-    if (error) fail(what_, error);
-    done_ = true;
+    if (error) fail_discarding(error);
+  }
+
+  // Renames the sealed content over the file.
+  void put_in_place() {
+    std::error_code left;
+    if (const std::error_code error = os::replace(std::exchange(file_, os::kNoFile), temporary_, target_, left)) {
+      remove_made_folders();
+      throw OsError(what_ + ": " + error.message() + left_text(temporary_, left));
+    }
+    made_folders_.clear();
     os::sync_folder(folder_of(target_));
   }
 
+  // Removes the temporary file, unless it took the file's place; the reason when it could not.
+  std::error_code discard() noexcept {
+    std::error_code error;
+    if (file_ != os::kNoFile) error = os::discard(std::exchange(file_, os::kNoFile), temporary_);
+    remove_made_folders();
+    return error;
+  }
+
+  // Fails with `error`, having removed the temporary file first, or saying why it could not.
+  [[noreturn]] void fail_discarding(const std::error_code& error, const std::string& reason = "") {
+    const std::error_code left = discard();
+    throw OsError(what_ + ": " + (reason.empty() ? "" : reason + ": ") + error.message() +
+                  left_text(temporary_, left));
+  }
+
  private:
-  void remove_made_folders() {
+  void remove_made_folders() noexcept {
     std::error_code ignored;  // a folder that someone else has put something into stays
     for (auto it = made_folders_.rbegin(); it != made_folders_.rend(); ++it) fs::remove(*it, ignored);
+    made_folders_.clear();
   }
 
   std::string what_;
@@ -249,62 +304,129 @@ class Replacement {
   fs::path temporary_;
   os::Handle file_ = os::kNoFile;
   std::optional<os::Permissions> kept_;  // those the new file takes
-  bool done_ = false;
+};
+
+// How a failure's message names the backup of the file it names.
+constexpr const char* kBackupSubject = "its backup";
+
+// The backup of the file at `path` (a Windows path), made ready as `backup` and put in its place
+// by finish(): a second name of the file or a copy of it, in a temporary file of the backup's.
+// Dropped unfinished, it leaves the backup that was there as it was.
+class Backup {
+ public:
+  Backup(const std::string& path, const std::string& backup) : what_("Could not keep a backup of " + path) {
+    const WinPath named = WinPath::parse(backup);
+    const fs::path host = to_host(named.str());
+    target_ = followed(host, what_);
+    inspect(target_, what_, kBackupSubject);
+    const fs::path folder = folder_of(target_);
+    refuse_folder_that_keeps_what_is_added(folder, what_);
+    const std::string stem = temporary_stem(folder, utf8_name(target_));
+    remove_abandoned_temporaries(folder, stem);
+    if (os::link_for_backup(to_host(path), [&] { return temporary_path(target_, stem); }, link_)) return;
+    // A copy of the file as opened, to its end, whatever takes its name meanwhile. It is read
+    // whole and closed before the copy is written: an open file is one that Windows does not let
+    // another save replace.
+    std::string bytes;
+    os::Times times;
+    os::Permissions permissions;
+    std::error_code error;
+    const os::Handle file = os::open_source(to_host(path), error);
+    if (file == os::kNoFile) fail(what_, error);
+    error = os::read_source(file, bytes, times, permissions);
+    os::close(file);
+    if (error) fail(what_, error);
+    copy_.emplace(host, named.parent().str(), what_, kBackupSubject, &permissions, false);
+    copy_->write(bytes);
+    copy_->set_times(times);
+    copy_->seal();
+  }
+
+  ~Backup() { drop(); }
+  Backup(const Backup&) = delete;
+  Backup& operator=(const Backup&) = delete;
+
+  void finish() {
+    if (copy_) {
+      copy_->put_in_place();
+      return;
+    }
+    if (const std::error_code error = os::finish_backup_link(link_, target_)) fail(what_, error);
+  }
+
+  // Removes what was made ready; the temporary file's name and the reason when it could not.
+  std::pair<fs::path, std::error_code> drop() noexcept {
+    if (copy_) return {fs::path(), copy_->discard()};
+    if (link_.held == os::kNoFile) return {};
+    return {link_.temporary, os::drop_backup_link(link_)};
+  }
+
+ private:
+  std::string what_;
+  fs::path target_;  // links followed
+  os::BackupLink link_;
+  std::optional<Replacement> copy_;
 };
 
 }  // namespace
 
 struct FileReplacement::State {
   Replacement replacement;
+  std::unique_ptr<Backup> backup;
 };
 
-FileReplacement::FileReplacement(const std::string& path) {
+FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   const WinPath named = WinPath::parse(path);
   const std::string what = "Could not write " + path;
   if (named.name().empty()) throw OsError(what + ": it names no file.");
-  state_.reset(new State{Replacement(to_host(named.str()), named.parent().str(), what)});
+  state_.reset(new State{Replacement(to_host(named.str()), named.parent().str(), what), nullptr});
 }
 
 FileReplacement::~FileReplacement() = default;
 
+void FileReplacement::keep_backup(const std::string& backup) {
+  state_->backup = std::make_unique<Backup>(path_, backup);
+}
+
 void FileReplacement::write(std::string_view bytes) { state_->replacement.write(bytes); }
 
-void FileReplacement::commit() { state_->replacement.commit(); }
-
-// How a failure's message names the backup of the file it names.
-constexpr const char* kBackupSubject = "its backup";
-
-void keep_backup(const std::string& path, const std::string& backup) {
-  const std::string what = "Could not keep a backup of " + path;
-  const WinPath named = WinPath::parse(backup);
-  const fs::path host = to_host(named.str());
-  std::error_code error;
-  const fs::path target = os::final_target(host, error);
-  if (error) fail(what, error);
-  inspect(target, what, kBackupSubject);
-  const fs::path folder = folder_of(target);
-  const std::string stem = temporary_stem(folder, utf8_name(target));
-  remove_abandoned_temporaries(folder, stem);
-  if (os::link_as_backup(
-          to_host(path), target, [&] { return temporary_path(target, stem); }, error)) {
-    if (error) fail(what, error);
-    return;
+void FileReplacement::commit() {
+  Replacement& replacement = state_->replacement;
+  try {
+    replacement.seal();
+    replacement.put_in_place();
+  } catch (const OsError& error) {
+    if (!state_->backup) throw;
+    const auto [temporary, left] = state_->backup->drop();
+    throw OsError(error.what() + left_text(temporary, left));
   }
-  // A copy of the file as opened, to its end, whatever takes its name meanwhile. It is read
-  // whole and closed before the copy is written: an open file is one that Windows does not let
-  // another save replace.
-  std::string bytes;
-  os::Times times;
-  os::Permissions permissions;
-  const os::Handle file = os::open_source(to_host(path), error);
-  if (file == os::kNoFile) fail(what, error);
-  error = os::read_source(file, bytes, times, permissions);
-  os::close(file);
+  // The earlier backup stays until the file holds its new content: had the save failed, or had
+  // the program been killed before, the backup would have been the same as the file. Should the
+  // backup not take its place now, the save is done all the same, and the earlier backup, whole,
+  // still holds a version of its own.
+  if (state_->backup) {
+    try {
+      state_->backup->finish();
+    } catch (const OsError&) {
+    }
+  }
+}
+
+void keep_backup(const std::string& path, const std::string& backup) { Backup(path, backup).finish(); }
+
+void take_permissions_of(const std::string& model, const std::string& file, const std::string& what) {
+  const Inspected found = inspect(to_host(model), what, model);
+  if (found.state == os::TargetState::missing) return;
+  if (found.state == os::TargetState::read_only)
+    throw OsError(what + ": " + model + " is read-only, so it was left as it was.");
+  if (found.state == os::TargetState::refused) fail(what, found.reason);
+  std::error_code error;
+  const os::Handle handle = os::open_for_permissions(to_host(file), error);
+  if (handle == os::kNoFile) fail(what, error);
+  std::string failed_extra;
+  error = os::take_permissions(handle, found.permissions, failed_extra);
+  os::close(handle);
   if (error) fail(what, error);
-  Replacement copy(host, named.parent().str(), what, kBackupSubject, &permissions, false);
-  copy.write(bytes);
-  copy.set_times(times);
-  copy.commit();
 }
 
 std::string fitted_file_name(std::string_view folder, std::string_view name, std::string_view suffix) {

@@ -35,12 +35,15 @@ std::string fitted_file_name(std::string_view folder, std::string_view name, std
 /// one step by commit(); dropped without commit(), it leaves the file as it was.
 ///
 /// The file replaced is the one `path` names with symbolic links followed: a link stays a link
-/// and its target gets the new content (a link to nothing makes the file it names). What may not
-/// be replaced is refused before anything else is done: a folder, named pipe, device or socket
-/// standing there, a file whose permissions let nobody write it (Windows: its read-only
-/// attribute) as read-only, one this user may not write with the system's reason. Missing
-/// folders above `path` are made, and removed again, when still empty, if the replacement does
-/// not complete.
+/// and its target gets the new content (a link to nothing makes the file it names). A link that
+/// another user made in a folder others than this user may write is never followed (Linux):
+/// whoever made it may point it at any file of this user's. What may not be replaced is refused
+/// before anything else is done: such a link along the path, a folder, named pipe, device or
+/// socket standing there, a file whose permissions let nobody write it (Windows: its read-only
+/// attribute) as read-only, one this user may not write with the system's reason, a folder that
+/// lets files be added but not removed (Linux: append-only), where the temporary file could
+/// never go. Missing folders above `path` are made, and removed again, when still empty, if the
+/// replacement does not complete.
 ///
 /// The temporary file is named `fitted_file_name(folder, name, "." + sixteen random lower-case
 /// hexadecimal digits + ".tmp")` after the file's own folder and name, made exclusively and
@@ -48,12 +51,14 @@ std::string fitted_file_name(std::string_view folder, std::string_view name, std
 /// nothing); the temporary files of the same file that no writer holds any more, left by writers
 /// that were killed, are removed first, and no other file. It is never more readable than the
 /// file it replaces, and takes that file's permissions when it replaces it: its mode, owner and
-/// group as far as this user may give them (a group that cannot be kept gets no access), or
-/// on Windows its hidden, system and not-indexed attributes. A new file gets the permissions a
-/// new file gets.
+/// group as far as this user may give them (a group that cannot be kept gets no access), and its
+/// extended attributes, its access control list among them, all of them or the replacement
+/// fails; on Windows its hidden, system and not-indexed attributes and its access control list.
+/// A new file gets the permissions a new file gets.
 ///
-/// Every failure throws OsError whose message names `path` (never the temporary file), or
-/// InvalidValueError for a path holding a NUL character.
+/// Every failure throws OsError whose message names `path`, and names the temporary file only
+/// when it could not be removed after the failure, with the reason; or InvalidValueError for a
+/// path holding a NUL character.
 class FileReplacement {
  public:
   explicit FileReplacement(const std::string& path);
@@ -61,13 +66,21 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
+  /// Keeps the file being replaced as `backup` (see keep_backup), made ready now and put in its
+  /// place only once the new content has taken the file's place: a replacement that fails, or is
+  /// cut short however it ends, leaves the backup that was there as it was. Throws OsError naming
+  /// the file, and nothing is replaced then.
+  void keep_backup(const std::string& backup);
   /// Adds `bytes` to the new content.
   void write(std::string_view bytes);
-  /// Puts the new content in the file's place: synced to the disk first, then renamed over it.
+  /// Puts the new content in the file's place: synced to the disk first, then renamed over it;
+  /// then the backup, when one is kept, in its own place (should that fail, the file is replaced
+  /// all the same and the earlier backup stays).
   void commit();
 
  private:
   struct State;
+  std::string path_;
   std::unique_ptr<State> state_;
 };
 
@@ -78,9 +91,19 @@ class FileReplacement {
 /// plain file with no other name becomes a second name of itself, which copies nothing; any
 /// other file (a link, a file with other names, whose content another name may go on to change),
 /// and every file on Windows, is copied, never more readable than the file. A link at `backup`
-/// is followed as FileReplacement follows one. The temporary files are those of
-/// FileReplacement, named after the backup, held and removed by the same rule, so that neither
-/// killed nor concurrent saves leave one behind the next backup. Throws OsError naming `path`.
+/// is followed as FileReplacement follows one, and one another user made where others may write
+/// is refused. The temporary files are those of FileReplacement, named after the backup, held
+/// and removed by the same rule, so that neither killed nor concurrent saves leave one behind the
+/// next backup. Throws OsError naming `path`.
 void keep_backup(const std::string& path, const std::string& backup);
+
+/// Gives the file at `file` (a Windows path) the permissions of the file at `model`, which it is
+/// about to replace by other means than FileReplacement (a rename), as FileReplacement gives its
+/// new file those of the file it replaces; nothing when there is no file at `model`. A file that
+/// FileReplacement would not replace is refused likewise: OsError beginning with `what`, ": " and
+/// "<model> is read-only, so it was left as it was." for one whose permissions let nobody write
+/// it, the system's reason for one this user may not write, "<model> is a folder, not a file."
+/// and the like for what is no file.
+void take_permissions_of(const std::string& model, const std::string& file, const std::string& what);
 
 }  // namespace vellumark

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace vellumark::file_io_os {
 
@@ -19,11 +21,14 @@ using Handle = std::intptr_t;
 inline constexpr Handle kNoFile = -1;
 
 /// What a replacement keeps of the file it replaces. Linux: the mode's permission bits, the
-/// owner and the group; Windows: the attributes (owner and group unused).
+/// owner and the group, and every extended attribute by name (the access control list among
+/// them, "system.posix_acl_access"); Windows: the attributes, and one extra, "DACL": the security
+/// descriptor that holds the file's access control list (owner and group unused).
 struct Permissions {
   std::uint32_t bits = 0;
   std::int64_t owner = -1;
   std::int64_t group = -1;
+  std::vector<std::pair<std::string, std::string>> extras;
 };
 
 /// A file's last access and modification times, in the system's own units.
@@ -39,9 +44,16 @@ std::size_t name_units(std::string_view name);
 /// A name as the system compares names: as it is on Linux, lower-cased on Windows.
 std::string name_key(std::string_view name);
 
-/// The file `path` names once the symbolic links that its last component names are followed,
-/// one after another (a link to nothing gives the path it names).
-fs::path final_target(const fs::path& path, std::error_code& error);
+/// The path `path` names once every symbolic link along it is followed, as the system follows
+/// them; from the first part that does not exist on, the rest is kept as written (so a link to
+/// nothing gives the path it names). A link that another user made in a folder that others than
+/// this user may write is not followed (Linux): whoever made it may point it at any file of this
+/// user's. `foreign` is then that link, and the path returned names it as written.
+fs::path final_target(const fs::path& path, std::error_code& error, fs::path& foreign);
+
+/// True when files can be added to the folder but not removed from it nor renamed there (Linux:
+/// its append-only flag): a replacement there would leave its temporary files behind.
+bool keeps_what_is_added(const fs::path& folder);
 
 /// The kind of file at a path, as reading or replacing it needs to know.
 enum class FileKind { regular, folder, named_pipe, device, socket, other };
@@ -60,14 +72,15 @@ TargetState inspect_target(const fs::path& path, FileKind& kind, Permissions& pe
 Handle create_temporary(const fs::path& path, const Permissions* like, std::error_code& error);
 std::error_code write_all(Handle file, std::string_view bytes);
 std::error_code set_times(Handle file, const Times& times);
-/// Gives the file the permissions `like` holds, as far as this user may (see FileReplacement).
-std::error_code take_permissions(Handle file, const Permissions& like);
+/// Gives the file the permissions `like` holds, as far as this user may (see FileReplacement);
+/// its extras it takes all or fails, naming in `failed_extra` the one it could not take.
+std::error_code take_permissions(Handle file, const Permissions& like, std::string& failed_extra);
 std::error_code sync(Handle file);
 /// Renames the temporary file over `target` in one step and closes it; after a failure it is
-/// closed and removed.
-std::error_code replace(Handle file, const fs::path& temporary, const fs::path& target);
-/// Closes the temporary file and removes it.
-void discard(Handle file, const fs::path& temporary);
+/// closed and removed, or `left` says why it could not be removed.
+std::error_code replace(Handle file, const fs::path& temporary, const fs::path& target, std::error_code& left);
+/// Closes the temporary file and removes it; the reason when it could not be removed.
+std::error_code discard(Handle file, const fs::path& temporary);
 /// Makes a rename in `folder` durable where the system needs that; failures are not reported.
 void sync_folder(const fs::path& folder);
 /// Removes the temporary file at `path` when no writer holds it any more and it still is the
@@ -78,19 +91,40 @@ void remove_if_abandoned(const fs::path& path);
 /// replaces what bears that name: std::errc::file_exists then.
 std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
 
+/// Puts the file `from` in the place of the file `to` in one step, so that `to` never names
+/// nothing meanwhile, and gives the file that was there the name `kept` (which must be free, in
+/// the folder of `from`). All of it, or nothing and the reason: a file gone from `to`
+/// meanwhile makes it fail.
+std::error_code replace_keeping(const fs::path& from, const fs::path& to, const fs::path& kept);
+
+/// Holds the file at `path`, a mark of a program on what holds it, when no program holds it:
+/// made when missing, so that no program can take it meanwhile. kNoFile when a program holds it
+/// or it cannot be had. (create_temporary makes a new mark, held likewise, and discard removes it.)
+Handle take_free_mark(const fs::path& path);
+
+/// Opens the existing file at `path` (not a link) to give it permissions (take_permissions).
+Handle open_for_permissions(const fs::path& path, std::error_code& error);
+
 /// Opens a file to be copied, shared with everything (another save may rename over it).
 Handle open_source(const fs::path& path, std::error_code& error);
 /// The whole content of a file opened by open_source, which must be a regular file.
 std::error_code read_source(Handle file, std::string& bytes, Times& times, Permissions& permissions);
 void close(Handle file);
 
-/// Makes `backup` a second name of the file at `source` when that file is a plain file with no
-/// other name, putting it in place through a temporary name that `next_temporary` gives (one
-/// new name a call). False when it is not such a file, when it was replaced meanwhile, or when
-/// the system makes no second names: it is then to be copied. A failure of the last rename comes
-/// back as `error` with true.
-bool link_as_backup(const fs::path& source, const fs::path& backup,
-                    const std::function<fs::path()>& next_temporary, std::error_code& error);
+/// A second name of a file, made to become its backup, held from its making until it takes the
+/// backup's name or is dropped.
+struct BackupLink {
+  Handle held = kNoFile;
+  fs::path temporary;
+};
+/// Gives the file at `source` a second name that `next_temporary` gives (one new name a call),
+/// when that file is a plain file with no other name. False when it is not such a file, when it
+/// was replaced meanwhile, or when the system makes no second names: it is then to be copied.
+bool link_for_backup(const fs::path& source, const std::function<fs::path()>& next_temporary, BackupLink& link);
+/// Renames the second name over `backup` in one step, and lets it go.
+std::error_code finish_backup_link(BackupLink& link, const fs::path& backup);
+/// Removes the second name and lets it go; the reason when it could not be removed.
+std::error_code drop_backup_link(BackupLink& link);
 
 /// Opens the file at `path` for reading when it is a regular file, without waiting for anything,
 /// and gives its kind and size. kNoFile with `kind` set when it is of another kind, or with

@@ -1,8 +1,9 @@
 // The file_io module's system work on Windows: handles, a writer's temporary file opened sharing
-// nothing until its move, the attributes of a replaced file, copies for backups (a second name of
-// the file could not be held against the removal of abandoned temporary files without also
-// holding the file against being replaced), and a look at a file's kind before it is read.
-// Paths too long for the system's usual limit are given in extended-length form.
+// nothing until its move, the attributes and access control list of a replaced file, copies for
+// backups (a second name of the file could not be held against the removal of abandoned
+// temporary files without also holding the file against being replaced), and a look at a file's
+// kind before it is read. Paths too long for the system's usual limit are given in
+// extended-length form.
 #include <windows.h>
 
 #include <algorithm>
@@ -68,6 +69,28 @@ FileKind kind_of(HANDLE file) {
 
 bool is_missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// The name under which Permissions holds a file's security descriptor with its access control
+// list (its DACL), in the system's self-relative form.
+constexpr const char* kDacl = "DACL";
+
+// The security descriptor with the access control list of a file, read by `read` (a call that
+// reads it by the file's path or handle into a buffer of a size, or says the size it needs),
+// into the extras of `permissions`.
+template <class Read>
+std::error_code read_dacl(Read read, Permissions& permissions) {
+  DWORD needed = 0;
+  std::string descriptor;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (read(descriptor.empty() ? nullptr : descriptor.data(), static_cast<DWORD>(descriptor.size()), &needed)) {
+      permissions.extras.emplace_back(kDacl, std::move(descriptor));
+      return {};
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return last_error();
+    descriptor.resize(needed);
+  }
+  return last_error();
+}
+
 }  // namespace
 
 std::size_t max_name_units(const fs::path& folder) {
@@ -90,7 +113,9 @@ std::size_t name_units(std::string_view name) {
 
 std::string name_key(std::string_view name) { return to_lower(name); }
 
-fs::path final_target(const fs::path& path, std::error_code& error) {
+// Only a user the system grants the right may make a symbolic link here: no link is another
+// user's trap.
+fs::path final_target(const fs::path& path, std::error_code& error, fs::path&) {
   const std::wstring named = system_path(path);
   const DWORD attributes = GetFileAttributesW(named.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
@@ -116,6 +141,8 @@ fs::path final_target(const fs::path& path, std::error_code& error) {
   return fs::path(target);
 }
 
+bool keeps_what_is_added(const fs::path&) { return false; }
+
 TargetState inspect_target(const fs::path& path, FileKind& kind, Permissions& permissions,
                            std::error_code& error) {
   const std::wstring named = system_path(path);
@@ -134,7 +161,14 @@ TargetState inspect_target(const fs::path& path, FileKind& kind, Permissions& pe
   permissions.bits = attributes & kKeptAttributes;
   if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return TargetState::read_only;
-  return TargetState::writable;
+  // What a replacement cannot know of the file, it cannot keep: it is not replaced then.
+  if (kind == FileKind::regular)
+    error = read_dacl(
+        [&](char* buffer, DWORD size, DWORD* needed) {
+          return GetFileSecurityW(named.c_str(), DACL_SECURITY_INFORMATION, buffer, size, needed);
+        },
+        permissions);
+  return error ? TargetState::refused : TargetState::writable;
 }
 
 // A writer opens its temporary file sharing nothing, so the system refuses to remove it while
@@ -142,8 +176,8 @@ TargetState inspect_target(const fs::path& path, FileKind& kind, Permissions& pe
 Handle create_temporary(const fs::path& path, const Permissions* like, std::error_code& error) {
   const DWORD attributes =
       like && (like->bits & kKeptAttributes) ? like->bits & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
-  const HANDLE file =
-      CreateFileW(system_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+  const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                                  attributes, nullptr);
   if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(file);
   const DWORD code = GetLastError();
   error = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
@@ -167,21 +201,34 @@ std::error_code set_times(Handle file, const Times& times) {
   return SetFileTime(handle_of(file), nullptr, &accessed, &written) ? std::error_code() : last_error();
 }
 
-// The attributes were given when the file was made.
-std::error_code take_permissions(Handle, const Permissions&) { return {}; }
+// The attributes were given when the file was made; the access control list is the replaced
+// file's own, as it is, its entries that the folder handed down included (a list set through the
+// calls that hand down entries again would gain those the folder hands down now). Nobody can open
+// the file meanwhile, which is shared with nobody.
+std::error_code take_permissions(Handle file, const Permissions& like, std::string& failed_extra) {
+  for (const auto& [name, value] : like.extras) {
+    if (name != kDacl) continue;
+    auto* descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(value.data()));
+    if (!SetKernelObjectSecurity(handle_of(file), DACL_SECURITY_INFORMATION, descriptor)) {
+      failed_extra = name;
+      return last_error();
+    }
+  }
+  return {};
+}
 
 std::error_code sync(Handle file) {
   return FlushFileBuffers(handle_of(file)) ? std::error_code() : last_error();
 }
 
 // The file must be closed before it can be moved.
-std::error_code replace(Handle file, const fs::path& temporary, const fs::path& target) {
+std::error_code replace(Handle file, const fs::path& temporary, const fs::path& target, std::error_code& left) {
   CloseHandle(handle_of(file));
   if (MoveFileExW(system_path(temporary).c_str(), system_path(target).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return {};
   const std::error_code error = last_error();
-  DeleteFileW(system_path(temporary).c_str());
+  if (!DeleteFileW(system_path(temporary).c_str())) left = last_error();
   return error;
 }
 
@@ -193,14 +240,46 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
   return std::error_code(static_cast<int>(failure), std::system_category());
 }
 
-void discard(Handle file, const fs::path& temporary) {
+std::error_code discard(Handle file, const fs::path& temporary) {
   CloseHandle(handle_of(file));
-  DeleteFileW(system_path(temporary).c_str());
+  return DeleteFileW(system_path(temporary).c_str()) ? std::error_code() : last_error();
 }
 
 void sync_folder(const fs::path&) {}  // MOVEFILE_WRITE_THROUGH covers it
 
 void remove_if_abandoned(const fs::path& path) { DeleteFileW(system_path(path).c_str()); }
+
+// The file there gets a second name, or where there are none a copy, before the new one is moved
+// over it. A file in use that may not be removed meanwhile could not be moved over, and its
+// second name not removed again either: it is found out first.
+std::error_code replace_keeping(const fs::path& from, const fs::path& to, const fs::path& kept) {
+  const std::wstring there = system_path(to), keeping = system_path(kept);
+  const HANDLE in_use = CreateFileW(there.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in_use == INVALID_HANDLE_VALUE) return last_error();
+  CloseHandle(in_use);
+  if (!CreateHardLinkW(keeping.c_str(), there.c_str(), nullptr) && !CopyFileW(there.c_str(), keeping.c_str(), TRUE))
+    return last_error();
+  if (MoveFileExW(system_path(from).c_str(), there.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return {};
+  const std::error_code error = last_error();
+  DeleteFileW(keeping.c_str());
+  return error;
+}
+
+// A file opened sharing nothing is held until it is closed; no other program can open it.
+Handle take_free_mark(const fs::path& path) {
+  const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<Handle>(file);
+}
+
+Handle open_for_permissions(const fs::path& path, std::error_code& error) {
+  const HANDLE file = CreateFileW(system_path(path).c_str(), READ_CONTROL | WRITE_DAC | FILE_WRITE_ATTRIBUTES,
+                                  kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(file);
+  error = last_error();
+  return kNoFile;
+}
 
 Handle open_source(const fs::path& path, std::error_code& error) {
   const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
@@ -217,14 +296,22 @@ std::error_code read_source(Handle file, std::string& bytes, Times& times, Permi
   if (!GetFileInformationByHandle(handle_of(file), &info)) return last_error();
   times = {ticks(info.ftLastAccessTime), ticks(info.ftLastWriteTime)};
   permissions.bits = info.dwFileAttributes & kKeptAttributes;
+  if (const std::error_code error = read_dacl(
+          [&](char* buffer, DWORD size, DWORD* needed) {
+            return GetKernelObjectSecurity(handle_of(file), DACL_SECURITY_INFORMATION, buffer, size, needed);
+          },
+          permissions))
+    return error;
   return read_up_to(file, UINT64_MAX, bytes);
 }
 
 void close(Handle file) { CloseHandle(handle_of(file)); }
 
-bool link_as_backup(const fs::path&, const fs::path&, const std::function<fs::path()>&, std::error_code&) {
-  return false;
-}
+bool link_for_backup(const fs::path&, const std::function<fs::path()>&, BackupLink&) { return false; }
+
+std::error_code finish_backup_link(BackupLink&, const fs::path&) { return {}; }
+
+std::error_code drop_backup_link(BackupLink&) { return {}; }
 
 Handle open_for_reading(const fs::path& path, FileKind& kind, std::uint64_t& size, std::error_code& error) {
   const std::wstring named = system_path(path);

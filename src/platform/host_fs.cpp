@@ -129,11 +129,52 @@ bool is_directory(std::string_view win_path) {
   return fs::is_directory(to_host(win_path), ec);
 }
 
+std::string unfollowed_link_text(const fs::path& link) {
+  return from_host(link) +
+         " is a link made by another user in a folder others may write, which this program does not follow.";
+}
+
+std::optional<std::pair<fs::path, fs::path>> link_to_nothing_on(const fs::path& path) {
+  fs::path at;
+  for (const fs::path& part : path) {
+    at /= part;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(at, ec))) continue;
+    if (!fs::exists(fs::status(at, ec))) return std::pair{at, fs::read_symlink(at, ec)};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Throws OsError, `what` and the path first, when a folder along `host` is a link this program
+// does not follow.
+void refuse_unfollowed_links(const std::string& what, std::string_view win_path, const fs::path& host) {
+  std::error_code ignored;
+  fs::path foreign;
+  file_io_os::final_target(host, ignored, foreign);
+  if (!foreign.empty()) throw OsError(what + " " + std::string(win_path) + ": " + unfollowed_link_text(foreign));
+}
+
+}  // namespace
+
+bool is_symlink(std::string_view win_path) {
+  if (names_no_file(win_path) || !on_host(win_path)) return false;
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(to_host(win_path), ec));
+}
+
 void create_directories(std::string_view win_path) {
   const fs::path host = to_host(win_path);
+  refuse_unfollowed_links("Could not create the folder", win_path, host);
   std::error_code ec;
   fs::create_directories(host, ec);
-  if (ec) throw_os("Could not create the folder", win_path, ec);
+  if (ec) {
+    if (const auto nothing = link_to_nothing_on(host))
+      throw OsError("Could not create the folder " + std::string(win_path) + ": " + from_host(nothing->first) +
+                    " is a link to " + from_host(nothing->second) + ", which does not exist.");
+    throw_os("Could not create the folder", win_path, ec);
+  }
   if (!fs::is_directory(host, ec)) {
     throw OsError("Could not create the folder " + std::string(win_path) + ": a file is in the way");
   }
@@ -155,7 +196,13 @@ std::string resolve_path(std::string_view win_path) {
 #endif
   // Links are followed for the part that exists; the rest is kept and "." / ".." collapse.
   std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(to_host(p.str()), ec);
+  const fs::path host = to_host(p.str());
+  fs::path resolved = fs::weakly_canonical(host, ec);
+  // A link the program does not follow is kept as written, for what goes through it to refuse.
+  fs::path foreign;
+  std::error_code walking;
+  const fs::path unfollowed = file_io_os::final_target(host, walking, foreign);
+  if (!foreign.empty()) resolved = unfollowed;
   if (ec) throw_os("Could not resolve", win_path, ec);
   return WinPath::parse(from_host(resolved)).collapsed().str();
 }
@@ -231,8 +278,10 @@ void AppendingFile::append(std::string_view bytes) {
 
 bool remove_file(std::string_view win_path) {
   if (!on_host(win_path)) return false;
+  const fs::path host = to_host(win_path);
+  refuse_unfollowed_links("Could not remove", win_path, host.parent_path());
   std::error_code ec;
-  const bool removed = fs::remove(to_host(win_path), ec);
+  const bool removed = fs::remove(host, ec);
   if (ec) throw_os("Could not remove", win_path, ec);
   return removed;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vellumark {
@@ -26,15 +27,29 @@ std::string from_host(const std::filesystem::path& host_path);
 bool path_exists(std::string_view win_path);
 bool is_regular_file(std::string_view win_path);
 bool is_directory(std::string_view win_path);
+/// True when the path names a symbolic link (whatever it names, if anything).
+bool is_symlink(std::string_view win_path);
 
 /// Creates the folder and every missing folder above it; an existing folder is fine.
-/// Throws OsError (also when a file stands in the way).
+/// Throws OsError (also when a file stands in the way, a link to nothing stands for one of the
+/// folders, or a link along the path is one the program does not follow: see
+/// unfollowed_link_text).
 void create_directories(std::string_view win_path);
+/// Why the program refuses to go through the link at host path `link`, a link that another user
+/// made in a folder that others than this user may write (whoever made it may point it at any
+/// file of this user's): "<link> is a link made by another user in a folder others may write,
+/// which this program does not follow."
+std::string unfollowed_link_text(const std::filesystem::path& link);
+/// The first of the folders along host path `path`, itself included, that is a symbolic link to
+/// nothing, with what it names; nothing when there is none.
+std::optional<std::pair<std::filesystem::path, std::filesystem::path>> link_to_nothing_on(
+    const std::filesystem::path& path);
 /// The process's current working folder.
 std::string current_directory();
 /// Absolute against the current folder, links followed for the leading part that exists (which
 /// then takes the case the file system reports), the rest kept as written, "." and ".." collapsed.
-/// Throws OsError, or InvalidValueError for a path holding a NUL character.
+/// A link the program does not follow (see unfollowed_link_text) is kept as written, with what
+/// comes after it. Throws OsError, or InvalidValueError for a path holding a NUL character.
 std::string resolve_path(std::string_view win_path);
 
 /// Copies a file over `to` (replacing it); throws OsError.
@@ -58,7 +73,8 @@ class AppendingFile {
   std::string path_;
   int descriptor_ = -1;  // the open file, where it stays open
 };
-/// Removes a file; false when there was none. Throws OsError on failure.
+/// Removes a file; false when there was none. Throws OsError on failure, also when a folder
+/// along its path is a link the program does not follow (see unfollowed_link_text).
 bool remove_file(std::string_view win_path);
 /// Creates one folder, its parent existing; false when something is there already. Throws
 /// OsError on any other failure.

@@ -105,45 +105,81 @@ std::vector<std::string> compiler_environment(const std::string& tree_mark) {
   return env;
 }
 
-// The whole content of a file of /proc ("" when it cannot be read: gone, or not ours).
-std::string read_proc_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text;
-  char buf[8192];
+// What follows up to the watcher runs in a forked copy of this program too, where only system
+// calls are safe (another thread may have held the allocator's lock at the fork): it allocates
+// nothing.
+
+// Hands the file at `path` (of /proc) to `take` piece by piece, until `take` says it has seen
+// enough (false) or the file ends; nothing when it cannot be read (gone, or not ours).
+template <class Take>
+void read_proc_pieces(const char* path, Take take) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buf[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !take(std::string_view(buf, static_cast<size_t>(n)))) break;
   }
   ::close(fd);
-  return text;
 }
 
-// True when the NUL-separated entries of `block` hold `entry` itself.
-bool holds_entry(std::string_view block, std::string_view entry) {
-  for (size_t at = 0; at < block.size();) {
-    const size_t end = std::min(block.find('\0', at), block.size());
-    if (block.substr(at, end - at) == entry) return true;
-    at = end + 1;
-  }
-  return false;
+// True when the NUL-separated entries of the file at `path` hold `entry` itself.
+bool holds_entry(const char* path, std::string_view entry) {
+  constexpr size_t kMismatch = static_cast<size_t>(-1);
+  size_t matched = 0;  // of the entry under way; kMismatch once it differs
+  bool found = false;
+  read_proc_pieces(path, [&](std::string_view piece) {
+    for (const char c : piece) {
+      if (c == '\0') {
+        if (matched == entry.size()) found = true;
+        matched = 0;
+      } else if (matched != kMismatch && matched < entry.size() && entry[matched] == c) {
+        ++matched;
+      } else {
+        matched = kMismatch;
+      }
+    }
+    return !found;
+  });
+  return found;
 }
 
-// The wine server of a prefix and wine's own services. They serve every program of the prefix
-// (other compiles too) and wine ends them itself a moment after the last of those has gone. A
-// compile never starts them (see WineSession), but they are left alone should one be found.
-bool is_shared_wine_process(std::string_view cmdline) {
-  std::string name(cmdline.substr(0, cmdline.find('\0')));
-  name.erase(0, name.find_last_of("/\\") + 1);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (name.starts_with("wineserver")) return true;
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The wine server of a prefix and wine's own services, by the command line at `path`. They serve
+// every program of the prefix (other compiles too) and wine ends them itself a moment after the
+// last of those has gone. A compile never starts them (see WineSession), but they are left alone
+// should one be found.
+bool is_shared_wine_process(const char* path) {
+  char first[4096];
+  size_t length = 0;
+  read_proc_pieces(path, [&](std::string_view piece) {
+    const size_t nul = piece.find('\0');
+    const size_t taken = std::min(nul == std::string_view::npos ? piece.size() : nul, sizeof first - length);
+    std::copy_n(piece.data(), taken, first + length);
+    length += taken;
+    return nul == std::string_view::npos && length < sizeof first;
+  });
+  std::string_view name(first, length);
+  name.remove_prefix(std::min(name.size(), name.find_last_of("/\\") + 1));
+  if (name.size() >= 10 && equals_ignoring_case(name.substr(0, 10), "wineserver")) return true;
   static constexpr std::string_view services[] = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
                                                   "rpcss.exe",    "explorer.exe",   "wineboot.exe"};
-  return std::find(std::begin(services), std::end(services), name) != std::end(services);
+  return std::any_of(std::begin(services), std::end(services),
+                     [&](std::string_view service) { return equals_ignoring_case(name, service); });
+}
+
+// "/proc/<pid>/<file>" into `path`.
+void proc_path(char (&path)[64], const char* pid, const char* file) {
+  size_t at = 0;
+  for (const char* part : {"/proc/", pid, "/", file})
+    for (; *part && at + 1 < sizeof path; ++part) path[at++] = *part;
+  path[at] = '\0';
 }
 
 // A handle on the process `pid` that stays with that process, should its number be given to
@@ -158,18 +194,24 @@ void end_marked_processes(const std::string& tree_mark) {
   const pid_t self = ::getpid();
   for (;;) {
     bool found = false;
-    if (DIR* proc = ::opendir("/proc")) {
-      while (const dirent* entry = ::readdir(proc)) {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return;
+    alignas(dirent64) char entries[8192];
+    for (long n; (n = ::syscall(SYS_getdents64, proc, entries, sizeof entries)) > 0;) {
+      for (long at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+        at += entry->d_reclen;
         if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
         const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
         if (pid == self) continue;
         // Opened before the process is looked at: what it reads is then about this process.
         const int pidfd = open_pidfd(pid);
         if (pidfd < 0 && errno != ENOSYS) continue;
-        const std::string dir = "/proc/" + std::string(entry->d_name);
+        char environment[64], command[64];
+        proc_path(environment, entry->d_name, "environ");
+        proc_path(command, entry->d_name, "cmdline");
         // A zombie's environment reads as nothing: it is ended already.
-        if (holds_entry(read_proc_file(dir + "/environ"), tree_mark) &&
-            !is_shared_wine_process(read_proc_file(dir + "/cmdline"))) {
+        if (holds_entry(environment, tree_mark) && !is_shared_wine_process(command)) {
           found = true;
           if (pidfd >= 0)
             ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
@@ -178,10 +220,11 @@ void end_marked_processes(const std::string& tree_mark) {
         }
         if (pidfd >= 0) ::close(pidfd);
       }
-      ::closedir(proc);
     }
+    ::close(proc);
     if (!found || std::chrono::steady_clock::now() > deadline) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const timespec pause{0, 5000000};
+    ::nanosleep(&pause, nullptr);
   }
 }
 
@@ -540,6 +583,59 @@ void WineSession::end() noexcept {
   }
 }
 
+// ---- The end of a tree, should this program end first ---------------------------------------
+//
+// A program killed (a crash, an out-of-memory kill, the end of its session) ends none of its
+// children itself, and the system ends none of them with it: its compiler would run on, and wine
+// starts the Windows programs a compiler starts apart (see end_marked_processes), where no signal
+// on a parent's end reaches them. So each tree has a watcher: a copy of this program, forked
+// apart in a session of its own, that holds nothing of it but the reading end of a pipe whose
+// writing end only this program holds. Told by a byte that the tree is done, it ends; finding
+// the pipe's end unsaid, this program has ended, and it ends every process of the tree.
+
+// Starts the watcher of the tree marked `tree_mark`: the pipe's end to tell it through, or -1
+// when none could be started (then only this program ends the tree).
+int watch_tree(const std::string& tree_mark) noexcept {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t watcher = ::fork();
+  if (watcher == 0) {
+    // Nothing of this program's stays open in it: no other tree's pipe, no file, no display.
+    const int in = fds[0];
+    if (in > 0) ::syscall(SYS_close_range, 0u, static_cast<unsigned>(in - 1), 0u);
+    ::syscall(SYS_close_range, static_cast<unsigned>(in + 1), ~0u, 0u);
+    ::setsid();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (int sig : {SIGHUP, SIGINT, SIGPIPE}) ::sigaction(sig, &ignore, nullptr);
+    char said = 0;
+    ssize_t n;
+    do {
+      n = ::read(in, &said, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1) end_marked_processes(tree_mark);
+    ::_exit(0);
+  }
+  ::close(fds[0]);
+  if (watcher < 0) {
+    ::close(fds[1]);
+    return -1;
+  }
+  try {
+    collect_in_background(watcher);
+  } catch (...) {
+    // No thread to be had: it stays a zombie until this program ends.
+  }
+  return fds[1];
+}
+
+// Tells the watcher that its tree is done, once.
+void tree_done(int& watch_fd) noexcept {
+  if (watch_fd < 0) return;
+  write_to_pipe(watch_fd, "d");
+  ::close(std::exchange(watch_fd, -1));
+}
+
 }  // namespace
 
 namespace process_os {
@@ -547,6 +643,7 @@ namespace process_os {
 struct Child {
   std::string program;    // as given, for messages
   std::string tree_mark;  // the environment entry every process of its tree carries
+  int watch_fd = -1;      // tells the tree's watcher that the tree is done (watch_tree)
   pid_t pid = -1;         // -1 until it has started; it may never start
   int out_fd = -1;        // the reading end of its output
   bool collected = false;
@@ -599,6 +696,7 @@ void ChildDeleter::operator()(Child* child) const noexcept {
     while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  tree_done(child->watch_fd);
   drop_pending(*child);
   leave_session(*child, true);
   child->session.reset();
@@ -617,6 +715,7 @@ ChildPtr spawn(const std::string& program, const std::vector<std::string>& args,
   ChildPtr child(new Child);
   child->program = program;
   child->tree_mark = new_tree_mark();
+  child->watch_fd = watch_tree(child->tree_mark);
   plan.env = compiler_environment(child->tree_mark);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fail_start(program, error_text(errno));
@@ -663,6 +762,7 @@ std::optional<int> try_collect(Child& child) {
   if (child.pid < 0) {
     if (child.pending) return std::nullopt;
     child.collected = true;  // ended before it started
+    tree_done(child.watch_fd);
     return -1;
   }
   int status = 0;
@@ -673,6 +773,8 @@ std::optional<int> try_collect(Child& child) {
   if (done == 0) return std::nullopt;
   child.collected = true;  // also when the wait failed: the child is not ours to signal any more
   const int wait_error = errno;
+  // What it left running when it ended by itself is not ended for it.
+  tree_done(child.watch_fd);
   // A program whose wine server ended under it (wineserver -k, a crash) ends with exit code 0
   // however far it got: that 0 counts only when the server still answers, asked after the end.
   const bool lost_session = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
@@ -695,6 +797,7 @@ void kill_tree(Child& child) {
     }
     end_marked_processes(child.tree_mark);
   }
+  tree_done(child.watch_fd);
   leave_session(child, true);
 }
 

@@ -2,17 +2,27 @@
 
 #include "platform/crypto.h"
 #include "platform/errors.h"
+#include "platform/file_io.h"
+#include "platform/file_io_os.h"
 #include "platform/host_fs.h"
 #include "platform/live_objects.h"
 #include "platform/win_path.h"
 
 namespace vellumark {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+namespace os = file_io_os;
 
 // Inside the folder while its files take their places: the target folder's former files, kept
 // until every new one is in place, so that they can go back should one fail.
 constexpr std::string_view kFormerFiles = ".former";
+// Inside the folder while it is in use: the mark of the program that uses it, held (Linux: an
+// exclusive lock; Windows: open, sharing nothing) until the folder goes or the program ends,
+// however it ends. A folder whose mark nobody holds is abandoned.
+constexpr std::string_view kOwnerMark = ".owner";
 
 // Moves a file back where it was, should a later one fail to take its place; false when it
 // cannot, and then it stays where it is.
@@ -23,6 +33,13 @@ bool undo_move(const std::string& from, const std::string& to) noexcept {
   } catch (...) {
     return false;
   }
+}
+
+// Puts the file `from` in the place of the file `to` in one step, and the file that was there
+// at `kept`; throws OsError.
+void replace_keeping(const std::string& from, const std::string& to, const std::string& kept) {
+  if (const std::error_code error = os::replace_keeping(to_host(from), to_host(to), to_host(kept)))
+    throw OsError("Could not put " + from + " in the place of " + to + ": " + error.message());
 }
 
 // What a failure's message adds when files that were in the target folder could not go back.
@@ -43,12 +60,59 @@ StagingFolder::StagingFolder(std::string path)
   // A folder that is there already may be another's, or hold what the user keeps.
   if (!create_new_directory(path_))
     throw OsError("Could not make the folder " + path_ + ": something of that name is there already.");
+  // Marked at once: another program that clears abandoned folders may take this one for one
+  // between its making and its marking, and then it is its.
+  const std::string mark = WinPath::parse(path_).join(kOwnerMark).str();
+  std::error_code error;
+  owner_ = os::create_temporary(to_host(mark), nullptr, error);
+  if (owner_ == os::kNoFile) {
+    if (error == std::errc::file_exists || error == std::errc::no_such_file_or_directory)
+      throw OsError("Could not make the folder " + path_ + ": another program took it for an abandoned one.");
+    try {
+      remove_tree(path_);
+    } catch (...) {
+    }
+    throw OsError("Could not make the folder " + path_ + ": " + error.message());
+  }
   LiveObjects<StagingFolder>::all().add(this);
 }
 
 StagingFolder::~StagingFolder() {
   discard();
   LiveObjects<StagingFolder>::all().remove(this);
+}
+
+void StagingFolder::release_mark() noexcept {
+  if (owner_ == os::kNoFile) return;
+  os::discard(std::exchange(owner_, os::kNoFile), to_host(WinPath::parse(path_).join(kOwnerMark).str()));
+}
+
+void remove_abandoned_staging_folders(std::string_view target, std::string_view prefix) noexcept {
+  std::vector<std::string> names;
+  try {
+    names = list_directory(target);
+  } catch (...) {
+    return;  // no folder, nothing abandoned in it
+  }
+  const WinPath folder = WinPath::parse(target);
+  for (const std::string& name : names) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+    const WinPath staging = folder.join(name);
+    if (is_symlink(staging.str()) || !is_directory(staging.str())) continue;
+    const fs::path mark = to_host(staging.join(kOwnerMark).str());
+    // Held, its program runs; or it is not this user's to take.
+    const os::Handle held = os::take_free_mark(mark);
+    if (held == os::kNoFile) continue;
+    try {
+      // All of it but the target folder's earlier files that a failed publish kept there.
+      for (const std::string& inside : list_directory(staging.str()))
+        if (inside != kFormerFiles && inside != kOwnerMark) remove_tree(staging.join(inside).str());
+      os::discard(held, mark);
+      if (!path_exists(staging.join(kFormerFiles).str())) remove_tree(staging.str());
+    } catch (...) {
+      os::discard(held, mark);  // what is left, the next one takes
+    }
+  }
 }
 
 void discard_all_staging_folders() noexcept {
@@ -66,26 +130,29 @@ std::vector<std::string> StagingFolder::publish() {
 
   std::vector<std::string> names;
   for (const std::string& name : list_directory(path_))
-    if (name != kFormerFiles && is_regular_file(folder.join(name).str())) names.push_back(name);
+    if (name != kFormerFiles && name != kOwnerMark && is_regular_file(folder.join(name).str())) names.push_back(name);
   struct Move {
     std::string name;
-    bool taken = false;      // a file of that name is in the target folder
-    bool set_aside = false;  // that file is in the former files
-    bool moved = false;      // the new file is in its place
+    bool taken = false;  // a file of that name is in the target folder
+    bool moved = false;  // the new file is in its place (and the earlier one in the former files)
   };
   std::vector<Move> moves;
-  // What stands in the way and is not a file (a folder, say) is the user's: nothing moves.
+  // What stands in the way and is not a file (a folder, say) is the user's: nothing moves; nor
+  // when a file there is one the program would not replace (a read-only one). The new files take
+  // the permissions of those they replace, so that none is more open than the one before.
   for (const std::string& name : names) {
     const std::string place = target.join(name).str();
     const bool taken = path_exists(place);
     if (taken && !is_regular_file(place))
       throw OsError("Could not put " + name + " into " + target_ + ": " + place +
                     " is there already and is not a file.");
+    if (taken) take_permissions_of(place, folder.join(name).str(), "Could not put " + name + " into " + target_);
     moves.push_back(Move{name, taken});
   }
 
-  // Should the target folder change meanwhile, a move that finds a file gone, or one come, fails
-  // and everything goes back: no move replaces a file.
+  // Each file takes its place in one step, the earlier one going into the former files at the
+  // same moment: the name never lacks a file. Should the target folder change meanwhile, a move
+  // that finds a file gone, or one come, fails and everything goes back.
   bool former_made = false;
   try {
     for (Move& move : moves) {
@@ -95,19 +162,27 @@ std::vector<std::string> StagingFolder::publish() {
         if (!former_made && !is_directory(former.str()) && !create_new_directory(former.str()))
           throw OsError("Could not make the folder " + former.str() + ".");
         former_made = true;
-        rename_path(place, former.join(name).str());
-        move.set_aside = true;
+        replace_keeping(folder.join(name).str(), place, former.join(name).str());
+      } else {
+        rename_path(folder.join(name).str(), place);
       }
-      rename_path(folder.join(name).str(), place);
       move.moved = true;
     }
   } catch (...) {
     std::vector<std::string> kept;
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+      if (!move->moved) continue;
       const std::string place = target.join(move->name).str();
-      if (move->moved) undo_move(place, folder.join(move->name).str());
-      if (move->set_aside && !undo_move(former.join(move->name).str(), place))
+      const std::string staged = folder.join(move->name).str();
+      if (!move->taken) {
+        undo_move(place, staged);
+        continue;
+      }
+      try {
+        replace_keeping(former.join(move->name).str(), place, staged);
+      } catch (...) {
         kept.insert(kept.begin(), former.join(move->name).str());  // in name order
+      }
     }
     if (kept.empty()) throw;
     // The user's files that could not go back are the only copies left: no discard removes them.
@@ -122,6 +197,7 @@ std::vector<std::string> StagingFolder::publish() {
   std::vector<std::string> placed;
   for (const std::string& name : names) placed.push_back(target.join(name).str());
   // The files are in place: a folder that will not go changes nothing of that.
+  release_mark();
   try {
     remove_tree(path_);
   } catch (...) {
@@ -133,6 +209,7 @@ bool StagingFolder::discard() noexcept {
   std::lock_guard lock(mutex_);
   if (state_ == State::published) return true;
   state_ = State::discarded;
+  release_mark();
   try {
     if (!keeps_former_) {
       remove_tree(path_);

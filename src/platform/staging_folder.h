@@ -3,6 +3,7 @@
 // that take their places in the target folder only once they are known to be whole: all of
 // them, or none. Until then the target folder keeps what it holds; and whatever ends the work,
 // the folder itself does not stay.
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,8 +19,10 @@ std::string unique_folder_name(std::string_view prefix);
 /// runs whole, one after the other.
 class StagingFolder {
  public:
-  /// Makes the folder `path`, new and empty, in its target folder (made too, with its parents,
-  /// when missing). Throws OsError, also when something of that name is there already.
+  /// Makes the folder `path`, new and empty but for the mark of this program, which holds it
+  /// until the folder goes or the program ends, however it ends (see
+  /// remove_abandoned_staging_folders), in its target folder (made too, with its parents, when
+  /// missing). Throws OsError, also when something of that name is there already.
   explicit StagingFolder(std::string path);
   /// Discards the folder, unless it was published.
   ~StagingFolder();
@@ -30,13 +33,15 @@ class StagingFolder {
   const std::string& path() const { return path_; }
   const std::string& target() const { return target_; }
 
-  /// Moves every file of the folder into the target folder, in place of the files of the same
-  /// names there, then removes the folder; returns the target paths of the files moved, in
-  /// name order. All of them, or none: when one cannot take its place (a folder of its name
-  /// is there, say), the target folder is left as it was, the folder keeps its files and
-  /// OsError says why. Should a file that was in the target folder fail to go back to its
-  /// place, it stays in the folder's ".former" folder, which no discard removes, and the
-  /// message says so and where. Refuses (OsError) once the folder was published or discarded.
+  /// Moves every file of the folder into the target folder, each in place of the file of its
+  /// name there in one step, so that the name never lacks a file, then removes the folder;
+  /// returns the target paths of the files moved, in name order. A new file takes the
+  /// permissions of the file it replaces (see take_permissions_of). All of them, or none: when
+  /// one cannot take its place (a folder of its name is there, or a read-only file, say), the
+  /// target folder is left as it was, the folder keeps its files and OsError says why. Should a
+  /// file that was in the target folder fail to go back to its place, it stays in the folder's
+  /// ".former" folder, which no discard removes, and the message says so and where. Refuses
+  /// (OsError) once the folder was published or discarded.
   std::vector<std::string> publish();
   /// Removes the folder with everything in it, unless it was published; from then on publish
   /// refuses. Files of the target folder kept after a failed publish stay, with the folders
@@ -44,12 +49,23 @@ class StagingFolder {
   bool discard() noexcept;
 
  private:
+  // Lets the folder go: from now on it is abandoned, for whoever clears it.
+  void release_mark() noexcept;
+
   std::mutex mutex_;
   std::string target_;
   std::string path_;
   enum class State { open, published, discarded } state_ = State::open;
   bool keeps_former_ = false;  // files of the target folder that could not go back are in it
+  std::intptr_t owner_ = -1;  // the mark, held while the folder is in use
 };
+
+/// Removes the staging folders in the folder `target` whose names begin with `prefix` (and go
+/// on) that their programs left, killed before they could remove them: those whose mark no
+/// program holds. A folder in use is never touched, nor a link, nor the target folder's earlier
+/// files that a failed publish kept in one (its ".former"), which stay with the folder that
+/// holds them. Never throws: what cannot be removed now stays for the next time.
+void remove_abandoned_staging_folders(std::string_view target, std::string_view prefix) noexcept;
 
 /// Discards every staging folder of this program that is not published: for a program that is
 /// ending by a signal, once the programs that wrote into them have ended.

@@ -485,6 +485,32 @@ TEST_F(CompileTest, ACancelLeavesTheLastGoodSetupProgramWhateverTheMoment) {
   }
 }
 
+// A build's own folder that its program left, killed before it could remove it, goes with the
+// next build, and with Clean, whatever the answer to its question; the folder of a build that
+// runs (another window's, say) stays.
+TEST_F(CompileTest, TheFoldersOfKilledBuildsGoWithTheNextBuildAndCleanButNeverOneInUse) {
+  open(good_compiler(sandbox, "compiler.sh"));
+  const std::string killed = ".vellumark-build-0123456789abcdef";
+  const std::string running = ".vellumark-build-fedcba9876543210";
+  StagingFolder in_use(from_host(output() / running));
+  for (const bool by_clean : {false, true}) {
+    SCOPED_TRACE(by_clean ? "Clean" : "the next build");
+    // As a killed program leaves it: its mark held by nobody, and a setup program it wrote.
+    testing::write_file(output() / killed / ".owner", "");
+    testing::write_file(output() / killed / "setup.exe", "MZ left by a killed build");
+    if (by_clean) {
+      wxCommandEvent event;
+      wxTEST_DIALOG(frame->on_clean_output(event), ExpectMessageBox("Clean generated files", wxNO));
+    } else {
+      compile();
+      ASSERT_TRUE(build_ended());
+      EXPECT_TRUE(frame->last_installer) << log();
+    }
+    EXPECT_EQ(everything_in(output()), (std::vector<std::string>{running, running + "/.owner", "setup.exe"}));
+    EXPECT_EQ(testing::read_file(output() / "setup.exe"), "MZ built");
+  }
+}
+
 // ---- Refusals before anything runs --------------------------------------------------------
 
 TEST_F(CompileTest, ValidationErrorsAreListedWithTheWarningsAndNothingIsWritten) {

@@ -163,6 +163,8 @@ TEST_F(OutputsTest, OpenOutputFolderCreatesTheFolderThePagesNameAndOpensIt) {
   EXPECT_EQ(record("xdg-open"), (sandbox.host("scripts") / "Output").string() + "\n");
 }
 
+// What keeps the folder from being opened is told in a box: no opener, a failing one, a folder
+// that cannot be made.
 TEST_F(OutputsTest, OpenOutputFolderWithoutAnOpenerTellsWhy) {
   frame->project_path = sandbox.win("project.json");
   wxTEST_DIALOG(press_button("Open output folder"),
@@ -174,6 +176,16 @@ TEST_F(OutputsTest, OpenOutputFolderWithoutAnOpenerTellsWhy) {
   install("xdg-open", 3);
   wxTEST_DIALOG(press_button("Open output folder"),
                 ExpectMessageBox("Open output folder failed", wxOK));
+
+  // So does an output folder that is a link to nothing, which is not made.
+  fs::remove_all(sandbox.host("Output"));
+  fs::create_symlink(sandbox.host("unplugged"), sandbox.host("Output"));
+  wxTEST_DIALOG(press_button("Open output folder"),
+                ExpectMessageBox("Open output folder failed", wxOK,
+                                 wxString::FromUTF8("Could not create the folder " + sandbox.win("Output") + ": " +
+                                                    sandbox.win("Output") + " is a link to " + sandbox.win("unplugged") +
+                                                    ", which does not exist.")));
+  EXPECT_FALSE(fs::exists(sandbox.host("unplugged")));
   EXPECT_EQ(sandbox.log().find("Unhandled exception"), std::string::npos);
 }
 

@@ -107,13 +107,19 @@ TEST(ProjectFilePinned, DigestOfATrickyDocument) {
             "dad436ac02ad1599342bcd6bfb8bfa00c5d16edffcb63dfd34557c7e74f5e7e2");
 }
 
-TEST(ProjectFilePinned, SavingTextThatIsNotUtf8FailsAsBeforeAfterTheBackup) {
+// The save fails as before, and leaves the project file and its backup as they were: a backup is
+// put in its place only once the file holds its new content.
+TEST(ProjectFilePinned, SavingTextThatIsNotUtf8FailsAsBeforeAndLeavesTheFileAndItsBackup) {
   TempDir tmp;
   const std::string path = tmp.win("p.json");
   Project first;
   first.app_id = "{{00000000-0000-4000-8000-000000000000}}";
+  Project earlier = first;
+  earlier.app_name = "Earlier";
+  earlier.save(path);
   first.save(path);
   const std::string before = testing::read_file(tmp.host() / "p.json");
+  const std::string backup = testing::read_file(tmp.host() / "p.json.bak");
 
   const std::string prefix =
       "throws ConversionError: Could not write the canonical JSON text: "
@@ -141,7 +147,7 @@ TEST(ProjectFilePinned, SavingTextThatIsNotUtf8FailsAsBeforeAfterTheBackup) {
               }),
               c.expected);
     EXPECT_EQ(testing::read_file(tmp.host() / "p.json"), before);
-    EXPECT_EQ(testing::read_file(tmp.host() / "p.json.bak"), before);
+    EXPECT_EQ(testing::read_file(tmp.host() / "p.json.bak"), backup);
   }
 }
 

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "model/model.h"
@@ -460,6 +466,172 @@ TEST(ProjectFile, ASaveKeepsTheFilesPermissionsOwnerAndGroupAndItsBackupIsNoMore
   EXPECT_TRUE(temporary_files(tmp.host() / "real").empty());
 }
 
+// An access control list as the system keeps it in "system.posix_acl_access" (or a folder's
+// "system.posix_acl_default"): entries of a tag, permissions and a user, in the system's order.
+std::string acl_value(std::initializer_list<std::array<unsigned, 3>> entries) {
+  std::string value(sizeof(posix_acl_xattr_header), '\0');
+  const posix_acl_xattr_header header{POSIX_ACL_XATTR_VERSION};
+  std::memcpy(value.data(), &header, sizeof header);
+  for (const auto& [tag, perm, id] : entries) {
+    const posix_acl_xattr_entry entry{static_cast<__le16>(tag), static_cast<__le16>(perm), static_cast<__le32>(id)};
+    value.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  }
+  return value;
+}
+
+constexpr unsigned kNoId = static_cast<unsigned>(ACL_UNDEFINED_ID);
+
+// The file's extended attribute `name`, as the system reports it; nothing when it has none.
+std::optional<std::string> extra_of(const fs::path& path, const char* name) {
+  char value[1024];
+  const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
+}
+
+// A save keeps the file's access control list and its other extended attributes, on the file and
+// on its backup, a second name of it or a copy: the group gains nothing of what the list's mask
+// gives named users, and named users lose nothing of it. A file without a list gets none, though
+// its folder hands one down to the files made in it.
+TEST(ProjectFile, ASaveKeepsTheAccessControlListAndTheExtendedAttributes) {
+  TempDir tmp;
+  const std::string reader = acl_value({{ACL_USER_OBJ, 6, kNoId},
+                                        {ACL_USER, 4, kOtherUser},
+                                        {ACL_GROUP_OBJ, 0, kNoId},
+                                        {ACL_MASK, 4, kNoId},
+                                        {ACL_OTHER, 0, kNoId}});
+  const std::string writer = acl_value({{ACL_USER_OBJ, 6, kNoId},
+                                        {ACL_USER, 6, kOtherUser},
+                                        {ACL_GROUP_OBJ, 0, kNoId},
+                                        {ACL_MASK, 6, kNoId},
+                                        {ACL_OTHER, 0, kNoId}});
+  // Files made in this folder are handed a list that lets another user read and write them.
+  const fs::path inheriting = tmp.host() / "inheriting";
+  fs::create_directories(inheriting);
+  const std::string handed_down = acl_value({{ACL_USER_OBJ, 7, kNoId},
+                                             {ACL_USER, 6, kOtherUser},
+                                             {ACL_GROUP_OBJ, 0, kNoId},
+                                             {ACL_MASK, 6, kNoId},
+                                             {ACL_OTHER, 0, kNoId}});
+  if (setxattr(inheriting.c_str(), "system.posix_acl_default", handed_down.data(), handed_down.size(), 0) != 0)
+    GTEST_SKIP() << "this file system keeps no access control lists";
+  const struct Case {
+    const char* name;
+    std::optional<std::string> acl;  // none: the file has no list
+    bool second_name = false;        // its backup is a copy
+  } cases[] = {
+      {"reader.json", reader},
+      {"writer.json", writer},
+      {"named twice.json", reader, true},
+      {"inheriting/without a list.json", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = tmp.host() / c.name;
+    named("zero").save(from_host(file));
+    if (c.second_name) fs::create_hard_link(file, tmp.host() / "other name");
+    removexattr(file.c_str(), "system.posix_acl_access");
+    fs::permissions(file, fs::perms(0600));
+    if (c.acl) {
+      ASSERT_EQ(setxattr(file.c_str(), "system.posix_acl_access", c.acl->data(), c.acl->size(), 0), 0);
+    }
+    ASSERT_EQ(setxattr(file.c_str(), "user.origin", "kept", 4, 0), 0);
+    const Access before = access_of(file);
+    const std::optional<std::string> acl_before = extra_of(file, "system.posix_acl_access");
+    ASSERT_EQ(acl_before.has_value(), c.acl.has_value());
+
+    named("one").save(from_host(file));
+    named("two").save(from_host(file));
+    for (const fs::path& kept : {file, fs::path(file.string() + ".bak")}) {
+      SCOPED_TRACE(kept.filename().string());
+      EXPECT_EQ(access_of(kept).mode, before.mode);
+      EXPECT_EQ(extra_of(kept, "system.posix_acl_access"), acl_before);
+      EXPECT_EQ(extra_of(kept, "user.origin"), "kept");
+    }
+    EXPECT_EQ(Project::load(from_host(file)).app_name, "two");
+    EXPECT_EQ(Project::load(from_host(file) + ".bak").app_name, "one");
+  }
+  EXPECT_TRUE(temporary_files(tmp.host()).empty());
+  EXPECT_TRUE(temporary_files(inheriting).empty());
+}
+
+// The program follows links itself, where the system refuses to follow, in a sticky folder that
+// everyone may write, a link that another user made (when it is set to). So the program refuses
+// a link another user made wherever others than this user may write the folder that holds it:
+// whoever made it could make a save write over any file of this user's. At the backup's name,
+// which the program chose, and at the project's own. The user's own links, and links where
+// nobody else may write, are followed as ever.
+TEST(ProjectFile, ALinkAnotherUserMadeWhereOthersMayWriteIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a link to another user";
+  TempDir tmp;
+  const fs::path victims = tmp.host() / "victims";
+  fs::create_directories(victims);
+  const struct Case {
+    unsigned folder_mode;
+    uid_t folder_owner;
+    const char* link_name;  // where the link stands, beside project.json
+    uid_t link_owner;
+    bool to_nothing;        // it names a file that is not there
+    bool followed;
+  } cases[] = {
+      {01777, 0, "project.json.bak", kOtherUser, false, false},  // a sticky folder everyone may write
+      {01777, 0, "project.json.bak", kOtherUser, true, false},
+      {0777, 0, "project.json.bak", kOtherUser, false, false},   // everyone may write, not sticky
+      {0775, 0, "project.json.bak", kOtherUser, false, false},   // the group may write
+      {0755, kOtherUser, "project.json.bak", kOtherUser, false, false},  // the link's maker may write
+      {01777, 0, "project.json", kOtherUser, false, false},
+      {01777, 0, "project.json.bak", 0, false, true},  // the user's own
+      {01777, 0, "project.json.bak", 0, true, true},
+      {0755, 0, "project.json.bak", kOtherUser, false, true},  // nobody else may write there
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string number = std::to_string(index++);
+    SCOPED_TRACE("case " + number + ": " + octal(c.folder_mode) + " " + c.link_name);
+    const fs::path folder = tmp.host() / ("folder " + number);
+    const fs::path victim = victims / ("victim " + number + ".json");
+    fs::create_directories(folder);
+    const fs::path project = folder / "project.json";
+    const fs::path link = folder / c.link_name;
+    if (std::string(c.link_name) == "project.json") {
+      named("victim's").save(from_host(victim));
+    } else {
+      named("earlier").save(from_host(project));
+      if (!c.to_nothing) testing::write_file(victim, "the victim's");
+    }
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
+    fs::permissions(folder, fs::perms(c.folder_mode));
+    const std::string victim_before = fs::exists(victim) ? testing::read_file(victim) : "";
+    const std::string project_before = testing::read_file(project);
+
+    std::string message = "saved";
+    try {
+      named("new").save(from_host(project));
+    } catch (const OsError& e) {
+      message = e.what();
+    }
+    if (c.followed) {
+      EXPECT_EQ(message, "saved");
+      EXPECT_EQ(testing::read_file(victim), project_before);  // the backup, through the user's link
+      EXPECT_EQ(Project::load(from_host(project)).app_name, "new");
+      continue;
+    }
+    const std::string what = std::string(c.link_name) == "project.json" ? "Could not write " : "Could not keep a backup of ";
+    EXPECT_EQ(message, what + from_host(project) + ": " + from_host(link) +
+                           " is a link made by another user in a folder others may write, which this program "
+                           "does not follow.");
+    EXPECT_EQ(fs::exists(victim), !c.to_nothing);
+    if (!c.to_nothing) {
+      EXPECT_EQ(testing::read_file(victim), victim_before);
+    }
+    EXPECT_EQ(testing::read_file(project), project_before);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(temporary_files(folder).empty());
+  }
+}
+
 // A file that may not be written is not replaced: the user is told why, and neither the file nor
 // its backup changes.
 TEST(ProjectFile, AFileThatMayNotBeWrittenIsRefusedAndNothingIsWritten) {
@@ -721,6 +893,14 @@ class Writers {
     started_[slot] = 0;
     return status;
   }
+  // Holds writer `slot` where it is, for a look at the files that no save changes meanwhile, and
+  // lets it go on.
+  void hold(std::size_t slot) {
+    kill(started_[slot], SIGSTOP);
+    int status = 0;
+    waitpid(started_[slot], &status, WUNTRACED);
+  }
+  void go_on(std::size_t slot) { kill(started_[slot], SIGCONT); }
 
  private:
   const std::vector<Project>& versions_;
@@ -760,8 +940,9 @@ TEST(ProjectFile, TwoWritersSavingOneProjectAtOnceLeaveEveryFileWholeAndNothingB
 }
 
 // Writers that are killed at any moment of a save, and started again, never leave a project
-// file or a backup that fails to load; what they leave of their temporary files the next save
-// removes (but never a file of someone else's named like one).
+// file or a backup that fails to load, nor a backup that is the project file itself under a
+// second name (which would leave one version where there were two); what they leave of their
+// temporary files the next save removes (but never a file of someone else's named like one).
 TEST(ProjectFile, KilledAndRestartedWritersLeaveWholeFilesAndTheNextSaveClearsUp) {
   TempDir tmp;
   const std::string path = tmp.win("crash.json");
@@ -778,6 +959,10 @@ TEST(ProjectFile, KilledAndRestartedWritersLeaveWholeFilesAndTheNextSaveClearsUp
     ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the saving writer stopped by itself";
     expect_one_of(versions, path, "round " + std::to_string(round));
     expect_one_of(versions, path + ".bak", "round " + std::to_string(round));
+    // The two files as they are at one moment: the other writer may be anywhere in a save.
+    writers.hold(1 - slot);
+    EXPECT_FALSE(fs::equivalent(tmp.host() / "crash.json", tmp.host() / "crash.json.bak")) << "round " << round;
+    writers.go_on(1 - slot);
     writers.start(slot);
   }
   for (std::size_t slot = 0; slot < 2; ++slot) EXPECT_TRUE(WIFSIGNALED(writers.kill_one(slot)));

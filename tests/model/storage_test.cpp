@@ -1,7 +1,10 @@
 #include "model/storage.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,8 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "platform/errors.h"
 #include "support/test_support.h"
@@ -150,17 +155,21 @@ class StoppedWriters {
   ~StoppedWriters() {
     while (!started_.empty()) kill_one(started_.back());
   }
-  // A writer of the file at `path`, once it has begun to write.
-  pid_t start(const std::string& path) {
+  // A writer of the file at `path`, once it has begun to write; `backup`, when given, is where
+  // it keeps the file's earlier content.
+  pid_t start(const std::string& path, const std::optional<std::string>& backup = std::nullopt) {
     int ready[2];
     EXPECT_EQ(pipe(ready), 0);
     const pid_t writer = fork();
     if (writer == 0) {
-      atomic_write_pieces(path, [&](const TextSink& sink) {
-        sink("{\n  \"half\": ");
-        [[maybe_unused]] const ssize_t n = write(ready[1], "w", 1);
-        for (;;) pause();
-      });
+      atomic_write_pieces(
+          path,
+          [&](const TextSink& sink) {
+            sink("{\n  \"half\": ");
+            [[maybe_unused]] const ssize_t n = write(ready[1], "w", 1);
+            for (;;) pause();
+          },
+          [&] { return backup; });
       _exit(1);
     }
     started_.push_back(writer);
@@ -316,6 +325,138 @@ TEST(Backup, KeepsTheBytesAndTimeOfTheFileThatWasThereAndNothingElseWritesIntoTh
   EXPECT_FALSE(fs::exists(tmp.host() / "missing.bak"));
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.host()), fs::directory_iterator()), 9);
   EXPECT_TRUE(temporary_files(tmp.host()).empty());
+}
+
+// A save that fails, or is cut short for good, leaves the earlier backup as it was: a version of
+// its own beside the file, never a second name of the file itself. The next save clears up
+// after it and keeps the file's content as the backup.
+TEST(Backup, ASaveThatFailsOrIsKilledLeavesTheEarlierBackupAsItWas) {
+  TempDir tmp;
+  const std::string file = tmp.win("app.json");
+  const std::string backup = tmp.win("app.json.bak");
+  const fs::path host = tmp.host() / "app.json";
+  const fs::path host_backup = tmp.host() / "app.json.bak";
+  const auto backup_of = [&]() -> std::optional<std::string> { return backup; };
+  const auto write = [&](const std::string& text) {
+    atomic_write_pieces(file, [&](const TextSink& sink) { sink(text); }, backup_of);
+  };
+  const struct {
+    const char* how;
+    std::function<void()> cut_short;
+  } cases[] = {
+      {"the disk is full",
+       [&] {
+         // Files may grow to four bytes in the child that writes, as on a full disk.
+         EXPECT_THAT(testing::failure_in_child([&] {
+                       signal(SIGXFSZ, SIG_IGN);
+                       const rlimit size{4, 4};
+                       setrlimit(RLIMIT_FSIZE, &size);
+                       write("0123456789");
+                     }),
+                     ::testing::EndsWith("File too large"));
+       }},
+      {"the writer is killed",
+       [&] {
+         StoppedWriters writers;
+         writers.kill_one(writers.start(file, backup));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    testing::write_file(host, "current");
+    testing::write_file(host_backup, "earlier");
+    c.cut_short();
+    EXPECT_EQ(testing::read_file(host), "current");
+    EXPECT_EQ(testing::read_file(host_backup), "earlier");
+    EXPECT_FALSE(fs::equivalent(host, host_backup));
+
+    write("next");
+    EXPECT_EQ(testing::read_file(host), "next");
+    EXPECT_EQ(testing::read_file(host_backup), "current");
+    EXPECT_TRUE(temporary_files(tmp.host()).empty());
+  }
+}
+
+// In a folder where files can be added but not removed nor renamed (append-only), a write could
+// put its temporary files there and never take them away, nor put them in place: it is refused
+// before anything is made there, and says why. Should a temporary file not go after all, the
+// failure says so.
+TEST(AtomicWrite, AFolderThatLetsFilesBeAddedButNotRemovedIsRefusedAndKeepsNothing) {
+  TempDir tmp;
+  const fs::path folder = tmp.host() / "kept";
+  testing::write_file(folder / "app.json", "current");
+  testing::write_file(folder / "app.json.bak", "earlier");
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    close(fd);
+    GTEST_SKIP() << "this user or file system cannot make a folder append-only";
+  }
+  struct Unflag {
+    int fd, flags;
+    ~Unflag() {
+      const int cleared = flags & ~FS_APPEND_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &cleared);
+      close(fd);
+    }
+  } unflag{fd, flags};
+
+  const std::string file = tmp.win("kept\\app.json");
+  const std::string says = ": the folder " + tmp.win("kept") + " lets files be added but not removed, so nothing was written.";
+  const struct {
+    std::function<void()> write;
+    std::string message;
+  } cases[] = {
+      {[&] {
+         atomic_write_pieces(file, [](const TextSink& sink) { sink("new"); },
+                             [&]() -> std::optional<std::string> { return file + ".bak"; });
+       },
+       "Could not write " + file + says},
+      {[&] { atomic_write_text(tmp.win("kept\\new.json"), "new"); },
+       "Could not write " + tmp.win("kept\\new.json") + says},
+      {[&] { keep_backup(file, file + ".bak"); }, "Could not keep a backup of " + file + says},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.write();
+      ADD_FAILURE() << "written: " << c.message;
+    } catch (const OsError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"app.json", "app.json.bak"}));
+  EXPECT_EQ(testing::read_file(folder / "app.json"), "current");
+  EXPECT_EQ(testing::read_file(folder / "app.json.bak"), "earlier");
+
+  // A folder that comes to keep what is added while a write is under way, which then fails (a
+  // full disk): the temporary file that cannot go is named, with the reason, and the next write
+  // takes it away once it can.
+  const int cleared = flags & ~FS_APPEND_FL;
+  ASSERT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &cleared), 0);
+  const std::string message = testing::failure_in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{4, 4};
+    setrlimit(RLIMIT_FSIZE, &size);
+    atomic_write_pieces(file, [&](const TextSink& sink) {
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      sink("0123456789");
+    });
+  });
+  ioctl(fd, FS_IOC_SETFLAGS, &cleared);
+  std::vector<std::string> left = temporary_files(folder);
+  ASSERT_EQ(left.size(), 1u) << message;
+  EXPECT_EQ(message, "Could not write " + file + ": File too large. Its temporary file " + tmp.win("kept\\" + left[0]) +
+                         " could not be removed: Operation not permitted.");
+  atomic_write_text(file, "next");
+  EXPECT_EQ(names(), (std::vector<std::string>{"app.json", "app.json.bak"}));
+  EXPECT_EQ(testing::read_file(folder / "app.json"), "next");
 }
 
 TEST(ReadJson, MissingFileGivesACopyOfTheDefaultAndCreatesNothing) {

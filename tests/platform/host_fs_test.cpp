@@ -2,6 +2,7 @@
 #include "platform/host_fs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/errors.h"
@@ -85,6 +86,56 @@ TEST(HostFs, ResolveFollowsLinksOfTheExistingPartAndKeepsTheRest) {
   EXPECT_EQ(resolve_path(""), real);
   EXPECT_EQ(current_directory(), from_host(fs::current_path()));
   fs::current_path(old);
+}
+
+// The output folder of a build, named in a sticky folder that everyone may write, may be a link
+// another user made to a folder of this user's. What the program itself resolves keeps such a
+// link as written, and what goes through it, making folders or removing a file (Clean), is
+// refused, so that nothing of the victim's folder is touched; the user's own link is gone
+// through as ever.
+TEST(HostFs, AFolderLinkAnotherUserMadeWhereOthersMayWriteIsNotGoneThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a link to another user";
+  TempDir tmp;
+  fs::create_directories(tmp.host() / "victim");
+  fs::create_directories(tmp.host() / "shared");
+  fs::permissions(tmp.host() / "shared", fs::perms(01777));
+  constexpr uid_t kOtherUser = 65534;
+  for (const uid_t owner : {kOtherUser, geteuid()}) {
+    const bool foreign = owner != geteuid();
+    SCOPED_TRACE(foreign ? "another user's link" : "the user's own link");
+    const fs::path link = tmp.host() / "shared" / (foreign ? "Output" : "Own output");
+    fs::create_directory_symlink(tmp.host() / "victim", link);
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+    testing::write_file(tmp.host() / "victim" / "setup.exe", "the victim's");
+    const std::string named = from_host(link);
+    const std::string refusal = ": " + from_host(link) +
+                                " is a link made by another user in a folder others may write, which this program does not follow.";
+
+    EXPECT_EQ(resolve_path(named + "\\setup.exe"),
+              from_host(foreign ? fs::canonical(tmp.host() / "shared") / link.filename() / "setup.exe"
+                                : fs::canonical(tmp.host() / "victim") / "setup.exe"));
+    if (foreign) {
+      try {
+        create_directories(named + "\\made");
+        ADD_FAILURE() << "made through the link";
+      } catch (const OsError& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not create the folder " + named + "\\made" + refusal);
+      }
+      try {
+        remove_file(named + "\\setup.exe");
+        ADD_FAILURE() << "removed through the link";
+      } catch (const OsError& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not remove " + named + "\\setup.exe" + refusal);
+      }
+      EXPECT_FALSE(fs::exists(tmp.host() / "victim" / "made"));
+      EXPECT_EQ(testing::read_file(tmp.host() / "victim" / "setup.exe"), "the victim's");
+    } else {
+      create_directories(named + "\\made");
+      EXPECT_TRUE(remove_file(named + "\\setup.exe"));
+      EXPECT_TRUE(fs::is_directory(tmp.host() / "victim" / "made"));
+      EXPECT_FALSE(fs::exists(tmp.host() / "victim" / "setup.exe"));
+    }
+  }
 }
 
 // A NUL character ends a path for the operating system, so a path holding one would silently

@@ -326,34 +326,36 @@ TEST_F(EndlessSigningTest, TerminateEndsTheSignToolWineStartedApart) {
 
 // A termination signal ends the program only once its children and theirs are gone.
 TEST_F(EndlessSigningTest, ATerminationSignalEndsTheBuildBeforeTheProgram) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t program = ::fork();
-  ASSERT_GE(program, 0);
-  if (program == 0) {
-    // The program: it compiles until a signal ends it.
-    ::close(ready[0]);
+  // The program: it compiles until a signal ends it.
+  testing::ProgramInChild program([&](const std::function<void()>& compiling) {
     end_children_on_termination_signals();
-    try {
-      const auto compiler = start_signed_compile();
-      [[maybe_unused]] const ssize_t n = ::write(ready[1], "s", 1);
-      compiler->read_until_exit([](const std::string&) {});
-    } catch (...) {
-      ::_exit(3);
-    }
+    const auto compiler = start_signed_compile();
+    compiling();
     // Ended with its compiler, the program waits for the signal to end it too.
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char started = 0;
-  const bool compiling = ::read(ready[0], &started, 1) == 1;
-  ::close(ready[0]);
-  const bool signing = compiling && signing_.wait_until_signing();
-  ::kill(program, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(program, &status, 0), program);
+    compiler->read_until_exit([](const std::string&) {});
+  });
+  const bool signing = program.arrived() && signing_.wait_until_signing();
+  const int status = program.end(SIGTERM);
   ASSERT_TRUE(signing);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_THAT(signing_.leftovers(), ::testing::IsEmpty());
+}
+
+// A program killed (a crash, an out-of-memory kill, the end of its session) can do nothing at its
+// end: its compiler, and the sign tool wine started apart, still end with it.
+TEST_F(EndlessSigningTest, AKilledProgramTakesItsCompilerAndTheSignToolAlong) {
+  testing::ProgramInChild program([&](const std::function<void()>& compiling) {
+    const auto compiler = start_signed_compile();
+    compiling();
+    compiler->read_until_exit([](const std::string&) {});
+  });
+  const bool signing = program.arrived() && signing_.wait_until_signing();
+  program.end(SIGKILL);
+  ASSERT_TRUE(signing);
+  // A guard against hanging for good, not a measure: the tree ends a moment after the program.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!signing_.leftovers().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_THAT(signing_.leftovers(), ::testing::IsEmpty());
 }
 #endif  // wine starts the sign tool apart only where wine runs the compiler

@@ -296,36 +296,51 @@ TEST(Process, ATerminationSignalTakesTheStagingFoldersAlong) {
   const fs::path folder = tmp.host() / "Output" / ".build";
   const auto program = stand_in(tmp, "printf half > \"" + (folder / "setup.exe").string() +
                                          "\"\necho started\nexec sleep 600\n");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
+  testing::ProgramInChild child([&](const std::function<void()>& writing) {
     end_children_on_termination_signals();
-    try {
-      StagingFolder staging(from_host(folder));
-      const auto process = Process::start({program}, tmp.win());
-      process->read_until_exit([&](const std::string& line) {
-        if (line != "started\n") return;
-        [[maybe_unused]] const ssize_t n = ::write(ready[1], "s", 1);
-      });
-    } catch (...) {
-      ::_exit(3);
-    }
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char started = 0;
-  const bool writing = ::read(ready[0], &started, 1) == 1;
-  ::close(ready[0]);
-  ::kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+    StagingFolder staging(from_host(folder));
+    const auto process = Process::start({program}, tmp.win());
+    process->read_until_exit([&](const std::string& line) {
+      if (line == "started\n") writing();
+    });
+  });
+  const bool writing = child.arrived();
+  const int status = child.end(SIGTERM);
   ASSERT_TRUE(writing);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::exists(folder.parent_path()));
+}
+
+// A program killed can do nothing at its end: its child's whole tree still ends with it, also
+// what runs in a session of its own. The staging folder its child wrote into stays, for the
+// next clearing of its folder, which finds it abandoned.
+TEST(Process, AKilledProgramTakesItsChildsWholeTreeAlong) {
+  TempDir tmp;
+  const fs::path folder = tmp.host() / "Output" / ".build-killed";
+  const fs::path child_file = tmp.host() / "child.pid";
+  const fs::path grandchild_file = tmp.host() / "grandchild.pid";
+  const fs::path apart_file = tmp.host() / "apart.pid";
+  const auto program = stand_in(tmp, "echo $$ > \"" + child_file.string() + "\"\n"
+                                     "setsid sh -c 'echo $$ > \"" + apart_file.string() + "\"; exec sleep 600' &\n"
+                                     "sleep 600 &\necho $! > \"" + grandchild_file.string() + "\"\n"
+                                     "while [ ! -s \"" + apart_file.string() + "\" ]; do sleep 0.01; done\n"
+                                     "echo started\nwait\n");
+  testing::ProgramInChild killed([&](const std::function<void()>& running) {
+    StagingFolder staging(from_host(folder));
+    const auto process = Process::start({program}, tmp.win());
+    process->read_until_exit([&](const std::string& line) {
+      if (line == "started\n") running();
+    });
+  });
+  const bool running = killed.arrived();
+  killed.end(SIGKILL);
+  ASSERT_TRUE(running);
+  for (const fs::path& file : {child_file, grandchild_file, apart_file})
+    EXPECT_TRUE(ends_within_a_minute(read_pid(file))) << file.filename();
+  EXPECT_TRUE(fs::exists(folder));
+  remove_abandoned_staging_folders(from_host(folder.parent_path()), ".build-");
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 // ---- wine, stood in for ------------------------------------------------------------------------

@@ -1,9 +1,13 @@
 // The process module on Windows: programs started directly with CreateProcessW in a job object,
 // here the system's command interpreter (the real compiler's runs are in process_iscc_test).
+#include <windows.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/host_fs.h"
@@ -20,6 +24,17 @@ using testing::TempDir;
 using Lines = std::vector<std::string>;
 
 std::string command_interpreter() { return *get_env("SystemRoot") + "\\system32\\cmd.exe"; }
+
+// Started with VELLUMARK_TEST_HOLD_TREE naming a folder, this test program runs no test: it is a
+// program that starts the tree of that folder's outer.cmd through the process module, and waits
+// until something ends it, for a test to kill.
+const bool holds_a_tree = [] {
+  const std::optional<std::string> folder = get_env("VELLUMARK_TEST_HOLD_TREE");
+  if (!folder) return false;
+  const auto process = Process::start({command_interpreter(), "/c", *folder + "\\outer.cmd"}, *folder);
+  process->read_until_exit([](const std::string&) {});
+  ExitProcess(0);
+}();
 
 // A batch file in `tmp`; its Windows path.
 std::string batch(const TempDir& tmp, const std::string& name, const std::string& text) {
@@ -67,6 +82,49 @@ TEST(WindowsProcess, TerminateEndsANeverEndingTreeThroughItsJob) {
   EXPECT_EQ(reading.get(), 1);
   EXPECT_TRUE(process->has_exited());
   process->terminate();  // ended and collected: nothing to do
+}
+
+// A program killed (a crash, the end of the session) can do nothing at its end: its child's job,
+// whose last handle goes with it, ends the whole tree. The tree's innermost interpreter holds
+// the file its output goes to, shared with nobody, until it ends.
+TEST(WindowsProcess, AKilledProgramTakesItsChildsTreeAlongThroughItsJob) {
+  TempDir tmp;
+  batch(tmp, "forever.cmd", "@echo off\r\n:again\r\nping -n 2 127.0.0.1 >nul\r\ngoto again\r\n");
+  batch(tmp, "outer.cmd", "@echo off\r\ncmd /c \"%~dp0forever.cmd\" > \"%~dp0held.txt\"\r\n");
+  const std::wstring held = to_host(tmp.win("held.txt")).wstring();
+  // A guard against hanging for good, not a measure.
+  const auto until = [](const auto& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!holds() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return holds();
+  };
+
+  std::wstring self(MAX_PATH, L'\0');
+  self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+  std::wstring command_line = L"\"" + self + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION program{};
+  {
+    testing::ScopedEnv hold("VELLUMARK_TEST_HOLD_TREE", tmp.win());
+    ASSERT_TRUE(CreateProcessW(self.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &program));
+  }
+  CloseHandle(program.hThread);
+  // Held: it cannot be had alone.
+  const auto in_use = [&] {
+    const HANDLE file = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
+  };
+  const bool running = until(in_use);
+  TerminateProcess(program.hProcess, 9);
+  WaitForSingleObject(program.hProcess, INFINITE);
+  CloseHandle(program.hProcess);
+  ASSERT_TRUE(running) << "the tree never started";
+  EXPECT_TRUE(until([&] { return !in_use(); })) << "the tree runs on";
 }
 
 TEST(WindowsProcess, RefusesAFolderOrMissingFileAsTheProgramNamingOnlyTheProgram) {

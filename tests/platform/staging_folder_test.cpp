@@ -7,13 +7,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <vector>
 
 #ifndef _WIN32
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "platform/errors.h"
@@ -55,6 +62,41 @@ class FailingMoves {
   static inline int error_ = 0;
 };
 
+// Looks, at each move while an object of this kind lives, whether each of some names still names
+// a file: for what is true between two moves, which no look before or after the moves sees.
+class LookAtEachMove {
+ public:
+  explicit LookAtEachMove(std::vector<std::filesystem::path> names) {
+    std::lock_guard lock(mutex_);
+    names_ = std::move(names);
+    missing_.clear();
+  }
+  ~LookAtEachMove() {
+    std::lock_guard lock(mutex_);
+    names_.clear();
+  }
+  LookAtEachMove(const LookAtEachMove&) = delete;
+  LookAtEachMove& operator=(const LookAtEachMove&) = delete;
+
+  static void look() {
+    std::lock_guard lock(mutex_);
+    for (const auto& name : names_) {
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(name, error)) missing_.push_back(name.filename().string());
+    }
+  }
+  // The names found naming no file, once each time.
+  std::vector<std::string> missing() const {
+    std::lock_guard lock(mutex_);
+    return missing_;
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline std::vector<std::filesystem::path> names_;
+  static inline std::vector<std::string> missing_;
+};
+
 }  // namespace
 }  // namespace vellumark
 
@@ -64,6 +106,7 @@ extern "C" int renameat2(int from_folder, const char* from, int to_folder, const
                          unsigned flags) noexcept {
   using Rename = int (*)(int, const char*, int, const char*, unsigned);
   static const auto system_rename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat2"));
+  vellumark::LookAtEachMove::look();
   if (const int error = vellumark::FailingMoves::error(from, to)) {
     errno = error;
     return -1;
@@ -190,8 +233,9 @@ TEST_F(StagingFolderTest, AnEarlierFileThatCannotGoBackIsKeptAndNamed) {
   const std::string kept = tmp.win("Output\\.build-1\\.former\\setup-1.bin");
   try {
     const fs::path staged = to_host(staging.path());
+    const fs::path former = staged / ".former";
     const FailingMoves failing({{(staged / "setup.exe").string(), (target() / "setup.exe").string()},  // moved last
-                                {(target() / "setup-1.bin").string(), (staged / "setup-1.bin").string()}});
+                                {(former / "setup-1.bin").string(), (target() / "setup-1.bin").string()}});
     staging.publish();
     ADD_FAILURE() << "published with a failing move";
   } catch (const OsError& error) {
@@ -210,6 +254,142 @@ TEST_F(StagingFolderTest, AnEarlierFileThatCannotGoBackIsKeptAndNamed) {
   EXPECT_THROW(staging.publish(), OsError);
 }
 #endif
+
+#ifndef _WIN32
+// An earlier file's name never lacks a file: each new file takes its place in one step, whether
+// they all take their places or a failure puts the earlier ones back.
+TEST_F(StagingFolderTest, AnEarlierFilesNameNeverLacksAFile) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "a move fails" : "all move");
+    StagingFolder staging(tmp.win("Output\\.build-1"));
+    stage(staging);
+    earlier();
+    const fs::path staged = to_host(staging.path());
+    std::optional<FailingMoves> failing;
+    if (fails) failing.emplace(std::set<FailingMoves::Move>{{(staged / "setup.exe").string(), (target() / "setup.exe").string()}});
+    const LookAtEachMove looking({target() / "setup.exe", target() / "setup-1.bin"});
+    if (fails) {
+      EXPECT_THROW(staging.publish(), OsError);
+    } else {
+      staging.publish();
+    }
+    EXPECT_EQ(looking.missing(), std::vector<std::string>{});
+    EXPECT_EQ(testing::read_file(target() / "setup.exe"), fails ? "earlier setup.exe" : "new setup.exe");
+    EXPECT_EQ(testing::read_file(target() / "setup-1.bin"), fails ? "earlier setup-1.bin" : "new setup-1.bin");
+    staging.discard();
+    fs::remove_all(target());
+  }
+}
+#endif
+
+// A file in the way that may not be written (read-only, as a project file that may not be written
+// is not saved over) stops them all, and the message says so; a file that may be written is
+// replaced by one no more open than it was.
+TEST_F(StagingFolderTest, AReadOnlyFileInTheWayStopsThemAllAndTheOthersKeepTheirPermissions) {
+  StagingFolder staging(tmp.win("Output\\.build-1"));
+  stage(staging);
+  earlier();
+  fs::permissions(target() / "setup-1.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto before = contents(target(), ".build-1");
+  try {
+    staging.publish();
+    ADD_FAILURE() << "published over a read-only file";
+  } catch (const OsError& error) {
+    EXPECT_EQ(std::string(error.what()), "Could not put setup-1.bin into " + tmp.win("Output") + ": " +
+                                             tmp.win("Output\\setup-1.bin") + " is read-only, so it was left as it was.");
+  }
+  EXPECT_EQ(contents(target(), ".build-1"), before);
+
+  fs::permissions(target() / "setup-1.bin", fs::perms::owner_read | fs::perms::owner_write);
+#ifndef _WIN32
+  fs::permissions(target() / "setup.exe", fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+#endif
+  EXPECT_EQ(staging.publish().size(), 3u);
+  EXPECT_EQ(testing::read_file(target() / "setup-1.bin"), "new setup-1.bin");
+#ifndef _WIN32
+  const auto mode = [&](const char* name) { return fs::status(target() / name).permissions(); };
+  EXPECT_EQ(mode("setup-1.bin"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(mode("setup.exe"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+#endif
+}
+
+#ifndef _WIN32
+// An output folder that is a link to nothing is named as such, not as a file that exists.
+TEST_F(StagingFolderTest, AnOutputFolderThatIsALinkToNothingIsNamedSo) {
+  fs::create_symlink(tmp.host() / "unplugged", tmp.host() / "Output");
+  try {
+    StagingFolder staging(tmp.win("Output\\.build-1"));
+    ADD_FAILURE() << "made through a link to nothing";
+  } catch (const OsError& error) {
+    EXPECT_EQ(std::string(error.what()), "Could not create the folder " + tmp.win("Output") + ": " + tmp.win("Output") +
+                                             " is a link to " + tmp.win("unplugged") + ", which does not exist.");
+  }
+  EXPECT_FALSE(fs::exists(tmp.host() / "unplugged"));
+}
+#endif
+
+// A folder whose program ended without removing it (killed, say) is removed by the next clearing
+// of the target folder, but never one in use, a link, another file or folder, nor the earlier
+// files a failed publish kept in one.
+TEST_F(StagingFolderTest, OnlyTheFoldersOfEndedProgramsAreCleared) {
+  StagingFolder in_use(tmp.win("Output\\.build-in use"));
+  stage(in_use);
+  // Left as a killed program leaves them: a mark nobody holds, or none (killed before marking).
+  testing::write_file(target() / ".build-abandoned" / ".owner", "");
+  testing::write_file(target() / ".build-abandoned" / "setup.exe", "half a setup");
+  testing::write_file(target() / ".build-unmarked" / "setup.exe", "half a setup");
+  testing::write_file(target() / ".build-kept" / ".owner", "");
+  testing::write_file(target() / ".build-kept" / "setup.exe", "half a setup");
+  testing::write_file(target() / ".build-kept" / ".former" / "setup.exe", "the user's only copy");
+  testing::write_file(target() / ".build-" / "kept.txt", "the user's");
+  testing::write_file(target() / ".build-file", "the user's");
+  testing::write_file(target() / "other" / ".owner", "the user's");
+  testing::write_file(tmp.host() / "linked" / "kept.txt", "the user's");
+  const bool linked = testing::make_directory_link(tmp.host() / "linked", target() / ".build-link");
+#ifndef _WIN32
+  // A program killed while its folder is in use.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t killed = fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    StagingFolder folder(tmp.win("Output\\.build-killed"));
+    [[maybe_unused]] const ssize_t n = write(ready[1], "s", 1);
+    for (;;) pause();
+  }
+  char made = 0;
+  ASSERT_EQ(read(ready[0], &made, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  remove_abandoned_staging_folders(tmp.win("Output"), ".build-");
+  EXPECT_TRUE(fs::exists(target() / ".build-killed")) << "removed while its program runs";
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+#endif
+
+  remove_abandoned_staging_folders(tmp.win("Output"), ".build-");
+  // The folder in use as it was (its mark, held, is not to be read on Windows).
+  EXPECT_EQ(testing::read_file(target() / ".build-in use" / "setup.exe"), "new setup.exe");
+  std::vector<std::pair<std::string, std::string>> left = {
+      {".build-", "(folder)"},
+      {".build-/kept.txt", "the user's"},
+      {".build-file", "the user's"},
+      {".build-kept", "(folder)"},
+      {".build-kept/.former", "(folder)"},
+      {".build-kept/.former/setup.exe", "the user's only copy"},
+      {"other", "(folder)"},
+      {"other/.owner", "the user's"},
+  };
+  EXPECT_EQ(fs::is_symlink(target() / ".build-link"), linked);
+  EXPECT_EQ(testing::read_file(tmp.host() / "linked" / "kept.txt"), "the user's");
+  fs::remove(target() / ".build-link");
+  EXPECT_EQ(contents(target(), ".build-in use"), left);
+
+  in_use.discard();
+  remove_abandoned_staging_folders(tmp.win("Output"), ".build-");
+  EXPECT_FALSE(fs::exists(target() / ".build-in use"));
+  EXPECT_TRUE(fs::exists(target() / ".build-kept" / ".former" / "setup.exe"));
+}
 
 // The moves that put the files in their places never replace what bears the name already,
 // file or folder: it stays as it was, and so does what was to take its name. So too on a file

@@ -41,6 +41,27 @@ bool make_directory_link(const std::filesystem::path& target, const std::filesys
 /// files it writes, its user), which leaves the test program as it was. POSIX only.
 std::string failure_in_child(const std::function<void()>& action);
 
+/// A program of the test's own that works in a child process, as the real program would, until a
+/// signal ends it: `work` is given the call that says it has got where the test waits for, and
+/// once it returns the child waits for the signal. The object kills it when it goes, should the
+/// test not have. POSIX only.
+class ProgramInChild {
+ public:
+  explicit ProgramInChild(const std::function<void(const std::function<void()>& arrived)>& work);
+  ~ProgramInChild();
+  ProgramInChild(const ProgramInChild&) = delete;
+  ProgramInChild& operator=(const ProgramInChild&) = delete;
+
+  /// Waits until the program has said it got there; false when it ended first.
+  bool arrived();
+  /// Sends it the signal `signal` and waits for its end; its status.
+  int end(int signal);
+
+ private:
+  int pid_ = -1;
+  int ready_ = -1;  // the reading end of the pipe it tells through
+};
+
 /// Makes a socket at `path`: a place in the file system that exists and is no file. POSIX only.
 void make_socket(const std::filesystem::path& path);
 

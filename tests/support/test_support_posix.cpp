@@ -62,6 +62,47 @@ std::string failure_in_child(const std::function<void()>& action) {
   return message;
 }
 
+ProgramInChild::ProgramInChild(const std::function<void(const std::function<void()>& arrived)>& work) {
+  int ready[2];
+  if (pipe(ready) != 0) throw std::runtime_error("no pipe for the program");
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(ready[0]);
+    try {
+      work([&] { [[maybe_unused]] const ssize_t n = write(ready[1], "a", 1); });
+    } catch (...) {
+      _exit(3);
+    }
+    for (;;) pause();
+  }
+  close(ready[1]);
+  ready_ = ready[0];
+  if (pid_ < 0) throw std::runtime_error("no child for the program");
+}
+
+ProgramInChild::~ProgramInChild() {
+  if (pid_ > 0) end(SIGKILL);
+  close(ready_);
+}
+
+bool ProgramInChild::arrived() {
+  char said = 0;
+  ssize_t n;
+  do {
+    n = read(ready_, &said, 1);
+  } while (n < 0 && errno == EINTR);
+  return n == 1;
+}
+
+int ProgramInChild::end(int signal) {
+  kill(pid_, signal);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return status;
+}
+
 void make_socket(const fs::path& path) {
   const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};

@@ -160,6 +160,8 @@ void MainFrame::_compile_worker(std::shared_ptr<BuildChannel> channel,
   std::shared_ptr<StagingFolder> output;
   try {
     if (!channel->cancel) {
+      // What killed builds left goes first, off the window's thread.
+      remove_abandoned_build_folders(WinPath::parse(output_folder).parent().str());
       output = std::make_shared<StagingFolder>(output_folder);
       channel->output = output;
     }

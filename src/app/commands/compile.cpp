@@ -58,6 +58,10 @@ std::optional<std::string> define_with_quote(const std::string& defines) {
 
 }  // namespace
 
+void remove_abandoned_build_folders(const std::string& output_dir) noexcept {
+  remove_abandoned_staging_folders(output_dir, BUILD_FOLDER_PREFIX);
+}
+
 void MainFrame::on_compile(wxCommandEvent&) {
   if (build_running) {
     speaker.say("A build is already running.");

@@ -81,9 +81,10 @@ void MainFrame::on_run(wxCommandEvent&) {
 
 void MainFrame::on_open_output(wxCommandEvent&) {
   const BuildPlan plan = output_plan(*this);
-  create_directories(plan.output_dir());
-  // No program to open folders with is a plain answer, not a fault.
+  // No program to open folders with, or a folder that cannot be made (a link to nothing stands
+  // for it, say), is a plain answer, not a fault.
   try {
+    create_directories(plan.output_dir());
     shell_open(plan.output_dir());
   } catch (const OsError& error) {
     message_box(wxString::FromUTF8(error.what()), "Open output folder failed",
@@ -117,6 +118,8 @@ void MainFrame::on_clean_output(wxCommandEvent&) {
     return;
   }
   const BuildPlan plan = output_plan(*this);
+  // The program's own leftovers, the folders of builds that were killed, go without a question.
+  remove_abandoned_build_folders(plan.output_dir());
   // A script the program did not write (an imported one, say) is the user's own work: it stays.
   std::vector<std::string> targets;
   std::string kept;
