@@ -14,14 +14,9 @@ namespace vellumark {
 
 namespace {
 
-// The room the window's frame (title bar and borders) takes around its client area.
-wxSize frame_of(const wxTopLevelWindow* window) {
-  return window->GetSize() - window->GetClientSize();
-}
-
 // The client size of a window whose whole size is `size`; the default coordinate stays.
-wxSize client_of(const wxTopLevelWindow* window, const wxSize& size) {
-  const wxSize frame = frame_of(window);
+wxSize client_of(wxTopLevelWindow* window, const wxSize& size) {
+  const wxSize frame = frame_size(window);
   return {size.x == wxDefaultCoord ? size.x : size.x - frame.x,
           size.y == wxDefaultCoord ? size.y : size.y - frame.y};
 }
