@@ -104,6 +104,8 @@ bool ScrolledPage::Layout() {
   return true;
 }
 
+bool ScrolledPage::InformFirstDirection(int, int, int) { return false; }
+
 bool ScrolledPage::ShouldScrollToChildOnFocus(wxWindow* child) {
   // The toolkit's own scrolling leaves a control that is larger than the view where it is, and
   // moves the panel that holds a focused control rather than the control: the focused window

@@ -37,6 +37,9 @@ class ScrolledPage : public wxScrolled<wxPanel> {
 
   bool Layout() override;
   wxSize GetBestVirtualSize() const override;
+  /// A layout around the page tells it its whole width, part of which its scroll bar may take:
+  /// its content is laid out only at the width it has inside, as the page lays itself out.
+  bool InformFirstDirection(int direction, int size, int available_other) override;
 
  protected:
   void DoSetVirtualSize(int x, int y) override;

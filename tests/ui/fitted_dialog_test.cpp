@@ -82,6 +82,33 @@ TEST(FittedDialog, ContentLargerThanTheScreenScrollsAndTheButtonsStayInView) {
   });
 }
 
+// The dialog laid out again (as it is whenever something in it changes size) leaves the texts of
+// its scrolling content wrapped at the width they have inside the content's scroll bar, not at
+// the content's whole width, which would run their lines past their right edge.
+TEST(FittedDialog, TextsInScrollingContentKeepTheirWidthWhenTheDialogIsLaidOutAgain) {
+  place_every_dialog_on_screen();
+  wxDialog dialog(nullptr, wxID_ANY, "Note and fields");
+  ScrolledPage* content = dialog_content(&dialog, "Note and fields");
+  wxString sentence;
+  for (int i = 0; i < 30; ++i) sentence += "A note that runs over many lines. ";
+  auto* note = new WrappingText(content, sentence);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(note, 0, wxEXPAND | wxALL, 7);
+  for (int i = 0; i < 80; ++i) sizer->Add(new wxTextCtrl(content, wxID_ANY), 0, wxALL, 7);
+  content->SetSizer(sizer);
+  fit_dialog(&dialog, content,
+             {.buttons = dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL),
+              .wanted = wxSize(wxDisplay(0u).GetClientArea().width / 2, wxDefaultCoord)});
+  testing::show_modal_and(dialog, [&] {
+    testing::settle();
+    ASSERT_LT(content->GetClientSize().x, content->GetSize().x) << "a scroll bar beside it";
+    dialog.Layout();
+    testing::pump_events();
+    EXPECT_LE(note->GetBestSize().x, note->GetSize().x);
+    EXPECT_LE(note->GetRect().GetRight(), content->GetClientSize().x);
+  });
+}
+
 // A dialog laid out by its own sizer, as a script view with the compiler's message above it is:
 // a message longer than the screen is wide wraps at the width asked for, and is shown whole,
 // instead of widening the dialog to its length.
