@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui/text_size.h"
+
 namespace vellumark {
 
 // ---- WrappingText ----
@@ -45,9 +47,12 @@ wxSize WrappingText::DoGetBestSize() const {
 
 // ---- WrappingRow ----
 
-bool WrappingRow::InformFirstDirection(int direction, int size, int) {
+bool WrappingRow::InformFirstDirection(int direction, int size, int available_other) {
   if (direction != wxHORIZONTAL) return false;
   _width = size;
+  // A row inside the row has at most the row's width, all of it on a line of its own.
+  for (wxSizerItem* item : m_children)
+    if (wxSizer* inner = item->GetSizer()) inner->InformFirstDirection(direction, size, available_other);
   return true;
 }
 
@@ -116,6 +121,21 @@ void WrappingRow::RepositionChildren(const wxSize&) {
     }
     y += height;
   }
+}
+
+// ---- The row of a label, a field and its buttons ----
+
+WrappingRow* field_row(wxWindow* label, wxControl* field, const std::vector<wxWindow*>& buttons) {
+  field->SetMinSize(wxSize(field_least_width(field), field->GetMinSize().y));
+  // The field and its buttons go below the label together, and the buttons below the field
+  // only where the field alone fills the line.
+  auto* with_buttons = new WrappingRow;
+  with_buttons->Add(field, 1, wxEXPAND);
+  for (wxWindow* button : buttons) with_buttons->Add(button, 0, wxLEFT, 8);
+  auto* row = new WrappingRow;
+  row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  row->Add(with_buttons, 1, wxEXPAND);
+  return row;
 }
 
 }  // namespace vellumark

@@ -40,7 +40,8 @@ class WrappingRow : public wxBoxSizer {
  public:
   WrappingRow() : wxBoxSizer(wxHORIZONTAL) {}
 
-  /// The layout tells the width first (wxHORIZONTAL); 0 asks for the narrowest lines.
+  /// The layout tells the width first (wxHORIZONTAL); 0 asks for the narrowest lines. A row
+  /// inside the row is told the same width.
   bool InformFirstDirection(int direction, int size, int available_other) override;
   /// The room the items take on the lines they fill at the width last told (all on one line
   /// while no width was told).
@@ -53,5 +54,11 @@ class WrappingRow : public wxBoxSizer {
 
   int _width = -1;
 };
+
+/// The row of a label, the field it names and the buttons that act on the field (a Browse
+/// button): all on one line where there is room, the field taking what the label and the
+/// buttons leave; else the label above the field and its buttons, and narrower still the
+/// buttons below the field. The field keeps its least width (field_least_width) at any width.
+WrappingRow* field_row(wxWindow* label, wxControl* field, const std::vector<wxWindow*>& buttons = {});
 
 }  // namespace vellumark

@@ -6,6 +6,8 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "gui_harness.h"
 #include "ui/wrapping.h"
@@ -43,7 +45,7 @@ TEST_F(WrappingTest, ATextWrapsItsWordsAtTheWidthItIsGiven) {
   const struct {
     int width;
     int lines_at_least, lines_at_most;
-  } cases[] = {{whole + 10, 1, 1}, {whole / 2 + 10, 2, 3}, {whole / 4 + 10, 4, 6}};
+  } cases[] = {{whole + 10, 1, 1}, {whole, 1, 2}, {whole / 2 + 10, 2, 3}, {whole / 4 + 10, 4, 6}};
   for (const auto& [width, fewest, most] : cases) {
     ASSERT_TRUE(text->InformFirstDirection(wxHORIZONTAL, width, -1));
     const wxSize best = text->GetBestSize();
@@ -106,6 +108,46 @@ TEST_F(WrappingTest, ARowPutsWhatDoesNotFitOnFurtherLines) {
   // Told it has no width at all: one item a line, as wide as the widest.
   row->InformFirstDirection(wxHORIZONTAL, 0, -1);
   EXPECT_EQ(row->CalcMin(), wxSize(widest, 6 * line));
+}
+
+// A label, a path field and its Browse button, from all on one line down to one a line (the
+// label above the field and its button first): the field never gets narrower than a readable
+// path, whatever the width; the row wraps instead.
+TEST_F(WrappingTest, AFieldRowWrapsRatherThanNarrowingItsField) {
+  auto* label = new wxStaticText(panel, wxID_ANY, "Main executable:");
+  auto* field = new wxTextCtrl(panel, wxID_ANY, "Z:\\tmp\\tools\\bin\\setup-helper.exe");
+  auto* button = new wxButton(panel, wxID_ANY, "Browse...");
+  auto* row = field_row(label, field, {button});
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(row, 0, wxEXPAND);
+  panel->SetSizer(sizer);
+  const int readable = 25 * field->GetCharWidth();
+  const int label_width = label->GetBestSize().x + 8, button_width = button->GetBestSize().x + 8;
+  const int field_width = field->GetEffectiveMinSize().x;
+  const struct {
+    const char* what;
+    int width;
+    int lines;
+  } cases[] = {{"all on one line", label_width + field_width + button_width + 40, 1},
+               {"the label above", label_width + field_width + 10, 2},
+               {"one a line", std::max(field_width, label_width), 3}};
+  for (const auto& [what, width, lines] : cases) {
+    SCOPED_TRACE(what);
+    row->InformFirstDirection(wxHORIZONTAL, width, -1);
+    const wxSize least = row->CalcMin();
+    EXPECT_LE(least.x, width);
+    panel->SetSize(width, least.y);
+    panel->Layout();
+    const wxRect shown = field->GetRect();
+    EXPECT_GE(shown.width, readable);
+    for (wxWindow* window : {static_cast<wxWindow*>(label), static_cast<wxWindow*>(field),
+                             static_cast<wxWindow*>(button)})
+      EXPECT_LE(window->GetRect().GetRight(), width) << window->GetLabel();
+    // On one line the three share a line; else each line starts below the one before.
+    const int tops[] = {label->GetRect().GetBottom() < shown.y,
+                        shown.GetBottom() < button->GetRect().y};
+    EXPECT_EQ(1 + tops[0] + tops[1], lines);
+  }
 }
 
 }  // namespace

@@ -37,21 +37,17 @@ wxTextCtrl* MainFrame::_text(wxWindow* page, wxSizer* sizer, const wxString& lab
     return field;
   }
   // The label beside the field, or above it where the page is too narrow for both.
-  auto* row = new WrappingRow;
-  row->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
-           8);
-  auto* field_row = new wxBoxSizer(wxHORIZONTAL);
+  auto* caption = new wxStaticText(page, wxID_ANY, label + ":");
   auto* field = set_name(new TextField(page), name);
   bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
-  field_row->Add(field, 1, wxEXPAND);
+  std::vector<wxWindow*> buttons;
   if (options.browse) {
     auto* button = set_name(new wxButton(page, wxID_ANY, "Browse..."), "Browse for " + name.Lower());
     button->Bind(wxEVT_BUTTON, [this, field, label, wildcard = options.browse_wildcard](
                                    wxCommandEvent&) { _browse(field, label, wildcard); });
-    field_row->Add(button, 0, wxLEFT, 8);
+    buttons.push_back(button);
   }
-  row->Add(field_row, 1, wxEXPAND);
-  sizer->Add(row, 0, wxEXPAND | wxALL, 7);
+  sizer->Add(field_row(caption, field, buttons), 0, wxEXPAND | wxALL, 7);
   return field;
 }
 
