@@ -123,6 +123,30 @@ void WrappingRow::RepositionChildren(const wxSize&) {
   }
 }
 
+// ---- SplitRow ----
+
+void SplitRow::add_side(wxWindow* side, int least, int wanted, int flags, int border) {
+  _least = least;
+  _wanted = std::max(least, wanted);
+  side->SetMinSize(wxSize(_wanted, side->GetMinSize().y));
+  _side = Add(side, 0, flags, border);
+}
+
+void SplitRow::add_main(wxWindow* main, int flags, int border) { _main = Add(main, 1, flags, border); }
+
+void SplitRow::RepositionChildren(const wxSize& minimum) {
+  if (!_side || !_main) return wxBoxSizer::RepositionChildren(minimum);
+  // What each part's borders take beside it.
+  const auto borders = [](const wxSizerItem* item) {
+    return item->GetMinSizeWithBorder().x - item->GetMinSize().x;
+  };
+  const int left = m_size.x - borders(_side) - borders(_main) - _main_least();
+  const int side = std::clamp(left, _least, _wanted);
+  wxWindow* window = _side->GetWindow();
+  if (window->GetMinSize().x != side) window->SetMinSize(wxSize(side, window->GetMinSize().y));
+  wxBoxSizer::RepositionChildren(CalcMin());
+}
+
 // ---- The row of a label, a field and its buttons ----
 
 WrappingRow* field_row(wxWindow* label, wxControl* field, const std::vector<wxWindow*>& buttons) {

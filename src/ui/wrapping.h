@@ -3,10 +3,12 @@
 // instead of running past the edge of their window or squeezing what they hold: a sentence
 // (a note, an instruction) wraps its words, a row of buttons puts the buttons that do not fit
 // on further lines. Each asks for the height it takes at the width it is told first; at its
-// narrowest a text is as wide as its longest word and a row as its widest item.
+// narrowest a text is as wide as its longest word and a row as its widest item. A row of a
+// side part beside a main part does not wrap: the side part gives way instead.
 #include <wx/stattext.h>
 #include <wx/sizer.h>
 
+#include <functional>
 #include <vector>
 
 namespace vellumark {
@@ -53,6 +55,30 @@ class WrappingRow : public wxBoxSizer {
   std::vector<std::vector<wxSizerItem*>> _lines(int width) const;
 
   int _width = -1;
+};
+
+/// A row of a side part (a list to choose from) and a main part beside it (what is chosen, which
+/// takes the room that is left): where the row is too narrow for both at their own widths, the
+/// side part gives way, down to its least width, so that the main part gets the least width it
+/// needs (`main_least`, asked at each layout). Narrower still, the main part has less, and
+/// scrolls.
+class SplitRow : public wxBoxSizer {
+ public:
+  explicit SplitRow(std::function<int()> main_least)
+      : wxBoxSizer(wxHORIZONTAL), _main_least(std::move(main_least)) {}
+
+  /// Adds the side part: `wanted` pixels wide where there is room, `least` at the least.
+  void add_side(wxWindow* side, int least, int wanted, int flags = 0, int border = 0);
+  /// Adds the main part, which takes the rest of the width.
+  void add_main(wxWindow* main, int flags = 0, int border = 0);
+
+  void RepositionChildren(const wxSize& minimum) override;
+
+ private:
+  std::function<int()> _main_least;
+  wxSizerItem* _side = nullptr;
+  wxSizerItem* _main = nullptr;
+  int _least = 0, _wanted = 0;
 };
 
 /// The row of a label, the field it names and the buttons that act on the field (a Browse

@@ -1,6 +1,7 @@
 // Texts and rows that wrap: a sentence wraps its words at the width its layout gives it and asks
 // for the height of its lines there; a row puts the items that do not fit on further lines. At
-// any width down to its narrowest, nothing runs past the edge and nothing is squeezed.
+// any width down to its narrowest, nothing runs past the edge and nothing is squeezed. A side
+// list gives way to the page beside it.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -147,6 +148,34 @@ TEST_F(WrappingTest, AFieldRowWrapsRatherThanNarrowingItsField) {
     const int tops[] = {label->GetRect().GetBottom() < shown.y,
                         shown.GetBottom() < button->GetRect().y};
     EXPECT_EQ(1 + tops[0] + tops[1], lines);
+  }
+}
+
+// The category list beside the page: the list as wide as designed where there is room; where
+// the window is narrower, the list gives way until the page has the least width it needs, and
+// never below the list's own least width (the page then gets less, and scrolls sideways).
+TEST_F(WrappingTest, ASideListGivesWayToThePageDownToItsLeast) {
+  auto* side = new wxPanel(panel);
+  auto* page = new wxPanel(panel);
+  constexpr int LEAST = 100, WANTED = 200, PAGE_LEAST = 300, BORDER = 8;
+  auto* row = new SplitRow([] { return PAGE_LEAST; });
+  row->add_side(side, LEAST, WANTED, wxEXPAND);
+  row->add_main(page, wxEXPAND | wxALL, BORDER);
+  panel->SetSizer(row);
+  const struct {
+    int width;
+    int side;
+  } cases[] = {{WANTED + PAGE_LEAST + 2 * BORDER + 100, WANTED},
+               {WANTED + PAGE_LEAST + 2 * BORDER, WANTED},
+               {150 + PAGE_LEAST + 2 * BORDER, 150},
+               {LEAST + PAGE_LEAST + 2 * BORDER, LEAST},
+               {LEAST + 200 + 2 * BORDER, LEAST}};
+  for (const auto& [width, side_width] : cases) {
+    panel->SetSize(width, 300);
+    panel->Layout();
+    EXPECT_EQ(side->GetSize().x, side_width) << width;
+    EXPECT_EQ(page->GetRect().x, side_width + BORDER) << width;
+    EXPECT_EQ(page->GetSize().x, width - side_width - 2 * BORDER) << width;
   }
 }
 
