@@ -372,7 +372,7 @@ void DataclassDialogBase::_add_field(const Field& field) {
   wxWindow* control = nullptr;
   if (const bool* state = std::get_if<bool>(&field.value)) {
     auto* box = set_name(
-        new wxCheckBox(_area, wxID_ANY, wxControl::EscapeMnemonics(label_text)), label_text);
+        new WrappingCheckBox(_area, wxControl::EscapeMnemonics(label_text)), label_text);
     box->SetValue(*state);
     _area_sizer->Add(box, 0, wxEXPAND | wxALL, 7);
     control = box;

@@ -25,6 +25,19 @@ int steps_to_show(int start, int length, int view, int scrolled) {
   return -1;
 }
 
+// The least room the content of `sizer` takes. wxWidgets counts items that stretch at the least
+// in the proportions between them, so that one of them that needs much room makes the others as
+// large: a page that scrolls gives each the least it needs instead (its layout does so).
+wxSize least_room(wxSizer* sizer) {
+  wxSize least = sizer->CalcMin();
+  const auto* column = dynamic_cast<const wxBoxSizer*>(sizer);
+  if (!column || column->GetOrientation() != wxVERTICAL) return least;
+  least.y = 0;
+  for (const wxSizerItem* item : column->GetChildren())
+    if (item->IsShown()) least.y += item->GetMinSizeWithBorder().y;
+  return least;
+}
+
 }  // namespace
 
 template <class Panel>
@@ -72,7 +85,7 @@ wxSize ScrolledPanel<Panel>::laid_out_at(int width, int narrowest) const {
   if (!sizer) return {0, 0};
   width = std::max(width, narrowest);
   sizer->InformFirstDirection(wxHORIZONTAL, width, -1);
-  const wxSize content = sizer->CalcMin();
+  const wxSize content = least_room(sizer);
   return {std::max(width, content.x), content.y};
 }
 

@@ -21,6 +21,10 @@ int field_least_width(const wxControl* control) {
   return std::max(least, control->GetMinSize().x);
 }
 
+int text_lines_height(const wxWindow* field, int lines) {
+  return lines * field->GetCharHeight() + 12;
+}
+
 int list_rows_height(const wxWindow* list, int rows) {
   // A row is a line of text with the cell's padding above and below; the list's frame around.
   return rows * (list->GetCharHeight() + 8) + 6;

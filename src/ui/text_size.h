@@ -29,6 +29,10 @@ constexpr int FIELD_LEAST_COLUMNS = 25;
 /// average characters of its font within its frame, or its own least width when that is more.
 int field_least_width(const wxControl* control);
 
+/// The height a multi-line field needs to show `lines` lines of its text, within its frame and
+/// margins.
+int text_lines_height(const wxWindow* field, int lines);
+
 /// The height a list (a ReportList or a list box) needs to show `rows` rows of its text.
 int list_rows_height(const wxWindow* list, int rows);
 

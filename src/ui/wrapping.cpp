@@ -8,6 +8,40 @@
 
 namespace vellumark {
 
+namespace {
+
+int widest_line(const wxWindow* window, const wxString& lines) {
+  int widest = 0;
+  for (const wxString& line : wxSplit(lines, '\n', '\0'))
+    widest = std::max(widest, window->GetTextExtent(line).x);
+  return widest;
+}
+
+// The best size `best` of a control that shows `lines` (the words of `text`), made as narrow as
+// its longest word: beyond its widest line it keeps its margins.
+wxSize at_narrowest(const wxWindow* window, const wxString& text, const wxString& lines,
+                    const wxSize& best) {
+  int longest_word = 0;
+  wxStringTokenizer words(text, " \t\n");
+  while (words.HasMoreTokens())
+    longest_word = std::max(longest_word, window->GetTextExtent(words.GetNextToken()).x);
+  return {longest_word + std::max(0, best.x - widest_line(window, lines)), best.y};
+}
+
+}  // namespace
+
+WidthTold::Outcome WidthTold::tell(int direction, int size, const std::function<void(int)>& wrap) {
+  if (direction != wxHORIZONTAL || size < 0) return IGNORED;
+  const bool narrowest = size == 0;
+  if (narrowest == _narrowest && (narrowest || size == _wrapped_at)) return KEPT;
+  _narrowest = narrowest;
+  if (!_narrowest && size != _wrapped_at) {
+    _wrapped_at = size;
+    wrap(size);
+  }
+  return CHANGED;
+}
+
 // ---- WrappingText ----
 
 WrappingText::WrappingText(wxWindow* parent, const wxString& text)
@@ -16,33 +50,64 @@ WrappingText::WrappingText(wxWindow* parent, const wxString& text)
       _text(text) {}
 
 bool WrappingText::InformFirstDirection(int direction, int size, int) {
-  if (direction != wxHORIZONTAL || size < 0) return false;
-  const bool narrowest = size == 0;
-  // Told what it was told last, the text keeps its lines and the size they take.
-  if (narrowest == _narrowest && (narrowest || size == _wrapped_at)) return true;
-  _narrowest = narrowest;
-  if (!_narrowest && size != _wrapped_at) {
-    _wrapped_at = size;
+  const WidthTold::Outcome told = _width.tell(direction, size, [this](int width) {
     // Wrapping works on the label as it stands: it starts again from the whole text.
     SetLabel(wxControl::EscapeMnemonics(_text));
-    Wrap(size);
-  }
-  InvalidateBestSize();
-  return true;
+    Wrap(width);
+  });
+  if (told == WidthTold::CHANGED) InvalidateBestSize();
+  return told != WidthTold::IGNORED;
 }
 
 wxSize WrappingText::DoGetBestSize() const {
   const wxSize lines = wxStaticText::DoGetBestSize();
-  if (!_narrowest) return lines;
-  int longest_word = 0;
-  wxStringTokenizer words(_text, " \t\n");
-  while (words.HasMoreTokens())
-    longest_word = std::max(longest_word, GetTextExtent(words.GetNextToken()).x);
-  // Beyond its widest line the label has its margins.
-  int widest_line = 0;
-  for (const wxString& line : wxSplit(GetLabel(), '\n', '\0'))
-    widest_line = std::max(widest_line, GetTextExtent(line).x);
-  return {longest_word + std::max(0, lines.x - widest_line), lines.y};
+  if (!_width.narrowest()) return lines;
+  return at_narrowest(this, _text, wxControl::RemoveMnemonics(GetLabel()), lines);
+}
+
+// ---- WrappingCheckBox ----
+
+WrappingCheckBox::WrappingCheckBox(wxWindow* parent, const wxString& label)
+    : wxCheckBox(parent, wxID_ANY, label), _text(label) {}
+
+bool WrappingCheckBox::InformFirstDirection(int direction, int size, int) {
+  const WidthTold::Outcome told = _width.tell(direction, size, [this](int width) {
+    // What the box and its margins take beside the text.
+    const int room = width - std::max(0, DoGetBestSize().x - widest_line(this, _shown()));
+    // The words, a line at a time, as many on each as the room holds (the mnemonic mark takes
+    // no room).
+    wxString lines, line;
+    wxStringTokenizer words(_text, " ");
+    while (words.HasMoreTokens()) {
+      const wxString word = words.GetNextToken();
+      const wxString longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && GetTextExtent(wxControl::RemoveMnemonics(longer)).x > room) {
+        lines += line + "\n";
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    wxCheckBox::SetLabel(lines + line);
+  });
+  if (told == WidthTold::CHANGED) InvalidateBestSize();
+  return told != WidthTold::IGNORED;
+}
+
+wxString WrappingCheckBox::_shown() const {
+  return wxControl::RemoveMnemonics(wxCheckBox::GetLabel());
+}
+
+// The toolkit's own best size, of the box with its lines as they are, whichever way the toolkit
+// finds it; the whole window's, so that it is found here alone.
+wxSize WrappingCheckBox::DoGetBestClientSize() const { return wxDefaultSize; }
+
+wxSize WrappingCheckBox::DoGetBestSize() const {
+  const wxSize client = wxCheckBox::DoGetBestClientSize();
+  const wxSize lines =
+      client != wxDefaultSize ? ClientToWindowSize(client) : wxCheckBox::DoGetBestSize();
+  if (!_width.narrowest()) return lines;
+  return at_narrowest(this, wxControl::RemoveMnemonics(_text), _shown(), lines);
 }
 
 // ---- WrappingRow ----

@@ -5,6 +5,7 @@
 // on further lines. Each asks for the height it takes at the width it is told first; at its
 // narrowest a text is as wide as its longest word and a row as its widest item. A row of a
 // side part beside a main part does not wrap: the side part gives way instead.
+#include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/sizer.h>
 
@@ -12,6 +13,22 @@
 #include <vector>
 
 namespace vellumark {
+
+/// What a text that wraps was told of its width by its layout, the width first (wxHORIZONTAL):
+/// a width of 0 asks how narrow it can be and leaves its lines as they are; told what it was
+/// told last, it keeps its lines and the size they take.
+class WidthTold {
+ public:
+  enum Outcome { IGNORED, KEPT, CHANGED };
+  /// Takes what the layout tells; `wrap` is called with a width the lines must be wrapped at.
+  Outcome tell(int direction, int size, const std::function<void(int)>& wrap);
+  /// Whether the last width told asked for the narrowest form.
+  bool narrowest() const { return _narrowest; }
+
+ private:
+  int _wrapped_at = -1;     // the width the lines are wrapped at, -1 while they are not
+  bool _narrowest = false;  // asked for the narrowest width, not yet for a real one
+};
 
 class WrappingText : public wxStaticText {
  public:
@@ -30,8 +47,32 @@ class WrappingText : public wxStaticText {
 
  private:
   wxString _text;
-  int _wrapped_at = -1;     // the width the words are wrapped at, -1 while they are not
-  bool _narrowest = false;  // asked for the narrowest width, not yet for a real one
+  WidthTold _width;
+};
+
+/// A check box whose label wraps at the width its layout gives it, as a WrappingText's words do,
+/// rather than running past the edge of a narrow page; at its narrowest it is as wide as the
+/// box and its longest word. Its label, as asked for, stays the text it was given.
+class WrappingCheckBox : public wxCheckBox {
+ public:
+  /// A check box showing `label` (in which "&" marks a mnemonic, as in any label).
+  WrappingCheckBox(wxWindow* parent, const wxString& label);
+
+  wxString GetLabel() const override { return _text; }
+  /// The layout tells the width first (wxHORIZONTAL): the label is wrapped at `size` pixels.
+  /// A width of 0 asks how narrow the check box can be, and leaves the lines as they are.
+  bool InformFirstDirection(int direction, int size, int available_other) override;
+
+ protected:
+  wxSize DoGetBestClientSize() const override;
+  wxSize DoGetBestSize() const override;
+
+ private:
+  /// The label's lines as shown, without their mnemonic mark.
+  wxString _shown() const;
+
+  wxString _text;
+  WidthTold _width;
 };
 
 /// A horizontal row whose items go onto further lines where the width is too small for them

@@ -77,7 +77,7 @@ TEST_F(VisibilityTest, EveryFocusableControlOfEveryPageIsInViewWithAUsableSize) 
             wxSize(std::min(designed.x, screen.x), std::min(designed.y, screen.y)));
   const std::map<wxWindow*, int> min_heights = {
       {frame->project_notes, 5 * frame->project_notes->GetCharHeight()},
-      {frame->build_log, scaled_to_text(frame, 260)},
+      {frame->build_log, 12 * frame->build_log->GetCharHeight()},
       {frame->build_error_tree, scaled_to_text(frame, 120)},
   };
   size_t checked = 0;
@@ -124,7 +124,7 @@ TEST_F(VisibilityTest, AClickOnAControlPartlyInViewBringsAllOfItIntoView) {
   mouse.MouseMove(log.GetLeft() + 40, (log.GetTop() + view.GetBottom()) / 2);
   mouse.MouseClick();
   testing::wait_until([&] { return wxWindow::FindFocus() == frame->build_log; });
-  EXPECT_TRUE(focused_and_in_view(frame->build_log, scaled_to_text(frame, 260)));
+  EXPECT_TRUE(focused_and_in_view(frame->build_log, 12 * frame->build_log->GetCharHeight()));
 }
 
 // Every row in sight, its text from its start: a text wider than the list (at a large text
@@ -181,7 +181,7 @@ TEST_F(VisibilityTest, TheCompilerErrorsAreInViewAfterAFailedBuild) {
   testing::pump_events();
   EXPECT_EQ(frame->build_error_index, 1);
   EXPECT_TRUE(focused_and_in_view(frame->build_error_tree, scaled_to_text(frame, 120)));
-  EXPECT_TRUE(shown_when_focused(frame->build_log, scaled_to_text(frame, 260)));
+  EXPECT_TRUE(shown_when_focused(frame->build_log, 12 * frame->build_log->GetCharHeight()));
 }
 
 

@@ -110,6 +110,32 @@ TEST(FittedDialog, TextsInScrollingContentKeepTheirWidthWhenTheDialogIsLaidOutAg
   });
 }
 
+// Content taller than its view gives each part that stretches the least it needs itself: a small
+// field beside a large list is not made as high as the list (wxWidgets counts stretching parts in
+// the proportions between them), which would make it higher than the view, never seen whole.
+TEST(FittedDialog, PartsThatStretchKeepTheirOwnLeastHeightWhenTheContentScrolls) {
+  wxDialog dialog(nullptr, wxID_ANY, "Stretching parts");
+  ScrolledPage* content = dialog_content(&dialog, "Stretching parts");
+  auto* large = new wxTextCtrl(content, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE);
+  auto* small = new wxTextCtrl(content, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE);
+  const int screen = wxDisplay(0u).GetClientArea().height;
+  large->SetMinSize(wxSize(-1, screen));
+  small->SetMinSize(wxSize(-1, 5 * small->GetCharHeight()));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(large, 1, wxEXPAND | wxALL, 7);
+  sizer->Add(small, 1, wxEXPAND | wxALL, 7);
+  content->SetSizer(sizer);
+  fit_dialog(&dialog, content, {.buttons = dialog.CreateStdDialogButtonSizer(wxOK)});
+  testing::show_modal_and(dialog, [&] {
+    testing::settle();
+    ASSERT_LT(content->GetClientSize().y, content->GetVirtualSize().y) << "the content scrolls";
+    EXPECT_EQ(content->GetVirtualSize().y, screen + 5 * small->GetCharHeight() + 4 * 7);
+    EXPECT_LE(small->GetSize().y, content->GetClientSize().y);
+  });
+}
+
 // A wizard is as large as its largest page needs, its first page included, as far as the screen
 // allows: a page that needs more room than the screen has scrolls, and brings the control that
 // gets the focus into view, while the buttons stay in view; a page that fits is shown whole.

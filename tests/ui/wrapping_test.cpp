@@ -63,6 +63,31 @@ TEST_F(WrappingTest, ATextWrapsItsWordsAtTheWidthItIsGiven) {
   EXPECT_EQ(text->GetLabel(), lines);
 }
 
+// A check box's label wraps as a text's words do: at any width down to its narrowest the box and
+// its lines lie within the width, and the label, as read, stays the whole text.
+TEST_F(WrappingTest, ACheckBoxWrapsItsLabelAtTheWidthItIsGiven) {
+  const wxString label = "Close applications using installed files";
+  auto* box = new WrappingCheckBox(panel, label);
+  const int one_line = box->GetBestSize().x, line = box->GetBestSize().y;
+  const int longest_word = box->GetTextExtent("applications").x;
+  const struct {
+    int width;
+    int lines_at_least, lines_at_most;
+  } cases[] = {{one_line + 10, 1, 1}, {one_line / 2 + 20, 2, 3}, {longest_word + 60, 3, 5}};
+  for (const auto& [width, fewest, most] : cases) {
+    ASSERT_TRUE(box->InformFirstDirection(wxHORIZONTAL, width, -1));
+    const wxSize best = box->GetBestSize();
+    EXPECT_LE(best.x, width) << width;
+    EXPECT_GE(best.y, fewest * box->GetCharHeight()) << width;
+    EXPECT_LT(best.y, line + most * box->GetCharHeight()) << width;
+    EXPECT_EQ(box->GetLabel(), label);
+  }
+  // Asked how narrow it can be: its box beside its longest word.
+  ASSERT_TRUE(box->InformFirstDirection(wxHORIZONTAL, 0, -1));
+  EXPECT_GE(box->GetBestSize().x, longest_word);
+  EXPECT_LT(box->GetBestSize().x, one_line - box->GetTextExtent(" installed files").x);
+}
+
 TEST_F(WrappingTest, AnAmpersandIsShownAsWritten) {
   auto* text = new WrappingText(panel, "Sounds & images");
   text->InformFirstDirection(wxHORIZONTAL, 1000, -1);

@@ -15,6 +15,7 @@
 #include "ui/message_box.h"
 #include "ui/scrolled_page.h"
 #include "ui/text_field.h"
+#include "ui/text_size.h"
 #include "ui/wrapping.h"
 
 namespace vellumark {
@@ -32,6 +33,8 @@ wxTextCtrl* MainFrame::_text(wxWindow* page, wxSizer* sizer, const wxString& lab
   if (options.multiline) {
     sizer->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxLEFT | wxTOP, 7);
     auto* field = set_name(new TextField(page, wxEmptyString, wxTE_MULTILINE), name);
+    // A few lines at least, whatever room the page has.
+    field->SetMinSize(wxSize(-1, text_lines_height(field, 5)));
     bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
     sizer->Add(field, 1, wxEXPAND | wxALL, 7);
     return field;
@@ -84,7 +87,8 @@ MultiValueEditor* MainFrame::_multi_value(wxWindow* page, wxSizer* sizer, const 
 
 wxCheckBox* MainFrame::_check(wxWindow* page, wxSizer* sizer, const wxString& label,
                               const wxString& name) {
-  auto* box = set_name(new wxCheckBox(page, wxID_ANY, label), name.empty() ? label : name);
+  // Its label wraps where the page is too narrow for it.
+  auto* box = set_name(new WrappingCheckBox(page, label), name.empty() ? label : name);
   sizer->Add(box, 0, wxALL, 7);
   return box;
 }
