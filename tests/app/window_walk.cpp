@@ -307,13 +307,14 @@ std::vector<Walk> walk_wizard(MainFrame* frame) {
 }
 
 std::vector<Walk> walk_start_up_dialogs() {
-  StartupDialog startup(nullptr, {"Z:\\projects\\alpha.json", "Z:\\projects\\beta.json"},
-                        "Basic");
+  // Either may be the first window of the program: both are made before either is shown.
   RecoveryDialog recovery(
       nullptr, {{"Untitled project", "Z:\\data\\autosaves\\untitled.autosave.json"},
                 {"app.json", "Z:\\data\\autosaves\\project-0123456789abcdef.autosave.json"}});
-  return {check_modal("the start-up dialog", [&] { startup.ShowModal(); }),
-          check_modal("the recovery dialog", [&] { recovery.ShowModal(); })};
+  StartupDialog startup(nullptr, {"Z:\\projects\\alpha.json", "Z:\\projects\\beta.json"},
+                        "Basic");
+  return {check_modal("the recovery dialog", [&] { recovery.ShowModal(); }),
+          check_modal("the start-up dialog", [&] { startup.ShowModal(); })};
 }
 
 std::vector<Walk> walk_views(MainFrame* frame) {
