@@ -59,8 +59,15 @@ bool WrappingText::InformFirstDirection(int direction, int size, int) {
   return told != WidthTold::IGNORED;
 }
 
+// As the check box's below: found here alone, the toolkit's own best size of the lines as they
+// are, whichever way it finds it (on Windows as a client size, which would go past the
+// narrowest width found here).
+wxSize WrappingText::DoGetBestClientSize() const { return wxDefaultSize; }
+
 wxSize WrappingText::DoGetBestSize() const {
-  const wxSize lines = wxStaticText::DoGetBestSize();
+  const wxSize client = wxStaticText::DoGetBestClientSize();
+  const wxSize lines =
+      client != wxDefaultSize ? client + GetWindowBorderSize() : wxStaticText::DoGetBestSize();
   if (!_width.narrowest()) return lines;
   return at_narrowest(this, _text, wxControl::RemoveMnemonics(GetLabel()), lines);
 }
@@ -72,26 +79,33 @@ WrappingCheckBox::WrappingCheckBox(wxWindow* parent, const wxString& label)
 
 bool WrappingCheckBox::InformFirstDirection(int direction, int size, int) {
   const WidthTold::Outcome told = _width.tell(direction, size, [this](int width) {
-    // What the box and its margins take beside the text.
+    // What the box and its margins take beside the text; on Windows more beside several lines
+    // than beside one, which a second wrapping leaves room for.
     const int room = width - std::max(0, DoGetBestSize().x - widest_line(this, _shown()));
-    // The words, a line at a time, as many on each as the room holds (the mnemonic mark takes
-    // no room).
-    wxString lines, line;
-    wxStringTokenizer words(_text, " ");
-    while (words.HasMoreTokens()) {
-      const wxString word = words.GetNextToken();
-      const wxString longer = line.empty() ? word : line + " " + word;
-      if (!line.empty() && GetTextExtent(wxControl::RemoveMnemonics(longer)).x > room) {
-        lines += line + "\n";
-        line = word;
-      } else {
-        line = longer;
-      }
-    }
-    wxCheckBox::SetLabel(lines + line);
+    _wrap(room);
+    if (const int over = DoGetBestSize().x - width; over > 0) _wrap(room - over);
   });
   if (told == WidthTold::CHANGED) InvalidateBestSize();
   return told != WidthTold::IGNORED;
+}
+
+void WrappingCheckBox::_wrap(int room) {
+  // The words, a line at a time, as many on each as the room holds (the mnemonic mark takes no
+  // room).
+  wxString lines, line;
+  wxStringTokenizer words(_text, " ");
+  while (words.HasMoreTokens()) {
+    const wxString word = words.GetNextToken();
+    const wxString longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && GetTextExtent(wxControl::RemoveMnemonics(longer)).x > room) {
+      lines += line + "\n";
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  wxCheckBox::SetLabel(lines + line);
+  InvalidateBestSize();
 }
 
 wxString WrappingCheckBox::_shown() const {
@@ -105,7 +119,7 @@ wxSize WrappingCheckBox::DoGetBestClientSize() const { return wxDefaultSize; }
 wxSize WrappingCheckBox::DoGetBestSize() const {
   const wxSize client = wxCheckBox::DoGetBestClientSize();
   const wxSize lines =
-      client != wxDefaultSize ? ClientToWindowSize(client) : wxCheckBox::DoGetBestSize();
+      client != wxDefaultSize ? client + GetWindowBorderSize() : wxCheckBox::DoGetBestSize();
   if (!_width.narrowest()) return lines;
   return at_narrowest(this, wxControl::RemoveMnemonics(_text), _shown(), lines);
 }

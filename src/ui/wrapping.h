@@ -43,6 +43,7 @@ class WrappingText : public wxStaticText {
   bool InformFirstDirection(int direction, int size, int available_other) override;
 
  protected:
+  wxSize DoGetBestClientSize() const override;
   wxSize DoGetBestSize() const override;
 
  private:
@@ -68,6 +69,8 @@ class WrappingCheckBox : public wxCheckBox {
   wxSize DoGetBestSize() const override;
 
  private:
+  /// Wraps the label's words in lines `room` pixels wide at the most.
+  void _wrap(int room);
   /// The label's lines as shown, without their mnemonic mark.
   wxString _shown() const;
 
