@@ -58,9 +58,9 @@ void MainFrame::_build_ui() {
   category_list->EnsureVisible(0);
   categories_sizer->Add(category_list, 1, wxEXPAND | wxALL, 8);
   categories_panel->SetSizer(categories_sizer);
+  // At its least, and with its column at the width it was designed at.
   const int panel_least = categories_sizer->CalcMin().x;
-  const int panel_wanted =
-      panel_least - least_column + scaled_to_text(category_list, 220);
+  const int panel_wanted = panel_least - least_column + scaled_to_text(category_list, 220);
 
   book = set_name(new wxSimplebook(main_panel), "Category pages");
   pages.clear();

@@ -1,10 +1,11 @@
 #pragma once
-// How the program's dialogs take their size: from their content and the font, never larger
-// than the screen they open on. A dialog states its content, in a ScrolledPage that is its
-// content part, and the row of buttons that ends it; fit_dialog lays the two out, the buttons
-// below and outside the scrolled part, and sizes the dialog to show its content whole as far as
-// the work area of its display allows. Content that does not fit then scrolls, the buttons
-// stay in view, and the page keeps the focused control in view.
+// How the program's dialogs and wizards take their size: from their content and the font, never
+// larger than the screen they open on, its frame included. A dialog states its content, in a
+// ScrolledPage that is its content part, and the row of buttons that ends it; fit_dialog lays
+// the two out, the buttons below and outside the scrolled part, and sizes the dialog to show its
+// content whole as far as the work area of its display allows. Content that does not fit then
+// scrolls, the buttons stay in view, and the page keeps the focused control in view. A wizard's
+// pages are its scrolled parts.
 #include <wx/gdicmn.h>
 #include <wx/wizard.h>
 

@@ -131,7 +131,8 @@ bool WrappingRow::InformFirstDirection(int direction, int size, int available_ot
   _width = size;
   // A row inside the row has at most the row's width, all of it on a line of its own.
   for (wxSizerItem* item : m_children)
-    if (wxSizer* inner = item->GetSizer()) inner->InformFirstDirection(direction, size, available_other);
+    if (wxSizer* inner = item->GetSizer())
+      inner->InformFirstDirection(direction, size, available_other);
   return true;
 }
 
@@ -211,7 +212,9 @@ void SplitRow::add_side(wxWindow* side, int least, int wanted, int flags, int bo
   _side = Add(side, 0, flags, border);
 }
 
-void SplitRow::add_main(wxWindow* main, int flags, int border) { _main = Add(main, 1, flags, border); }
+void SplitRow::add_main(wxWindow* main, int flags, int border) {
+  _main = Add(main, 1, flags, border);
+}
 
 void SplitRow::RepositionChildren(const wxSize& minimum) {
   if (!_side || !_main) return wxBoxSizer::RepositionChildren(minimum);

@@ -1,10 +1,11 @@
 #pragma once
 // Texts and rows that wrap at the width their layout gives them, whatever the size of the text,
 // instead of running past the edge of their window or squeezing what they hold: a sentence
-// (a note, an instruction) wraps its words, a row of buttons puts the buttons that do not fit
-// on further lines. Each asks for the height it takes at the width it is told first; at its
-// narrowest a text is as wide as its longest word and a row as its widest item. A row of a
-// side part beside a main part does not wrap: the side part gives way instead.
+// (a note, an instruction) wraps its words, a check box its label, a row of buttons puts the
+// buttons that do not fit on further lines. Each asks for the height it takes at the width it
+// is told first; at its narrowest a text is as wide as its longest word and a row as its
+// widest item. A row of a side part beside a main part does not wrap: the side part gives way
+// instead.
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/sizer.h>
@@ -129,6 +130,7 @@ class SplitRow : public wxBoxSizer {
 /// button): all on one line where there is room, the field taking what the label and the
 /// buttons leave; else the label above the field and its buttons, and narrower still the
 /// buttons below the field. The field keeps its least width (field_least_width) at any width.
-WrappingRow* field_row(wxWindow* label, wxControl* field, const std::vector<wxWindow*>& buttons = {});
+WrappingRow* field_row(wxWindow* label, wxControl* field,
+                       const std::vector<wxWindow*>& buttons = {});
 
 }  // namespace vellumark
