@@ -16,22 +16,26 @@ bash "$root/scripts/build-windows.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellumark-wine.XXXXXX")
 export WINEPREFIX=$scratch/prefix
-xvfb_pid=
+xvfb_pids=()
 cleanup() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -w </dev/null >/dev/null 2>&1 || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 # The window tests open their windows on a display of the run's own, which the wine session
 # (started below) keeps for all of them; nothing of wine's appears on the caller's display.
 unset WAYLAND_DISPLAY
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" </dev/null \
-  >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
+# start_display NAME SIZE: a display of SIZE (WIDTHxHEIGHT) of the run's own; its number is left
+# in $scratch/NAME.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp 3>"$scratch/$1" </dev/null >/dev/null 2>&1 &
+  xvfb_pids+=($!)
+  for _ in $(seq 200); do [ -s "$scratch/$1" ] && break; sleep 0.1; done
+  [ -s "$scratch/$1" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
+}
+start_display display 1280x1024
 export DISPLAY=:$(cat "$scratch/display")
 
 iscc_home=${ISCC_HOME:-$HOME/.cache/vellumark-iscc}
@@ -47,9 +51,11 @@ wineserver -p </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@"
 
-# Every window again with the display at 150 %, the scale users with low vision set: the prefix's
-# resolution (LogPixels) is raised for this run alone, once nothing else runs in it, and the
-# session restarted so that the programs started next take it.
+# Every window again with the display at 150 %, the scale users with low vision set, on a screen
+# of 800 x 600, where a small screen meets large text: the prefix's resolution (LogPixels) is
+# raised for this run alone, once nothing else runs in it, and the session restarted on a display
+# of that size so that the programs started next take both. There the main window's own size is
+# 800 x 600.
 scaled_status=0
 if [ -f "$build/tests/windows/windows_gui_tests.exe" ]; then
   set_dpi() {
@@ -57,13 +63,16 @@ if [ -f "$build/tests/windows/windows_gui_tests.exe" ]; then
       /d "$1" /f </dev/null >/dev/null 2>&1
     wineserver -k </dev/null >/dev/null 2>&1 || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
+    export DISPLAY=$2
     wineserver -p </dev/null >/dev/null 2>&1
   }
-  echo "test-windows: every window at 150 %"
-  set_dpi 144
+  echo "test-windows: every window at 150 % on a screen of 800 x 600"
+  start_display small 800x600
+  wide=$DISPLAY
+  set_dpi 144 ":$(cat "$scratch/small")"
   "$root/scripts/wine-run.sh" "$build/tests/windows/windows_gui_tests.exe" \
-    '--gtest_filter=EveryWindowInSight.*-*At800By600' </dev/null || scaled_status=$?
-  set_dpi 96
+    '--gtest_filter=EveryWindowInSight*-*At800By600' </dev/null || scaled_status=$?
+  set_dpi 96 "$wide"
 fi
 
 # The installer of the program itself, on a display of this run's own (a new wine session, so

@@ -11,6 +11,7 @@
 #include "ui/accessibility.h"
 #include "ui/scrolled_page.h"
 #include "ui/text_size.h"
+#include "ui/wrapping.h"
 
 namespace vellumark {
 
@@ -26,7 +27,6 @@ size_t page_index(std::string_view category) {
 
 void MainFrame::_build_ui() {
   auto* main_panel = set_name(new wxPanel(this), "Main content");
-  auto* content = new wxBoxSizer(wxHORIZONTAL);
 
   auto* categories_panel = set_name(new wxPanel(main_panel), "Categories panel");
   auto* categories_sizer = new wxBoxSizer(wxVERTICAL);
@@ -37,20 +37,30 @@ void MainFrame::_build_ui() {
                            "Installer categories");
   category_list->InsertColumn(0, "Category", wxLIST_FORMAT_LEFT,
                               scaled_to_text(category_list, 220));
-  // As wide as its column, and a scroll bar beside it when the window is short: the list's own
-  // idea of its width cuts the longer names on GTK.
-  category_list->SetMinSize(wxSize(category_list->GetColumnWidth(0) +
-                                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, category_list) +
-                                       4,
-                                   -1));
-  for (const auto category : ALL_CATEGORIES)
-    category_list->InsertItem(category_list->GetItemCount(),
-                              wxString::FromUTF8(std::string(category)));
+  int longest_name = 0;
+  for (const auto category : ALL_CATEGORIES) {
+    const wxString name = wxString::FromUTF8(std::string(category));
+    category_list->InsertItem(category_list->GetItemCount(), name);
+    longest_name = std::max(longest_name, category_list->GetTextExtent(name).x);
+  }
+  // The list is as wide as its column, and has a scroll bar beside it when the window is short:
+  // the list's own idea of its width cuts the longer names on GTK. Where the window is narrow it
+  // gives way to the page, down to the width of its longest name within the cell's margins.
+  const int beside_column = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, category_list) + 4;
+  const int least_column = longest_name + text_cells(category_list, 2, 0).x;
+  category_list->SetMinSize(wxSize(least_column + beside_column, -1));
+  category_list->Bind(wxEVT_SIZE, [this, least_column, beside_column](wxSizeEvent& event) {
+    category_list->SetColumnWidth(0, std::max(least_column, event.GetSize().x - beside_column));
+    event.Skip();
+  });
   category_list->Select(0);
   category_list->Focus(0);
   category_list->EnsureVisible(0);
   categories_sizer->Add(category_list, 1, wxEXPAND | wxALL, 8);
   categories_panel->SetSizer(categories_sizer);
+  // At its least, and with its column at the width it was designed at.
+  const int panel_least = categories_sizer->CalcMin().x;
+  const int panel_wanted = panel_least - least_column + scaled_to_text(category_list, 220);
 
   book = set_name(new wxSimplebook(main_panel), "Category pages");
   pages.clear();
@@ -70,8 +80,17 @@ void MainFrame::_build_ui() {
   _signing_page();
   _advanced_page();
 
-  content->Add(categories_panel, 0, wxEXPAND);
-  content->Add(book, 1, wxEXPAND | wxALL, 8);
+  // The page gets the least width the widest page needs, with its scroll bar beside it; the
+  // category list what is left, up to its own width.
+  auto* content = new SplitRow([this] {
+    int widest = 0;
+    for (size_t index = 0; index < book->GetPageCount(); ++index)
+      if (auto* page = dynamic_cast<ScrolledPage*>(book->GetPage(index)))
+        widest = std::max(widest, page->narrowest_width());
+    return widest + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, book);
+  });
+  content->add_side(categories_panel, panel_least, panel_wanted, wxEXPAND);
+  content->add_main(book, wxEXPAND | wxALL, 8);
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->Add(content, 1, wxEXPAND);
   main_panel->SetSizer(outer);

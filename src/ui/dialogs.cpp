@@ -372,7 +372,7 @@ void DataclassDialogBase::_add_field(const Field& field) {
   wxWindow* control = nullptr;
   if (const bool* state = std::get_if<bool>(&field.value)) {
     auto* box = set_name(
-        new wxCheckBox(_area, wxID_ANY, wxControl::EscapeMnemonics(label_text)), label_text);
+        new WrappingCheckBox(_area, wxControl::EscapeMnemonics(label_text)), label_text);
     box->SetValue(*state);
     _area_sizer->Add(box, 0, wxEXPAND | wxALL, 7);
     control = box;
@@ -384,43 +384,45 @@ void DataclassDialogBase::_add_field(const Field& field) {
     _area_sizer->Add(editor, 0, wxEXPAND | wxALL, 7);
     control = editor;
   } else {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(make_text(_area, label_text + ":"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    wxStaticText* caption = make_text(_area, label_text + ":");
+    wxControl* entry = nullptr;
     if (const auto items = choices.find(key); items != choices.end()) {
       std::vector<wxString> texts;
       for (const auto& item : items->second) texts.push_back(wx(item));
       auto* combo =
           set_name(new ChoiceField(_area, wx(field_text(field.value)), texts), label_text + " choices");
       bind_constant_menu(combo);
-      control = combo;
+      entry = combo;
     } else {
       auto* text = set_name(new TextField(_area, wx(field_text(field.value))), label_text);
       if (key == "destination")
         bind_constant_menu(text, DESTINATION_GROUPS);
       else
         bind_constant_menu(text);
-      control = text;
+      entry = text;
     }
-    row->Add(control, 1, wxEXPAND);
+    control = entry;
 
+    std::vector<wxWindow*> buttons;
     if (const auto mode = file_fields.find(key); mode != file_fields.end()) {
       const wxString lowered = wx(to_lower(label));
-      auto add_button = [&](const wxString& caption, const wxString& name,
-                            const std::string& browse_mode, int border) {
-        auto* button = set_name(new wxButton(_area, wxID_ANY, caption), name);
+      auto add_button = [&](const wxString& text, const wxString& name,
+                            const std::string& browse_mode) {
+        auto* button = set_name(new wxButton(_area, wxID_ANY, text), name);
         button->Bind(wxEVT_BUTTON, [this, control, label_text, browse_mode](wxCommandEvent&) {
           _browse(control, label_text, browse_mode);
         });
-        row->Add(button, 0, wxLEFT, border);
+        buttons.push_back(button);
       };
       if (mode->second == "file_or_dir") {
-        add_button("File...", "Browse for " + lowered + " file", "file", 8);
-        add_button("Folder...", "Browse for " + lowered + " folder", "dir", 6);
+        add_button("File...", "Browse for " + lowered + " file", "file");
+        add_button("Folder...", "Browse for " + lowered + " folder", "dir");
       } else {
-        add_button("Browse...", "Browse for " + lowered, mode->second, 8);
+        add_button("Browse...", "Browse for " + lowered, mode->second);
       }
     }
-    _area_sizer->Add(row, 0, wxEXPAND | wxALL, 7);
+    // The label beside the field, or above it where the dialog is too narrow for both.
+    _area_sizer->Add(field_row(caption, entry, buttons), 0, wxEXPAND | wxALL, 7);
   }
   _controls.emplace_back(key, control);
 }

@@ -5,6 +5,8 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "ui/scrolled_page.h"
 #include "ui/text_size.h"
@@ -14,20 +16,29 @@ namespace vellumark {
 
 namespace {
 
-// The room the window's frame (title bar and borders) takes around its client area.
-wxSize frame_of(const wxTopLevelWindow* window) {
-  return window->GetSize() - window->GetClientSize();
-}
-
 // The client size of a window whose whole size is `size`; the default coordinate stays.
-wxSize client_of(const wxTopLevelWindow* window, const wxSize& size) {
-  const wxSize frame = frame_of(window);
+wxSize client_of(wxTopLevelWindow* window, const wxSize& size) {
+  const wxSize frame = frame_size(window);
   return {size.x == wxDefaultCoord ? size.x : size.x - frame.x,
           size.y == wxDefaultCoord ? size.y : size.y - frame.y};
 }
 
 // What is asked for, or the least that is needed when that is more, within the room there is.
 int within(int room, int asked, int least) { return std::min(room, std::max(asked, least)); }
+
+// The client size of `window`, whose content scrolls: `least` wide at the least (its content at
+// its narrowest, with what lies around it) or as wide as asked, when that is more; as high as
+// `high_at(width)` (its content laid out at that width, with what lies around it) or as asked;
+// and no larger than the work area of its display leaves it. Content that will scroll has its
+// scroll bar beside it, which takes some of the width.
+wxSize fitted_size(wxTopLevelWindow* window, int least, const wxSize& asked,
+                   const std::function<int(int)>& high_at) {
+  const wxSize room = client_of(window, work_area(window).GetSize());
+  int width = within(room.x, asked.x, least);
+  if (std::max(asked.y, high_at(width)) > room.y)
+    width = within(room.x, width, least + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, window));
+  return {width, within(room.y, asked.y, high_at(width))};
+}
 
 }  // namespace
 
@@ -42,23 +53,17 @@ void fit_dialog(wxTopLevelWindow* dialog, ScrolledPage* content, const DialogFit
   if (fit.buttons) sizer->Add(fit.buttons, 0, wxEXPAND | wxALL, fit.buttons_border);
   dialog->SetSizer(sizer);
 
-  const wxSize room = client_of(dialog, work_area(dialog).GetSize());
-  const wxSize asked = client_of(dialog, fit.wanted);
   // The width first: what the content and the buttons need at their narrowest, or what the
   // caller asks for when that is more; then the height the content takes at that width.
   content_item->SetMinSize(wxSize(content->narrowest_width(), 0));
-  const int least = sizer->CalcMin().x;
-  int width = within(room.x, asked.x, least);
-  content_item->SetMinSize(content->content_size(width));
-  if (std::max(asked.y, sizer->CalcMin().y) > room.y) {
-    // The content will scroll, and its scroll bar takes some of the width it is given.
-    width = within(room.x, width, least + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, content));
-    content_item->SetMinSize(content->content_size(width));
-  }
-  const int height = within(room.y, asked.y, sizer->CalcMin().y);
+  const wxSize size = fitted_size(dialog, sizer->CalcMin().x, client_of(dialog, fit.wanted),
+                                  [&](int width) {
+                                    content_item->SetMinSize(content->content_size(width));
+                                    return sizer->CalcMin().y;
+                                  });
   // Smaller than its content, the content part scrolls rather than squeezing the controls.
   content_item->SetMinSize(wxSize(0, 0));
-  dialog->SetClientSize(width, height);
+  dialog->SetClientSize(size);
   dialog->Layout();
 }
 
@@ -77,6 +82,38 @@ void fit_dialog_to(wxTopLevelWindow* dialog, const wxSize& wanted) {
   const int width = within(room.x, asked.x, least_at(0).x);
   dialog->SetClientSize(width, within(room.y, asked.y, least_at(width).y));
   dialog->Layout();
+}
+
+wxSize FittedWizard::GetPageSize() const {
+  return _page_size == wxDefaultSize ? wxWizard::GetPageSize() : _page_size;
+}
+
+void FittedWizard::DoWizardLayout() {
+  std::vector<ScrolledWizardPage*> pages;
+  for (wxWindow* child : GetChildren())
+    if (auto* page = dynamic_cast<ScrolledWizardPage*>(child)) pages.push_back(page);
+  // What the wizard has around its pages (borders, the rule, the row of buttons), found with
+  // pages of a size that outgrows everything else; and how wide its row of buttons is.
+  wxSizer* sizer = GetSizer();
+  constexpr int LARGE = 100000;
+  _page_size = wxSize(LARGE, LARGE);
+  const wxSize around = sizer->CalcMin() - _page_size;
+  _page_size = wxSize(0, 0);
+  const int buttons = sizer->CalcMin().x;
+  // As a dialog: the width the widest page needs at its narrowest, then the height the highest
+  // page takes at that width.
+  int narrowest = 0;
+  for (ScrolledWizardPage* page : pages) narrowest = std::max(narrowest, page->narrowest_width());
+  const wxSize size =
+      fitted_size(this, std::max(buttons, narrowest + around.x), wxDefaultSize, [&](int width) {
+        int highest = 0;
+        for (ScrolledWizardPage* page : pages)
+          highest = std::max(highest, page->content_size(width - around.x).y);
+        return highest + around.y;
+      });
+  _page_size = size - around;
+  // The toolkit's own layout then gives the wizard the size its pages and buttons take.
+  wxWizard::DoWizardLayout();
 }
 
 }  // namespace vellumark

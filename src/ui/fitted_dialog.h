@@ -1,11 +1,13 @@
 #pragma once
-// How the program's dialogs take their size: from their content and the font, never larger
-// than the screen they open on. A dialog states its content, in a ScrolledPage that is its
-// content part, and the row of buttons that ends it; fit_dialog lays the two out, the buttons
-// below and outside the scrolled part, and sizes the dialog to show its content whole as far as
-// the work area of its display allows. Content that does not fit then scrolls, the buttons
-// stay in view, and the page keeps the focused control in view.
+// How the program's dialogs and wizards take their size: from their content and the font, never
+// larger than the screen they open on, its frame included. A dialog states its content, in a
+// ScrolledPage that is its content part, and the row of buttons that ends it; fit_dialog lays
+// the two out, the buttons below and outside the scrolled part, and sizes the dialog to show its
+// content whole as far as the work area of its display allows. Content that does not fit then
+// scrolls, the buttons stay in view, and the page keeps the focused control in view. A wizard's
+// pages are its scrolled parts.
 #include <wx/gdicmn.h>
+#include <wx/wizard.h>
 
 class wxSizer;
 class wxTopLevelWindow;
@@ -39,5 +41,23 @@ void fit_dialog(wxTopLevelWindow* dialog, ScrolledPage* content, const DialogFit
 /// scrolls itself: a long text), to `wanted` or to its content's least size when that is more,
 /// and no larger than the work area of the display it opens on.
 void fit_dialog_to(wxTopLevelWindow* dialog, const wxSize& wanted);
+
+/// A wizard sized as fit_dialog sizes a dialog: as large as its largest page needs and no larger
+/// than the work area of the display it opens on; a page that needs more room than that
+/// scrolls, and the buttons stay in view. Its pages are ScrolledWizardPages.
+class FittedWizard : public wxWizard {
+ public:
+  FittedWizard(wxWindow* parent, const wxString& title) : wxWizard(parent, wxID_ANY, title) {}
+
+  /// The room each page is given, once the wizard is fitted.
+  wxSize GetPageSize() const override;
+
+ protected:
+  /// Fits the wizard as it shows its first page.
+  void DoWizardLayout() override;
+
+ private:
+  wxSize _page_size = wxDefaultSize;  // the room of a page, while fitting and once fitted
+};
 
 }  // namespace vellumark

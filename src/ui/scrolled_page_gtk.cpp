@@ -21,22 +21,30 @@ wxWindow* owner_of(wxWindow* window, GtkWidget* widget) {
   return window;
 }
 
+// What a page does when a widget inside it takes the focus.
+struct FocusFollower {
+  wxWindow* page;
+  std::function<void()> show_focused;
+};
+
 // GTK tells each container around a widget that takes the focus, the page's panel included.
-void on_focus_child(GtkContainer*, GtkWidget* child, gpointer page) {
-  if (child) static_cast<ScrolledPage*>(page)->CallAfter([page = static_cast<ScrolledPage*>(page)] {
-    page->show_focused_control();
-  });
+void on_focus_child(GtkContainer*, GtkWidget* child, gpointer data) {
+  if (!child) return;
+  auto* follower = static_cast<FocusFollower*>(data);
+  follower->page->CallAfter(follower->show_focused);
 }
 
 }  // namespace
+
+namespace scrolled_page {
 
 // The page's window is a GtkScrolledWindow (its handle, which the page's name was given to,
 // and which read_note_with_its_panel relates notes to) around the panel that holds the
 // controls (its connect widget). The outer one stands for the page as the panel a screen
 // reader knew; the inner one becomes a nameless filler, which screen readers pass over.
-void ScrolledPage::hide_scroll_frame() {
-  GtkWidget* outer = GetHandle();
-  GtkWidget* inner = GetConnectWidget();
+void hide_scroll_frame(wxWindow* page) {
+  GtkWidget* outer = page->GetHandle();
+  GtkWidget* inner = page->GetConnectWidget();
   if (!outer || !inner || inner == outer) return;
   // A scroll bar that is always drawn, not one that shows only under the mouse pointer: it tells
   // whoever looks at the page that there is more of it.
@@ -53,18 +61,21 @@ void ScrolledPage::hide_scroll_frame() {
   g_object_unref(relations);
 }
 
-void ScrolledPage::follow_inner_focus() {
-  GtkWidget* inner = GetConnectWidget();
-  if (inner && GTK_IS_CONTAINER(inner))
-    g_signal_connect(inner, "set-focus-child", G_CALLBACK(on_focus_child), this);
+void follow_inner_focus(wxWindow* page, std::function<void()> show_focused) {
+  GtkWidget* inner = page->GetConnectWidget();
+  if (!inner || !GTK_IS_CONTAINER(inner)) return;
+  g_signal_connect_data(
+      inner, "set-focus-child", G_CALLBACK(on_focus_child),
+      new FocusFollower{page, std::move(show_focused)},
+      [](gpointer data, GClosure*) { delete static_cast<FocusFollower*>(data); }, GConnectFlags(0));
 }
 
-void ScrolledPage::show_focused_control() {
-  GtkWidget* top = gtk_widget_get_toplevel(GetHandle());
+wxWindow* focused_control(wxWindow* page) {
+  GtkWidget* top = gtk_widget_get_toplevel(page->GetHandle());
   GtkWidget* focused = top && GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
-  if (!focused) return;
-  wxWindow* control = owner_of(this, focused);
-  if (control && control != this) show_control(control);
+  return focused ? owner_of(page, focused) : nullptr;
 }
+
+}  // namespace scrolled_page
 
 }  // namespace vellumark

@@ -1,14 +1,14 @@
 #include "ui/scrolled_page.h"
 
-namespace vellumark {
+namespace vellumark::scrolled_page {
 
 // The scroll bars belong to the page's own window: MSAA shows them as the window's scroll bar
 // objects, which are no Tab stops and have no names of their own.
-void ScrolledPage::hide_scroll_frame() {}
+void hide_scroll_frame(wxWindow*) {}
 
 // Every control is a window of its own, whose focus wxWidgets hears of.
-void ScrolledPage::follow_inner_focus() {}
+void follow_inner_focus(wxWindow*, std::function<void()>) {}
 
-void ScrolledPage::show_focused_control() { show_control(FindFocus()); }
+wxWindow* focused_control(wxWindow*) { return wxWindow::FindFocus(); }
 
-}  // namespace vellumark
+}  // namespace vellumark::scrolled_page

@@ -1,6 +1,9 @@
 #include "ui/text_size.h"
 
+#include <wx/control.h>
 #include <wx/window.h>
+
+#include <algorithm>
 
 namespace vellumark {
 
@@ -11,6 +14,15 @@ wxSize scaled_to_text(const wxWindow* window, const wxSize& pixels) {
 
 wxSize text_cells(const wxWindow* window, int columns, int lines) {
   return {columns * window->GetCharWidth(), lines * window->GetCharHeight()};
+}
+
+int field_least_width(const wxControl* control) {
+  const int least = control->GetSizeFromTextSize(text_cells(control, FIELD_LEAST_COLUMNS, 0).x).x;
+  return std::max(least, control->GetMinSize().x);
+}
+
+int text_lines_height(const wxWindow* field, int lines) {
+  return lines * field->GetCharHeight() + 12;
 }
 
 int list_rows_height(const wxWindow* list, int rows) {

@@ -6,6 +6,7 @@
 // text needs.
 #include <wx/gdicmn.h>
 
+class wxControl;
 class wxWindow;
 
 namespace vellumark {
@@ -18,6 +19,19 @@ wxSize scaled_to_text(const wxWindow* window, const wxSize& pixels);
 
 /// The room of `columns` average characters and `lines` lines of `window`'s font.
 wxSize text_cells(const wxWindow* window, int columns, int lines);
+
+/// The characters of its text a field that holds a value to be read (a name, a path) shows at
+/// the least, so that a value can be read in it without scrolling through it a few letters at a
+/// time.
+constexpr int FIELD_LEAST_COLUMNS = 25;
+
+/// The least width of the field `control` (a text field or a drop-down list): FIELD_LEAST_COLUMNS
+/// average characters of its font within its frame, or its own least width when that is more.
+int field_least_width(const wxControl* control);
+
+/// The height a multi-line field needs to show `lines` lines of its text, within its frame and
+/// margins.
+int text_lines_height(const wxWindow* field, int lines);
 
 /// The height a list (a ReportList or a list box) needs to show `rows` rows of its text.
 int list_rows_height(const wxWindow* list, int rows);

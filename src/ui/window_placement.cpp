@@ -32,6 +32,8 @@ wxRect work_area(const wxTopLevelWindow* window) {
 }
 
 void place_on_screen(wxTopLevelWindow* window) {
+  // The whole window, its frame included, lies on the screen.
+  frame_size(window);
   const wxRect area = work_area(window);
   wxWindow* parent = window->GetParent();
   const bool on_parent = parent && parent->IsShownOnScreen();

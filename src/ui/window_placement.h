@@ -13,6 +13,12 @@ namespace vellumark {
 /// screen, or else the one it lies on.
 wxRect work_area(const wxTopLevelWindow* window);
 
+/// The room the frame the window manager puts around `window` (title bar, borders) takes beyond
+/// its client area. The toolkit learns it as it shows its first window: a window sized before
+/// then (a dialog that opens before the main window) asks the window manager here, and its
+/// sizes count the frame from then on. Call it before sizing the window.
+wxSize frame_size(wxTopLevelWindow* window);
+
 /// Centres `window` on its parent, or on the screen without one, and moves it so that it lies
 /// on the screen (the work area of the display it is on); a window larger than that area (one
 /// the toolkit sized itself, such as a wizard at a large text size) is made as large as it.

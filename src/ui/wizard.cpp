@@ -21,6 +21,7 @@
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/constants.h"
+#include "ui/scrolled_page.h"
 #include "ui/text_size.h"
 
 namespace vellumark {
@@ -72,7 +73,7 @@ void show_required(const wxString& message) {
 }  // namespace
 
 ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
-    : wxWizard(parent, wxID_ANY, "Guided project setup"),
+    : FittedWizard(parent, "Guided project setup"),
       project(given ? std::move(given) : std::make_shared<Project>()) {
   named(this, "Guided project setup wizard");
   mark_as_dialog(this);
@@ -80,9 +81,9 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
   static const char* const PAGE_NAMES[] = {"Application details", "Application files",
                                            "Installation choices", "Shortcuts and launch",
                                            "Review project"};
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    pages[i] = named(new wxWizardPageSimple(this), wx(std::string(PAGE_NAMES[i]) + " wizard page"));
-  }
+  // Each page scrolls where the screen is too small for it.
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    pages[i] = new ScrolledWizardPage(this, wx(std::string(PAGE_NAMES[i]) + " wizard page"));
   for (std::size_t i = 0; i + 1 < pages.size(); ++i)
     wxWizardPageSimple::Chain(pages[i], pages[i + 1]);
 
@@ -92,8 +93,7 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
   _shortcuts_page(pages[3]);
   _review_page(pages[4]);
   fit_text_fields(this);
-  // Without this the page area keeps the toolkit's small default size and cuts off the longer
-  // texts and the second scope option; with it the area fits the largest page of the chain.
+  // The pages are placed in the page area, whose size the wizard finds as it opens.
   GetPageAreaSizer()->Add(pages[0]);
 
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &ProjectWizard::_changing, this);

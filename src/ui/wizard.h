@@ -8,6 +8,7 @@
 
 #include "model/model.h"
 #include "ui/accessibility.h"
+#include "ui/fitted_dialog.h"
 
 class wxCheckBox;
 class wxChoice;
@@ -31,7 +32,7 @@ W* named(W* control, const wxString& name) {
 /// Use: construct, `RunWizard(first_page())`; only when that returns true call
 /// `build_project()`; destroy the wizard either way. The project is shared with the caller,
 /// who keeps it after the wizard is gone.
-class ProjectWizard : public wxWizard {
+class ProjectWizard : public FittedWizard {
  public:
   /// Builds the whole dialog and shows nothing yet. Without a project the wizard fills a new
   /// default one.

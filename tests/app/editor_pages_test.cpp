@@ -190,7 +190,7 @@ TEST_F(EditorPagesTest, TheBuildPageRowsAndItsRestingState) {
   EXPECT_TRUE(frame->build_log->IsEmpty());
   EXPECT_FALSE(frame->build_log->IsEditable());
   EXPECT_TRUE(frame->build_log->HasFlag(wxTE_DONTWRAP));
-  EXPECT_EQ(frame->build_log->GetMinSize().GetHeight(), 260);
+  EXPECT_GE(frame->build_log->GetMinSize().GetHeight(), 12 * frame->build_log->GetCharHeight());
   EXPECT_EQ(frame->build_error_tree->GetRootItem(), frame->build_error_root);
   EXPECT_EQ(frame->build_error_tree->GetItemText(frame->build_error_root), "Compiler errors");
   EXPECT_EQ(frame->build_error_tree->GetChildrenCount(frame->build_error_root), 0u);

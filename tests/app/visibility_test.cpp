@@ -1,8 +1,8 @@
 // Seen as well as heard: every page shows the control that has the focus, whole and big enough
 // to use, however the focus came there; the lists show their rows and the category names whole;
 // every window, the dialogs included, keeps each control the focus reaches in sight at the
-// window's own size and at 800 x 600, and (the same program started again with GDK_DPI_SCALE,
-// see CMakeLists.txt) at 1.5 and 2 times the text size. Measured through the accessibility
+// window's own size and at 800 x 600, and (the same program started again, see CMakeLists.txt)
+// at 1.5 and 2 times the text size and on small screens. Measured through the accessibility
 // interface, where a screen magnifier and a screen reader find the controls.
 #include <gtest/gtest.h>
 #include <wx/treectrl.h>
@@ -23,6 +23,41 @@ using testing::accessible_cells;
 using testing::accessible_extents;
 using testing::describe;
 using window_walk::collect_focusable;
+
+// ---- Every window, at every window size and text size ----
+//
+// The program is run here at its own text size and, by the same test program started again with
+// GDK_DPI_SCALE at 1.5 and 2, at larger ones, and on smaller screens with a window manager
+// (see CMakeLists.txt); the main window at its own size and at 800 x 600. In every window the
+// focus is moved with Tab through every control and back with Shift+Tab, as a keyboard user
+// moves it; each control it stops on must lie whole in the visible part of every window around
+// it, scroll views and the window itself, and be at least as big as it needs to be to show what
+// it holds. These cases come first, so that the start-up and recovery dialogs are the first
+// windows of the program.
+
+class EveryWindowInSightAtStart : public ::testing::Test {
+ protected:
+  void SetUp() override { place_every_dialog_on_screen(); }
+  testing::AllowModalDialogs allow;
+};
+
+class EveryWindowInSight : public testing::SharedMainFrameTest {
+ protected:
+  static void SetUpTestSuite() {
+    SharedMainFrameTest::SetUpTestSuite();
+    own_size = frame->GetSize();
+    place_every_dialog_on_screen();  // as the program does when it starts
+    window_walk::prepare(frame);
+  }
+  void TearDown() override { frame->SetSize(own_size); }
+
+  static inline wxSize own_size;
+  testing::AllowModalDialogs allow;
+};
+
+#include "window_walk_tests.h"
+
+// ---- The main window's pages ----
 
 class VisibilityTest : public testing::SharedMainFrameTest {
  protected:
@@ -77,7 +112,7 @@ TEST_F(VisibilityTest, EveryFocusableControlOfEveryPageIsInViewWithAUsableSize) 
             wxSize(std::min(designed.x, screen.x), std::min(designed.y, screen.y)));
   const std::map<wxWindow*, int> min_heights = {
       {frame->project_notes, 5 * frame->project_notes->GetCharHeight()},
-      {frame->build_log, scaled_to_text(frame, 260)},
+      {frame->build_log, 12 * frame->build_log->GetCharHeight()},
       {frame->build_error_tree, scaled_to_text(frame, 120)},
   };
   size_t checked = 0;
@@ -124,7 +159,7 @@ TEST_F(VisibilityTest, AClickOnAControlPartlyInViewBringsAllOfItIntoView) {
   mouse.MouseMove(log.GetLeft() + 40, (log.GetTop() + view.GetBottom()) / 2);
   mouse.MouseClick();
   testing::wait_until([&] { return wxWindow::FindFocus() == frame->build_log; });
-  EXPECT_TRUE(focused_and_in_view(frame->build_log, scaled_to_text(frame, 260)));
+  EXPECT_TRUE(focused_and_in_view(frame->build_log, 12 * frame->build_log->GetCharHeight()));
 }
 
 // Every row in sight, its text from its start: a text wider than the list (at a large text
@@ -181,34 +216,8 @@ TEST_F(VisibilityTest, TheCompilerErrorsAreInViewAfterAFailedBuild) {
   testing::pump_events();
   EXPECT_EQ(frame->build_error_index, 1);
   EXPECT_TRUE(focused_and_in_view(frame->build_error_tree, scaled_to_text(frame, 120)));
-  EXPECT_TRUE(shown_when_focused(frame->build_log, scaled_to_text(frame, 260)));
+  EXPECT_TRUE(shown_when_focused(frame->build_log, 12 * frame->build_log->GetCharHeight()));
 }
-
-
-// ---- Every window, at every window size and text size ----
-//
-// The program is run here at its own text size and, by the same test program started again with
-// GDK_DPI_SCALE at 1.5 and 2, at larger ones (see CMakeLists.txt); the main window at its own
-// size and at 800 x 600. In every window the focus is moved with Tab through every control and
-// back with Shift+Tab, as a keyboard user moves it; each control it stops on must lie whole in
-// the visible part of every window around it, scroll views and the window itself, and be at
-// least as big as it needs to be to show what it holds.
-
-class EveryWindowInSight : public testing::SharedMainFrameTest {
- protected:
-  static void SetUpTestSuite() {
-    SharedMainFrameTest::SetUpTestSuite();
-    own_size = frame->GetSize();
-    place_every_dialog_on_screen();  // as the program does when it starts
-    window_walk::prepare(frame);
-  }
-  void TearDown() override { frame->SetSize(own_size); }
-
-  static inline wxSize own_size;
-  testing::AllowModalDialogs allow;
-};
-
-#include "window_walk_tests.h"
 
 }  // namespace
 }  // namespace vellumark

@@ -50,19 +50,23 @@ bool scrolls_its_content(const wxWindow* control) {
   return text && text->IsMultiLine();
 }
 
+// The characters a single-line field shows at the least, so that a value (a path) can be read
+// in it rather than a few letters at a time.
+constexpr int READABLE_COLUMNS = 25;
+
 // The least a control must measure to show what it holds: a list or a multi-line field three
-// lines of its text (or the minimum the program gives it, when larger); a single-line field a
-// line of its text within its frame; any other control its best size.
+// lines of its text (or the minimum the program gives it, when larger); a single-line field
+// (a text field or a combo box) a line of its text and READABLE_COLUMNS characters; any other
+// control its best size.
 wxSize needed_size(wxWindow* control) {
   const int line = control->GetCharHeight();
   if (scrolls_its_content(control)) {
     const wxSize minimum = control->GetMinSize();
     return {std::max(minimum.x, 10 * control->GetCharWidth()), std::max(minimum.y, 3 * line)};
   }
-  wxSize best = control->GetBestSize();
   if (dynamic_cast<wxTextCtrl*>(control) || dynamic_cast<wxComboBox*>(control))
-    best.y = std::max(best.y, line + 2);
-  return best;
+    return {READABLE_COLUMNS * control->GetCharWidth(), line + 2};
+  return control->GetBestSize();
 }
 
 // Why `control` cannot be seen whole or used, as it lies now; empty when it can.
@@ -303,13 +307,14 @@ std::vector<Walk> walk_wizard(MainFrame* frame) {
 }
 
 std::vector<Walk> walk_start_up_dialogs() {
-  StartupDialog startup(nullptr, {"Z:\\projects\\alpha.json", "Z:\\projects\\beta.json"},
-                        "Basic");
+  // Either may be the first window of the program: both are made before either is shown.
   RecoveryDialog recovery(
       nullptr, {{"Untitled project", "Z:\\data\\autosaves\\untitled.autosave.json"},
                 {"app.json", "Z:\\data\\autosaves\\project-0123456789abcdef.autosave.json"}});
-  return {check_modal("the start-up dialog", [&] { startup.ShowModal(); }),
-          check_modal("the recovery dialog", [&] { recovery.ShowModal(); })};
+  StartupDialog startup(nullptr, {"Z:\\projects\\alpha.json", "Z:\\projects\\beta.json"},
+                        "Basic");
+  return {check_modal("the recovery dialog", [&] { recovery.ShowModal(); }),
+          check_modal("the start-up dialog", [&] { startup.ShowModal(); })};
 }
 
 std::vector<Walk> walk_views(MainFrame* frame) {

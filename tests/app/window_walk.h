@@ -87,7 +87,8 @@ std::vector<Walk> walk_editors(MainFrame* frame);
 /// Opens and checks the wizard at each of its pages.
 std::vector<Walk> walk_wizard(MainFrame* frame);
 
-/// Opens and checks the start-up and recovery dialogs.
+/// Opens and checks the recovery and start-up dialogs, in the order the program opens them at
+/// its start, each made before either is shown.
 std::vector<Walk> walk_start_up_dialogs();
 
 /// Opens and checks the preflight report, the script preview and the view of a compiler

@@ -364,7 +364,7 @@ TEST_F(DataclassDialogTest, OnlyTheShortcutDialogExplainsItselfAndItsArguments) 
   // The hint is the item right after the row that holds the parameters field.
   wxWindow* parameters = shortcut.control("parameters");
   auto row = std::find_if(items.begin(), items.end(), [&](wxSizerItem* item) {
-    return item->IsSizer() && item->GetSizer()->GetItem(parameters) != nullptr;
+    return item->IsSizer() && item->GetSizer()->GetItem(parameters, true) != nullptr;
   });
   ASSERT_NE(row, items.end());
   ASSERT_NE(std::next(row), items.end());

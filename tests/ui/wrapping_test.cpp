@@ -1,11 +1,14 @@
 // Texts and rows that wrap: a sentence wraps its words at the width its layout gives it and asks
 // for the height of its lines there; a row puts the items that do not fit on further lines. At
-// any width down to its narrowest, nothing runs past the edge and nothing is squeezed.
+// any width down to its narrowest, nothing runs past the edge and nothing is squeezed. A side
+// list gives way to the page beside it.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "gui_harness.h"
 #include "ui/wrapping.h"
@@ -43,7 +46,7 @@ TEST_F(WrappingTest, ATextWrapsItsWordsAtTheWidthItIsGiven) {
   const struct {
     int width;
     int lines_at_least, lines_at_most;
-  } cases[] = {{whole + 10, 1, 1}, {whole / 2 + 10, 2, 3}, {whole / 4 + 10, 4, 6}};
+  } cases[] = {{whole + 10, 1, 1}, {whole, 1, 2}, {whole / 2 + 10, 2, 3}, {whole / 4 + 10, 4, 6}};
   for (const auto& [width, fewest, most] : cases) {
     ASSERT_TRUE(text->InformFirstDirection(wxHORIZONTAL, width, -1));
     const wxSize best = text->GetBestSize();
@@ -58,6 +61,31 @@ TEST_F(WrappingTest, ATextWrapsItsWordsAtTheWidthItIsGiven) {
   EXPECT_GE(text->GetBestSize().x, longest_word);
   EXPECT_LT(text->GetBestSize().x, longest_word + text->GetTextExtent(" WAV").x);
   EXPECT_EQ(text->GetLabel(), lines);
+}
+
+// A check box's label wraps as a text's words do: at any width down to its narrowest the box and
+// its lines lie within the width, and the label, as read, stays the whole text.
+TEST_F(WrappingTest, ACheckBoxWrapsItsLabelAtTheWidthItIsGiven) {
+  const wxString label = "Close applications using installed files";
+  auto* box = new WrappingCheckBox(panel, label);
+  const int one_line = box->GetBestSize().x, line = box->GetBestSize().y;
+  const int longest_word = box->GetTextExtent("applications").x;
+  const struct {
+    int width;
+    int lines_at_least, lines_at_most;
+  } cases[] = {{one_line + 10, 1, 1}, {one_line / 2 + 20, 2, 3}, {longest_word + 60, 3, 5}};
+  for (const auto& [width, fewest, most] : cases) {
+    ASSERT_TRUE(box->InformFirstDirection(wxHORIZONTAL, width, -1));
+    const wxSize best = box->GetBestSize();
+    EXPECT_LE(best.x, width) << width;
+    EXPECT_GE(best.y, fewest * box->GetCharHeight()) << width;
+    EXPECT_LT(best.y, line + most * box->GetCharHeight()) << width;
+    EXPECT_EQ(box->GetLabel(), label);
+  }
+  // Asked how narrow it can be: its box beside its longest word.
+  ASSERT_TRUE(box->InformFirstDirection(wxHORIZONTAL, 0, -1));
+  EXPECT_GE(box->GetBestSize().x, longest_word);
+  EXPECT_LT(box->GetBestSize().x, one_line - box->GetTextExtent(" installed files").x);
 }
 
 TEST_F(WrappingTest, AnAmpersandIsShownAsWritten) {
@@ -106,6 +134,74 @@ TEST_F(WrappingTest, ARowPutsWhatDoesNotFitOnFurtherLines) {
   // Told it has no width at all: one item a line, as wide as the widest.
   row->InformFirstDirection(wxHORIZONTAL, 0, -1);
   EXPECT_EQ(row->CalcMin(), wxSize(widest, 6 * line));
+}
+
+// A label, a path field and its Browse button, from all on one line down to one a line (the
+// label above the field and its button first): the field never gets narrower than a readable
+// path, whatever the width; the row wraps instead.
+TEST_F(WrappingTest, AFieldRowWrapsRatherThanNarrowingItsField) {
+  auto* label = new wxStaticText(panel, wxID_ANY, "Main executable:");
+  auto* field = new wxTextCtrl(panel, wxID_ANY, "Z:\\tmp\\tools\\bin\\setup-helper.exe");
+  auto* button = new wxButton(panel, wxID_ANY, "Browse...");
+  auto* row = field_row(label, field, {button});
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(row, 0, wxEXPAND);
+  panel->SetSizer(sizer);
+  const int readable = 25 * field->GetCharWidth();
+  const int label_width = label->GetBestSize().x + 8, button_width = button->GetBestSize().x + 8;
+  const int field_width = field->GetEffectiveMinSize().x;
+  const struct {
+    const char* what;
+    int width;
+    int lines;
+  } cases[] = {{"all on one line", label_width + field_width + button_width + 40, 1},
+               {"the label above", label_width + field_width + 10, 2},
+               {"one a line", std::max(field_width, label_width), 3}};
+  for (const auto& [what, width, lines] : cases) {
+    SCOPED_TRACE(what);
+    row->InformFirstDirection(wxHORIZONTAL, width, -1);
+    const wxSize least = row->CalcMin();
+    EXPECT_LE(least.x, width);
+    panel->SetSize(width, least.y);
+    panel->Layout();
+    const wxRect shown = field->GetRect();
+    EXPECT_GE(shown.width, readable);
+    for (wxWindow* window : {static_cast<wxWindow*>(label), static_cast<wxWindow*>(field),
+                             static_cast<wxWindow*>(button)})
+      EXPECT_LE(window->GetRect().GetRight(), width) << window->GetLabel();
+    // On one line the three share a line; else each line starts below the one before.
+    const int tops[] = {label->GetRect().GetBottom() < shown.y,
+                        shown.GetBottom() < button->GetRect().y};
+    EXPECT_EQ(1 + tops[0] + tops[1], lines);
+  }
+}
+
+// The category list beside the page: the list as wide as designed where there is room; where
+// the window is narrower, the list gives way until the page has the least width it needs, and
+// never below the list's own least width (the page then gets less, and scrolls sideways).
+TEST_F(WrappingTest, ASideListGivesWayToThePageDownToItsLeast) {
+  auto* side = new wxPanel(panel);
+  auto* page = new wxPanel(panel);
+  constexpr int LEAST = 100, WANTED = 200, PAGE_LEAST = 300, BORDER = 8;
+  auto* row = new SplitRow([] { return PAGE_LEAST; });
+  row->add_side(side, LEAST, WANTED, wxEXPAND);
+  row->add_main(page, wxEXPAND | wxALL, BORDER);
+  panel->SetSizer(row);
+  const struct {
+    int width;
+    int side;
+  } cases[] = {{WANTED + PAGE_LEAST + 2 * BORDER + 100, WANTED},
+               {WANTED + PAGE_LEAST + 2 * BORDER, WANTED},
+               {150 + PAGE_LEAST + 2 * BORDER, 150},
+               {LEAST + PAGE_LEAST + 2 * BORDER, LEAST},
+               {LEAST + 200 + 2 * BORDER, LEAST}};
+  for (const auto& [width, side_width] : cases) {
+    panel->SetSize(width, 300);
+    panel->Layout();
+    EXPECT_EQ(side->GetSize().x, side_width) << width;
+    EXPECT_EQ(page->GetRect().x, side_width + BORDER) << width;
+    EXPECT_EQ(page->GetSize().x, width - side_width - 2 * BORDER) << width;
+  }
 }
 
 }  // namespace

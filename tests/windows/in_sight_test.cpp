@@ -1,7 +1,8 @@
 // Every window seen as a keyboard user meets it on Windows, read through MSAA's accLocation: the
-// pages at the main window's own size and at 800 x 600, the entry editors, the wizard, the
-// start-up and recovery dialogs and the views of the report, the script and a compiler error.
-// scripts/test-windows.sh runs these tests again with the display at 150 %.
+// recovery and start-up dialogs at the program's start, the pages at the main window's own size
+// and at 800 x 600, the entry editors, the wizard, the start-up and recovery dialogs again and
+// the views of the report, the script and a compiler error. scripts/test-windows.sh runs these
+// tests again with the display at 150 % on a screen of 800 x 600.
 #include <gtest/gtest.h>
 
 #include "app/main_frame.h"
@@ -12,6 +13,11 @@
 
 namespace vellumark {
 namespace {
+
+class EveryWindowInSightAtStart : public ::testing::Test {
+ protected:
+  void SetUp() override { place_every_dialog_on_screen(); }
+};
 
 class EveryWindowInSight : public ::testing::Test {
  protected:

@@ -209,7 +209,7 @@ TEST_F(MsaaMainWindow, EveryFocusedControlLiesInSightAtTheDefaultSize) {
   ASSERT_EQ(frame->GetSize(), wxSize(1120, 760));
   const std::map<wxWindow*, int> min_heights = {
       {frame->project_notes, 5 * frame->project_notes->GetCharHeight()},
-      {frame->build_log, 260},
+      {frame->build_log, 12 * frame->build_log->GetCharHeight()},
       {frame->build_error_tree, 120},
   };
   const wxRect window = msaa_location(frame);

@@ -77,7 +77,8 @@ void MainFrame::_build_page() {
                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 |
                                           wxTE_DONTWRAP | wxHSCROLL),
                        "Build log");
-  build_log->SetMinSize(wxSize(-1, scaled_to_text(build_log, 260)));
+  // A dozen lines at least: as many as a page shows on the smallest screen at the largest text.
+  build_log->SetMinSize(wxSize(-1, text_lines_height(build_log, 12)));
   sizer->Add(build_log, 2, wxEXPAND | wxALL, 7);
 
   sizer->Add(set_name(new wxStaticText(page, wxID_ANY, "Compiler errors:"), "Compiler errors label"),

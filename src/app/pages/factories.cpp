@@ -15,6 +15,7 @@
 #include "ui/message_box.h"
 #include "ui/scrolled_page.h"
 #include "ui/text_field.h"
+#include "ui/text_size.h"
 #include "ui/wrapping.h"
 
 namespace vellumark {
@@ -32,26 +33,24 @@ wxTextCtrl* MainFrame::_text(wxWindow* page, wxSizer* sizer, const wxString& lab
   if (options.multiline) {
     sizer->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxLEFT | wxTOP, 7);
     auto* field = set_name(new TextField(page, wxEmptyString, wxTE_MULTILINE), name);
+    // A few lines at least, whatever room the page has.
+    field->SetMinSize(wxSize(-1, text_lines_height(field, 5)));
     bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
     sizer->Add(field, 1, wxEXPAND | wxALL, 7);
     return field;
   }
   // The label beside the field, or above it where the page is too narrow for both.
-  auto* row = new WrappingRow;
-  row->Add(new wxStaticText(page, wxID_ANY, label + ":"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
-           8);
-  auto* field_row = new wxBoxSizer(wxHORIZONTAL);
+  auto* caption = new wxStaticText(page, wxID_ANY, label + ":");
   auto* field = set_name(new TextField(page), name);
   bind_constant_menu(field, options.constant_groups, options.extra_menu_items);
-  field_row->Add(field, 1, wxEXPAND);
+  std::vector<wxWindow*> buttons;
   if (options.browse) {
     auto* button = set_name(new wxButton(page, wxID_ANY, "Browse..."), "Browse for " + name.Lower());
     button->Bind(wxEVT_BUTTON, [this, field, label, wildcard = options.browse_wildcard](
                                    wxCommandEvent&) { _browse(field, label, wildcard); });
-    field_row->Add(button, 0, wxLEFT, 8);
+    buttons.push_back(button);
   }
-  row->Add(field_row, 1, wxEXPAND);
-  sizer->Add(row, 0, wxEXPAND | wxALL, 7);
+  sizer->Add(field_row(caption, field, buttons), 0, wxEXPAND | wxALL, 7);
   return field;
 }
 
@@ -88,7 +87,8 @@ MultiValueEditor* MainFrame::_multi_value(wxWindow* page, wxSizer* sizer, const 
 
 wxCheckBox* MainFrame::_check(wxWindow* page, wxSizer* sizer, const wxString& label,
                               const wxString& name) {
-  auto* box = set_name(new wxCheckBox(page, wxID_ANY, label), name.empty() ? label : name);
+  // Its label wraps where the page is too narrow for it.
+  auto* box = set_name(new WrappingCheckBox(page, label), name.empty() ? label : name);
   sizer->Add(box, 0, wxALL, 7);
   return box;
 }

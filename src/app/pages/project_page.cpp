@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "ui/accessibility.h"
 #include "ui/text_field.h"
+#include "ui/text_size.h"
 
 namespace vellumark {
 
@@ -58,7 +59,7 @@ void MainFrame::_project_page() {
   sizer->Add(new wxStaticText(page, wxID_ANY, "Project notes:"), 0, wxLEFT | wxTOP, 7);
   project_notes = set_name(new TextField(page, wxEmptyString, wxTE_MULTILINE), "Project notes");
   // Five lines at least, whatever room the page has.
-  project_notes->SetMinSize(wxSize(-1, 5 * project_notes->GetCharHeight() + 12));
+  project_notes->SetMinSize(wxSize(-1, text_lines_height(project_notes, 5)));
   sizer->Add(project_notes, 1, wxEXPAND | wxALL, 7);
   publisher = _text(page, sizer, "Publisher", "Publisher");
   publisher_url = _text(page, sizer, "Publisher website", "Publisher website");

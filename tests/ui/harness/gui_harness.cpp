@@ -240,10 +240,13 @@ const std::vector<wxString>& modal_dialog_titles() { return dialog_titles; }
 
 wxString accessible_name(wxWindow* window) {
 #ifdef __WXGTK__
-  // A top-level window is heard by its own name; inside it, by the widget that takes the focus.
+  // A top-level window is heard by its own name; inside it, by the widget that takes the focus,
+  // unless that is a filler nobody hears (the panel inside a scrolled page's frame).
   GtkWidget* widget = window->GetConnectWidget() && !window->IsTopLevel()
                           ? window->GetConnectWidget()
                           : window->GetHandle();
+  if (atk_object_get_role(gtk_widget_get_accessible(widget)) == ATK_ROLE_FILLER)
+    widget = window->GetHandle();
   const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
   return wxString::FromUTF8(name ? name : "");
 #else
