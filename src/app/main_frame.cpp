@@ -96,7 +96,9 @@ bool MainFrame::_run_wizard() {
 
 bool MainFrame::_load_project_file(const std::string& path, bool remember, bool adopt_path) {
   try {
-    Project loaded = Project::load(path);
+    // Every route that opens a file comes here: a file that is not there is an error to tell,
+    // never a blank project under its name that a save would put over the user's work.
+    Project loaded = Project::load(path, Project::WhenMissing::Fail);
     if (loaded.paths_relative_to_project)
       loaded = resolve_project_paths(loaded, WinPath::parse(path).parent().str());
     project = std::move(loaded);

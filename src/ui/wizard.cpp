@@ -21,6 +21,7 @@
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/constants.h"
+#include "ui/message_box.h"
 #include "ui/text_size.h"
 
 namespace vellumark {
@@ -33,11 +34,6 @@ const std::string UNCHANGED_DEFAULT_DIR = "{autopf}\\My Application";
 wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
 std::string utf8(const wxString& text) { return text.utf8_string(); }
 std::string trimmed(const wxTextCtrl* field) { return trim(utf8(field->GetValue())); }
-
-// A path from a file chooser, which speaks the host's language, as the program's own path.
-std::string chosen_path(const wxString& host_path) {
-  return from_host(std::filesystem::path(utf8(host_path)));
-}
 
 // Full path of the first program directly inside `folder`, by name without regard to letter
 // case; empty when there is none. Folders that happen to be named *.exe are not programs.
@@ -226,7 +222,9 @@ void ProjectWizard::_browse_folder(wxCommandEvent&) {
   wxDirDialog dialog(this, "Choose application folder");
   named(&dialog, "Choose application folder dialog");
   if (dialog.ShowModal() != wxID_OK) return;
-  const std::string folder = chosen_path(dialog.GetPath());
+  const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath(), this);
+  if (!chosen) return;
+  const std::string& folder = *chosen;
   source_folder->SetValue(wx(folder));
   if (!main_exe->GetValue().empty()) return;
   const std::string program = first_program_in(folder);
@@ -238,7 +236,9 @@ void ProjectWizard::_browse_exe(wxCommandEvent&) {
                       "Programs (*.exe)|*.exe|All files|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   named(&dialog, "Choose main executable dialog");
   if (dialog.ShowModal() != wxID_OK) return;
-  const std::string program = chosen_path(dialog.GetPath());
+  const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath(), this);
+  if (!chosen) return;
+  const std::string& program = *chosen;
   main_exe->SetValue(wx(program));
   if (source_folder->GetValue().empty())
     source_folder->SetValue(wx(WinPath::parse(program).parent().str()));

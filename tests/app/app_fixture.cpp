@@ -62,6 +62,15 @@ void press(int key, int modifiers) {
   pump_events(10);
 }
 
+std::string error_of(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
 bool wait_until(const std::function<bool()>& done) {
   for (int i = 0; i < 500; ++i) {
     if (done()) return true;
@@ -99,6 +108,19 @@ int ExpectStartup::OnInvoked(StartupDialog* dialog) const {
   dialog->mode->SetStringSelection(answer_->mode);
   dialog->action = answer_->action;
   dialog->selected_path = answer_->path;
+  return wxID_OK;
+}
+
+int ExpectRecovery::OnInvoked(RecoveryDialog* dialog) const {
+  for (long row = 0; row < dialog->projects->GetItemCount(); ++row)
+    answer_->rows.emplace_back(dialog->projects->GetItemText(row, 0).utf8_string(),
+                               dialog->projects->GetItemText(row, 1).utf8_string());
+  if (answer_->while_shown) answer_->while_shown();
+  if (answer_->recover < 0) {
+    dialog->discard_requested = true;
+    return wxID_CANCEL;
+  }
+  dialog->selected_index = answer_->recover;
   return wxID_OK;
 }
 

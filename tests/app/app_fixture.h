@@ -68,6 +68,9 @@ std::string write_project(const std::string& path, const Project& project = Proj
 /// user does, and lets the program handle it.
 void press(int key, int modifiers = wxMOD_NONE);
 
+/// The message of the error `operation` throws, or "no error".
+std::string error_of(const std::function<void()>& operation);
+
 /// Pumps events until `done` holds, for at most a few seconds; returns whether it held.
 bool wait_until(const std::function<bool()>& done);
 

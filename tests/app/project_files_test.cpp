@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::choose;
+using testing::error_of;
 using testing::ExpectCommandFileDialog;
 using testing::ExpectMessageBox;
 using testing::ExpectStartup;
@@ -44,16 +45,6 @@ ExpectCommandFileDialog open_dialog(const std::optional<fs::path>& chosen) {
 ExpectMessageBox save_changes(int answer) {
   return ExpectMessageBox("Vellumark 1.0", answer, wxString("Save changes?"),
                           wxYES_NO | wxCANCEL | wxICON_QUESTION);
-}
-
-// The text an operation fails with, or "no error".
-std::string error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
 }
 
 class ProjectFilesTest : public testing::MainFrameTest {

@@ -3,12 +3,12 @@
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
-#include "app/app.h"
 #include "app/main_frame.h"
 #include "app/save_path.h"
 #include "app/startup_dialog.h"
 #include "model/diagnostics.h"
 #include "model/project_paths.h"
+#include "model/settings.h"
 #include "model/storage.h"
 #include "platform/host_fs.h"
 #include "platform/win_path.h"
@@ -67,27 +67,23 @@ void MainFrame::on_open(wxCommandEvent&) {
   wxFileDialog dialog(this, "Open project", wxEmptyString, wxEmptyString, PROJECT_WILDCARD,
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   name_native_dialog(&dialog, "Open project dialog");
-  if (dialog.ShowModal() == wxID_OK && _load_project_file(path_from_chooser(dialog.GetPath())))
-    speaker.say("Opened.");
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::optional<std::string> path = path_from_chooser(dialog.GetPath());
+  if (path && _load_project_file(*path)) speaker.say("Opened.");
 }
 
 void MainFrame::on_close_project(wxCommandEvent&) {
   if (!_discard()) return;
   _clear_autosave();
 
+  // The same list the start-up dialog offers at start-up, from the same rule; without a settings
+  // file the mode in use.
   std::vector<std::string> recent;
   std::string mode = interface_mode;
-  try {
-    if (config_path && path_exists(*config_path)) {
-      const nlohmann::ordered_json settings =
-          read_json(*config_path, nlohmann::ordered_json::object());
-      // The same list the start-up dialog offers at start-up, from the same rule.
-      recent = recent_projects(settings, *config_path);
-      const auto found = settings.find("mode");
-      if (found != settings.end() && found->is_string()) mode = found->get<std::string>();
-    }
-  } catch (...) {
-    log_error_with_trace("Could not read settings while closing project");
+  if (config_path) {
+    const nlohmann::ordered_json settings = read_settings(*config_path, interface_mode);
+    recent = recent_projects(settings, *config_path);
+    mode = settings_mode(settings, interface_mode);
   }
 
   project = Project();
