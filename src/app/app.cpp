@@ -135,11 +135,7 @@ MainFrame* start_up(wxApp& app) {
                                .config_path = config_path});
         // Only work that really came back belongs to the project: after a failed open the
         // window holds a blank project, which must not be saved over the user's file.
-        if (frame->project_path) {
-          frame->project_path = chosen->project;
-          frame->dirty = true;
-          frame->_title();
-        }
+        if (frame->project_path) frame->_adopt_recovered_work(chosen->autosave, chosen->project);
         return show_main_frame(app, frame, log_path);
       }
       if (discard) {

@@ -8,6 +8,7 @@
 #include <wx/toplevel.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -150,6 +151,25 @@ void kill_while_writing(const std::string& builder, const std::string& file, int
     if (item.path().extension() == ".tmp" && name.starts_with(own)) temporaries.push_back(name);
   }
   EXPECT_TRUE(temporaries.empty()) << ::testing::PrintToString(temporaries);
+}
+
+AsOrdinaryUser::AsOrdinaryUser() : root_(geteuid() == 0) {
+  if (root_) {
+    EXPECT_TRUE(setegid(65534) == 0 && seteuid(65534) == 0);
+  }
+}
+
+AsOrdinaryUser::~AsOrdinaryUser() {
+  if (root_) {
+    EXPECT_TRUE(seteuid(0) == 0 && setegid(0) == 0);
+  }
+}
+
+void AsOrdinaryUser::let_search(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  for (fs::path at = folder; !at.empty() && at != at.root_path(); at = at.parent_path())
+    if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none)
+      fs::permissions(at, fs::perms::others_exec, fs::perm_options::add);
 }
 
 void choose(MainFrame* frame, int id) {

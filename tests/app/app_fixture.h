@@ -120,6 +120,23 @@ class ExpectCommandFileDialog : public ExpectFileDialog {
 void kill_while_writing(const std::string& builder, const std::string& file, int rounds,
                         const std::function<void()>& check);
 
+/// Runs as an ordinary user while it lives, so that permission bits hold for this process even
+/// when the tests run as root (who reads every file and searches every folder).
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser();
+  ~AsOrdinaryUser();
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+  /// Lets every user search `folder` and the folders above it, which an ordinary user needs to
+  /// reach a file there.
+  static void let_search(const std::filesystem::path& folder);
+
+ private:
+  bool root_;
+};
+
 /// Sends the menu command `id` to the window, as choosing its menu item does.
 void choose(MainFrame* frame, int id);
 

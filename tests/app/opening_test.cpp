@@ -2,7 +2,6 @@
 // says why, and none gives a blank project under the file's name, which the next save would
 // put over the user's work.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/testing.h>
@@ -10,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/app.h"
 #include "app/startup_dialog.h"
@@ -78,13 +78,9 @@ class Unreadable {
       case Kind::Unsearchable:
         // The folders above stay open to others; the file's own is its owner's alone, and the
         // program goes on as another user (root searches every folder).
-        for (fs::path folder = host_.parent_path().parent_path(); folder != folder.root_path();
-             folder = folder.parent_path())
-          if ((fs::status(folder).permissions() & fs::perms::others_exec) == fs::perms::none)
-            fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+        testing::AsOrdinaryUser::let_search(host_.parent_path().parent_path());
         fs::permissions(host_.parent_path(), fs::perms::owner_all);
-        EXPECT_TRUE(setegid(65534) == 0 && seteuid(65534) == 0);
-        as_other_user_ = true;
+        as_other_user_.emplace();
         break;
       case Kind::BackslashName:
         break;
@@ -92,10 +88,7 @@ class Unreadable {
     said_ = kind_ == Kind::BackslashName ? error_of([&] { (void)from_host(host_); })
                                          : error_of([&] { (void)read_regular_file(win()); });
   }
-  void back_to_root() {
-    if (as_other_user_) EXPECT_TRUE(seteuid(0) == 0 && setegid(0) == 0);
-    as_other_user_ = false;
-  }
+  void back_to_root() { as_other_user_.reset(); }
 
   // The box the route shows about the file, and what it says.
   wxString caption() const { return kind_ == Kind::BackslashName ? "Name not supported" : "Open failed"; }
@@ -107,7 +100,7 @@ class Unreadable {
   Kind kind_;
   fs::path host_;
   std::string said_;
-  bool as_other_user_ = false;
+  std::optional<testing::AsOrdinaryUser> as_other_user_;
 };
 
 // Expects the box that says why the file cannot be opened, as it is once spoiled.

@@ -182,6 +182,11 @@ TEST_F(StartupTest, RecoveringAProjectsAutosaveGivesTheProjectBackUnsaved) {
   // Recovery opens the autosave through the ordinary open, which remembers the file it opened.
   EXPECT_EQ(read_json(sandbox.settings_path())["recent_projects"][0],
             autosave_path(sandbox.runtime().data_dir, alpha));
+  // The recovered autosave is the window's own now: saving the work removes it, and asks
+  // nothing, as the project file is as it was when the work came back.
+  testing::choose(frame, wxID_SAVE);
+  EXPECT_EQ(Project::load(alpha).app_name, "Alpha edited");
+  EXPECT_FALSE(path_exists(autosave_path(sandbox.runtime().data_dir, alpha)));
 }
 
 TEST_F(StartupTest, RecoveringTheUntitledAutosaveGivesAnUntitledUnsavedProject) {

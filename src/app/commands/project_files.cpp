@@ -116,7 +116,41 @@ void MainFrame::on_save(wxCommandEvent& event) {
     on_save_as(event);
     return;
   }
-  _save(*project_path);
+  if (_may_overwrite_project_file()) _save(*project_path);
+}
+
+void MainFrame::_note_project_file(const std::string& path) {
+  project_file_seen.reset();
+  try {
+    if (const auto stamp = file_stamp(path)) project_file_seen.emplace(path, *stamp);
+  } catch (...) {
+    // Unknown: the next save asks nothing, and reports what stops it.
+  }
+}
+
+bool MainFrame::_may_overwrite_project_file() {
+  if (!project_path || !project_file_seen ||
+      recent_project_key(project_file_seen->first) != recent_project_key(*project_path))
+    return true;
+  std::optional<FileStamp> now;
+  try {
+    now = file_stamp(*project_path);
+  } catch (...) {
+    return true;  // the save reports what keeps it from the file
+  }
+  // Gone since: saving puts the work back, and replaces nothing.
+  if (!now || *now == project_file_seen->second) return true;
+  const std::string name = WinPath::parse(*project_path).name();
+  wxMessageDialog question(
+      nullptr,
+      wxString::FromUTF8(name + " changed on disk since you opened or last saved it, perhaps in "
+                                "another window of this program.\n\nOverwrite it with the "
+                                "project shown here? Cancel keeps your changes unsaved; Save As "
+                                "can save them under another name."),
+      "File changed on disk", wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+  // Cancel is the safe answer, and Escape gives it on every system.
+  question.SetOKLabel("&Overwrite");
+  return show_message_dialog(question, "File changed on disk") == wxID_OK;
 }
 
 void MainFrame::on_save_as(wxCommandEvent&) {
@@ -138,6 +172,7 @@ bool MainFrame::_save_project_file(const std::string& path, bool adopt_path, boo
     _write_project(path);
     if (adopt_path) {
       _adopt_project_path(path);
+      _note_project_file(path);
       _remember_recent(path);
     }
     dirty = false;
