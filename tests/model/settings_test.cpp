@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "model/storage.h"
 #include "platform/errors.h"
+#include "platform/win_path.h"
 #include "support/test_support.h"
 
 namespace vellumark {
@@ -116,7 +118,8 @@ TEST(RecentProjects, EveryRouteThroughTheFileKeepsOnePlacePerProject) {
   const std::string a = tmp.win("a.json");
   const std::string b = tmp.win("b.json");
   // Another spelling of the same file on any system: drive letter and separators.
-  std::string a_other = "z" + a.substr(1);
+  std::string a_other = a;
+  a_other[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(a[0])));
   std::replace(a_other.begin(), a_other.end(), '\\', '/');
 
   remember_recent_project(settings, a, "Advanced");
@@ -125,7 +128,7 @@ TEST(RecentProjects, EveryRouteThroughTheFileKeepsOnePlacePerProject) {
   EXPECT_EQ(read_json(settings),
             (Json{{"mode", "Basic"}, {"recent_projects", {a_other, b}}}));
   EXPECT_EQ(recent_projects(read_settings(settings), settings),
-            (std::vector<std::string>{"z" + a.substr(1), b}));
+            (std::vector<std::string>{normalize_win_path(a_other), b}));
 
   forget_recent_project(settings, a);
   EXPECT_EQ(read_json(settings)["recent_projects"], Json{b});
