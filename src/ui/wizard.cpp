@@ -22,6 +22,7 @@
 #include "ui/accessibility.h"
 #include "ui/constants.h"
 #include "ui/message_box.h"
+#include "ui/text_field.h"
 #include "ui/text_size.h"
 
 namespace vellumark {
@@ -114,7 +115,8 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
 wxTextCtrl* ProjectWizard::_text(wxWindow* page, wxSizer* sizer, const std::string& label,
                                  const std::string& value, bool constants) {
   sizer->Add(new wxStaticText(page, wxID_ANY, wx(label + ":")), 0, wxALL, 5);
-  auto* field = named(new wxTextCtrl(page, wxID_ANY, wx(value)), wx(label));
+  // A field like every other: a paste it cannot hold whole is refused with a message.
+  auto* field = named(new TextField(page, wx(value)), wx(label));
   if (constants) bind_constant_menu(field);
   sizer->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
   return field;

@@ -72,15 +72,6 @@ std::string error_of(const std::function<void()>& operation) {
   return "no error";
 }
 
-bool wait_until(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    pump_events(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
-
 int ExpectCommandFileDialog::OnInvoked(wxFileDialog* dialog) const {
   EXPECT_EQ(dialog->GetMessage(), message_);
   EXPECT_EQ(dialog->GetName(), name_) << "of the dialog " << message_;

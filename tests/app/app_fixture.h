@@ -71,9 +71,6 @@ void press(int key, int modifiers = wxMOD_NONE);
 /// The message of the error `operation` throws, or "no error".
 std::string error_of(const std::function<void()>& operation);
 
-/// Pumps events until `done` holds, for at most a few seconds; returns whether it held.
-bool wait_until(const std::function<bool()>& done);
-
 /// Opens the context menu of `control` with Shift+F10, as the user does, and returns its
 /// top-level labels (a separator as "---"); when `choose` names one of them, that item is chosen
 /// before the menu closes. The control must be shown.
