@@ -130,7 +130,7 @@ void MainFrame::_note_project_file(const std::string& path) {
 
 bool MainFrame::_may_overwrite_project_file() {
   if (!project_path || !project_file_seen ||
-      recent_project_key(project_file_seen->first) != recent_project_key(*project_path))
+      !WinPath::parse(project_file_seen->first).same_as(WinPath::parse(*project_path)))
     return true;
   std::optional<FileStamp> now;
   try {
