@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   try {
     const std::string project_path = resolve_path(argv[1]);
     const std::string script_path = resolve_path(argv[2]);
-    Project project = Project::load(project_path);
+    Project project = Project::load(project_path, Project::WhenMissing::Fail);
     if (project.paths_relative_to_project)
       project = resolve_project_paths(project, WinPath::parse(project_path).parent().str());
     bool failed = false;

@@ -12,9 +12,8 @@
 #include "app/recovery_dialog.h"
 #include "app/startup_dialog.h"
 #include "model/diagnostics.h"
-#include "model/recent_projects.h"
 #include "model/runtime_paths.h"
-#include "model/storage.h"
+#include "model/settings.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
@@ -32,25 +31,6 @@ struct Candidate {
   std::string autosave;
   std::optional<std::string> project;
 };
-
-// The settings file read over the defaults. Nothing here stops the start: a file that cannot
-// be read, is not JSON or not an object leaves the defaults, with a log record.
-nlohmann::ordered_json read_settings(const std::string& config_path) {
-  nlohmann::ordered_json settings = {{"mode", "Basic"}, {"recent_projects", nlohmann::json::array()}};
-  try {
-    const nlohmann::ordered_json found = read_json(config_path, settings);
-    for (const auto& [key, value] : found.items()) settings[key] = value;
-  } catch (...) {
-    log_error_with_trace("Could not read settings from " + config_path);
-  }
-  return settings;
-}
-
-// The "mode" of the settings as text, unchecked; "Basic" when it is absent or not text.
-std::string remembered_mode(const nlohmann::ordered_json& settings) {
-  const auto found = settings.find("mode");
-  return found != settings.end() && found->is_string() ? found->get<std::string>() : "Basic";
-}
 
 // The untitled autosave, then one per recent project, in that order; only non-empty files.
 std::vector<Candidate> autosave_candidates(const std::string& config_dir,
@@ -95,44 +75,6 @@ MainFrame* show_main_frame(wxApp& app, MainFrame* frame, const std::string& log_
 
 }  // namespace
 
-// A hand-edited file may hold anything in the recent list: a value that is not a list counts as
-// an empty list, and entries that are not paths are left out, so the paths that are there are
-// still offered.
-std::vector<std::string> recent_projects(const nlohmann::ordered_json& settings,
-                                         const std::string& config_path) {
-  const auto found = settings.find("recent_projects");
-  if (found == settings.end()) return {};
-  std::vector<std::string> paths;
-  bool ignored = !found->is_array() && !is_blank_json(*found);
-  if (found->is_array()) {
-    for (const auto& entry : *found) {
-      if (entry.is_string())
-        paths.push_back(entry.get<std::string>());
-      else if (!is_blank_json(entry))
-        ignored = true;
-    }
-  }
-  if (ignored)
-    spdlog::warn("Ignored recent projects entries that are not paths in {}", config_path);
-  return normalize_recent_projects(paths);
-}
-
-void forget_recent_project(const std::string& config_path, const std::string& path) {
-  update_settings(config_path, "Could not update recent projects in",
-                  [&](nlohmann::ordered_json& settings) {
-                    const auto found = settings.find("recent_projects");
-                    if (found == settings.end() || !found->is_array()) return false;
-                    const std::string key = recent_project_key(path);
-                    nlohmann::ordered_json kept = nlohmann::json::array();
-                    for (const auto& entry : *found)
-                      if (!entry.is_string() || recent_project_key(entry.get<std::string>()) != key)
-                        kept.push_back(entry);
-                    if (kept.size() == found->size()) return false;
-                    *found = std::move(kept);
-                    return true;
-                  });
-}
-
 bool App::OnInit() {
   try {
     return start_up(*this) != nullptr;
@@ -164,13 +106,8 @@ MainFrame* start_up(wxApp& app) {
   });
 
   const nlohmann::ordered_json settings = read_settings(config_path);
-  std::vector<std::string> recent;
-  try {
-    recent = recent_projects(settings, config_path);
-  } catch (...) {
-    log_error_with_trace("Could not read settings from " + config_path);
-  }
-  const std::string mode = remembered_mode(settings);
+  std::vector<std::string> recent = recent_projects(settings, config_path);
+  const std::string mode = settings_mode(settings);
 
   MainFrame* frame = nullptr;
   try {
@@ -198,17 +135,13 @@ MainFrame* start_up(wxApp& app) {
                                .config_path = config_path});
         // Only work that really came back belongs to the project: after a failed open the
         // window holds a blank project, which must not be saved over the user's file.
-        if (frame->project_path) {
-          frame->project_path = chosen->project;
-          frame->dirty = true;
-          frame->_title();
-        }
+        if (frame->project_path) frame->_adopt_recovered_work(chosen->autosave, chosen->project);
         return show_main_frame(app, frame, log_path);
       }
       if (discard) {
         offer_deletion(candidates);
         // A deleted autosave may itself be a recent project (a recovery opens it as one).
-        std::erase_if(recent, [](const std::string& path) { return !path_exists(path); });
+        recent = normalize_recent_projects(recent);
       }
     }
 

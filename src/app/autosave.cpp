@@ -1,7 +1,8 @@
 // The periodic autosave: while the project has unsaved changes, the window writes it once a
 // minute to its autosave file in the data folder, so that work survives a crash or a forced
 // close. The autosave never touches the project file, its path, the title, `dirty` or the
-// recent list; the start-up sequence offers the file for recovery.
+// recent list; the start-up sequence offers the file for recovery. Windows that edit one
+// project share its autosave file: each removes only what it wrote itself.
 #include "app/main_frame.h"
 #include "model/diagnostics.h"
 #include "model/runtime_paths.h"
@@ -24,7 +25,9 @@ void MainFrame::on_autosave(wxTimerEvent&) {
     _collect();
     // Relative paths stay relative, now to the autosave's own folder, so that recovering it
     // names the same files.
-    _write_project(_autosave_path());
+    const std::string path = _autosave_path();
+    _write_project(path);
+    if (const auto stamp = file_stamp(path)) autosaves_written[path] = *stamp;
     set_status("Autosaved.");
   } catch (...) {
     log_error_with_trace("Autosave failed: " + error_text());
@@ -36,11 +39,29 @@ void MainFrame::_clear_autosave() { _clear_autosave_of(project_path); }
 
 void MainFrame::_clear_autosave_of(const std::optional<std::string>& project_file) {
   try {
-    remove_file(_autosave_path_of(project_file));
+    const std::string path = _autosave_path_of(project_file);
+    const auto written = autosaves_written.find(path);
+    // Another window's, or one a crash left for recovery: not this window's to remove.
+    if (written == autosaves_written.end()) return;
+    // Written over since by another window editing the same project: its work stays.
+    if (file_stamp(path) == written->second) remove_file(path);
+    autosaves_written.erase(written);
   } catch (...) {
     // Computing the path again may fail too; that error is the caller's.
     log_error_with_trace("Could not remove autosave " + _autosave_path_of(project_file));
   }
+}
+
+void MainFrame::_adopt_recovered_work(const std::string& autosave,
+                                     const std::optional<std::string>& project_file) {
+  // As the autosave was when the open read it.
+  if (project_file_seen && project_file_seen->first == autosave)
+    autosaves_written[autosave] = project_file_seen->second;
+  project_path = project_file;
+  project_file_seen.reset();
+  if (project_file) _note_project_file(*project_file);
+  dirty = true;
+  _title();
 }
 
 }  // namespace vellumark

@@ -95,8 +95,14 @@ bool MainFrame::_run_wizard() {
 }
 
 bool MainFrame::_load_project_file(const std::string& path, bool remember, bool adopt_path) {
+  // Noted before it is read: a change made meanwhile is then one more change to ask about,
+  // never one taken for what this window read.
+  const auto seen_before = project_file_seen;
+  if (adopt_path) _note_project_file(path);
   try {
-    Project loaded = Project::load(path);
+    // Every route that opens a file comes here: a file that is not there is an error to tell,
+    // never a blank project under its name that a save would put over the user's work.
+    Project loaded = Project::load(path, Project::WhenMissing::Fail);
     if (loaded.paths_relative_to_project)
       loaded = resolve_project_paths(loaded, WinPath::parse(path).parent().str());
     project = std::move(loaded);
@@ -110,6 +116,7 @@ bool MainFrame::_load_project_file(const std::string& path, bool remember, bool 
     _title();
     return true;
   } catch (...) {
+    project_file_seen = seen_before;
     log_error_with_trace("Could not open project " + path);
     message_box(wxString::FromUTF8(error_text()), "Open failed", wxOK | wxICON_ERROR);
     speaker.say("Open failed.");

@@ -44,6 +44,7 @@
 #include "checks/validation_navigator.h"
 #include "model/model.h"
 #include "platform/errors.h"
+#include "platform/host_fs.h"
 #include "platform/process.h"
 #include "platform/staging_folder.h"
 #include "ui/constants.h"
@@ -248,6 +249,15 @@ class MainFrame : public wxFrame {
   bool is_closing = false;                    ///< the window is closing, for good
   /// The diagnostic log file; set by the start-up sequence on the windows it creates.
   std::optional<std::string> log_path;
+  /// The project file as this window last read or wrote it (opened, saved, recovered for), with
+  /// its stamp then: Save asks before it replaces that file once it has changed on disk since,
+  /// as another window's save changes it.
+  std::optional<std::pair<std::string, FileStamp>> project_file_seen;
+  /// The autosave files this window wrote, each with the stamp it left them with. Saving or
+  /// closing the project removes its autosave only while that is still the file this window
+  /// wrote: another window editing the same project writes the same file, and its unsaved work
+  /// stays there.
+  std::map<std::string, FileStamp> autosaves_written;
 
   // ---- Window parts, by the builder that creates them ----
   // _build_menu (menus.cpp): the reserved ids and the program's own command ids.
@@ -347,9 +357,16 @@ class MainFrame : public wxFrame {
   /// The autosave file of another project file (none: the untitled project).
   std::string _autosave_path_of(const std::optional<std::string>& project_file);
   void on_autosave(wxTimerEvent& event);
+  /// Removes the autosave file of the project file, when it is still the one this window
+  /// wrote (autosaves_written).
   void _clear_autosave();
   /// Removes the autosave file of another project file, as _clear_autosave does.
   void _clear_autosave_of(const std::optional<std::string>& project_file);
+  /// The window holds the work recovered from `autosave`, which belongs to `project_file`
+  /// (none: untitled): that becomes the project file, the work counts as unsaved, and the
+  /// autosave as this window's own, which saving the work removes.
+  void _adopt_recovered_work(const std::string& autosave,
+                             const std::optional<std::string>& project_file);
 
   // ---- Title, unsaved-changes prompt, closing (closing.cpp) ----
   bool _discard();
@@ -544,6 +561,12 @@ class MainFrame : public wxFrame {
   void on_save(wxCommandEvent& event);
   void on_save_as(wxCommandEvent& event);
   bool _save(const std::string& path);
+  /// Before Save writes over the project file: true when the file is as this window last saw
+  /// it (project_file_seen), or the user chose to overwrite what changed on disk since.
+  bool _may_overwrite_project_file();
+  /// Notes the project file `path` as it is on disk now (project_file_seen); none when the
+  /// system cannot tell.
+  void _note_project_file(const std::string& path);
   bool _save_project_file(const std::string& path, bool adopt_path = true,
                           bool clear_autosave = true);
   /// Writes the collected project to `path` (a project file or an autosave). Paths kept

@@ -35,7 +35,9 @@ std::optional<std::string> ask_save_path(wxWindow* parent, const wxString& title
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   name_native_dialog(&dialog, title + " dialog");
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  return save_path_with_extension(path_from_chooser(dialog.GetPath()), extension);
+  const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath());
+  if (!chosen) return std::nullopt;
+  return save_path_with_extension(*chosen, extension);
 }
 
 }  // namespace vellumark

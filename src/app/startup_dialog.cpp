@@ -11,8 +11,9 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "model/model.h"
+#include "model/settings.h"
+#include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "ui/accessibility.h"
 #include "ui/fitted_dialog.h"
@@ -140,7 +141,8 @@ void StartupDialog::_template(wxCommandEvent&) {
 void StartupDialog::_open(wxCommandEvent&) {
   wxFileDialog chooser(this, "Open project", wxEmptyString, wxEmptyString,
                        "Vellumark project (*.json)|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (chooser.ShowModal() == wxID_OK) _finish("open", path_from_chooser(chooser.GetPath()));
+  if (chooser.ShowModal() != wxID_OK) return;
+  if (const auto path = path_from_chooser(chooser.GetPath(), this)) _finish("open", *path);
 }
 
 void StartupDialog::_recent(wxCommandEvent&) {
@@ -148,8 +150,14 @@ void StartupDialog::_recent(wxCommandEvent&) {
   if (row == wxNOT_FOUND) return;
   const std::string path = recent->GetString(static_cast<unsigned>(row)).utf8_string();
   if (path.empty()) return;
-  // Opened anyway, a missing file would give a blank project under its name.
-  if (!path_exists(path)) {
+  // Only a project the system says is gone is offered for removal; one it cannot tell about
+  // is opened, and the open says why it cannot be read.
+  bool gone = false;
+  try {
+    gone = nothing_at(path);
+  } catch (const OsError&) {
+  }
+  if (gone) {
     if (message_box(wxString::FromUTF8("The project file no longer exists:\n\n" + path +
                                        "\n\nRemove it from the recent projects?"),
                     "Recent project missing", wxYES_NO | wxICON_WARNING, this) == wxYES) {

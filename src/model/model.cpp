@@ -660,8 +660,8 @@ void Project::save(const std::string& path) const {
   }
 }
 
-Project Project::load(const std::string& path) {
-  Json data = read_json(path);
+Project Project::load(const std::string& path, WhenMissing when_missing) {
+  Json data = when_missing == WhenMissing::Fail ? read_json_file(path) : read_json(path);
   const IntegrityResult integrity = verify_integrity(data);
   if (!integrity.valid) throw InvalidValueError(integrity.message);
   data.erase(INTEGRITY_KEY);

@@ -304,9 +304,15 @@ struct Project {
   /// keeping a non-empty previous file (not an autosave) as backup_path(path). A file that may
   /// not be replaced (a read-only one) is refused before its backup is touched.
   void save(const std::string& path) const;
-  /// Reads and checks the project file at Windows path `path`; a missing file gives a
-  /// default project without languages.
-  static Project load(const std::string& path);
+  /// What loading does where the system says that nothing is at the path.
+  enum class WhenMissing {
+    NewProject,  ///< a default project without languages
+    Fail,        ///< the OsError of reading it: a file the user chose is never a blank project
+  };
+  /// Reads and checks the project file at Windows path `path`. A path where the system cannot
+  /// tell whether anything is there (a folder on the way that may not be searched, a link loop)
+  /// fails as reading it does, whatever `when_missing` says.
+  static Project load(const std::string& path, WhenMissing when_missing = WhenMissing::NewProject);
 };
 
 /// The backup of the project file at Windows path `path`: beside it, its name with ".bak"

@@ -44,12 +44,18 @@ std::string format_json(const nlohmann::ordered_json& data);
 /// `atomic_write_text` of `format_json(data)`.
 void atomic_write_json(const std::string& path, const nlohmann::ordered_json& data);
 
-/// The JSON object in the file at Windows path `path`. When nothing exists there, a copy of
-/// `default_value` (an empty object when none is given); nothing is created. Throws OsError
-/// when the file cannot be read (also at once when it is no regular file or is larger than
-/// MAX_READ_BYTES, as read_regular_file refuses it), ConversionError when it is not UTF-8 (a
-/// byte-order mark included), not JSON, or nested deeper than MAX_JSON_DEPTH, and InvalidValueError
-/// "<path> does not contain a JSON object." when its top level is something else.
+/// The JSON object in the file at Windows path `path`, which must be there. Throws OsError
+/// when the file cannot be read (nothing there included, and at once when it is no regular file
+/// or is larger than MAX_READ_BYTES, as read_regular_file refuses it), ConversionError when it
+/// is not UTF-8 (a byte-order mark included), not JSON, or nested deeper than MAX_JSON_DEPTH,
+/// and InvalidValueError "<path> does not contain a JSON object." when its top level is
+/// something else.
+nlohmann::ordered_json read_json_file(const std::string& path);
+
+/// read_json_file, except that when the system says nothing is at `path` (nothing_at), a copy
+/// of `default_value` (an empty object when none is given); nothing is created. A path where
+/// the system cannot tell (a folder on the way that may not be searched, a link loop) fails
+/// as reading it does.
 nlohmann::ordered_json read_json(
     const std::string& path,
     const std::optional<nlohmann::ordered_json>& default_value = std::nullopt);

@@ -15,6 +15,7 @@
 #else
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -104,6 +105,11 @@ std::string from_host(const fs::path& host_path) {
   std::vector<std::string> parts;
   for (const auto& part : host_path.relative_path()) {
     const std::string s = part.string();
+    if (s.find('\\') != std::string::npos) {
+      throw InvalidValueError("The name \"" + s + "\" in " + host_path.parent_path().string() +
+                              " holds a backslash, which a Windows path reads as a separator: "
+                              "this program cannot name it. Rename it to use it here.");
+    }
     if (!s.empty() && s != ".") parts.push_back(s);
   }
   if (host_path.is_absolute()) return WinPath::from_parts(kHostDrive, true, std::move(parts)).str();
@@ -163,6 +169,57 @@ bool is_symlink(std::string_view win_path) {
   std::error_code ec;
   return fs::is_symlink(fs::symlink_status(to_host(win_path), ec));
 }
+
+std::optional<FileStamp> file_stamp(std::string_view win_path) {
+  if (names_no_file(win_path) || !on_host(win_path)) return std::nullopt;
+  const fs::path host = to_host(win_path);
+#ifdef _WIN32
+  // Attributes only: no other program's sharing terms can refuse that.
+  HANDLE file = CreateFileW(host.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    switch (error) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_BAD_NETPATH:
+      case ERROR_BAD_NET_NAME:
+        return std::nullopt;
+      default:
+        throw_os("Could not look at", win_path,
+                 std::error_code(static_cast<int>(error), std::system_category()));
+    }
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = GetFileInformationByHandle(file, &info) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!read)
+    throw_os("Could not look at", win_path,
+             std::error_code(static_cast<int>(error), std::system_category()));
+  return FileStamp{info.dwVolumeSerialNumber,
+                   (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                   (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                   static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime)};
+#else
+  struct stat info {};
+  if (::stat(host.c_str(), &info) != 0) {
+    const int error = errno;
+    // No entry of that name, or a part of the path that is no folder: nothing can be there.
+    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+    throw_os("Could not look at", win_path, std::error_code(error, std::generic_category()));
+  }
+  return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::uint64_t>(info.st_size),
+                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+#endif
+}
+
+bool nothing_at(std::string_view win_path) { return !file_stamp(win_path); }
 
 void create_directories(std::string_view win_path) {
   const fs::path host = to_host(win_path);

@@ -19,7 +19,9 @@ namespace vellumark {
 std::filesystem::path to_host(std::string_view win_path);
 /// True when the Windows path lies on a drive the host has (a relative path does).
 bool on_host(std::string_view win_path);
-/// Windows path of a host path (absolute ones on drive Z:, relative ones stay relative).
+/// Windows path of a host path (absolute ones on drive Z:, relative ones stay relative). Throws
+/// InvalidValueError for a host name holding a backslash, which a Windows path would read as two
+/// names, so naming another file (a Linux file "my\project.json" is no "project.json" in "my").
 std::string from_host(const std::filesystem::path& host_path);
 
 /// File-system queries; a path on a drive the host lacks, or holding a NUL character, simply
@@ -29,6 +31,25 @@ bool is_regular_file(std::string_view win_path);
 bool is_directory(std::string_view win_path);
 /// True when the path names a symbolic link (whatever it names, if anything).
 bool is_symlink(std::string_view win_path);
+/// True when the system says that nothing is at the path: no entry of that name, a part of it
+/// that is no folder, a link to nothing, a drive the host lacks, a NUL character in it. False
+/// when something is there. Throws OsError when the system cannot tell (a folder on the way
+/// that may not be searched, a link loop, a name too long): such a path may hold a file.
+bool nothing_at(std::string_view win_path);
+
+/// What tells one version of a file from another without reading it: the file itself (its
+/// volume and number there: a file replaced in one step is another file), its size and the
+/// time it was last written.
+struct FileStamp {
+  std::uint64_t volume = 0;
+  std::uint64_t number = 0;
+  std::uint64_t size = 0;
+  std::int64_t written = 0;  ///< in the system's own units
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+/// The stamp of the file at the path (links followed), or none when nothing_at(path). Throws
+/// OsError when the system cannot tell.
+std::optional<FileStamp> file_stamp(std::string_view win_path);
 
 /// Creates the folder and every missing folder above it; an existing folder is fine.
 /// Throws OsError (also when a file stands in the way, a link to nothing stands for one of the

@@ -107,7 +107,12 @@ std::optional<std::string> find_in_search_path(std::string_view name, std::strin
 #ifdef _WIN32
     const std::string win_folder = folder;
 #else
-    const std::string win_folder = from_host(folder);
+    std::string win_folder;
+    try {
+      win_folder = from_host(folder);
+    } catch (const InvalidValueError&) {
+      continue;  // a folder no Windows path can name holds no program the program can name
+    }
 #endif
     WinPath candidate = WinPath::parse(win_folder).join(name);
     if (!candidate.is_absolute()) candidate = WinPath::parse(current_directory()).join(candidate);

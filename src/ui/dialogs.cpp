@@ -20,6 +20,7 @@
 #include "ui/accessibility.h"
 #include "ui/constants.h"
 #include "ui/fitted_dialog.h"
+#include "ui/message_box.h"
 #include "ui/scrolled_page.h"
 #include "ui/text_field.h"
 #include "ui/text_size.h"
@@ -448,13 +449,17 @@ void DataclassDialogBase::_browse(wxWindow* control, const wxString& label,
     wxDirDialog chooser(this, message, wxString(), wxDD_DEFAULT_STYLE);
     set_name(&chooser, message + " dialog");
     if (chooser.ShowModal() != wxID_OK) return;
-    chosen = folder_pattern(from_host(std::filesystem::path(utf8(chooser.GetPath()))));
+    const std::optional<std::string> folder = path_from_chooser(chooser.GetPath(), this);
+    if (!folder) return;
+    chosen = folder_pattern(*folder);
   } else {
     wxFileDialog chooser(this, message, wxString(), wxString(),
                          wxASCII_STR(wxFileSelectorDefaultWildcardStr), wxFD_OPEN);
     set_name(&chooser, message + " dialog");
     if (chooser.ShowModal() != wxID_OK) return;
-    chosen = from_host(std::filesystem::path(utf8(chooser.GetPath())));
+    const std::optional<std::string> file = path_from_chooser(chooser.GetPath(), this);
+    if (!file) return;
+    chosen = *file;
   }
   set_control_text(control, chosen);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/host_fs.h"
 
 #ifdef __WXGTK__
@@ -125,8 +126,13 @@ int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name
   return dialog.ShowModal();
 }
 
-std::string path_from_chooser(const wxString& host_path) {
-  return from_host(std::filesystem::path(host_path.utf8_string()));
+std::optional<std::string> path_from_chooser(const wxString& host_path, wxWindow* parent) {
+  try {
+    return from_host(std::filesystem::path(host_path.utf8_string()));
+  } catch (const InvalidValueError& error) {
+    message_box(wxString::FromUTF8(error.what()), "Name not supported", wxOK | wxICON_ERROR, parent);
+    return std::nullopt;
+  }
 }
 
 void name_native_dialog(wxWindow* dialog, const wxString& name) {

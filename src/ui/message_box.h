@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace vellumark {
@@ -34,8 +35,9 @@ wxString shown_message(const wxString& message);
 int show_message_dialog(wxMessageDialog& dialog, const wxString& accessible_name);
 
 /// The program's (Windows) path of a path a native file or folder chooser returned in the
-/// host's form.
-std::string path_from_chooser(const wxString& host_path);
+/// host's form; none, once a message box parented to `parent` has said why, when no Windows path
+/// can name it (a Linux name holding a backslash would name another file).
+std::optional<std::string> path_from_chooser(const wxString& host_path, wxWindow* parent = nullptr);
 
 /// Gives a native dialog (a file dialog) the accessible name `name`, and the window name: on GTK
 /// only the dialog itself is renamed, never the toolkit's own controls inside it.

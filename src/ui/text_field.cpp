@@ -1,6 +1,10 @@
 #include "ui/text_field.h"
 
+#include <wx/toplevel.h>
+
 #include <string>
+
+#include "ui/message_box.h"
 
 namespace vellumark {
 
@@ -66,6 +70,25 @@ wxString grouped(std::size_t number) {
 
 }  // namespace
 
+std::optional<std::size_t> line_too_long(const wxString& text, bool multiline) {
+  const std::size_t limit = longest_editable_line(multiline);
+  if (text.length() * 4 <= limit) return std::nullopt;
+  std::optional<std::size_t> longest;
+  for (const Line& line : lines_of(text, multiline))
+    if (line.bytes > limit && (!longest || line.characters > *longest)) longest = line.characters;
+  return longest;
+}
+
+void tell_text_refused(wxWindow* field, std::size_t characters) {
+  // Not from inside the toolkit's own handling of the insertion: a modal box there would run
+  // a loop of its own in the middle of it.
+  field->CallAfter([field, characters] {
+    message_box("The text was not inserted: a line of this field would be " + grouped(characters) +
+                    " characters long, more than the field can edit. The field is as it was.",
+                "Text not inserted", wxOK | wxICON_WARNING, wxGetTopLevelParent(field));
+  });
+}
+
 std::optional<wxString> notice_for_long_value(const wxString& value, bool multiline) {
   const std::size_t limit = longest_editable_line(multiline);
   // Most values are far shorter than any limit, even counted in the longest encoding.
@@ -98,6 +121,7 @@ TextField::TextField(wxWindow* parent, const wxString& value, long style)
                           ? style | wxTE_WORDWRAP
                           : style) {
   ChangeValue(value);
+  refuse_lines_too_long(this, (style & wxTE_MULTILINE) != 0);
 }
 
 ChoiceField::ChoiceField(wxWindow* parent, const wxString& value,
@@ -108,6 +132,7 @@ ChoiceField::ChoiceField(wxWindow* parent, const wxString& value,
   // characters otherwise (its edit control's default limit), and refuses typing there.
   SetMaxLength(0);
   ChangeValue(value);
+  refuse_lines_too_long(this, false);
 }
 
 }  // namespace vellumark

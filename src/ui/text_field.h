@@ -33,6 +33,21 @@ std::size_t longest_editable_line(bool multiline);
 /// notice and the beginnings of the long lines), or none when the field edits it as it is.
 std::optional<wxString> notice_for_long_value(const wxString& value, bool multiline);
 
+/// The characters of the longest line of `text` (lines end at "\n" when `multiline`) when it is
+/// longer than the field edits; none when every line fits.
+std::optional<std::size_t> line_too_long(const wxString& text, bool multiline);
+
+/// Makes `field` (a text control, or the text of a drop-down) refuse text that would give it a
+/// line longer than it edits, however the text comes: typed, pasted with the keys or the
+/// field's menu, from the selection with the middle button, or dropped. The field stays as it
+/// was and the user is told (tell_text_refused). Taken in, such a text is cut without a word
+/// (GTK's single-line field) or makes every later key take seconds.
+void refuse_lines_too_long(wxWindow* field, bool multiline);
+
+/// Tells the user in a message box, once the event that brought the text is over, that it was
+/// not put into `field`: a line of the field would have been `characters` characters long.
+void tell_text_refused(wxWindow* field, std::size_t characters);
+
 /// A text control (a wxTextCtrl or a wxComboBox) that keeps a value too long for it whole.
 template <class Control>
 class KeepsLongValues : public Control {

@@ -21,7 +21,9 @@
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/constants.h"
+#include "ui/message_box.h"
 #include "ui/scrolled_page.h"
+#include "ui/text_field.h"
 #include "ui/text_size.h"
 
 namespace vellumark {
@@ -34,11 +36,6 @@ const std::string UNCHANGED_DEFAULT_DIR = "{autopf}\\My Application";
 wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
 std::string utf8(const wxString& text) { return text.utf8_string(); }
 std::string trimmed(const wxTextCtrl* field) { return trim(utf8(field->GetValue())); }
-
-// A path from a file chooser, which speaks the host's language, as the program's own path.
-std::string chosen_path(const wxString& host_path) {
-  return from_host(std::filesystem::path(utf8(host_path)));
-}
 
 // Full path of the first program directly inside `folder`, by name without regard to letter
 // case; empty when there is none. Folders that happen to be named *.exe are not programs.
@@ -118,7 +115,8 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
 wxTextCtrl* ProjectWizard::_text(wxWindow* page, wxSizer* sizer, const std::string& label,
                                  const std::string& value, bool constants) {
   sizer->Add(new wxStaticText(page, wxID_ANY, wx(label + ":")), 0, wxALL, 5);
-  auto* field = named(new wxTextCtrl(page, wxID_ANY, wx(value)), wx(label));
+  // A field like every other: a paste it cannot hold whole is refused with a message.
+  auto* field = named(new TextField(page, wx(value)), wx(label));
   if (constants) bind_constant_menu(field);
   sizer->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
   return field;
@@ -226,7 +224,9 @@ void ProjectWizard::_browse_folder(wxCommandEvent&) {
   wxDirDialog dialog(this, "Choose application folder");
   named(&dialog, "Choose application folder dialog");
   if (dialog.ShowModal() != wxID_OK) return;
-  const std::string folder = chosen_path(dialog.GetPath());
+  const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath(), this);
+  if (!chosen) return;
+  const std::string& folder = *chosen;
   source_folder->SetValue(wx(folder));
   if (!main_exe->GetValue().empty()) return;
   const std::string program = first_program_in(folder);
@@ -238,7 +238,9 @@ void ProjectWizard::_browse_exe(wxCommandEvent&) {
                       "Programs (*.exe)|*.exe|All files|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   named(&dialog, "Choose main executable dialog");
   if (dialog.ShowModal() != wxID_OK) return;
-  const std::string program = chosen_path(dialog.GetPath());
+  const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath(), this);
+  if (!chosen) return;
+  const std::string& program = *chosen;
   main_exe->SetValue(wx(program));
   if (source_folder->GetValue().empty())
     source_folder->SetValue(wx(WinPath::parse(program).parent().str()));

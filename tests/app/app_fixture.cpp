@@ -8,6 +8,7 @@
 #include <wx/toplevel.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -62,13 +63,13 @@ void press(int key, int modifiers) {
   pump_events(10);
 }
 
-bool wait_until(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    pump_events(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+std::string error_of(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const std::exception& error) {
+    return error.what();
   }
-  return done();
+  return "no error";
 }
 
 int ExpectCommandFileDialog::OnInvoked(wxFileDialog* dialog) const {
@@ -102,6 +103,19 @@ int ExpectStartup::OnInvoked(StartupDialog* dialog) const {
   return wxID_OK;
 }
 
+int ExpectRecovery::OnInvoked(RecoveryDialog* dialog) const {
+  for (long row = 0; row < dialog->projects->GetItemCount(); ++row)
+    answer_->rows.emplace_back(dialog->projects->GetItemText(row, 0).utf8_string(),
+                               dialog->projects->GetItemText(row, 1).utf8_string());
+  if (answer_->while_shown) answer_->while_shown();
+  if (answer_->recover < 0) {
+    dialog->discard_requested = true;
+    return wxID_CANCEL;
+  }
+  dialog->selected_index = answer_->recover;
+  return wxID_OK;
+}
+
 void kill_while_writing(const std::string& builder, const std::string& file, int rounds,
                         const std::function<void()>& check) {
   std::mt19937 random(12345);
@@ -128,6 +142,25 @@ void kill_while_writing(const std::string& builder, const std::string& file, int
     if (item.path().extension() == ".tmp" && name.starts_with(own)) temporaries.push_back(name);
   }
   EXPECT_TRUE(temporaries.empty()) << ::testing::PrintToString(temporaries);
+}
+
+AsOrdinaryUser::AsOrdinaryUser() : root_(geteuid() == 0) {
+  if (root_) {
+    EXPECT_TRUE(setegid(65534) == 0 && seteuid(65534) == 0);
+  }
+}
+
+AsOrdinaryUser::~AsOrdinaryUser() {
+  if (root_) {
+    EXPECT_TRUE(seteuid(0) == 0 && setegid(0) == 0);
+  }
+}
+
+void AsOrdinaryUser::let_search(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  for (fs::path at = folder; !at.empty() && at != at.root_path(); at = at.parent_path())
+    if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none)
+      fs::permissions(at, fs::perms::others_exec, fs::perm_options::add);
 }
 
 void choose(MainFrame* frame, int id) {

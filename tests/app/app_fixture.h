@@ -68,8 +68,8 @@ std::string write_project(const std::string& path, const Project& project = Proj
 /// user does, and lets the program handle it.
 void press(int key, int modifiers = wxMOD_NONE);
 
-/// Pumps events until `done` holds, for at most a few seconds; returns whether it held.
-bool wait_until(const std::function<bool()>& done);
+/// The message of the error `operation` throws, or "no error".
+std::string error_of(const std::function<void()>& operation);
 
 /// Opens the context menu of `control` with Shift+F10, as the user does, and returns its
 /// top-level labels (a separator as "---"); when `choose` names one of them, that item is chosen
@@ -116,6 +116,23 @@ class ExpectCommandFileDialog : public ExpectFileDialog {
 /// end, one more save of `file` must leave no temporary file in its folder of any killed write.
 void kill_while_writing(const std::string& builder, const std::string& file, int rounds,
                         const std::function<void()>& check);
+
+/// Runs as an ordinary user while it lives, so that permission bits hold for this process even
+/// when the tests run as root (who reads every file and searches every folder).
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser();
+  ~AsOrdinaryUser();
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+  /// Lets every user search `folder` and the folders above it, which an ordinary user needs to
+  /// reach a file there.
+  static void let_search(const std::filesystem::path& folder);
+
+ private:
+  bool root_;
+};
 
 /// Sends the menu command `id` to the window, as choosing its menu item does.
 void choose(MainFrame* frame, int id);

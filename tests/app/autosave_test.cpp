@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "dialog_answers.h"
 #include "model/runtime_paths.h"
 #include "model/storage.h"
 #include "platform/host_fs.h"
@@ -116,11 +117,58 @@ TEST_F(AutosaveTest, ClearingRemovesTheCurrentAutosaveAndLogsOnlyAFailure) {
   frame->_clear_autosave();  // nothing there: no error
   EXPECT_EQ(sandbox.log().size(), log_before);
 
-  fs::create_directories(to_host(untitled()) / "inside");
-  frame->_clear_autosave();
+  // The window's own autosave, in a folder where it may not remove files.
+  tick();
+  const fs::path folder = to_host(untitled()).parent_path();
+  testing::AsOrdinaryUser::let_search(folder);
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  {
+    testing::AsOrdinaryUser user;
+    frame->_clear_autosave();
+  }
+  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(path_exists(untitled()));
   EXPECT_NE(sandbox.log().find("ERROR root: Could not remove autosave " + untitled() + "\n",
                                log_before),
             std::string::npos);
+}
+
+// Two windows editing one project share its autosave file. Saving or closing the project in
+// one never takes the other's unsaved work: each removes only the autosave it wrote, and only
+// while the file is still that one.
+TEST_F(AutosaveTest, EachWindowOfOneProjectRemovesOnlyTheAutosaveItWrote) {
+  Project saved;
+  saved.app_name = "Saved";
+  const std::string project = testing::write_project(sandbox.win("app.json"), saved);
+  ASSERT_TRUE(frame->_load_project_file(project));
+  MainFrame* other = testing::open_main_frame(sandbox, {.startup_action = "open", .startup_path = project});
+  const auto autosaved = [&] { return Project::load(of(project)).app_name; };
+
+  frame->app_name->SetValue("First window's work");
+  tick();
+  ASSERT_EQ(autosaved(), "First window's work");
+  // The other window saves its unchanged project, then closes it.
+  testing::choose(other, wxID_SAVE);
+  EXPECT_EQ(autosaved(), "First window's work") << "saved unchanged";
+  testing::StartupAnswer closed{.close = true};
+  wxTEST_DIALOG(testing::choose(other, other->ID_CLOSE_PROJECT), testing::ExpectStartup(closed));
+  EXPECT_EQ(autosaved(), "First window's work") << "closed";
+
+  // The other window's work goes into the same file after the first window's.
+  ASSERT_TRUE(other->_load_project_file(project));
+  other->app_name->SetValue("Second window's work");
+  wxTimerEvent event(*other->autosave_timer);
+  other->on_autosave(event);
+  // The first window saves: the file on disk changed since it opened it (the other saved).
+  wxTEST_DIALOG(testing::choose(frame, wxID_SAVE), testing::ExpectMessageBox("File changed on disk", wxOK));
+  EXPECT_EQ(Project::load(project).app_name, "First window's work");
+  EXPECT_EQ(autosaved(), "Second window's work") << "the first window saved";
+
+  // The second window's own autosave goes with its save.
+  wxTEST_DIALOG(testing::choose(other, wxID_SAVE), testing::ExpectMessageBox("File changed on disk", wxOK));
+  EXPECT_FALSE(path_exists(of(project)));
+  testing::close_main_frame(other);
 }
 
 // A child program writes its autosave again and again, each time with another application

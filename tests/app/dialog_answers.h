@@ -1,12 +1,16 @@
 #pragma once
-// Answers for the dialogs that give a window its project: the project wizard and the start-up
-// dialog. Kept out of app_fixture.h: the wizard's header brings a `named` template into the
-// program's namespace, which would win over a test's own `named` helper.
+// Answers for the dialogs that give a window its project: the project wizard, the start-up
+// dialog and the recovery dialog. Kept out of app_fixture.h: the wizard's header brings a
+// `named` template into the program's namespace, which would win over a test's own `named`
+// helper.
 #include <wx/testing.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/recovery_dialog.h"
 #include "app/startup_dialog.h"
 #include "ui/wizard.h"
 
@@ -45,6 +49,25 @@ class ExpectStartup : public wxExpectModalBase<StartupDialog, ExpectStartup> {
 
  private:
   StartupAnswer* answer_;
+};
+
+/// What the recovery dialog listed, and the answer: a row to recover, or declining.
+struct RecoveryAnswer {
+  int recover = -1;  // -1: "Do not recover"
+  std::function<void()> while_shown;
+  std::vector<std::pair<std::string, std::string>> rows;
+};
+
+/// Answers the recovery dialog with `answer`, after noting its rows and running `while_shown`.
+class ExpectRecovery : public wxExpectModalBase<RecoveryDialog, ExpectRecovery> {
+ public:
+  explicit ExpectRecovery(RecoveryAnswer& answer) : answer_(&answer) {}
+
+ protected:
+  int OnInvoked(RecoveryDialog* dialog) const override;
+
+ private:
+  RecoveryAnswer* answer_;
 };
 
 }  // namespace vellumark::testing

@@ -105,14 +105,9 @@ TEST(StartupActionTest, TheWizardGivesItsUnsavedProjectOrACleanBlankOneWhenCance
   }
 }
 
-// The text Project::load fails with for `path`.
+// The text loading `path` as a file someone chose fails with.
 std::string load_error(const std::string& path) {
-  try {
-    Project::load(path);
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
+  return testing::error_of([&] { Project::load(path, Project::WhenMissing::Fail); });
 }
 
 TEST(StartupActionTest, AFileThatFailsToOpenIsReportedAndTheWindowStartsBlank) {
@@ -204,13 +199,6 @@ TEST_F(LoadProjectFileTest, PathsStoredRelativeToTheProjectAreShownAbsolute) {
   EXPECT_TRUE(frame->project.paths_relative_to_project);
 }
 
-TEST_F(LoadProjectFileTest, AMissingFileGivesADefaultProjectWithoutLanguages) {
-  ASSERT_TRUE(frame->_load_project_file(sandbox.win("missing.json")));
-  EXPECT_EQ(frame->project_path, sandbox.win("missing.json"));
-  EXPECT_TRUE(frame->project.languages.empty());
-  EXPECT_FALSE(frame->dirty);
-}
-
 TEST_F(LoadProjectFileTest, AFailedLoadIsReportedAndChangesNothingItHadNotReached) {
   const struct {
     const char* name;
@@ -220,12 +208,13 @@ TEST_F(LoadProjectFileTest, AFailedLoadIsReportedAndChangesNothingItHadNotReache
       {"array.json", "[1, 2]"},
       {"types.json", "{\"app_name\": 5}"},
       {"tampered.json", nullptr},  // a saved project edited by hand afterwards
+      {"missing.json", ""},        // no file: never a blank project under its name
   };
   for (const auto& file : files) {
     const std::string path = sandbox.win(file.name);
-    if (file.bytes) {
+    if (file.bytes && *file.bytes) {
       testing::write_file(sandbox.host(file.name), file.bytes);
-    } else {
+    } else if (!file.bytes) {
       testing::write_project(path);
       std::string text = testing::read_file(sandbox.host(file.name));
       text.replace(text.find("My Application"), 14, "Your Application");

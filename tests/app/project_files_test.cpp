@@ -8,8 +8,10 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "app/save_path.h"
 #include "app_fixture.h"
@@ -23,7 +25,9 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AsOrdinaryUser;
 using testing::choose;
+using testing::error_of;
 using testing::ExpectCommandFileDialog;
 using testing::ExpectMessageBox;
 using testing::ExpectStartup;
@@ -44,16 +48,6 @@ ExpectCommandFileDialog open_dialog(const std::optional<fs::path>& chosen) {
 ExpectMessageBox save_changes(int answer) {
   return ExpectMessageBox("Vellumark 1.0", answer, wxString("Save changes?"),
                           wxYES_NO | wxCANCEL | wxICON_QUESTION);
-}
-
-// The text an operation fails with, or "no error".
-std::string error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
 }
 
 class ProjectFilesTest : public testing::MainFrameTest {
@@ -262,25 +256,6 @@ TEST_F(ProjectFilesTest, OpenLoadsTheChosenFileAndPutsItFirstInTheRecentList) {
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Opened."});
 }
 
-// Runs as an ordinary user while it lives, so that permission bits hold for this process even
-// when the tests run as root (who reads every file).
-class AsOrdinaryUser {
- public:
-  AsOrdinaryUser() : root_(geteuid() == 0) {
-    if (root_) {
-      EXPECT_TRUE(setegid(65534) == 0 && seteuid(65534) == 0);
-    }
-  }
-  ~AsOrdinaryUser() {
-    if (root_) {
-      EXPECT_TRUE(seteuid(0) == 0 && setegid(0) == 0);
-    }
-  }
-
- private:
-  bool root_;
-};
-
 TEST_F(ProjectFilesTest, AFileThatCannotBeReadIsRefusedAndTheProjectStaysAsItWas) {
   const fs::path work = sandbox.host("x").parent_path();
   // Readable folders for the ordinary user, and the chooser can list them.
@@ -345,7 +320,10 @@ class CloseProjectTest : public ProjectFilesTest {
     frame->_refresh_build_errors();
     frame->build_error_index = 0;
     ASSERT_EQ(frame->build_error_tree_items.size(), 1u);
-    Project().save(autosave_of(frame->project_path));
+    // The window's own autosave of the project.
+    frame->dirty = true;
+    tick();
+    frame->dirty = false;
   }
 };
 
@@ -510,6 +488,76 @@ TEST_F(ProjectFilesTest, AnExistingFileNamedByTheAddedExtensionIsAskedAboutAgain
   frame->dirty = true;
   wxTEST_DIALOG(choose(frame, wxID_SAVEAS), save_dialog(sandbox.host("setup.json")));
   EXPECT_FALSE(frame->dirty);
+}
+
+// Another window (or program) saved the project file since this window opened or saved it:
+// Save asks before it puts this window's project over that, whichever way the file changed;
+// Cancel keeps both. A file as the window left it, or one that is gone, is saved without a word;
+// the autosave, which never writes the project file, never asks.
+TEST_F(ProjectFilesTest, SaveAsksBeforeOverwritingAFileThatChangedOnDiskSinceItWasOpened) {
+  const auto changed_question = [](int answer) {
+    return ExpectMessageBox(
+        "File changed on disk", answer,
+        wxString("app.json changed on disk since you opened or last saved it, perhaps in another "
+                 "window of this program.\n\nOverwrite it with the project shown here? Cancel "
+                 "keeps your changes unsaved; Save As can save them under another name."),
+        wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+  };
+  const fs::path file = sandbox.host("app.json");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool asks;
+  } cases[] = {
+      {"saved by another window",
+       [&] {
+         Project theirs;
+         theirs.app_name = "Theirs";
+         theirs.save(sandbox.win("app.json"));
+       },
+       true},
+      {"rewritten in place, as long as before",
+       [&] {
+         std::string text = testing::read_file(file);
+         text.replace(text.find("Mine"), 4, "Ours");
+         std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+       },
+       true},
+      {"untouched", [] {}, false},
+      {"removed", [&] { fs::remove(file); }, false},
+  };
+  for (const auto& c : cases) {
+    Project mine;
+    mine.app_name = "Mine";
+    const std::string path = testing::write_project(sandbox.win("app.json"), mine);
+    ASSERT_TRUE(frame->_load_project_file(path));
+    c.change();
+    const std::string on_disk = fs::exists(file) ? testing::read_file(file) : "";
+    frame->app_name->SetValue("Edited");
+    tick();  // the autosave asks nothing (a dialog would fail the test)
+    if (!c.asks) {
+      testing::press('S', wxMOD_CONTROL);
+      EXPECT_EQ(Project::load(path).app_name, "Edited") << c.what;
+      EXPECT_FALSE(frame->dirty) << c.what;
+      continue;
+    }
+    // Cancelled from Save, and from the unsaved-changes question of New: nothing is written
+    // and nothing dropped.
+    wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL), changed_question(wxCANCEL));
+    wxTEST_DIALOG(choose(frame, wxID_NEW), save_changes(wxYES), changed_question(wxCANCEL));
+    EXPECT_EQ(testing::read_file(file), on_disk) << c.what;
+    EXPECT_TRUE(frame->dirty) << c.what;
+    EXPECT_EQ(frame->app_name->GetValue(), "Edited") << c.what;
+    // Overwritten when the user says so; the file is then as the window saved it, and the
+    // next save asks nothing.
+    wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL), changed_question(wxOK));
+    EXPECT_EQ(Project::load(path).app_name, "Edited") << c.what;
+    EXPECT_FALSE(frame->dirty) << c.what;
+    frame->app_name->SetValue("Edited again");
+    testing::press('S', wxMOD_CONTROL);
+    EXPECT_EQ(Project::load(path).app_name, "Edited again") << c.what;
+  }
 }
 
 // Once the work is in a file of its own, the autosave of the name it had before would only

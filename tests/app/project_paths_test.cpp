@@ -122,7 +122,8 @@ TEST_F(ProjectPathsTest, DuplicateSavesTheEditedProjectAsACopyAndGoesOnWithTheCo
     EXPECT_EQ(frame->GetTitle(), std::string(c.copy) + " - Vellumark 1.0");
     EXPECT_EQ(recent()[0], copy);
     EXPECT_EQ(sandbox.spoken(), (std::vector<std::string>{"Saved.", "Project duplicated."}));
-    EXPECT_FALSE(path_exists(autosave_of(copy)));
+    // An autosave of that name that this window did not write is another's work: it stays.
+    EXPECT_TRUE(path_exists(autosave_of(copy)));
   }
   EXPECT_FALSE(fs::exists(sandbox.host("other.txt")));
   EXPECT_EQ(recent()[3], path);

@@ -118,12 +118,12 @@ TEST_F(SettingsTest, RememberingPutsThePathFirstOnceAndKeepsTenAndEveryOtherKey)
   write_settings(R"({"mode": "Advanced", "recent_projects": [3], "window": "kept"})");
   for (int i = 1; i <= 11; ++i) frame->_remember_recent("Z:\\p" + std::to_string(i) + ".json");
   frame->_remember_recent("Z:\\p5.json");
-  frame->_remember_recent("Z:\\P5.json");  // no case folding: another entry
+  frame->_remember_recent("Z:\\P5.json");  // the same project, in one place
   const ordered_json expected = {
       {"mode", "Basic"},
       {"recent_projects",
-       {"Z:\\P5.json", "Z:\\p5.json", "Z:\\p11.json", "Z:\\p10.json", "Z:\\p9.json",
-        "Z:\\p8.json", "Z:\\p7.json", "Z:\\p6.json", "Z:\\p4.json", "Z:\\p3.json"}},
+       {"Z:\\P5.json", "Z:\\p11.json", "Z:\\p10.json", "Z:\\p9.json", "Z:\\p8.json",
+        "Z:\\p7.json", "Z:\\p6.json", "Z:\\p4.json", "Z:\\p3.json", "Z:\\p2.json"}},
       {"window", "kept"}};
   EXPECT_EQ(settings(), expected);
 

@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AppSandbox;
+using testing::ExpectRecovery;
 using testing::ExpectStartup;
+using testing::RecoveryAnswer;
 using testing::StartupAnswer;
 using testing::ExpectMessageBox;
 
@@ -33,35 +35,6 @@ class TestedApp : public App {
   bool OnInit() override { return true; }
 };
 const bool app_registered = testing::register_app_factory([] { return new TestedApp; });
-
-// What the recovery dialog listed, and the answer: a row to recover, or declining.
-struct RecoveryAnswer {
-  int recover = -1;  // -1: "Do not recover"
-  std::function<void()> while_shown;
-  std::vector<std::pair<std::string, std::string>> rows;
-};
-
-class ExpectRecovery : public wxExpectModalBase<RecoveryDialog, ExpectRecovery> {
- public:
-  explicit ExpectRecovery(RecoveryAnswer& answer) : answer_(&answer) {}
-
- protected:
-  int OnInvoked(RecoveryDialog* dialog) const override {
-    for (long row = 0; row < dialog->projects->GetItemCount(); ++row)
-      answer_->rows.emplace_back(dialog->projects->GetItemText(row, 0).utf8_string(),
-                                 dialog->projects->GetItemText(row, 1).utf8_string());
-    if (answer_->while_shown) answer_->while_shown();
-    if (answer_->recover < 0) {
-      dialog->discard_requested = true;
-      return wxID_CANCEL;
-    }
-    dialog->selected_index = answer_->recover;
-    return wxID_OK;
-  }
-
- private:
-  RecoveryAnswer* answer_;
-};
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -209,6 +182,11 @@ TEST_F(StartupTest, RecoveringAProjectsAutosaveGivesTheProjectBackUnsaved) {
   // Recovery opens the autosave through the ordinary open, which remembers the file it opened.
   EXPECT_EQ(read_json(sandbox.settings_path())["recent_projects"][0],
             autosave_path(sandbox.runtime().data_dir, alpha));
+  // The recovered autosave is the window's own now: saving the work removes it, and asks
+  // nothing, as the project file is as it was when the work came back.
+  testing::choose(frame, wxID_SAVE);
+  EXPECT_EQ(Project::load(alpha).app_name, "Alpha edited");
+  EXPECT_FALSE(path_exists(autosave_path(sandbox.runtime().data_dir, alpha)));
 }
 
 TEST_F(StartupTest, RecoveringTheUntitledAutosaveGivesAnUntitledUnsavedProject) {

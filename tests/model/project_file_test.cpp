@@ -344,6 +344,14 @@ TEST(ProjectFile, MissingFileLoadsAsADefaultProjectWithoutLanguages) {
   expected.app_id = a.app_id;
   expected.languages.clear();
   EXPECT_EQ(a, expected);
+  // A file someone chose to open is no new project: its absence is the read's error.
+  try {
+    Project::load(tmp.win("nothing.json"), Project::WhenMissing::Fail);
+    ADD_FAILURE() << "no error";
+  } catch (const OsError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Could not read " + tmp.win("nothing.json") + ": No such file or directory");
+  }
   EXPECT_FALSE(fs::exists(tmp.host() / "nothing.json"));
 }
 

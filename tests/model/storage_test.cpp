@@ -516,6 +516,12 @@ TEST(ReadJson, RefusesWhatIsNotAJsonObject) {
   fs::create_directories(tmp.host() / "folder.json");
   EXPECT_THROW(read_json(tmp.win("folder.json")), OsError);
 
+  // A path where the system cannot tell whether a file is there is no missing file: the file
+  // may be there, and a default in its place could be written over it.
+  fs::create_symlink("loop.json", tmp.host() / "loop.json");
+  EXPECT_THROW(read_json(tmp.win("loop.json"), Json{{"mode", "Basic"}}), OsError);
+  EXPECT_THROW(read_json(tmp.win("loop.json\\settings.json")), OsError);
+
   // Nothing exists at a path holding a NUL character, though the part before it does.
   testing::write_file(tmp.host() / "cut.json", "[]");
   EXPECT_EQ(read_json(tmp.win("cut.json") + std::string(1, '\0') + "x"), Json::object());

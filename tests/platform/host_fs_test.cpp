@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "platform/errors.h"
 #include "platform/win_path.h"
 #include "support/test_support.h"
@@ -156,6 +158,85 @@ TEST(HostFs, APathHoldingANulCharacterNamesNoFile) {
   EXPECT_THROW(resolve_path("C:\\Work\0x\\a.txt"s), InvalidValueError);
   EXPECT_THROW(create_directories(folder_then_more), InvalidValueError);
   EXPECT_EQ(list_directory(tmp.win()), std::vector<std::string>{"f.txt"});
+}
+
+// Only what the system says is not there counts as nothing; where it cannot tell, a file may
+// be there, and the caller must not take the path for an empty one.
+TEST(HostFs, NothingAtTellsAPathThatHoldsNothingFromOneTheSystemCannotTellAbout) {
+  TempDir tmp;
+  testing::write_file(tmp.host() / "f.txt", "hello");
+  fs::create_directories(tmp.host() / "locked");
+  testing::write_file(tmp.host() / "locked" / "inside.txt", "hidden");
+  fs::create_symlink("gone.txt", tmp.host() / "dangling");
+  fs::create_symlink("loop", tmp.host() / "loop");
+  const struct {
+    std::string path;
+    std::string outcome;  // "nothing", "something" or the error
+  } cases[] = {
+      {tmp.win("missing.txt"), "nothing"},
+      {tmp.win("missing\\deeper.txt"), "nothing"},
+      {tmp.win("f.txt\\inside.txt"), "nothing"},  // a file is no folder
+      {tmp.win("dangling"), "nothing"},
+      {"C:\\Windows", "nothing"},
+      {tmp.win("f.txt") + std::string(1, '\0'), "nothing"},
+      {tmp.win("f.txt"), "something"},
+      {tmp.win(), "something"},
+      {tmp.win("loop"), "Could not look at " + tmp.win("loop") + ": Too many levels of symbolic links"},
+      {tmp.win("loop\\a.json"),
+       "Could not look at " + tmp.win("loop\\a.json") + ": Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    std::string outcome;
+    try {
+      outcome = nothing_at(c.path) ? "nothing" : "something";
+      EXPECT_EQ(file_stamp(c.path).has_value(), outcome == "something") << c.path;
+    } catch (const OsError& e) {
+      outcome = e.what();
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.path;
+  }
+  // A folder the user may not search hides what is in it (root searches every folder).
+  fs::permissions(tmp.host(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(tmp.host() / "locked", fs::perms::owner_all);
+  EXPECT_EQ(testing::failure_in_child([&] {
+              if (setgid(65534) != 0 || setuid(65534) != 0) throw std::runtime_error("no user");
+              nothing_at(tmp.win("locked\\inside.txt"));
+            }),
+            "Could not look at " + tmp.win("locked\\inside.txt") + ": Permission denied");
+}
+
+TEST(HostFs, AStampTellsAnotherVersionOfAFile) {
+  TempDir tmp;
+  const std::string path = tmp.win("f.txt");
+  testing::write_file(tmp.host() / "f.txt", "hello");
+  const auto first = file_stamp(path);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(file_stamp(path), first);
+  EXPECT_EQ(first->size, 5u);
+  // Written again in place with as many bytes, at another time.
+  fs::last_write_time(tmp.host() / "f.txt", fs::last_write_time(tmp.host() / "f.txt") - std::chrono::seconds(5));
+  const auto touched = file_stamp(path);
+  EXPECT_NE(touched, first);
+  // Replaced in one step by another file with the same bytes and time.
+  testing::write_file(tmp.host() / "g.txt", "hello");
+  fs::last_write_time(tmp.host() / "g.txt", fs::last_write_time(tmp.host() / "f.txt"));
+  fs::rename(tmp.host() / "g.txt", tmp.host() / "f.txt");
+  EXPECT_NE(file_stamp(path), touched);
+}
+
+// A Linux name may hold a backslash; a Windows path reads one as a separator, so the program
+// would name another file (or a folder it then makes): such a name is refused.
+TEST(HostPaths, AHostNameHoldingABackslashIsRefused) {
+  try {
+    from_host("/home/u/my\\project.json");
+    ADD_FAILURE() << "no error";
+  } catch (const InvalidValueError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The name \"my\\project.json\" in /home/u holds a backslash, which a Windows path "
+              "reads as a separator: this program cannot name it. Rename it to use it here.");
+  }
+  EXPECT_THROW(from_host("/home/a\\b/project.json"), InvalidValueError);
+  EXPECT_EQ(from_host("/home/u/my project.json"), "Z:\\home\\u\\my project.json");
 }
 
 TEST(HostFs, ExecutableHomeAndEnvironment) {

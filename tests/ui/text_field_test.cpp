@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "gui_harness.h"
 #include "orca_listen.h"
+#include "support/refused_text.h"
 #include "ui/accessibility.h"
 #include "ui/constants.h"
 
@@ -172,6 +175,131 @@ TEST_F(TextFieldTest, AMultiLineFieldWrapsAtWordsOnly) {
   auto* unwrapped = add(new TextField(frame, "", wxTE_MULTILINE | wxTE_DONTWRAP));
   EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(unwrapped->GetConnectWidget())),
             GTK_WRAP_NONE);
+}
+
+// Puts `text` where a paste of `way` takes it from: the clipboard, or the selection that the
+// middle button pastes.
+void offer(const wxString& text, bool as_selection) {
+  wxTheClipboard->UsePrimarySelection(as_selection);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject(text));
+  wxTheClipboard->Close();
+  wxTheClipboard->UsePrimarySelection(false);
+}
+
+// Text that would make a line longer than a field edits is refused however it comes, in every
+// kind of field: the field keeps what it held and stays editable, and the user is told. (GTK's
+// single-line field cut such a paste at 65,534 bytes without a word; a multi-line field took it
+// and then seconds over every key.) Text that fits comes in as always.
+TEST_F(TextFieldTest, TextThatWouldMakeALineTooLongIsRefusedHoweverItComes) {
+  const std::size_t limit = longest_editable_line(true);
+  ASSERT_EQ(limit, longest_editable_line(false));
+  const wxString huge = repeated("x", 2000000);
+  const struct {
+    const char* what;
+    std::function<wxTextEntry*(wxWindow*)> make;
+  } fields[] = {
+      {"single-line", [](wxWindow* p) { return new TextField(p, "abc"); }},
+      {"multi-line", [](wxWindow* p) { return new TextField(p, "first\nabc", wxTE_MULTILINE); }},
+      {"drop-down", [](wxWindow* p) { return new ChoiceField(p, "abc", {"6.1sp1", "10.0"}); }},
+  };
+  // Each way text arrives; `offered` is what it brings, and the insertion point is at the end.
+  const struct {
+    const char* how;
+    bool from_selection;
+    std::function<void(wxWindow*, GtkWidget*, const wxString&)> insert;
+  } ways[] = {
+      {"Ctrl+V", false, [](wxWindow*, GtkWidget*, const wxString&) {
+         wxUIActionSimulator().Char('V', wxMOD_CONTROL);
+       }},
+      {"Shift+Insert", false, [](wxWindow*, GtkWidget*, const wxString&) {
+         wxUIActionSimulator().Char(WXK_INSERT, wxMOD_SHIFT);
+       }},
+      // What the field's own menu item Paste does.
+      {"the menu's Paste", false, [](wxWindow*, GtkWidget* widget, const wxString&) {
+         g_signal_emit_by_name(widget, "paste-clipboard");
+       }},
+      {"the middle button", true, [clicks = 0](wxWindow* window, GtkWidget*, const wxString&) mutable {
+         wxUIActionSimulator mouse;
+         const wxRect place = window->GetScreenRect();
+         // Just after the text, inside the field's text area (a drop-down's button is on its
+         // right); each click a few pixels away from the last, so that two are no double click.
+         mouse.MouseMove(place.GetLeft() + window->GetTextExtent("abc").x + 12 + 10 * (++clicks % 2),
+                         place.GetTop() + place.GetHeight() / 2);
+         testing::settle();
+         mouse.MouseClick(wxMOUSE_BTN_MIDDLE);
+       }},
+      // A drop puts its text in as the toolkit's own insertion at the caret.
+      {"a drop", false, [](wxWindow*, GtkWidget* widget, const wxString& text) {
+         const wxScopedCharBuffer bytes = text.utf8_str();
+         if (GTK_IS_TEXT_VIEW(widget)) {
+           gtk_text_buffer_insert_interactive_at_cursor(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget)),
+                                                        bytes.data(), static_cast<gint>(bytes.length()), TRUE);
+         } else {
+           gint at = gtk_editable_get_position(GTK_EDITABLE(widget));
+           gtk_editable_insert_text(GTK_EDITABLE(widget), bytes.data(), static_cast<gint>(bytes.length()), &at);
+         }
+       }},
+  };
+  testing::show_active(frame);
+  for (const auto& field : fields) {
+    for (const auto& way : ways) {
+      wxTextEntry* entry = field.make(frame);
+      auto* window = dynamic_cast<wxWindow*>(entry);
+      add(window);
+      const wxString before = entry->GetValue();
+      window->SetFocus();
+      testing::settle();
+      entry->SetInsertionPointEnd();
+      const std::string what = std::string(field.what) + ", " + way.how;
+
+      // Too long: refused and told.
+      offer(huge, way.from_selection);
+      bool told = false;
+      wxTEST_DIALOG(
+          {
+            way.insert(window, window->GetConnectWidget(), huge);
+            testing::wait_until([&] { return told || entry->GetValue() != before; });
+          },
+          testing::ExpectRefusal("2,000,003", told));
+      EXPECT_EQ(entry->GetValue(), before) << what;
+      EXPECT_TRUE(entry->IsEditable()) << what;
+
+      // Fitting, up to the last byte the field edits: taken as it comes.
+      const wxString fitting = repeated("y", limit - 3);
+      offer(fitting, way.from_selection);
+      entry->SetInsertionPointEnd();
+      way.insert(window, window->GetConnectWidget(), fitting);
+      EXPECT_TRUE(testing::wait_until([&] { return entry->GetValue() != before; })) << what;
+      EXPECT_EQ(entry->GetValue(), before + fitting) << what;
+      window->Destroy();
+    }
+  }
+}
+
+// Every key that would make a line too long is refused as well; replacing a selection counts
+// what stays.
+TEST_F(TextFieldTest, AKeyAtTheLimitIsRefusedAndAPasteOverTheSelectionCountsWhatStays) {
+  const std::size_t limit = longest_editable_line(false);
+  auto* field = add(new TextField(frame, repeated("x", limit)));
+  testing::show_active(frame);
+  field->SetFocus();
+  testing::settle();
+  field->SetInsertionPointEnd();
+  bool told = false;
+  wxTEST_DIALOG(
+      {
+        wxUIActionSimulator().Char('z');
+        testing::wait_until([&] { return told; });
+      },
+      testing::ExpectRefusal("65,535", told));
+  EXPECT_EQ(field->GetValue(), repeated("x", limit));
+
+  offer(repeated("y", 1000), false);
+  field->SetSelection(0, 1000);
+  wxUIActionSimulator().Char('V', wxMOD_CONTROL);
+  EXPECT_TRUE(testing::wait_until([&] { return field->GetValue().StartsWith("y"); }));
+  EXPECT_EQ(field->GetValue(), repeated("y", 1000) + repeated("x", limit - 1000));
 }
 
 VELLUMARK_ATSPI_WINDOW(long_value_fields) {

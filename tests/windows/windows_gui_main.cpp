@@ -163,6 +163,14 @@ MsaaWindow msaa_of(const std::vector<MsaaWindow>& windows, const wxWindow* windo
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // An assertion, an expected dialog that never came among them, fails the test instead of
+  // stopping the program at a breakpoint that no one answers.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "wxWidgets assertion in " << func.utf8_string() << ": " << cond.utf8_string()
+        << (msg.empty() ? "" : " - ") << msg.utf8_string();
+  });
   wxApp::SetInstance(new vellumark::windows_testing::TestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
   // As the program does at start-up.

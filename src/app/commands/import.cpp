@@ -58,7 +58,9 @@ void MainFrame::on_import_iss(wxCommandEvent&) {
   wxFileDialog dialog(this, "Import Inno Setup script", wxEmptyString, wxEmptyString,
                       "Inno Setup script (*.iss)|*.iss", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
-  const std::string path = path_from_chooser(dialog.GetPath());
+  const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath());
+  if (!chosen) return;
+  const std::string& path = *chosen;
   try {
     auto [imported, report] = import_iss(path);
     project = std::move(imported);
@@ -84,7 +86,9 @@ void MainFrame::on_bulk_import(wxCommandEvent&) {
   wxDirDialog dialog(this, "Choose application folder");
   name_native_dialog(&dialog, "Choose application folder dialog");
   if (dialog.ShowModal() != wxID_OK) return;
-  const std::string folder = path_from_chooser(dialog.GetPath());
+  const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath());
+  if (!chosen) return;
+  const std::string& folder = *chosen;
 
   const std::vector<std::string> executables = executables_in(folder);
   project.files.push_back(FileEntry{.source = folder,

@@ -48,8 +48,9 @@ void MainFrame::on_generate(wxCommandEvent&) {
   if (dialog.ShowModal() != wxID_OK) return;
   // The dialog asked about the name as typed; a script of the name ending in ".iss" is asked
   // about again.
-  const std::optional<std::string> target =
-      save_path_with_extension(path_from_chooser(dialog.GetPath()), ".iss");
+  const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath());
+  if (!chosen) return;
+  const std::optional<std::string> target = save_path_with_extension(*chosen, ".iss");
   if (!target) return;
   // Relative paths the pages show name files beside the project file, as in a compile.
   const Project absolute = normalize_installed_run_targets(_project_with_absolute_paths());
@@ -102,9 +103,11 @@ void MainFrame::on_save_build_log(wxCommandEvent&) {
                       "Text files (*.txt)|*.txt|All files|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   name_native_dialog(&dialog, "Save build log dialog");
   if (dialog.ShowModal() != wxID_OK) return;
+  const std::optional<std::string> path = path_from_chooser(dialog.GetPath());
+  if (!path) return;
   // The name as chosen: the dialog asked about replacing exactly this file.
   try {
-    atomic_write_text(path_from_chooser(dialog.GetPath()), text, TextEncoding::Utf8);
+    atomic_write_text(*path, text, TextEncoding::Utf8);
   } catch (...) {
     message_box(wxString::FromUTF8(error_text()), "Save failed", wxOK | wxICON_ERROR);
     return;

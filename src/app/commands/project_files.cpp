@@ -3,12 +3,12 @@
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
-#include "app/app.h"
 #include "app/main_frame.h"
 #include "app/save_path.h"
 #include "app/startup_dialog.h"
 #include "model/diagnostics.h"
 #include "model/project_paths.h"
+#include "model/settings.h"
 #include "model/storage.h"
 #include "platform/host_fs.h"
 #include "platform/win_path.h"
@@ -67,27 +67,23 @@ void MainFrame::on_open(wxCommandEvent&) {
   wxFileDialog dialog(this, "Open project", wxEmptyString, wxEmptyString, PROJECT_WILDCARD,
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   name_native_dialog(&dialog, "Open project dialog");
-  if (dialog.ShowModal() == wxID_OK && _load_project_file(path_from_chooser(dialog.GetPath())))
-    speaker.say("Opened.");
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::optional<std::string> path = path_from_chooser(dialog.GetPath());
+  if (path && _load_project_file(*path)) speaker.say("Opened.");
 }
 
 void MainFrame::on_close_project(wxCommandEvent&) {
   if (!_discard()) return;
   _clear_autosave();
 
+  // The same list the start-up dialog offers at start-up, from the same rule; without a settings
+  // file the mode in use.
   std::vector<std::string> recent;
   std::string mode = interface_mode;
-  try {
-    if (config_path && path_exists(*config_path)) {
-      const nlohmann::ordered_json settings =
-          read_json(*config_path, nlohmann::ordered_json::object());
-      // The same list the start-up dialog offers at start-up, from the same rule.
-      recent = recent_projects(settings, *config_path);
-      const auto found = settings.find("mode");
-      if (found != settings.end() && found->is_string()) mode = found->get<std::string>();
-    }
-  } catch (...) {
-    log_error_with_trace("Could not read settings while closing project");
+  if (config_path) {
+    const nlohmann::ordered_json settings = read_settings(*config_path, interface_mode);
+    recent = recent_projects(settings, *config_path);
+    mode = settings_mode(settings, interface_mode);
   }
 
   project = Project();
@@ -120,7 +116,41 @@ void MainFrame::on_save(wxCommandEvent& event) {
     on_save_as(event);
     return;
   }
-  _save(*project_path);
+  if (_may_overwrite_project_file()) _save(*project_path);
+}
+
+void MainFrame::_note_project_file(const std::string& path) {
+  project_file_seen.reset();
+  try {
+    if (const auto stamp = file_stamp(path)) project_file_seen.emplace(path, *stamp);
+  } catch (...) {
+    // Unknown: the next save asks nothing, and reports what stops it.
+  }
+}
+
+bool MainFrame::_may_overwrite_project_file() {
+  if (!project_path || !project_file_seen ||
+      !WinPath::parse(project_file_seen->first).same_as(WinPath::parse(*project_path)))
+    return true;
+  std::optional<FileStamp> now;
+  try {
+    now = file_stamp(*project_path);
+  } catch (...) {
+    return true;  // the save reports what keeps it from the file
+  }
+  // Gone since: saving puts the work back, and replaces nothing.
+  if (!now || *now == project_file_seen->second) return true;
+  const std::string name = WinPath::parse(*project_path).name();
+  wxMessageDialog question(
+      nullptr,
+      wxString::FromUTF8(name + " changed on disk since you opened or last saved it, perhaps in "
+                                "another window of this program.\n\nOverwrite it with the "
+                                "project shown here? Cancel keeps your changes unsaved; Save As "
+                                "can save them under another name."),
+      "File changed on disk", wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+  // Cancel is the safe answer, and Escape gives it on every system.
+  question.SetOKLabel("&Overwrite");
+  return show_message_dialog(question, "File changed on disk") == wxID_OK;
 }
 
 void MainFrame::on_save_as(wxCommandEvent&) {
@@ -142,6 +172,7 @@ bool MainFrame::_save_project_file(const std::string& path, bool adopt_path, boo
     _write_project(path);
     if (adopt_path) {
       _adopt_project_path(path);
+      _note_project_file(path);
       _remember_recent(path);
     }
     dirty = false;

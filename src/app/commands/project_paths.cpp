@@ -68,7 +68,8 @@ void MainFrame::on_restore_backup(wxCommandEvent&) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   name_native_dialog(&dialog, "Open project backup dialog");
   if (dialog.ShowModal() != wxID_OK) return;
-  if (!_load_project_file(path_from_chooser(dialog.GetPath()), false, false)) return;
+  const std::optional<std::string> path = path_from_chooser(dialog.GetPath());
+  if (!path || !_load_project_file(*path, false, false)) return;
   // A new, untitled project: saving it asks for a name, and never replaces a file unasked.
   project_path.reset();
   dirty = true;

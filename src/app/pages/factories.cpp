@@ -107,7 +107,8 @@ void MainFrame::_browse(wxTextCtrl* ctrl, const wxString& label, const wxString&
                       wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard,
                       wxFD_OPEN);
   name_native_dialog(&dialog, "Choose " + label + " dialog");
-  if (dialog.ShowModal() == wxID_OK) ctrl->SetValue(wxString::FromUTF8(path_from_chooser(dialog.GetPath())));
+  if (dialog.ShowModal() != wxID_OK) return;
+  if (const auto path = path_from_chooser(dialog.GetPath())) ctrl->SetValue(wxString::FromUTF8(*path));
 }
 
 }  // namespace vellumark

@@ -256,8 +256,13 @@ class Program:
     def application(self):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)):
-            if app is not None and app.name == "vellumark":
-                return app
+            try:
+                # Two programs may run at once: this one is the one this object started.
+                if (app is not None and app.name == "vellumark" and self.process is not None
+                        and app.get_process_id() == self.process.pid):
+                    return app
+            except Exception:
+                pass
         return None
 
     def windows(self):
@@ -359,6 +364,16 @@ class Program:
         for key in keys:
             subprocess.check_call(["xdotool", "key", "--clearmodifiers", key])
             time.sleep(0.15)
+
+    def activate(self, title):
+        """Brings this program's window `title` to the front, as a click on it or Alt+Tab does,
+        where other programs' windows lie over it."""
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                              "--name", "^%s$" % title], capture_output=True, text=True).stdout.split()
+        check(ids, "no window %r of this program" % title)
+        subprocess.check_call(["xdotool", "windowactivate", "--sync", ids[0]])
+        wait_for("the window %r to be active" % title,
+                 lambda: self.window(title).getState().contains(pyatspi.STATE_ACTIVE))
 
     def type(self, text):
         """Types text into the focused control, as the user does."""
@@ -625,6 +640,143 @@ def a_recovery_that_fails_leaves_the_project_file_alone(desktop, program):
     program.wait_exit()
     with open(project, "rb") as after:
         check(after.read() == before, "the project file changed")
+
+
+@journey
+def a_recovery_whose_autosave_went_meanwhile_says_so_and_saving_asks_for_a_file(desktop, program):
+    """Another program's save removed the autosave while the recovery dialog was up: the window
+    says the file cannot be read, and holds no blank project under the project's name that
+    Ctrl+S would put over the real work."""
+    project = program.work("real.json")
+    program.write_json(project, {"app_name": "Real work"})
+    with open(project, "rb") as original:
+        before = original.read()
+    program.write_settings({"recent_projects": [program.windows_path(project)]})
+    autosave = program.autosave(project)
+    program.write_json(autosave, {"app_name": "Unsaved work"})
+    program.start()
+    program.window("Autosaved project recovery dialog")
+    os.remove(autosave)
+    recover_first_row(program)
+    box = program.window("Open failed")
+    check(any("No such file or directory" in text for text in program.texts(box)),
+          "the box says %r" % program.texts(box))
+    program.keys("Return")
+    program.window(MAIN_UNTITLED)
+    program.wait_spoken("Open failed.")
+    program.wait_focus("Installer categories")
+    program.keys("ctrl+s")
+    program.window("Save project dialog")
+    program.keys("Escape")
+    program.gone("Save project dialog")
+    with open(project, "rb") as after:
+        check(after.read() == before, "the project file changed")
+
+
+class ClipboardOwner:
+    """A program of its own that holds `text` on the desktop's clipboard while it runs."""
+
+    def __init__(self, desktop, text):
+        self.ready = os.path.join(desktop.runtime_dir, "clipboard-ready")
+        script = ("import gi, sys; gi.require_version('Gtk', '3.0')\n"
+                  "from gi.repository import Gtk, Gdk\n"
+                  "Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1] * int(sys.argv[2]), -1)\n"
+                  "open(sys.argv[3], 'w').close()\n"
+                  "Gtk.main()\n")
+        self.process = desktop._start(["/usr/bin/python3", "-c", script, text[0], str(len(text)),
+                                       self.ready])
+        wait_for("the clipboard's owner", lambda: os.path.exists(self.ready), 15)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        os.remove(self.ready)
+
+
+@journey
+def a_line_of_two_megabytes_pasted_into_the_notes_is_refused_and_the_field_stays_editable(
+        desktop, program):
+    program.start()
+    frame = start_blank(program)
+    program.tab_to("Project notes")
+    owner = ClipboardOwner(desktop, "x" * 2000000)
+    try:
+        program.keys("ctrl+v")
+        box = program.window("Text not inserted", 60)
+        no_unnamed(program, box)
+        check(any("2,000,000 characters long" in text for text in program.texts(box)),
+              "the box says %r" % program.texts(box))
+        program.keys("Return")
+        program.gone("Text not inserted")
+    finally:
+        owner.close()
+    program.wait_focus("Project notes")
+    program.type("Short notes")
+    notes = [stop_value(field) for field in program.find(frame, "text", "Project notes")]
+    check(notes == ["Short notes"], "the notes read %r" % [n[:40] for n in notes])
+
+
+def open_recent_project(program, title):
+    """From the start-up dialog, Enter on the first recent project."""
+    program.window("Welcome to Vellumark")
+    for _ in range(20):
+        if "Recent projects" in program.focused_names():
+            break
+        program.keys("Tab")
+    program.wait_focus("Recent projects")
+    program.keys("Return")
+    frame = program.window(title)
+    program.wait_focus("Installer categories")
+    return frame
+
+
+@journey
+def two_programs_on_one_project_the_later_save_asks_before_it_overwrites(desktop, program):
+    """Two programs edit one project with one data folder. The one that saves second is asked
+    before it puts its project over the other's save; Escape cancels and leaves the file as
+    the other saved it."""
+    project = program.work("shared.json")
+    program.write_json(project, {"app_name": "Saved once"})
+    program.write_settings({"recent_projects": [program.windows_path(project)]})
+    first = program
+    second = Program(desktop, program.home)
+    try:
+        first.start()
+        open_recent_project(first, "shared.json - Vellumark 1.0")
+        second.start()
+        open_recent_project(second, "shared.json - Vellumark 1.0")
+        second.tab_to("Application name")
+        second.keys("ctrl+a")
+        second.type("Second program's work")
+        second.keys("ctrl+s")
+        wait_for("the second program's save",
+                 lambda: json.load(open(project, encoding="utf-8"))["app_name"] == "Second program's work")
+
+        first.activate("shared.json - Vellumark 1.0")
+        first.tab_to("Application name")
+        first.keys("ctrl+a")
+        first.type("First program's work")
+        first.keys("ctrl+s")
+        box = first.window("File changed on disk")
+        no_unnamed(first, box)
+        check(any("shared.json changed on disk since you opened or last saved it" in text
+                  for text in first.texts(box)), "the question says %r" % first.texts(box))
+        buttons = sorted(b.name for b in first.find(box, "push button"))
+        check(buttons == ["Cancel", "Overwrite"], "the question offers %r" % buttons)
+        first.keys("Escape")
+        first.gone("File changed on disk")
+        with open(project, encoding="utf-8") as saved:
+            check(json.load(saved)["app_name"] == "Second program's work",
+                  "Cancel let the first program's save through")
+        first.keys("ctrl+s")
+        first.window("File changed on disk")
+        first.tab_to("Overwrite")
+        first.keys("space")
+        first.wait_spoken("Saved.")
+        with open(project, encoding="utf-8") as saved:
+            check(json.load(saved)["app_name"] == "First program's work", "Overwrite saved nothing")
+    finally:
+        second.kill()
 
 
 @journey

@@ -166,6 +166,15 @@ void pump_events(int rounds) {
   }
 }
 
+bool wait_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    pump_events(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
 void settle() {
   for (int i = 0; i < 30; ++i) {
     pump_events(1);

@@ -25,6 +25,9 @@ namespace vellumark::testing {
 /// events, idle handlers. Runs a few rounds so that events posted by handlers are seen too.
 void pump_events(int rounds = 5);
 
+/// Pumps events until `done` holds, for at most a few seconds; returns whether it held.
+bool wait_until(const std::function<bool()>& done);
+
 /// Pumps events for a while (about a third of a second), so that the display server and GTK's
 /// frame clock catch up with what the test did: layout, pointer moves, clicks.
 void settle();
