@@ -62,6 +62,7 @@ void MainFrame::_adopt_recovered_work(const std::string& autosave,
   if (project_file) _note_project_file(*project_file);
   dirty = true;
   _title();
+  _remove_abandoned_builds();
 }
 
 }  // namespace vellumark

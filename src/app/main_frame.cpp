@@ -4,6 +4,7 @@
 
 #include <wx/wizard.h>
 
+#include "checks/build_plan.h"
 #include "model/app_info.h"
 #include "model/diagnostics.h"
 #include "model/project_paths.h"
@@ -114,6 +115,7 @@ bool MainFrame::_load_project_file(const std::string& path, bool remember, bool 
     _load();
     dirty = false;
     _title();
+    if (adopt_path) _remove_abandoned_builds();
     return true;
   } catch (...) {
     project_file_seen = seen_before;
@@ -121,6 +123,15 @@ bool MainFrame::_load_project_file(const std::string& path, bool remember, bool 
     message_box(wxString::FromUTF8(error_text()), "Open failed", wxOK | wxICON_ERROR);
     speaker.say("Open failed.");
     return false;
+  }
+}
+
+void MainFrame::_remove_abandoned_builds() noexcept {
+  if (!project_path) return;
+  try {
+    remove_abandoned_build_folders(create_build_plan(project, *project_path).output_dir());
+  } catch (...) {
+    // Housekeeping: a plan that cannot be made now fails again, and is told, at the next build.
   }
 }
 

@@ -367,6 +367,9 @@ class MainFrame : public wxFrame {
   /// autosave as this window's own, which saving the work removes.
   void _adopt_recovered_work(const std::string& autosave,
                              const std::optional<std::string>& project_file);
+  /// Removes what builds of this project left in its output folder when their program was
+  /// killed (remove_abandoned_build_folders); nothing for a project without a file.
+  void _remove_abandoned_builds() noexcept;
 
   // ---- Title, unsaved-changes prompt, closing (closing.cpp) ----
   bool _discard();

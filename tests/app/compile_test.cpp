@@ -486,21 +486,26 @@ TEST_F(CompileTest, ACancelLeavesTheLastGoodSetupProgramWhateverTheMoment) {
 }
 
 // A build's own folder that its program left, killed before it could remove it, goes with the
-// next build, and with Clean, whatever the answer to its question; the folder of a build that
-// runs (another window's, say) stays.
-TEST_F(CompileTest, TheFoldersOfKilledBuildsGoWithTheNextBuildAndCleanButNeverOneInUse) {
+// next build, with Clean, whatever the answer to its question, and when the project is opened
+// again (as at the program's next start); the folder of a build that runs (another window's,
+// say) stays.
+TEST_F(CompileTest, TheFoldersOfKilledBuildsGoWithTheNextBuildCleanAndOpeningButNeverOneInUse) {
   open(good_compiler(sandbox, "compiler.sh"));
   const std::string killed = ".vellumark-build-0123456789abcdef";
   const std::string running = ".vellumark-build-fedcba9876543210";
   StagingFolder in_use(from_host(output() / running));
-  for (const bool by_clean : {false, true}) {
-    SCOPED_TRACE(by_clean ? "Clean" : "the next build");
+  compile();  // the setup program that the rounds below find in place
+  ASSERT_TRUE(build_ended());
+  for (const std::string route : {"the next build", "Clean", "opening the project"}) {
+    SCOPED_TRACE(route);
     // As a killed program leaves it: its mark held by nobody, and a setup program it wrote.
     testing::write_file(output() / killed / ".owner", "");
     testing::write_file(output() / killed / "setup.exe", "MZ left by a killed build");
-    if (by_clean) {
+    if (route == "Clean") {
       wxCommandEvent event;
       wxTEST_DIALOG(frame->on_clean_output(event), ExpectMessageBox("Clean generated files", wxNO));
+    } else if (route == "opening the project") {
+      ASSERT_TRUE(frame->_load_project_file(in_folder("app.json")));
     } else {
       compile();
       ASSERT_TRUE(build_ended());
