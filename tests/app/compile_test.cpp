@@ -804,6 +804,23 @@ TEST_F(BuildOutcomeTest, AfterEveryBuildTheFocusIsOnAControl) {
   }
 }
 
+// The error tree shows the errors of the log beside it: a build after a failed one takes the
+// earlier errors away with its log, however it ends, and a screen reader hears no error that
+// the log no longer holds.
+TEST_F(BuildOutcomeTest, TheErrorTreeHoldsTheErrorsOfTheLastBuildOnly) {
+  open(moody_compiler(sandbox));
+  for (const Outcome later : {Outcome::succeeds, Outcome::is_cancelled, Outcome::fails_quietly}) {
+    SCOPED_TRACE(static_cast<int>(later));
+    build(Outcome::fails);
+    ASSERT_EQ(frame->build_error_tree_items.size(), 2u);
+    build(later);
+    EXPECT_TRUE(frame->build_errors.empty());
+    EXPECT_TRUE(frame->build_error_tree_items.empty());
+    EXPECT_EQ(frame->build_error_tree->GetChildrenCount(frame->build_error_root), 0u);
+    EXPECT_EQ(frame->build_error_index, -1);
+  }
+}
+
 // A build changes nothing of the project, however it ends: what it writes into the build log
 // (or the error tree, or the progress label) is the program's own text, no edit. A saved project
 // stays saved, and a new one follows without a question; an edit still counts.
