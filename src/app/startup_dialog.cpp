@@ -49,10 +49,11 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
     sizer->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     return button;
   };
-  wizard_button = add_button("Guided setup wizard...", "Start guided project setup wizard");
-  new_button = add_button("Blank project", "Create blank project");
-  template_button = add_button("New from template...", "New project from template");
-  open_button = add_button("Open project...", "Open project");
+  // Each button has its letter, as the menu commands that do the same have theirs.
+  wizard_button = add_button("Guided setup &wizard...", "Start guided project setup wizard");
+  new_button = add_button("&Blank project", "Create blank project");
+  template_button = add_button("New from &template...", "New project from template");
+  open_button = add_button("&Open project...", "Open project");
   sizer->Add(new wxStaticText(panel, wxID_ANY, "Recent projects:"), 0,
              wxLEFT | wxRIGHT | wxTOP, 10);
   std::vector<wxString> items;
@@ -64,9 +65,10 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
   recent->SetMinSize(wxSize(text_cells(recent, 20, 0).x, list_rows_height(recent, 3)));
   sizer->Add(recent, 1, wxEXPAND | wxALL, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  open_recent = set_name(new wxButton(panel, wxID_ANY, "Open selected"),
+  open_recent = set_name(new wxButton(panel, wxID_ANY, "Open &selected"),
                          "Open selected recent project");
-  continue_button = set_name(new wxButton(panel, wxID_ANY, "Continue"), "Continue to main window");
+  continue_button =
+      set_name(new wxButton(panel, wxID_ANY, "&Continue"), "Continue to main window");
   row->Add(open_recent, 1, wxRIGHT, 8);
   row->Add(continue_button, 1);
   sizer->Add(row, 0, wxEXPAND | wxALL, 10);
@@ -88,6 +90,16 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
       wxCommandEvent open;
       _recent(open);
+      return;
+    }
+    event.Skip();
+  });
+  // Escape does what closing the dialog does: the dialog has no Cancel button for the toolkit
+  // to press. Closed once the key has been handled: on Windows this handler runs inside the
+  // system's keyboard hook, no place to end the dialog's loop from.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+      CallAfter([this] { Close(); });
       return;
     }
     event.Skip();

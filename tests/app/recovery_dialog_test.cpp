@@ -41,9 +41,9 @@ TEST(RecoveryDialogTest, ListsTheAutosavesWithTheFirstSelectedAndFocused) {
   }
   EXPECT_EQ(dialog.projects->GetFirstSelected(), 0);
   EXPECT_EQ(dialog.projects->GetFocusedItem(), 0);
-  EXPECT_EQ(button(dialog, wxID_OK)->GetLabel(), "Recover selected project");
+  EXPECT_EQ(button(dialog, wxID_OK)->GetLabel(), "&Recover selected project");
   EXPECT_EQ(button(dialog, wxID_OK)->GetName(), "Recover selected autosaved project");
-  EXPECT_EQ(button(dialog, wxID_CANCEL)->GetLabel(), "Do not recover");
+  EXPECT_EQ(button(dialog, wxID_CANCEL)->GetLabel(), "&Do not recover");
   EXPECT_EQ(button(dialog, wxID_CANCEL)->GetName(), "Do not recover autosaved work");
   EXPECT_EQ(dialog.selected_index, -1);
   EXPECT_FALSE(dialog.discard_requested);
