@@ -280,9 +280,14 @@ class Program:
                         find, timeout)
 
     def gone(self, name, timeout=10):
+        def still_shown(w):
+            # A window that goes while it is read is gone.
+            try:
+                return w.name == name and w.getState().contains(pyatspi.STATE_SHOWING)
+            except Exception:
+                return False
         wait_for("the window %r to close" % name,
-                 lambda: all(w.name != name or not w.getState().contains(pyatspi.STATE_SHOWING)
-                             for w in self.windows()), timeout)
+                 lambda: not any(still_shown(w) for w in self.windows()), timeout)
 
     def focus_path(self):
         """The focused objects of the active window, outermost first: a list and its focused
