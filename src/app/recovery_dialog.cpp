@@ -19,7 +19,7 @@ namespace vellumark {
 RecoveryDialog::RecoveryDialog(wxWindow* parent,
                                const std::vector<std::pair<std::string, std::string>>& entries)
     : wxDialog(parent, wxID_ANY, "Project recovery") {
-  set_name(this, "Autosaved project recovery dialog");
+  set_name(this, "Project recovery");
   mark_as_dialog(this);
   ScrolledPage* panel = dialog_content(this, "Autosaved project recovery");
   auto* instructions = new WrappingText(

@@ -124,14 +124,13 @@ void StartupDialog::_finish(const std::string& chosen_action, const std::string&
 }
 
 std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const wxString& message,
-                                                       const wxString& caption,
-                                                       const wxString& name) {
+                                                       const wxString& caption) {
   std::vector<wxString> names;
   for (const auto template_name : TEMPLATES)
     names.emplace_back(wxString::FromUTF8(std::string(template_name)));
   auto chooser = std::make_unique<wxSingleChoiceDialog>(
       parent, message, caption, static_cast<int>(names.size()), names.data());
-  set_name(chooser.get(), name);
+  set_name(chooser.get(), caption);
   // The chooser's list would be heard without a name: give it the question's words.
   wxString question = message;
   question.EndsWith(":", &question);
@@ -141,8 +140,7 @@ std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const w
 }
 
 void StartupDialog::_template(wxCommandEvent&) {
-  const auto chooser = template_chooser(this, "Choose a template:", "Project template",
-                                        "Project template selection");
+  const auto chooser = template_chooser(this, "Choose a template:", "Project template");
   if (chooser->ShowModal() == wxID_OK) {
     selected_template = std::string(TEMPLATES.at(static_cast<size_t>(chooser->GetSelection())));
     _finish("template");
@@ -152,6 +150,7 @@ void StartupDialog::_template(wxCommandEvent&) {
 void StartupDialog::_open(wxCommandEvent&) {
   wxFileDialog chooser(this, "Open project", wxEmptyString, wxEmptyString,
                        "Vellumark project (*.json)|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  name_native_dialog(&chooser, "Open project");
   if (chooser.ShowModal() == wxID_OK) _finish("open", path_from_chooser(chooser.GetPath()));
 }
 

@@ -11,6 +11,7 @@
 #include <wx/access.h>
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/control.h>
 #include <wx/dataview.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
@@ -32,6 +33,7 @@ namespace {
 // What the program decided about one window; the rest is the native control's.
 struct AccessibleFacts {
   std::optional<wxString> name;
+  std::optional<wxString> description;  ///< a note about the control (read_note_with_control)
   bool dialog = false;
 };
 
@@ -60,6 +62,10 @@ class ProgramAccessible : public Base {
   }
 
   wxAccStatus GetDescription(int child, wxString* description) override {
+    if (child == wxACC_SELF && facts.description) {
+      *description = *facts.description;
+      return wxACC_OK;
+    }
     if (child == wxACC_SELF && facts.name && described_by_name()) {
       *description = *facts.name;
       return wxACC_OK;
@@ -206,6 +212,10 @@ void mark_as_dialog(wxTopLevelWindow* window) {
   // a wxWidgets dialog is a plain window that the proxy calls a client area.
   if (!window || !window->GetHWND()) return;
   facts_of(window).dialog = true;
+}
+
+void read_note_with_control(wxWindow* note, wxWindow* control) {
+  facts_of(control).description = wxControl::RemoveMnemonics(note->GetLabel());
 }
 
 // What these mend on GTK (accessibility.h says what) is no fault of the native controls.

@@ -234,7 +234,7 @@ class ExpectTemplateChooser
  protected:
   int OnInvoked(wxSingleChoiceDialog* chooser) const override {
     EXPECT_EQ(chooser->GetTitle(), "Project template");
-    EXPECT_EQ(chooser->GetName(), "Project template selection");
+    EXPECT_EQ(chooser->GetName(), "Project template");
     EXPECT_TRUE(testing::all_focusable_widgets_named(chooser));
     wxListBox* list = nullptr;
     for (wxWindow* child : chooser->GetChildren())

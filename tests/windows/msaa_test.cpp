@@ -180,7 +180,7 @@ TEST_F(MsaaMainWindow, BuildProgressDialog) {
   show_active(dialog);
   const auto windows = read_msaa(dialog);
   EXPECT_EQ(msaa_of(windows, dialog).role, ROLE_DIALOG);
-  EXPECT_EQ(msaa_of(windows, dialog).name, "Compilation progress");
+  EXPECT_EQ(msaa_of(windows, dialog).name, "Compiling installer");
   std::vector<wxWindow*> all;
   collect_all(dialog, all);
   std::vector<wxButton*> buttons;

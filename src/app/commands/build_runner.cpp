@@ -111,10 +111,11 @@ void MainFrame::_set_build_running(bool running) {
       // Application-modal like the rest of the build state, but with Cancel, which does
       // what Escape does: a compiler or sign tool that never ends must not hold the window
       // for good.
+      const wxString title = "Compiling installer";
       auto* dialog = new wxGenericProgressDialog(
-          "Compiling installer", COMPILING_MESSAGE, 100, this,
+          title, COMPILING_MESSAGE, 100, this,
           wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_SMOOTH | wxPD_CAN_ABORT);
-      set_name(dialog, "Compilation progress");
+      set_name(dialog, title);
       build_progress_dialog = dialog;
       dialog->Pulse();
     }

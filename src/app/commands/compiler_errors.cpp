@@ -181,8 +181,8 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
   }
   const wxString text = wxString::FromUTF8(content);
   const TextView shown = make_text_view(
-      this, wxString::Format("%s: ISS line %d", position, line_number), wxSize(900, 650),
-      "Compiler error source", text, SCRIPT_VIEW_STYLE, "Generated ISS at compiler error", message,
+      this, wxString::Format("%s: ISS line %d", position, line_number), wxSize(900, 650), text,
+      SCRIPT_VIEW_STYLE, "Generated ISS at compiler error", message,
       "Compiler error message");
   wxTextCtrl* view = shown.text;
   wxDialog* dialog = shown.dialog;
@@ -203,8 +203,7 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
   // Once the dialog has its size the view can scroll the line into sight.
   dialog->CallAfter([view, start] { view->ShowPosition(start); });
   view->SetFocus();
-  dialog->ShowModal();
-  dialog->Destroy();
+  show_text_view(shown);
   speaker.say(position.utf8_string());
 }
 

@@ -44,7 +44,7 @@ void MainFrame::on_generate(wxCommandEvent&) {
   if (!on_validate()) return;
   wxFileDialog dialog(this, "Generate ISS", wxEmptyString, "installer.iss",
                       "Inno Setup script (*.iss)|*.iss", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  name_native_dialog(&dialog, "Generate ISS dialog");
+  name_native_dialog(&dialog, "Generate ISS");
   if (dialog.ShowModal() != wxID_OK) return;
   // The dialog asked about the name as typed; a script of the name ending in ".iss" is asked
   // about again.
@@ -99,7 +99,7 @@ void MainFrame::on_save_build_log(wxCommandEvent&) {
   }
   wxFileDialog dialog(this, "Save build log", wxEmptyString, wxEmptyString,
                       "Text files (*.txt)|*.txt|All files|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  name_native_dialog(&dialog, "Save build log dialog");
+  name_native_dialog(&dialog, "Save build log");
   if (dialog.ShowModal() != wxID_OK) return;
   // The name as chosen: the dialog asked about replacing exactly this file.
   try {
