@@ -92,10 +92,9 @@ void MainFrame::show_context_help() {
   }
   const std::string message =
       text ? *text : (name.empty() ? "Control" : name) + ". No additional help is available yet.";
-  wxMessageDialog dialog(this, wxString::FromUTF8(message),
-                         wxString::FromUTF8("Help: " + (name.empty() ? "current control" : name)),
-                         wxOK | wxICON_INFORMATION);
-  show_message_dialog(dialog, "Context help dialog");
+  message_box(wxString::FromUTF8(message),
+              wxString::FromUTF8("Help: " + (name.empty() ? "current control" : name)),
+              wxOK | wxICON_INFORMATION, this);
   if (focused && !focused->IsBeingDeleted()) focused->CallAfter([focused] { focused->SetFocus(); });
 }
 

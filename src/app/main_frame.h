@@ -526,6 +526,9 @@ class MainFrame : public wxFrame {
   // ---- Compiler-error list and navigation (commands/compiler_errors.cpp) ----
   /// Parses the whole build log again into `build_errors` and rebuilds the error tree.
   void _refresh_build_errors();
+  /// The same with the errors of `log`, a build log's text: none for an empty one, as after a
+  /// build that did not fail.
+  void _show_build_errors(const std::string& log);
   /// The tree's selection: the selected error becomes the current one, told in the status bar.
   void on_build_error_selected(wxTreeEvent& event);
   /// Enter or a double click on an error opens it.

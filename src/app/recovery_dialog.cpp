@@ -19,7 +19,7 @@ namespace vellumark {
 RecoveryDialog::RecoveryDialog(wxWindow* parent,
                                const std::vector<std::pair<std::string, std::string>>& entries)
     : wxDialog(parent, wxID_ANY, "Project recovery") {
-  set_name(this, "Autosaved project recovery dialog");
+  set_name(this, "Project recovery");
   mark_as_dialog(this);
   ScrolledPage* panel = dialog_content(this, "Autosaved project recovery");
   auto* instructions = new WrappingText(
@@ -35,9 +35,9 @@ RecoveryDialog::RecoveryDialog(wxWindow* parent,
   projects->InsertColumn(1, "Autosave file", wxLIST_FORMAT_LEFT, scaled_to_text(projects, 390));
   // A few rows whatever the room; the columns scroll sideways inside the list.
   projects->SetMinSize(wxSize(text_cells(projects, 20, 0).x, list_rows_height(projects, 3)));
-  auto* recover = set_name(new wxButton(panel, wxID_OK, "Recover selected project"),
+  auto* recover = set_name(new wxButton(panel, wxID_OK, "&Recover selected project"),
                            "Recover selected autosaved project");
-  auto* skip = set_name(new wxButton(panel, wxID_CANCEL, "Do not recover"),
+  auto* skip = set_name(new wxButton(panel, wxID_CANCEL, "&Do not recover"),
                         "Do not recover autosaved work");
 
   int widest_path = 0;

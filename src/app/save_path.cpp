@@ -33,7 +33,7 @@ std::optional<std::string> ask_save_path(wxWindow* parent, const wxString& title
                                          const wxString& wildcard, std::string_view extension) {
   wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, wildcard,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  name_native_dialog(&dialog, title + " dialog");
+  name_native_dialog(&dialog, title);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath());
   if (!chosen) return std::nullopt;

@@ -25,7 +25,7 @@ std::string with_extension(const std::string& path, std::string_view extension);
 std::optional<std::string> save_path_with_extension(const std::string& chosen,
                                                     std::string_view extension);
 
-/// Asks for the file to save to: a save dialog titled `title`, heard as `title` + " dialog",
+/// Asks for the file to save to: a save dialog titled and heard as `title`,
 /// filtered by `wildcard`, with no preset folder or name, that asks before replacing a file;
 /// then save_path_with_extension of the chosen path. None when either question is declined.
 std::optional<std::string> ask_save_path(wxWindow* parent, const wxString& title,

@@ -50,10 +50,11 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
     sizer->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     return button;
   };
-  wizard_button = add_button("Guided setup wizard...", "Start guided project setup wizard");
-  new_button = add_button("Blank project", "Create blank project");
-  template_button = add_button("New from template...", "New project from template");
-  open_button = add_button("Open project...", "Open project");
+  // Each button has its letter, as the menu commands that do the same have theirs.
+  wizard_button = add_button("Guided setup &wizard...", "Start guided project setup wizard");
+  new_button = add_button("&Blank project", "Create blank project");
+  template_button = add_button("New from &template...", "New project from template");
+  open_button = add_button("&Open project...", "Open project");
   sizer->Add(new wxStaticText(panel, wxID_ANY, "Recent projects:"), 0,
              wxLEFT | wxRIGHT | wxTOP, 10);
   std::vector<wxString> items;
@@ -65,9 +66,10 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
   recent->SetMinSize(wxSize(text_cells(recent, 20, 0).x, list_rows_height(recent, 3)));
   sizer->Add(recent, 1, wxEXPAND | wxALL, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  open_recent = set_name(new wxButton(panel, wxID_ANY, "Open selected"),
+  open_recent = set_name(new wxButton(panel, wxID_ANY, "Open &selected"),
                          "Open selected recent project");
-  continue_button = set_name(new wxButton(panel, wxID_ANY, "Continue"), "Continue to main window");
+  continue_button =
+      set_name(new wxButton(panel, wxID_ANY, "&Continue"), "Continue to main window");
   row->Add(open_recent, 1, wxRIGHT, 8);
   row->Add(continue_button, 1);
   sizer->Add(row, 0, wxEXPAND | wxALL, 10);
@@ -93,6 +95,16 @@ StartupDialog::StartupDialog(wxWindow* parent, const std::vector<std::string>& r
     }
     event.Skip();
   });
+  // Escape does what closing the dialog does: the dialog has no Cancel button for the toolkit
+  // to press. Closed once the key has been handled: on Windows this handler runs inside the
+  // system's keyboard hook, no place to end the dialog's loop from.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+      CallAfter([this] { Close(); });
+      return;
+    }
+    event.Skip();
+  });
   // A list reached without a selection selects its first row, which Windows' list box leaves
   // unselected: the row is heard as selected, and Enter opens it.
   recent->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
@@ -113,14 +125,13 @@ void StartupDialog::_finish(const std::string& chosen_action, const std::string&
 }
 
 std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const wxString& message,
-                                                       const wxString& caption,
-                                                       const wxString& name) {
+                                                       const wxString& caption) {
   std::vector<wxString> names;
   for (const auto template_name : TEMPLATES)
     names.emplace_back(wxString::FromUTF8(std::string(template_name)));
   auto chooser = std::make_unique<wxSingleChoiceDialog>(
       parent, message, caption, static_cast<int>(names.size()), names.data());
-  set_name(chooser.get(), name);
+  set_name(chooser.get(), caption);
   // The chooser's list would be heard without a name: give it the question's words.
   wxString question = message;
   question.EndsWith(":", &question);
@@ -130,8 +141,7 @@ std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const w
 }
 
 void StartupDialog::_template(wxCommandEvent&) {
-  const auto chooser = template_chooser(this, "Choose a template:", "Project template",
-                                        "Project template selection");
+  const auto chooser = template_chooser(this, "Choose a template:", "Project template");
   if (chooser->ShowModal() == wxID_OK) {
     selected_template = std::string(TEMPLATES.at(static_cast<size_t>(chooser->GetSelection())));
     _finish("template");
@@ -141,6 +151,7 @@ void StartupDialog::_template(wxCommandEvent&) {
 void StartupDialog::_open(wxCommandEvent&) {
   wxFileDialog chooser(this, "Open project", wxEmptyString, wxEmptyString,
                        "Vellumark project (*.json)|*.json", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  name_native_dialog(&chooser, "Open project");
   if (chooser.ShowModal() != wxID_OK) return;
   if (const auto path = path_from_chooser(chooser.GetPath(), this)) _finish("open", *path);
 }

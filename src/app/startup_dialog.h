@@ -16,11 +16,10 @@ class wxSingleChoiceDialog;
 
 namespace vellumark {
 
-/// A chooser of the templates (TEMPLATES, in order) asking `message`, titled `caption`, heard as
-/// `name`; its list is heard by the message's words. Its GetSelection is the chosen index.
+/// A chooser of the templates (TEMPLATES, in order) asking `message`, titled and heard as
+/// `caption`; its list is heard by the message's words. Its GetSelection is the chosen index.
 std::unique_ptr<wxSingleChoiceDialog> template_chooser(wxWindow* parent, const wxString& message,
-                                                       const wxString& caption,
-                                                       const wxString& name);
+                                                       const wxString& caption);
 
 class StartupDialog : public wxDialog {
  public:

@@ -12,10 +12,10 @@
 namespace vellumark {
 
 TextView make_text_view(wxWindow* parent, const wxString& title, const wxSize& size,
-                        const wxString& dialog_name, const wxString& text, long text_style,
+                        const wxString& text, long text_style,
                         const wxString& text_name, const wxString& message,
                         const wxString& message_name) {
-  auto* dialog = set_name(new wxDialog(parent, wxID_ANY, title), dialog_name);
+  auto* dialog = set_name(new wxDialog(parent, wxID_ANY, title), title);
   mark_as_dialog(dialog);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   if (!message.empty())
@@ -31,6 +31,11 @@ TextView make_text_view(wxWindow* parent, const wxString& title, const wxSize& s
   fit_dialog_to(dialog, scaled_to_text(dialog, size));
   ensure_accessible_names(dialog);
   return {dialog, control};
+}
+
+void show_text_view(const TextView& view) {
+  view.dialog->ShowModal();
+  delete view.dialog;
 }
 
 }  // namespace vellumark

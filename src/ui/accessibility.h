@@ -67,6 +67,12 @@ Window* set_name(Window* control, const wxString& name) {
 /// with that panel, by its text, and by no panel around it. Nothing to do on Windows.
 void read_note_with_its_panel(wxWindow* note);
 
+/// Makes `note`, a static text that tells about `control` (a hint beside a field), heard with
+/// that control as its description whenever the control gets the focus, and with no panel or
+/// dialog around it: a panel already read with a note of its own would read this one too, and
+/// the dialog around it again.
+void read_note_with_control(wxWindow* note, wxWindow* control);
+
 /// Has the first item of a popup menu selected as it opens, as a menu opened from the keyboard
 /// has it: the screen reader then says that item, not a bare "menu". Nothing to do on Windows.
 void select_first_item_when_shown(wxMenu* menu);

@@ -224,6 +224,16 @@ void name_control(wxWindow* control, const wxString& name) {
   // unchecked (for a keyboard shortcut) and crashes on an empty one.
   for (AtkObject* accessible : naming.named)
     set_relation(accessible, ATK_RELATION_LABELLED_BY, accessible);
+  // A radio box is heard by the question its frame shows and by its name: the frame's text
+  // labels the box. Related to nothing, the text would be read with the box and again with
+  // every panel around it.
+  if (naming.keep_option_names && GTK_IS_FRAME(top))
+    if (GtkWidget* question = gtk_frame_get_label_widget(GTK_FRAME(top))) {
+      AtkObject* box = gtk_widget_get_accessible(top);
+      AtkObject* text = gtk_widget_get_accessible(question);
+      set_relation(text, ATK_RELATION_LABEL_FOR, box);
+      set_relation(box, ATK_RELATION_LABELLED_BY, text);
+    }
   relate_texts_before(control, gtk_widget_get_accessible(connect ? connect : top));
 }
 
@@ -258,6 +268,23 @@ void read_note_with_its_panel(wxWindow* note) {
   AtkObject* holder = gtk_widget_get_accessible(panel->GetHandle());
   set_relation(text, ATK_RELATION_LABEL_FOR, holder);
   set_relation(holder, ATK_RELATION_LABELLED_BY, text);
+}
+
+void read_note_with_control(wxWindow* note, wxWindow* control) {
+  GtkWidget* label = note->GetHandle();
+  if (!label || !GTK_IS_LABEL(label)) return;
+  g_object_set_data(G_OBJECT(label), PANEL_NOTE_KEY, GINT_TO_POINTER(1));  // kept related
+  AtkObject* text = gtk_widget_get_accessible(label);
+  const gchar* said = gtk_label_get_text(GTK_LABEL(label));
+  // The control's widget and the one inside it that takes the focus (a multi-line field's text
+  // view), as they are named.
+  for (GtkWidget* widget : {control->GetHandle(), control->GetConnectWidget()}) {
+    if (!widget) continue;
+    AtkObject* described = gtk_widget_get_accessible(widget);
+    atk_object_set_description(described, said);
+    set_relation(described, ATK_RELATION_DESCRIBED_BY, text);
+    set_relation(text, ATK_RELATION_DESCRIPTION_FOR, described);
+  }
 }
 
 namespace {

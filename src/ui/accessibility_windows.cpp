@@ -11,6 +11,7 @@
 #include <wx/access.h>
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/control.h>
 #include <wx/dataview.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
@@ -20,10 +21,14 @@
 #include <wx/weakref.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <initguid.h>  // defines the IIDs and CLSIDs of oleacc.h here instead of importing them
 #include <oleacc.h>
+#include <oleidl.h>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace vellumark {
 
@@ -32,6 +37,7 @@ namespace {
 // What the program decided about one window; the rest is the native control's.
 struct AccessibleFacts {
   std::optional<wxString> name;
+  std::optional<wxString> description;  ///< a note about the control (read_note_with_control)
   bool dialog = false;
 };
 
@@ -60,6 +66,10 @@ class ProgramAccessible : public Base {
   }
 
   wxAccStatus GetDescription(int child, wxString* description) override {
+    if (child == wxACC_SELF && facts.description) {
+      *description = *facts.description;
+      return wxACC_OK;
+    }
     if (child == wxACC_SELF && facts.name && described_by_name()) {
       *description = *facts.name;
       return wxACC_OK;
@@ -101,20 +111,167 @@ AccessibleFacts& facts_of(wxWindow* window) {
   return accessible->facts;
 }
 
+// The accessible object of an edit control that wxWidgets gives none (the field inside an
+// editable combo box): the system's standard object for it, answering every question itself but
+// the name.
+class NamedField final : public IAccessible, public IOleWindow {
+ public:
+  NamedField(IAccessible* standard, std::wstring name)
+      : standard_(standard), name_(std::move(name)) {}
+  NamedField(const NamedField&) = delete;
+  NamedField& operator=(const NamedField&) = delete;
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible)
+      *object = static_cast<IAccessible*>(this);
+    else if (iid == IID_IOleWindow)
+      *object = static_cast<IOleWindow*>(this);
+    else
+      return standard_->QueryInterface(iid, object);  // its children's enumeration, for one
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // IOleWindow: the window a screen reader asks for (WindowFromAccessibleObject)
+  STDMETHODIMP GetWindow(HWND* window) override {
+    IOleWindow* ole = nullptr;
+    if (FAILED(standard_->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&ole))))
+      return E_FAIL;
+    const HRESULT result = ole->GetWindow(window);
+    ole->Release();
+    return result;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+  // IDispatch
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override { return standard_->GetTypeInfoCount(count); }
+  STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+    return standard_->GetTypeInfo(index, locale, info);
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
+                             DISPID* ids) override {
+    return standard_->GetIDsOfNames(iid, names, count, locale, ids);
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                      VARIANT* result, EXCEPINFO* exception, UINT* wrong) override {
+    return standard_->Invoke(id, iid, locale, flags, params, result, exception, wrong);
+  }
+
+  // IAccessible: the name of the field itself is ours.
+  STDMETHODIMP get_accName(VARIANT child, BSTR* name) override {
+    if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) return standard_->get_accName(child, name);
+    if (!name) return E_POINTER;
+    *name = ::SysAllocString(name_.c_str());
+    return *name ? S_OK : E_OUTOFMEMORY;
+  }
+  STDMETHODIMP get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
+  STDMETHODIMP get_accChildCount(long* count) override { return standard_->get_accChildCount(count); }
+  STDMETHODIMP get_accChild(VARIANT child, IDispatch** result) override {
+    return standard_->get_accChild(child, result);
+  }
+  STDMETHODIMP get_accValue(VARIANT child, BSTR* value) override {
+    return standard_->get_accValue(child, value);
+  }
+  STDMETHODIMP get_accDescription(VARIANT child, BSTR* text) override {
+    return standard_->get_accDescription(child, text);
+  }
+  STDMETHODIMP get_accRole(VARIANT child, VARIANT* role) override {
+    return standard_->get_accRole(child, role);
+  }
+  STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override {
+    return standard_->get_accState(child, state);
+  }
+  STDMETHODIMP get_accHelp(VARIANT child, BSTR* help) override {
+    return standard_->get_accHelp(child, help);
+  }
+  STDMETHODIMP get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
+    return standard_->get_accHelpTopic(file, child, topic);
+  }
+  STDMETHODIMP get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+    return standard_->get_accKeyboardShortcut(child, shortcut);
+  }
+  STDMETHODIMP get_accFocus(VARIANT* focus) override { return standard_->get_accFocus(focus); }
+  STDMETHODIMP get_accSelection(VARIANT* selection) override {
+    return standard_->get_accSelection(selection);
+  }
+  STDMETHODIMP get_accDefaultAction(VARIANT child, BSTR* action) override {
+    return standard_->get_accDefaultAction(child, action);
+  }
+  STDMETHODIMP accSelect(long flags, VARIANT child) override {
+    return standard_->accSelect(flags, child);
+  }
+  STDMETHODIMP accLocation(long* left, long* top, long* width, long* height,
+                           VARIANT child) override {
+    return standard_->accLocation(left, top, width, height, child);
+  }
+  STDMETHODIMP accNavigate(long direction, VARIANT start, VARIANT* end) override {
+    return standard_->accNavigate(direction, start, end);
+  }
+  STDMETHODIMP accHitTest(long x, long y, VARIANT* child) override {
+    return standard_->accHitTest(x, y, child);
+  }
+  STDMETHODIMP accDoDefaultAction(VARIANT child) override {
+    return standard_->accDoDefaultAction(child);
+  }
+  STDMETHODIMP put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP put_accValue(VARIANT child, BSTR value) override {
+    return standard_->put_accValue(child, value);
+  }
+
+ private:
+  ~NamedField() { standard_->Release(); }
+
+  IAccessible* standard_;
+  std::wstring name_;
+  ULONG references_ = 1;
+};
+
+// The names of the fields given one, by window.
+std::unordered_map<HWND, std::wstring> field_names;
+
+// Answers a screen reader's question for the field's accessible object (WM_GETOBJECT) with a
+// NamedField; everything else goes on to the field's own handling.
+LRESULT CALLBACK answer_for_field(HWND field, UINT message, WPARAM wparam, LPARAM lparam,
+                                  UINT_PTR id, DWORD_PTR) {
+  const auto name = field_names.find(field);
+  if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == OBJID_CLIENT &&
+      name != field_names.end()) {
+    IAccessible* standard = nullptr;
+    if (SUCCEEDED(::CreateStdAccessibleObject(field, OBJID_CLIENT, IID_IAccessible,
+                                              reinterpret_cast<void**>(&standard)))) {
+      auto* answer = new NamedField(standard, name->second);
+      const LRESULT result =
+          ::LresultFromObject(IID_IAccessible, wparam, static_cast<IAccessible*>(answer));
+      answer->Release();  // the result holds its own reference
+      return result;
+    }
+  } else if (message == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(field, answer_for_field, id);
+    field_names.erase(field);
+  }
+  return ::DefSubclassProc(field, message, wparam, lparam);
+}
+
 // The keyboard focus of an editable combo box is in the edit control inside it, a window of the
-// system's own that wxWidgets gives no accessible object: the system's proxy is told its name.
+// system's own that wxWidgets gives no accessible object, and that the system's proxy names after
+// nothing: it is given the combo box's name.
 void name_combo_field(wxWindow* control, const wxString& name) {
   auto* combo = wxDynamicCast(control, wxComboBox);
   if (!combo) return;
   HWND field = ::FindWindowExW(static_cast<HWND>(combo->GetHWND()), nullptr, L"Edit", nullptr);
   if (!field) return;
-  IAccPropServices* services = nullptr;
-  if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IAccPropServices, reinterpret_cast<void**>(&services))))
-    return;  // an older system: the proxy names the field after the combo box's label
-  const std::wstring text = name.ToStdWstring();
-  services->SetHwndPropStr(field, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, text.c_str());
-  services->Release();
+  const bool answered = field_names.count(field) > 0;
+  field_names[field] = name.ToStdWstring();
+  if (!answered && !::SetWindowSubclass(field, answer_for_field, 1, 0)) field_names.erase(field);
 }
 
 }  // namespace
@@ -206,6 +363,10 @@ void mark_as_dialog(wxTopLevelWindow* window) {
   // a wxWidgets dialog is a plain window that the proxy calls a client area.
   if (!window || !window->GetHWND()) return;
   facts_of(window).dialog = true;
+}
+
+void read_note_with_control(wxWindow* note, wxWindow* control) {
+  facts_of(control).description = wxControl::RemoveMnemonics(note->GetLabel());
 }
 
 // What these mend on GTK (accessibility.h says what) is no fault of the native controls.

@@ -4,7 +4,6 @@
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -327,7 +326,7 @@ DataclassDialogBase::DataclassDialogBase(
       multi_choices(std::move(multi_choices)),
       _record_name(record_name),
       _fields(fields) {
-  set_name(this, title + " dialog");
+  set_name(this, title);
   mark_as_dialog(this);
 
   ScrolledPage* area = dialog_content(this, title + " fields");
@@ -338,6 +337,8 @@ DataclassDialogBase::DataclassDialogBase(
   if (shortcut) {
     auto* note = set_name(new WrappingText(_area, SHORTCUT_EXPLANATION),
                           "Shortcut dialog explanation");
+    // Read once, with the fields the focus enters, not again with the dialog around them.
+    read_note_with_its_panel(note);
     _area_sizer->Add(note, 0, wxEXPAND | wxALL, 7);
   }
   for (const auto& field : _fields) {
@@ -345,6 +346,7 @@ DataclassDialogBase::DataclassDialogBase(
     if (shortcut && field.name == "parameters") {
       auto* hint = set_name(new WrappingText(_area, SHORTCUT_ARGUMENTS_HINT),
                             "Shortcut command-line arguments help");
+      read_note_with_control(hint, _controls.back().second);
       _area_sizer->Add(hint, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 14);
     }
   }
@@ -447,7 +449,7 @@ void DataclassDialogBase::_browse(wxWindow* control, const wxString& label,
   std::string chosen;
   if (mode == "dir") {
     wxDirDialog chooser(this, message, wxString(), wxDD_DEFAULT_STYLE);
-    set_name(&chooser, message + " dialog");
+    set_name(&chooser, message);
     if (chooser.ShowModal() != wxID_OK) return;
     const std::optional<std::string> folder = path_from_chooser(chooser.GetPath(), this);
     if (!folder) return;
@@ -455,7 +457,7 @@ void DataclassDialogBase::_browse(wxWindow* control, const wxString& label,
   } else {
     wxFileDialog chooser(this, message, wxString(), wxString(),
                          wxASCII_STR(wxFileSelectorDefaultWildcardStr), wxFD_OPEN);
-    set_name(&chooser, message + " dialog");
+    set_name(&chooser, message);
     if (chooser.ShowModal() != wxID_OK) return;
     const std::optional<std::string> file = path_from_chooser(chooser.GetPath(), this);
     if (!file) return;
@@ -514,7 +516,7 @@ ScriptDefineDialog::ScriptDefineDialog(wxWindow* parent, const std::string& scop
                                        const std::string& name_text,
                                        const std::string& value_text)
     : wxDialog(parent, wxID_ANY, "Script constant") {
-  set_name(this, "Script constant dialog");
+  set_name(this, "Script constant");
   mark_as_dialog(this);
   ScrolledPage* panel = dialog_content(this, wxEmptyString);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -685,11 +687,11 @@ bool ScriptDefinesEditor::_ask(ParsedDefine& define) {
   if (dialog.ShowModal() != wxID_OK) return false;
   const ParsedDefine chosen = dialog.get_value();
   if (chosen.name.empty()) {
-    wxMessageBox("Enter a constant name.", "Script constant", wxOK | wxICON_WARNING, this);
+    message_box("Enter a constant name.", "Script constant", wxOK | wxICON_WARNING, this);
     return false;
   }
   if (!is_constant_name(chosen.name)) {
-    wxMessageBox(
+    message_box(
         "A constant name starts with a letter or an underscore, followed by letters, digits "
         "or underscores, and is not public, protected or private.",
         "Script constant", wxOK | wxICON_WARNING, this);
@@ -712,7 +714,7 @@ void ScriptDefinesEditor::_on_edit() {
   if (row < 0 || row >= static_cast<long>(_entries.size())) return;
   DefineEntry& entry = _entries[static_cast<std::size_t>(row)];
   if (std::holds_alternative<RawDefineLine>(entry)) {
-    wxMessageBox(
+    message_box(
         "This is an unstructured preserved line. Remove it and add a structured constant if "
         "you want to replace it.",
         "Preserved line", wxOK | wxICON_INFORMATION, this);

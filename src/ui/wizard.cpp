@@ -5,7 +5,6 @@
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -61,10 +60,13 @@ std::string first_program_in(const std::string& folder) {
   return base.join(*std::min_element(programs.begin(), programs.end(), by_folded_name)).str();
 }
 
-std::string yes_no(const wxCheckBox* box) { return box->GetValue() ? "Yes" : "No"; }
+std::string yes_no(bool value) { return value ? "Yes" : "No"; }
 
-void show_required(const wxString& message) {
-  wxMessageBox(message, "Required information", wxOK | wxICON_WARNING, nullptr);
+// The version a project gets when none is given.
+const std::string DEFAULT_VERSION = "1.0.0";
+
+void show_required(wxWindow* wizard, const wxString& message) {
+  message_box(message, "Required information", wxOK | wxICON_WARNING, wizard);
 }
 
 }  // namespace
@@ -72,8 +74,10 @@ void show_required(const wxString& message) {
 ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
     : FittedWizard(parent, "Guided project setup"),
       project(given ? std::move(given) : std::make_shared<Project>()) {
-  named(this, "Guided project setup wizard");
+  named(this, "Guided project setup");
   mark_as_dialog(this);
+  // The buttons in the order they stand, Back, Next, Cancel: the toolkit makes Next first.
+  FindWindow(wxID_BACKWARD)->MoveBeforeInTabOrder(FindWindow(wxID_FORWARD));
 
   static const char* const PAGE_NAMES[] = {"Application details", "Application files",
                                            "Installation choices", "Shortcuts and launch",
@@ -96,6 +100,18 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &ProjectWizard::_changing, this);
   Bind(wxEVT_WIZARD_PAGE_CHANGED, &ProjectWizard::_changed, this);
   Bind(wxEVT_WIZARD_FINISHED, &ProjectWizard::_finished, this);
+  // The installation folder shown follows the name and the scope until it is given otherwise,
+  // as the folder a finished wizard makes does.
+  _followed_folder = trimmed(install_folder) == UNCHANGED_DEFAULT_DIR ? UNCHANGED_DEFAULT_DIR
+                                                                       : std::string();
+  app_name->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+    _follow_answers();
+    event.Skip();
+  });
+  scope->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& event) {
+    _follow_answers();
+    event.Skip();
+  });
   // The review text is made as the page before the review opens and follows every answer from
   // then on, so that it is whole when the review page opens: made only then, its change would
   // reach a screen reader together with the focus, which would go unheard.
@@ -109,7 +125,6 @@ ProjectWizard::ProjectWizard(wxWindow* parent, std::shared_ptr<Project> given)
   Bind(wxEVT_CHOICE, follow);
 
   ensure_accessible_names(this);
-  CallAfter(&ProjectWizard::_remove_button_mnemonics);
 }
 
 wxTextCtrl* ProjectWizard::_text(wxWindow* page, wxSizer* sizer, const std::string& label,
@@ -123,8 +138,11 @@ wxTextCtrl* ProjectWizard::_text(wxWindow* page, wxSizer* sizer, const std::stri
 }
 
 namespace {
+// The step is heard with its page as the focus enters it, and with nothing around it.
 void add_step(wxWindow* page, wxSizer* sizer, const char* text) {
-  sizer->Add(new wxStaticText(page, wxID_ANY, text), 0, wxALL, 8);
+  auto* step = new wxStaticText(page, wxID_ANY, text);
+  read_note_with_its_panel(step);
+  sizer->Add(step, 0, wxALL, 8);
 }
 }  // namespace
 
@@ -206,23 +224,30 @@ void ProjectWizard::_review_page(wxWizardPageSimple* page) {
   sizer->Add(summary, 1, wxEXPAND | wxALL, 8);
   page->SetSizer(sizer);
   // A multi-line field keeps Enter for itself, and a read-only one has no use for it: Enter in
-  // the review, where the last page opens, presses the page's default button, Finish.
+  // the review, where the last page opens, presses the page's default button, Finish. Pressed
+  // once the key has been handled, as a click or Space presses it: on Windows this handler runs
+  // inside the system's keyboard hook, where the closing message's own loop would take the
+  // message that ends the wizard's, and the wizard would wait, hidden, for another.
   summary->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    auto* finish = dynamic_cast<wxButton*>(GetDefaultItem());
-    if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers() || !finish) {
+    if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers() ||
+        !dynamic_cast<wxButton*>(GetDefaultItem())) {
       event.Skip();
       return;
     }
-    wxCommandEvent press(wxEVT_BUTTON, finish->GetId());
-    press.SetEventObject(finish);
-    finish->ProcessWindowEvent(press);
+    CallAfter([this] {
+      auto* finish = dynamic_cast<wxButton*>(GetDefaultItem());
+      if (!finish || !IsModal()) return;
+      wxCommandEvent press(wxEVT_BUTTON, finish->GetId());
+      press.SetEventObject(finish);
+      finish->ProcessWindowEvent(press);
+    });
   });
 }
 
 void ProjectWizard::_browse_folder(wxCommandEvent&) {
   wxDirDialog dialog(this, "Choose application folder");
-  named(&dialog, "Choose application folder dialog");
+  named(&dialog, "Choose application folder");
   if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath(), this);
   if (!chosen) return;
@@ -236,7 +261,7 @@ void ProjectWizard::_browse_folder(wxCommandEvent&) {
 void ProjectWizard::_browse_exe(wxCommandEvent&) {
   wxFileDialog dialog(this, "Choose main executable", "", "",
                       "Programs (*.exe)|*.exe|All files|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  named(&dialog, "Choose main executable dialog");
+  named(&dialog, "Choose main executable");
   if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath(), this);
   if (!chosen) return;
@@ -249,13 +274,13 @@ void ProjectWizard::_browse_exe(wxCommandEvent&) {
 void ProjectWizard::_changing(wxWizardEvent& event) {
   if (event.GetDirection()) {
     if (event.GetPage() == pages[0] && trimmed(app_name).empty()) {
-      show_required("Enter an application name.");
+      show_required(this, "Enter an application name.");
       event.Veto();
       app_name->SetFocus();
       return;
     }
     if (event.GetPage() == pages[1] && trimmed(source_folder).empty()) {
-      show_required("Choose the application folder.");
+      show_required(this, "Choose the application folder.");
       event.Veto();
       source_folder->SetFocus();
       return;
@@ -264,24 +289,51 @@ void ProjectWizard::_changing(wxWizardEvent& event) {
   event.Skip();
 }
 
+std::string ProjectWizard::_folder_for_answers() const {
+  return (scope->GetSelection() == 1 ? "{localappdata}\\Programs\\" : "{autopf}\\") +
+         trimmed(app_name);
+}
+
+std::string ProjectWizard::_installation_folder() const {
+  const std::string folder = trimmed(install_folder);
+  const bool left_alone =
+      folder == UNCHANGED_DEFAULT_DIR || (!_followed_folder.empty() && folder == _followed_folder);
+  return left_alone ? _folder_for_answers() : folder;
+}
+
+void ProjectWizard::_follow_answers() {
+  if (_followed_folder.empty() || trimmed(install_folder) != _followed_folder) {
+    // Given otherwise by the user (or by the project the wizard started from): kept.
+    _followed_folder.clear();
+    return;
+  }
+  _followed_folder = _folder_for_answers();
+  install_folder->ChangeValue(wx(_followed_folder));
+}
+
+// What Finish makes of the answers, in the words of the pages: the values as build_project
+// takes them.
 std::string ProjectWizard::_review_text() const {
-  const auto or_else = [](const wxTextCtrl* field, const char* fallback) {
-    const std::string text = utf8(field->GetValue());
-    return text.empty() ? std::string(fallback) : text;
+  const auto or_else = [](const wxTextCtrl* field, const std::string& fallback) {
+    const std::string text = trimmed(field);
+    return text.empty() ? fallback : text;
   };
+  const bool shortcut = start_menu->GetValue() && !trimmed(main_exe).empty();
   return join(
       {
-          "Application: " + utf8(app_name->GetValue()),
-          "Version: " + utf8(version->GetValue()),
+          "Application: " + trimmed(app_name),
+          "Version: " + or_else(version, DEFAULT_VERSION),
           "Publisher: " + or_else(publisher, "Not specified"),
-          "Application folder: " + utf8(source_folder->GetValue()),
+          "Application folder: " + trimmed(source_folder),
           "Main executable: " + or_else(main_exe, "Not selected"),
           "Installation scope: " + utf8(scope->GetString(scope->GetSelection())),
           "Architecture: " + utf8(architecture->GetString(architecture->GetSelection())),
-          "Installation folder: " + utf8(install_folder->GetValue()),
-          "Start menu shortcut: " + yes_no(start_menu),
-          "Desktop shortcut option: " + yes_no(desktop),
-          "Launch option: " + yes_no(launch),
+          "Installation folder: " + _installation_folder(),
+          "Start menu shortcut: " +
+              (shortcut || !start_menu->GetValue() ? yes_no(shortcut)
+                                                    : "No, no main executable is selected"),
+          "Desktop shortcut option: " + yes_no(desktop->GetValue()),
+          "Launch option: " + yes_no(launch->GetValue()),
       },
       "\n");
 }
@@ -302,7 +354,7 @@ void ProjectWizard::_changed(wxWizardEvent& event) {
 }
 
 void ProjectWizard::_finished(wxWizardEvent& event) {
-  wxMessageBox(
+  message_box(
       "Setup is complete. After this message closes, the wizard will close and focus will move "
       "to the Categories list in the main window. Use the Up and Down Arrow keys to choose a "
       "category; focus will remain in that list until you press Tab.",
@@ -310,38 +362,17 @@ void ProjectWizard::_finished(wxWizardEvent& event) {
   event.Skip();
 }
 
-void ProjectWizard::_remove_button_mnemonics() {
-  std::vector<wxWindow*> work(GetChildren().begin(), GetChildren().end());
-  while (!work.empty()) {
-    wxWindow* window = work.back();
-    work.pop_back();
-    for (wxWindow* child : window->GetChildren()) work.push_back(child);
-    if (auto* button = dynamic_cast<wxButton*>(window)) {
-      wxString label = button->GetLabel();
-      if (label.Contains("&")) {
-        label.Replace("&", "");
-        button->SetLabel(label);
-      }
-    }
-  }
-}
-
 std::shared_ptr<Project> ProjectWizard::build_project() {
   Project& p = *project;
   p.app_name = trimmed(app_name);
   p.app_version = trimmed(version);
-  if (p.app_version.empty()) p.app_version = "1.0.0";
+  if (p.app_version.empty()) p.app_version = DEFAULT_VERSION;
   p.publisher = trimmed(publisher);
   p.publisher_url = trimmed(website);
   p.main_executable = trimmed(main_exe);
   p.default_group = p.app_name;
-  p.default_dir = trimmed(install_folder);
-
-  const bool current_user_only = scope->GetSelection() == 1;
-  p.privileges = current_user_only ? "lowest" : "admin";
-  if (p.default_dir == UNCHANGED_DEFAULT_DIR) {
-    p.default_dir = (current_user_only ? "{localappdata}\\Programs\\" : "{autopf}\\") + p.app_name;
-  }
+  p.default_dir = _installation_folder();
+  p.privileges = scope->GetSelection() == 1 ? "lowest" : "admin";
 
   switch (architecture->GetSelection()) {
     case 0:

@@ -77,8 +77,17 @@ class ProjectWizard : public FittedWizard {
   void _changing(wxWizardEvent& event);
   void _changed(wxWizardEvent& event);
   void _finished(wxWizardEvent& event);
-  /// Use spoken button labels without legacy ampersand mnemonics.
-  void _remove_button_mnemonics();
+
+  /// The folder the answers give a project whose installation folder is left alone: the
+  /// application name under the folder of the chosen scope.
+  std::string _folder_for_answers() const;
+  /// The installation folder Finish makes: the one given, or the folder of the answers while
+  /// the field holds the folder of a new project or the one the answers put there.
+  std::string _installation_folder() const;
+  /// Moves the installation folder shown along with the name and scope while it holds the
+  /// folder they gave it last.
+  void _follow_answers();
+  std::string _followed_folder;  ///< empty once the folder was given otherwise
 
   std::string _review_text() const;
   /// Puts the review text into `summary` when it differs, without a change event.

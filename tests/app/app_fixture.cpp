@@ -202,7 +202,7 @@ std::vector<std::string> context_menu(wxWindow* control, const std::string& choo
 
 int ExpectBrowseDialog::OnInvoked(wxFileDialog* dialog) const {
   EXPECT_EQ(dialog->GetMessage(), message_);
-  EXPECT_EQ(dialog->GetName(), message_ + " dialog");
+  EXPECT_EQ(dialog->GetName(), message_);
   EXPECT_EQ(dialog->GetWildcard(), wildcard_);
   EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
   return wxID_CANCEL;

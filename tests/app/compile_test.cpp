@@ -835,6 +835,23 @@ TEST_F(BuildOutcomeTest, AfterEveryBuildTheFocusIsOnAControl) {
   }
 }
 
+// The error tree shows the errors of the log beside it: a build after a failed one takes the
+// earlier errors away with its log, however it ends, and a screen reader hears no error that
+// the log no longer holds.
+TEST_F(BuildOutcomeTest, TheErrorTreeHoldsTheErrorsOfTheLastBuildOnly) {
+  open(moody_compiler(sandbox));
+  for (const Outcome later : {Outcome::succeeds, Outcome::is_cancelled, Outcome::fails_quietly}) {
+    SCOPED_TRACE(static_cast<int>(later));
+    build(Outcome::fails);
+    ASSERT_EQ(frame->build_error_tree_items.size(), 2u);
+    build(later);
+    EXPECT_TRUE(frame->build_errors.empty());
+    EXPECT_TRUE(frame->build_error_tree_items.empty());
+    EXPECT_EQ(frame->build_error_tree->GetChildrenCount(frame->build_error_root), 0u);
+    EXPECT_EQ(frame->build_error_index, -1);
+  }
+}
+
 // A build changes nothing of the project, however it ends: what it writes into the build log
 // (or the error tree, or the progress label) is the program's own text, no edit. A saved project
 // stays saved, and a new one follows without a question; an edit still counts.
@@ -903,7 +920,7 @@ TEST_F(CompileTest, WhileABuildRunsItsCommandsAreDisabledAndASecondCompileIsRefu
   EXPECT_EQ(frame->build_progress_timer->GetInterval(), 120);
   ASSERT_TRUE(frame->build_progress_dialog);
   EXPECT_EQ(frame->build_progress_dialog->GetTitle(), "Compiling installer");
-  EXPECT_EQ(testing::accessible_name(frame->build_progress_dialog.get()), "Compilation progress");
+  EXPECT_EQ(testing::accessible_name(frame->build_progress_dialog.get()), "Compiling installer");
   for (const char* text : {"Validate", "Preview ISS", "Open output folder"})
     EXPECT_TRUE(frame->build_action_buttons.at(text)->IsThisEnabled()) << text;
 
@@ -1200,12 +1217,43 @@ TEST(BuildOrca, ACancelledBuildIsHeardAsTheControlThatHadTheFocus) {
   const std::vector<testing::Heard> steps = {
       {"", {"app.json - Vellumark 1.0 frame", "Installer categories"}},
       {"Tab", {"Application name text"}},
-      {"ctrl+b", {"Compilation progress"}},
+      {"ctrl+b", {"Compiling installer"}},
       {"Escape", {"Application name text"}},
   };
   const testing::OrcaTranscript heard = testing::orca_listen("endless_build", "Vellumark", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
-  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Build failed", "Error"}));
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Build failed", "Error", "Compilation"}));
+}
+
+VELLUMARK_ATSPI_WINDOW(failing_then_endless_build) {
+  return window_compiling_with(
+      "failing-then-endless",
+      "if [ ! -e \"$0.failed\" ]; then touch \"$0.failed\"\n"
+      "echo 'Error on line 4 in x.iss: Unrecognized [Setup] section directive \"FooBar\"' >&2\n"
+      "echo 'Compile aborted.' >&2; exit 2; fi\n"
+      "echo started\nsleep 1000 &\nwait\n");
+}
+
+// A build cancelled after a failed one leaves the error tree as empty as its log is of errors:
+// the tree the focus comes back to holds no error, and none is heard.
+TEST(BuildOrca, AfterACancelledBuildTheErrorTreeHoldsNoEarlierError) {
+  const std::string error = "Error 1: Line 4: Unrecognized [Setup] section directive";
+  const std::vector<testing::Heard> steps = {
+      {"", {"app.json - Vellumark 1.0 frame", "Installer categories"}},
+      {"ctrl+b", {"Build failed"}},
+      {"Return", {error}},
+      {"ctrl+b", {"Compiling installer"}},
+      {"Escape", {"Compiler errors", "0 rows"}},
+      {"shift+Tab", {"Build log read only text"}},
+      {"Tab", {"Compiler errors", "0 rows"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("failing_then_endless_build", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+  for (int key = 3; key + 1 < static_cast<int>(steps.size()); ++key)
+    EXPECT_EQ(testing::times_said(heard.said_after(key), error), 0u)
+        << "after key " << key + 1 << "\n" << heard.log;
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ TEST_F(CompilerErrorsTest, TheScriptViewSelectsTheErrorsLine) {
     const Shown& shown = reader.seen[0];
     EXPECT_FALSE(shown.box);
     EXPECT_EQ(shown.title, view.title);
-    EXPECT_EQ(shown.name, "Compiler error source");
+    EXPECT_EQ(shown.name, view.title);
     EXPECT_EQ(shown.message, view.message);
     EXPECT_EQ(shown.message_name, "Compiler error message");
     EXPECT_EQ(shown.text_name, "Generated ISS at compiler error");

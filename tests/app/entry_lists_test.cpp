@@ -244,7 +244,7 @@ TEST_P(EntryPageTest, EveryCommandOnTheProjectAndTheRowsRead) {
 
   {
     EditorAnswer editor([&](DataclassDialogBase& dialog) {
-      EXPECT_EQ(dialog.GetName(), std::string("Add ") + page.title + " dialog");
+      EXPECT_EQ(dialog.GetName(), std::string("Add ") + page.title);
       EXPECT_EQ(dialog.labels.at(first), page.first_caption);
       EXPECT_EQ(dialog.file_fields, page.file_fields);
       std::vector<std::string> with_choices;

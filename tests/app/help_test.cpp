@@ -14,8 +14,7 @@ namespace {
 using testing::ExpectMessageBox;
 
 ExpectMessageBox context_help(const wxString& caption, const wxString& message) {
-  return ExpectMessageBox(caption, wxOK, message, wxOK | wxICON_INFORMATION,
-                          wxString("Context help dialog"));
+  return ExpectMessageBox(caption, wxOK, message, wxOK | wxICON_INFORMATION, caption);
 }
 
 class HelpTest : public testing::SharedMainFrameTest {};

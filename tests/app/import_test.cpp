@@ -37,8 +37,8 @@ class ExpectFolderDialog : public wxExpectModalBase<wxDirDialog, ExpectFolderDia
  protected:
   int OnInvoked(wxDirDialog* dialog) const override {
     EXPECT_EQ(dialog->GetMessage(), "Choose application folder");
-    EXPECT_EQ(dialog->GetName(), "Choose application folder dialog");
-    EXPECT_EQ(testing::accessible_name(dialog), "Choose application folder dialog");
+    EXPECT_EQ(dialog->GetName(), "Choose application folder");
+    EXPECT_EQ(testing::accessible_name(dialog), "Choose application folder");
     EXPECT_TRUE(dynamic_cast<MainFrame*>(dialog->GetParent()));
     if (!folder_) return wxID_CANCEL;
 #ifdef __WXGTK__
@@ -222,13 +222,13 @@ TEST_F(ImportTest, EveryRealScriptImportsThroughTheWindow) {
     const auto saved = sandbox.host("imported.json");
     std::filesystem::remove(saved);
     wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL),
-                  ExpectCommandFileDialog("Save project", "Save project dialog", PROJECT_WILDCARD,
+                  ExpectCommandFileDialog("Save project", "Save project", PROJECT_WILDCARD,
                                           wxFD_SAVE | wxFD_OVERWRITE_PROMPT, saved));
     ASSERT_FALSE(frame->dirty);
     frame->project = Project();
     frame->_load();
     wxTEST_DIALOG(testing::press('O', wxMOD_CONTROL),
-                  ExpectCommandFileDialog("Open project", "Open project dialog", PROJECT_WILDCARD,
+                  ExpectCommandFileDialog("Open project", "Open project", PROJECT_WILDCARD,
                                           wxFD_OPEN | wxFD_FILE_MUST_EXIST, saved));
     EXPECT_EQ(frame->GetTitle(), "imported.json - Vellumark 1.0");
     EXPECT_EQ(differences(frame->project, expected, /*as_pages_give_back=*/true), "")

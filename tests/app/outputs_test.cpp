@@ -36,7 +36,7 @@ class ExpectGenerateDialog : public ExpectFileDialog {
  protected:
   int OnInvoked(wxFileDialog* dialog) const override {
     EXPECT_EQ(dialog->GetMessage(), "Generate ISS");
-    EXPECT_EQ(dialog->GetName(), "Generate ISS dialog");
+    EXPECT_EQ(dialog->GetName(), "Generate ISS");
     EXPECT_EQ(dialog->GetWildcard(), "Inno Setup script (*.iss)|*.iss");
     EXPECT_EQ(dialog->GetWindowStyle() & (wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
               wxFD_SAVE | wxFD_OVERWRITE_PROMPT);

@@ -70,7 +70,7 @@ class ViewReader : public wxModalDialogHook {
 };
 
 // The dialog and text control every view shows the same way: read-only, the caret at the start,
-// an OK button, every control named. None wraps as GTK does by default, which takes time growing
+// the focus in the text, an OK button, every control named. None wraps as GTK does by default, which takes time growing
 // with the square of a long run of letters (a Code line may hold one): the script shows each of
 // its lines on one line, the report wraps at words.
 struct ViewShape {
@@ -93,6 +93,8 @@ void expect_view(const ViewSeen& view, const ViewShape& shape) {
   EXPECT_EQ(view.wrap, shape.wrap);
   EXPECT_TRUE(view.ok_button);
   EXPECT_TRUE(view.all_named);
+  // Opened on what there is to read, not on its OK button.
+  EXPECT_TRUE(view.focus_on_text);
 }
 
 class PreviewReportTest : public testing::MainFrameTest {};
@@ -104,7 +106,7 @@ TEST_F(PreviewReportTest, CtrlPShowsTheGeneratedScriptReadOnlyFromItsStart) {
   testing::press('P', wxMOD_CONTROL);
   ASSERT_EQ(reader.seen.size(), 1u);
   const ViewSeen& view = reader.seen[0];
-  expect_view(view, {"ISS preview", "ISS preview dialog", "Generated ISS preview",
+  expect_view(view, {"ISS preview", "ISS preview", "Generated ISS preview",
                      wxSize(900, 650), wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2,
                      GTK_WRAP_NONE});
   EXPECT_EQ(view.text.utf8_string(), generate(frame->project));
@@ -120,7 +122,7 @@ TEST_F(PreviewReportTest, BothViewsShowWhatThePagesShowAndLeaveTheProjectAsItWas
   testing::press(WXK_F8, wxMOD_CONTROL);
   ASSERT_EQ(reader.seen.size(), 2u);
   EXPECT_NE(reader.seen[0].text.find("OutputBaseFilename=typed-setup"), wxString::npos);
-  EXPECT_EQ(reader.seen[0].name, "ISS preview dialog");
+  EXPECT_EQ(reader.seen[0].name, "ISS preview");
   frame->app_name->SetValue("Typed Name");
   frame->dirty = false;
   testing::press(WXK_F8, wxMOD_CONTROL);

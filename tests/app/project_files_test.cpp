@@ -38,11 +38,11 @@ const long SAVE_STYLE = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
 const long OPEN_STYLE = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
 
 ExpectCommandFileDialog save_dialog(const std::optional<fs::path>& chosen) {
-  return {"Save project", "Save project dialog", PROJECT_WILDCARD, SAVE_STYLE, chosen};
+  return {"Save project", "Save project", PROJECT_WILDCARD, SAVE_STYLE, chosen};
 }
 
 ExpectCommandFileDialog open_dialog(const std::optional<fs::path>& chosen) {
-  return {"Open project", "Open project dialog", PROJECT_WILDCARD, OPEN_STYLE, chosen};
+  return {"Open project", "Open project", PROJECT_WILDCARD, OPEN_STYLE, chosen};
 }
 
 ExpectMessageBox save_changes(int answer) {
@@ -132,8 +132,8 @@ class ExpectTemplate : public wxExpectModalBase<wxSingleChoiceDialog, ExpectTemp
  protected:
   int OnInvoked(wxSingleChoiceDialog* dialog) const override {
     EXPECT_EQ(dialog->GetTitle(), "New project");
-    EXPECT_EQ(dialog->GetName(), "Project template dialog");
-    EXPECT_EQ(testing::accessible_name(dialog), "Project template dialog");
+    EXPECT_EQ(dialog->GetName(), "New project");
+    EXPECT_EQ(testing::accessible_name(dialog), "New project");
     EXPECT_TRUE(testing::all_focusable_widgets_named(dialog));
     std::vector<std::string> offered;
     wxListBox* list = nullptr;

@@ -21,12 +21,12 @@ using testing::ExpectMessageBox;
 using testing::MainFrameTest;
 
 ExpectCommandFileDialog duplicate_dialog(const std::optional<fs::path>& chosen) {
-  return {"Duplicate project", "Duplicate project dialog", PROJECT_WILDCARD,
+  return {"Duplicate project", "Duplicate project", PROJECT_WILDCARD,
           wxFD_SAVE | wxFD_OVERWRITE_PROMPT, chosen};
 }
 
 ExpectCommandFileDialog backup_dialog(const std::optional<fs::path>& chosen) {
-  return {"Open project backup", "Open project backup dialog",
+  return {"Open project backup", "Open project backup",
           "Vellumark backups (*.bak)|*.bak|All files|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
           chosen};
 }
@@ -271,7 +271,7 @@ TEST_F(ProjectPathsTest, ABackupOpensAsAnUntitledUnsavedProject) {
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Backup opened. Save it as a project."});
   // Saving it asks for a name: it never replaces a file unasked.
   wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL),
-                ExpectCommandFileDialog("Save project", "Save project dialog", PROJECT_WILDCARD,
+                ExpectCommandFileDialog("Save project", "Save project", PROJECT_WILDCARD,
                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, std::nullopt));
 }
 

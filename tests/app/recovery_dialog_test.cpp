@@ -27,7 +27,7 @@ wxButton* button(RecoveryDialog& dialog, int id) {
 TEST(RecoveryDialogTest, ListsTheAutosavesWithTheFirstSelectedAndFocused) {
   RecoveryDialog dialog(nullptr, ENTRIES);
   EXPECT_EQ(dialog.GetTitle(), "Project recovery");
-  EXPECT_EQ(dialog.GetName(), "Autosaved project recovery dialog");
+  EXPECT_EQ(dialog.GetName(), "Project recovery");
   EXPECT_EQ(dialog.GetSize(), wxSize(720, 430));
   EXPECT_EQ(dialog.projects->GetName(), "Autosaved projects available for recovery");
   ASSERT_EQ(dialog.projects->column_count(), 2);
@@ -41,9 +41,9 @@ TEST(RecoveryDialogTest, ListsTheAutosavesWithTheFirstSelectedAndFocused) {
   }
   EXPECT_EQ(dialog.projects->GetFirstSelected(), 0);
   EXPECT_EQ(dialog.projects->GetFocusedItem(), 0);
-  EXPECT_EQ(button(dialog, wxID_OK)->GetLabel(), "Recover selected project");
+  EXPECT_EQ(button(dialog, wxID_OK)->GetLabel(), "&Recover selected project");
   EXPECT_EQ(button(dialog, wxID_OK)->GetName(), "Recover selected autosaved project");
-  EXPECT_EQ(button(dialog, wxID_CANCEL)->GetLabel(), "Do not recover");
+  EXPECT_EQ(button(dialog, wxID_CANCEL)->GetLabel(), "&Do not recover");
   EXPECT_EQ(button(dialog, wxID_CANCEL)->GetName(), "Do not recover autosaved work");
   EXPECT_EQ(dialog.selected_index, -1);
   EXPECT_FALSE(dialog.discard_requested);
@@ -132,7 +132,7 @@ VELLUMARK_ATSPI_WINDOW(recovery_dialog) { return new RecoveryDialog(nullptr, ENT
 
 TEST(RecoveryDialogAtspiTest, TheListIsATableAScreenReaderReadsRowByRow) {
   const testing::AtspiDump dump =
-      testing::atspi_dump("recovery_dialog", "Autosaved project recovery dialog");
+      testing::atspi_dump("recovery_dialog", "Project recovery");
   VELLUMARK_REQUIRE_ATSPI(dump);
   ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
   for (const char* part :
@@ -155,7 +155,7 @@ TEST(RecoveryDialogOrca, TheInstructionsAreHeardOnceOnOpening) {
       "Autosaved work was found. Choose a project to recover, or continue without recovery.";
   const std::vector<testing::Heard> steps = {
       {"",
-       {"Autosaved project recovery dialog dialog", instructions,
+       {"Project recovery dialog", instructions,
         "Autosaved projects available for recovery", "Untitled project"}},
       {"Tab", {"Recover selected autosaved project push button"}},
       {"Tab", {"Do not recover autosaved work push button"}},
@@ -164,7 +164,7 @@ TEST(RecoveryDialogOrca, TheInstructionsAreHeardOnceOnOpening) {
   const testing::OrcaTranscript heard =
       testing::orca_listen("recovery_dialog", "Project recovery", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
-  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"dialog dialog"}));
   EXPECT_EQ(testing::times_said(heard.said(), instructions), 1u) << heard.log;
 }
 

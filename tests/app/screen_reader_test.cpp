@@ -2,6 +2,9 @@
 // command leaves on a control the user can see, the notes of the pages read once, typing into a
 // filled field, the context help box. Through Orca itself, and in process for the focus.
 #include <gtest/gtest.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -120,6 +123,79 @@ TEST_F(PageFocusTest, AFinishedWizardLeavesTheFocusOnTheCategoryList) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Every window is heard by the title a sighted user sees, and the role is the screen reader's
+// to say: a name that ends in "dialog" is heard as "… dialog dialog".
+
+/// The windows the commands open, seen as they open, each answered with Cancel.
+class SeenWindows : public wxModalDialogHook {
+ public:
+  struct Seen {
+    std::string title, name, heard;
+  };
+  SeenWindows() { Register(); }
+  ~SeenWindows() override { Unregister(); }
+  std::vector<Seen> seen;
+
+ private:
+  testing::AllowModalDialogs allow_;
+  int Enter(wxDialog* dialog) override {
+    // A chooser's title is its message.
+    wxString title = dialog->GetTitle();
+    if (auto* chooser = dynamic_cast<wxFileDialog*>(dialog)) title = chooser->GetMessage();
+    if (auto* chooser = dynamic_cast<wxDirDialog*>(dialog)) title = chooser->GetMessage();
+    seen.push_back({title.utf8_string(), dialog->GetName().utf8_string(),
+                    testing::accessible_name(dialog).utf8_string()});
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+class DialogNameTest : public testing::MainFrameTest {};
+
+TEST_F(DialogNameTest, EveryWindowACommandOpensIsHeardByItsTitle) {
+  struct Case {
+    const char* title;
+    std::function<void(MainFrame&)> open;
+  };
+  const auto menu = [](int MainFrame::*id) {
+    return [id](MainFrame& f) { testing::choose(&f, f.*id); };
+  };
+  const auto stock = [](int id) { return [id](MainFrame& f) { testing::choose(&f, id); }; };
+  const Case cases[] = {
+      {"New project", menu(&MainFrame::ID_TEMPLATE)},
+      {"Open project", stock(wxID_OPEN)},
+      {"Open project backup", menu(&MainFrame::ID_RESTORE_BACKUP)},
+      {"Import Inno Setup script", menu(&MainFrame::ID_IMPORT_ISS)},
+      {"Choose application folder", menu(&MainFrame::ID_BULK_IMPORT)},
+      {"Save project", stock(wxID_SAVEAS)},
+      {"Save build log",
+       [](MainFrame& f) {
+         f.build_log->ChangeValue("Compiling...\n");
+         testing::choose(&f, f.ID_SAVE_BUILD_LOG);
+       }},
+      {"ISS preview", menu(&MainFrame::ID_PREVIEW)},
+      {"Project preflight report", menu(&MainFrame::ID_PROJECT_REPORT)},
+      {"Guided project setup", menu(&MainFrame::ID_WIZARD)},
+      {"Add File",
+       [](MainFrame& f) {
+         wxCommandEvent event;
+         f.on_entry_add(event, "Files", "add");
+       }},
+      {"Choose Setup icon", [](MainFrame& f) { f._browse(f.app_name, "Setup icon"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    frame->dirty = false;
+    SeenWindows windows;
+    c.open(*frame);
+    ASSERT_EQ(windows.seen.size(), 1u);
+    EXPECT_EQ(windows.seen[0].title, c.title);
+    EXPECT_EQ(windows.seen[0].heard, c.title);
+    EXPECT_EQ(windows.seen[0].name, c.title);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // What Orca says.
 
 // A main window of its own, as the program shows it after the start-up dialog: a blank project.
@@ -149,7 +225,7 @@ TEST(MainWindowOrca, ArrivalHelpNotesAndTypingIntoAFilledField) {
   const std::vector<Heard> steps = {
       {"", {"Untitled - Vellumark 1.0 frame", "Installer categories", "table with 15 rows"}},
       {"F1",
-       {"Context help dialog. Help: Installer categories",
+       {"alert Help: Installer categories",
         "Choose a project area. Basic mode shows common settings"}},
       {"Escape", {"Installer categories", "Project"}},
       {"Tab", {"Application name text", "My Application selected"}},
@@ -173,7 +249,8 @@ TEST(MainWindowOrca, ArrivalHelpNotesAndTypingIntoAFilledField) {
   VELLUMARK_REQUIRE_ORCA(heard);
   EXPECT_TRUE(testing::heard_as_expected(
       heard, steps,
-      {"XMy Application", "table column header", "Installer sounds help", "scroll pane"}));
+      {"XMy Application", "table column header", "Installer sounds help", "scroll pane",
+       "Context help"}));
   for (const std::string& note : {SOUNDS_NOTE, SIGNING_NOTE, CONSTANTS_NOTE})
     EXPECT_EQ(testing::times_said(heard.said(), note), 1u) << note << "\n" << heard.log;
 }
@@ -262,14 +339,15 @@ TEST(MainWindowOrca, AFieldReachedWithTabIsHeardOnceByNameRoleAndValue) {
 }
 
 // The whole wizard from the main window by keys, after F8 had put the focus in the build log:
-// File, New with setup wizard, the answers, Enter on the review to finish, Enter on the closing
-// message; then the category list is heard, as the message says, and not the build log.
+// File, New with setup wizard, the answers, Enter on the review to finish, the closing message
+// heard by its title, Enter on it; then the category list is heard, as the message says, and
+// not the build log.
 TEST(MainWindowOrca, AfterTheWizardTheCategoryListIsHeard) {
   const std::vector<Heard> steps = {
       {"", {"Untitled - Vellumark 1.0 frame", "Installer categories"}},
       {"F8", {"Build log read only text"}},
       {"alt+f", {"File menu"}},
-      {"w", {"Guided project setup wizard dialog", "Application name text"}},
+      {"w", {"Guided project setup dialog", "Application name text"}},
       {"Return", {"Application folder text"}},
       {"type:C:\\App", {}},
       {"Return", {"Installation scope panel"}},
@@ -278,18 +356,34 @@ TEST(MainWindowOrca, AfterTheWizardTheCategoryListIsHeard) {
       {"Return", {"Create Start menu shortcut check box"}},
       {"Tab", {"Offer desktop shortcut check box"}},
       {"Tab", {"Offer launch after installation check box"}},
+      {"Tab", {"< Back push button"}},
       {"Tab", {"Next > push button"}},
       {"Return", {"Project wizard summary"}},
-      {"Return", {"Setup is complete."}},
+      {"Return", {"Wizard complete", "Setup is complete."}},
       {"Return", {"Installer categories"}},
   };
   const testing::OrcaTranscript heard =
       testing::orca_listen("main_window_basic", "Vellumark", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
-  EXPECT_TRUE(testing::heard_as_expected(heard, steps));
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"alert Information", "dialog dialog"}));
   EXPECT_EQ(testing::times_said(heard.said_after(static_cast<int>(steps.size()) - 2), "Build log"),
             0u)
       << heard.log;
+}
+
+// The script preview opens on the script, heard by its title; closed, it hands the focus back to
+// the window, which is heard once: the view is gone as it closes.
+TEST(MainWindowOrca, ThePreviewOpensOnTheScriptAndClosesBackToTheWindowHeardOnce) {
+  const std::vector<Heard> steps = {
+      {"", {"Untitled - Vellumark 1.0 frame", "Installer categories"}},
+      {"ctrl+p", {"ISS preview", "Generated ISS preview read only text", "; Generated by"}},
+      {"Escape", {"Untitled - Vellumark 1.0 frame", "Installer categories"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("main_window_basic", "Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"dialog dialog", "OK push button"}));
+  EXPECT_EQ(testing::times_said(heard.said_after(1), "Vellumark 1.0 frame"), 1u) << heard.log;
 }
 
 // Each name is heard once: the categories panel by its name and its role, and the Minimum

@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
@@ -38,14 +40,14 @@ TEST(StartupDialogTest, ControlsComeInTheirOrderWithTheirTextsAndNames) {
   const std::vector<std::pair<wxString, wxString>> expected = {
       {"What would you like to do?", "Startup question"},
       {"Interface mode", "Interface mode"},
-      {"Guided setup wizard...", "Start guided project setup wizard"},
-      {"Blank project", "Create blank project"},
-      {"New from template...", "New project from template"},
-      {"Open project...", "Open project"},
+      {"Guided setup &wizard...", "Start guided project setup wizard"},
+      {"&Blank project", "Create blank project"},
+      {"New from &template...", "New project from template"},
+      {"&Open project...", "Open project"},
       {"Recent projects:", ""},  // the list's label, no name of its own
       {"", "Recent projects"},
-      {"Open selected", "Open selected recent project"},
-      {"Continue", "Continue to main window"},
+      {"Open &selected", "Open selected recent project"},
+      {"&Continue", "Continue to main window"},
   };
   const auto& children = panel->GetChildren();
   ASSERT_EQ(children.size(), expected.size());
@@ -101,6 +103,26 @@ TEST(StartupDialogTest, EachButtonEndsTheDialogWithItsAction) {
     EXPECT_EQ(dialog.action, action);
     EXPECT_EQ(dialog.selected_path, "");
     EXPECT_EQ(dialog.get_mode(), "Advanced");
+  }
+}
+
+// Alt and a button's letter press it, as in the File menu.
+TEST(StartupDialogTest, AltAndAButtonsLetterPressIt) {
+  const std::pair<int, const char*> cases[] = {{'w', "wizard"}, {'b', "new"}, {'c', "new"}};
+  for (const auto& [letter, action] : cases) {
+    SCOPED_TRACE(action);
+    StartupDialog dialog(nullptr, RECENT, "Advanced");
+    dialog.action = "untouched";
+    EXPECT_EQ(show_modal_and(dialog,
+                             [&] {
+                               dialog.mode->SetFocus();
+                               testing::wait_until(
+                                   [&] { return dialog.mode->IsDescendant(wxWindow::FindFocus()); });
+                               testing::press(letter, wxMOD_ALT);
+                               testing::wait_until([&] { return !dialog.IsModal(); });
+                             }),
+              wxID_OK);
+    EXPECT_EQ(dialog.action, action);
   }
 }
 
@@ -212,7 +234,7 @@ class ExpectTemplateChooser
  protected:
   int OnInvoked(wxSingleChoiceDialog* chooser) const override {
     EXPECT_EQ(chooser->GetTitle(), "Project template");
-    EXPECT_EQ(chooser->GetName(), "Project template selection");
+    EXPECT_EQ(chooser->GetName(), "Project template");
     EXPECT_TRUE(testing::all_focusable_widgets_named(chooser));
     wxListBox* list = nullptr;
     for (wxWindow* child : chooser->GetChildren())
@@ -277,11 +299,40 @@ TEST(StartupDialogTest, OpenProjectAsksForAFileAndACancelledChoiceKeepsTheDialog
   EXPECT_EQ(chosen.selected_path, dir.win("app.json"));  // the program's own form of the path
 }
 
+// Escape does what the close box does, wherever the focus is: the dialog ends by itself, with
+// no choice made.
 TEST(StartupDialogTest, EscapeOrTheCloseBoxEndsItWithoutAChoice) {
-  StartupDialog by_escape(nullptr, RECENT);
-  EXPECT_NE(show_modal_and(by_escape, [&] { testing::press(WXK_ESCAPE); }), wxID_OK);
-  StartupDialog by_close(nullptr, RECENT);
-  EXPECT_NE(show_modal_and(by_close, [&] { by_close.Close(); }), wxID_OK);
+  struct Case {
+    const char* way;
+    std::function<void(StartupDialog&)> end;
+  };
+  const Case cases[] = {
+      {"Escape in the mode group",
+       [](StartupDialog& d) {
+         d.mode->SetFocus();
+         testing::wait_until([&] { return d.mode->IsDescendant(wxWindow::FindFocus()); });
+         testing::press(WXK_ESCAPE);
+       }},
+      {"Escape in the recent projects",
+       [](StartupDialog& d) {
+         d.recent->SetFocus();
+         testing::wait_until([&] { return wxWindow::FindFocus() == d.recent; });
+         testing::press(WXK_ESCAPE);
+       }},
+      {"the close box", [](StartupDialog& d) { d.Close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    StartupDialog dialog(nullptr, RECENT);
+    bool ended_by_itself = false;
+    EXPECT_EQ(show_modal_and(dialog,
+                             [&] {
+                               c.end(dialog);
+                               ended_by_itself = testing::wait_until([&] { return !dialog.IsModal(); });
+                             }),
+              wxID_CANCEL);
+    EXPECT_TRUE(ended_by_itself);
+  }
 }
 
 VELLUMARK_ATSPI_WINDOW(startup_dialog) { return new StartupDialog(nullptr, RECENT, "Advanced"); }

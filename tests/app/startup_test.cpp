@@ -11,6 +11,7 @@
 #include "app/recovery_dialog.h"
 #include "app/startup_dialog.h"
 #include "app_fixture.h"
+#include "orca_listen.h"
 #include "dialog_answers.h"
 #include "model/diagnostics.h"
 #include "model/runtime_paths.h"
@@ -322,6 +323,42 @@ TEST_F(StartupTest, AnErrorInAnEventHandlerIsReportedAndTheProgramKeepsRunning) 
   wxCommandEvent about(wxEVT_MENU, frame->ID_ABOUT);
   wxTEST_DIALOG(frame->GetEventHandler()->SafelyProcessEvent(about),
                 ExpectMessageBox("About Vellumark", wxOK));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What Orca says.
+
+// The program as it starts with no settings yet: the start-up dialog, then the main window with
+// what was chosen there.
+VELLUMARK_ATSPI_WINDOW(program_start) {
+  static testing::AppSandbox sandbox;
+  return start_up(*wxTheApp);
+}
+
+// The wizard chosen in the start-up dialog and finished with Enter on every page: the closing
+// box heard by its title, then the main window once, with its categories, as the box says.
+TEST(StartupOrca, TheWizardFromTheStartUpDialogFinishedByEnterEndsInTheMainWindow) {
+  const std::vector<testing::Heard> steps = {
+      {"", {"Welcome to Vellumark dialog", "Basic"}},
+      {"Tab", {"Start guided project setup wizard push button"}},
+      {"Return", {"Guided project setup dialog", "Application name text"}},
+      {"type:Walker", {}},
+      {"Return", {"Application folder text"}},
+      {"type:C:\\App", {}},
+      {"Return", {"Installation scope panel"}},
+      {"Tab", {"Supported Windows architecture"}},
+      {"Tab", {"Installation folder text", "{autopf}\\Walker"}},
+      {"Return", {"Create Start menu shortcut check box"}},
+      {"Return", {"Project wizard summary", "Application: Walker"}},
+      {"Return", {"Wizard complete", "Setup is complete."}},
+      {"Return", {"Untitled - Vellumark 1.0 frame", "Installer categories", "Project"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("program_start", "Welcome to Vellumark", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"dialog dialog", "alert Information"}));
+  const int last = static_cast<int>(steps.size()) - 2;
+  EXPECT_EQ(testing::times_said(heard.said_after(last), "Vellumark 1.0 frame"), 1u) << heard.log;
 }
 
 }  // namespace

@@ -342,12 +342,12 @@ TEST_F(AccessibilityTest, NotesAndStepsAreReadAsContentAndNotesDescribedByTheirN
 // title is not heard a second time. Windows with a role of their own keep it.
 TEST_F(AccessibilityTest, DialogsAreDialogsAndTheirTitleIsHeardOnce) {
   wxDialog dialog(nullptr, wxID_ANY, "Add File");
-  set_name(&dialog, "Add File dialog");
+  set_name(&dialog, "Add File");
   AtkObject* window = gtk_widget_get_accessible(dialog.GetHandle());
   EXPECT_EQ(atk_object_get_role(window), ATK_ROLE_FRAME);
   mark_as_dialog(&dialog);
   EXPECT_EQ(atk_object_get_role(window), ATK_ROLE_DIALOG);
-  EXPECT_STREQ(atk_object_get_name(window), "Add File dialog");
+  EXPECT_STREQ(atk_object_get_name(window), "Add File");
   const char* client = atk_object_get_name(gtk_widget_get_accessible(dialog.GetConnectWidget()));
   EXPECT_TRUE(!client || !*client) << client;
 

@@ -159,7 +159,7 @@ TEST_F(DataclassDialogTest, FieldsBecomeControlsInFieldOrder) {
                                                             {"flags", "file"}},
                          {{"tasks", PROJECT_TASKS}, {"flags", PROJECT_TASKS}});
   EXPECT_EQ(dialog.GetTitle(), "Add File");
-  EXPECT_EQ(dialog.GetName(), "Add File dialog");
+  EXPECT_EQ(dialog.GetName(), "Add File");
   // The fields in the part that scrolls, OK and Cancel below it, outside it.
   auto* area = dynamic_cast<ScrolledPage*>(dialog.GetChildren().front());
   ASSERT_NE(area, nullptr);
@@ -625,7 +625,7 @@ TEST_F(DataclassDialogTest, BrowseButtonsPutTheChosenPathIntoTheField) {
     EXPECT_EQ(text_of(source), dir.win("App") + "\\*");
     ASSERT_EQ(answer.messages.size(), 1u);
     EXPECT_EQ(answer.messages[0], "Choose Source file or folder");
-    EXPECT_EQ(answer.names[0], "Choose Source file or folder dialog");
+    EXPECT_EQ(answer.names[0], "Choose Source file or folder");
   }
   EXPECT_GE(text_events, 1);
   {
@@ -668,13 +668,13 @@ VELLUMARK_ATSPI_WINDOW(file_entry_dialog) {
 }
 
 TEST(DataclassDialogAtspiTest, AScreenReaderHearsEveryFieldRowAndCheckState) {
-  const testing::AtspiDump dump = testing::atspi_dump("file_entry_dialog", "Add File dialog");
+  const testing::AtspiDump dump = testing::atspi_dump("file_entry_dialog", "Add File");
   VELLUMARK_REQUIRE_ATSPI(dump);
   ASSERT_EQ(dump.exit_code, 0) << dump.errors << dump.tree;
   const std::string& tree = dump.tree;
   auto has = [&](const std::string& part) { return tree.find(part) != std::string::npos; };
   for (const char* part :
-       {"] 'Add File dialog'", "[panel] 'Add File fields'", "[text] 'Source file or folder'",
+       {"[dialog] 'Add File'", "[panel] 'Add File fields'", "[text] 'Source file or folder'",
         "[push button] 'Browse for source file or folder file'",
         "[push button] 'Browse for source file or folder folder'", "[text] 'Destination'",
         "[table] 'Flags available choices'",
@@ -699,7 +699,7 @@ TEST(DataclassDialogAtspiTest, AScreenReaderHearsEveryFieldRowAndCheckState) {
 // has toggled one).
 TEST(DataclassDialogOrca, EveryFieldIsHeardByItsNameAndEveryRowWithItsState) {
   const std::vector<Heard> steps = {
-      {"", {"Add File dialog dialog", "Add File fields panel", "Source file or folder text"}},
+      {"", {"Add File dialog", "Add File fields panel", "Source file or folder text"}},
       {"Tab", {"Browse for source file or folder file push button"}},
       {"Tab", {"Browse for source file or folder folder push button"}},
       {"Tab", {"Destination text", "{app}"}},
@@ -733,7 +733,7 @@ TEST(DataclassDialogOrca, EveryFieldIsHeardByItsNameAndEveryRowWithItsState) {
   EXPECT_TRUE(testing::heard_as_expected(
       heard, steps,
       {"Other or advanced values", "Source file or folder:", "Destination:", "Flags:", "Tasks:",
-       "Components:", "frame"}));
+       "Components:", "frame", "dialog dialog"}));
 }
 
 // An entry's editor opens on its filled first field with the text selected: heard once, by the
@@ -744,15 +744,42 @@ VELLUMARK_ATSPI_WINDOW(edit_file_dialog) {
 
 TEST(DataclassDialogOrca, AnEditorOpensOnItsFilledFirstFieldSelected) {
   const std::vector<Heard> steps = {
-      {"", {"Edit File dialog dialog", "Source text", "bin\\app.exe selected"}},
+      {"", {"Edit File dialog", "Source text", "bin\\app.exe selected"}},
       {"type:Zed", {}},
       {"Tab", {}},
       {"shift+Tab", {"Source text", "Zed selected"}},
   };
   const testing::OrcaTranscript heard = testing::orca_listen("edit_file_dialog", "Edit File", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
-  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Zedbin"}));
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Zedbin", "dialog dialog"}));
   EXPECT_EQ(testing::times_said(heard.said_after(-1), "bin\\app.exe"), 1u) << heard.log;
+}
+
+// A shortcut's editor explains itself once, as the focus enters its fields, and not again with
+// the dialog; the hint about the arguments is heard with their field, each time it is reached,
+// and with nothing else.
+VELLUMARK_ATSPI_WINDOW(add_shortcut_dialog) {
+  return new DataclassDialog(nullptr, "Add Shortcut", ShortcutEntry{},
+                             {{"name", "Shortcut name"}, {"parameters", "Arguments"}});
+}
+
+TEST(DataclassDialogOrca, TheShortcutNotesAreHeardOnceWhereTheyBelong) {
+  const std::string explanation = "Create a shortcut for the installed application.";
+  const std::string hint = "Optional arguments passed to the program when this shortcut";
+  const std::vector<Heard> steps = {
+      {"", {"Add Shortcut dialog", explanation, "Add Shortcut fields panel", "Shortcut name text"}},
+      {"Tab", {"Filename text"}},
+      {"Tab", {"Location text"}},
+      {"Tab", {"Arguments text", hint}},
+      {"Tab", {"Working Dir text"}},
+      {"shift+Tab", {"Arguments text", hint}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("add_shortcut_dialog", "Add Shortcut", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"dialog dialog"}));
+  EXPECT_EQ(testing::times_said(heard.said(), explanation), 1u) << heard.log;
+  EXPECT_EQ(testing::times_said(heard.said(), hint), 2u) << heard.log;
 }
 
 }  // namespace

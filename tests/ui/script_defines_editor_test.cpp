@@ -332,7 +332,7 @@ TEST_F(ScriptDefinesEditorTest, ConstantDialogShowsItsFieldsAndStartsInTheName) 
     name_field = dialog->name;
     named = testing::all_focusable_widgets_named(dialog);
     EXPECT_EQ(dialog->GetTitle(), "Script constant");
-    EXPECT_EQ(dialog->GetName(), "Script constant dialog");
+    EXPECT_EQ(dialog->GetName(), "Script constant");
     EXPECT_EQ(accessible_name(dialog->name), "Constant name");
     EXPECT_EQ(accessible_name(dialog->value), "Constant value or expression");
     EXPECT_EQ(accessible_name(dialog->scope), "Constant visibility");
@@ -423,7 +423,7 @@ const char* const VALUE_HELP =
 // its name (not by the caption above it) and its value, once round and again.
 TEST(ScriptDefineDialogOrca, EachFieldIsHeardByItsNameWithItsValueAndTheHelpByItsText) {
   const std::vector<Heard> steps = {
-      {"", {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text"}},
+      {"", {std::string("Script constant dialog ") + VALUE_HELP, "Constant name text"}},
       {"Tab", {"Constant value or expression text", "\"1.0\""}},
       {"Tab", {"Constant visibility combo box", "Public"}},
       // GTK orders the standard buttons Cancel, OK.
@@ -435,7 +435,8 @@ TEST(ScriptDefineDialogOrca, EachFieldIsHeardByItsNameWithItsValueAndTheHelpByIt
   const testing::OrcaTranscript heard =
       testing::orca_listen("script_constant_dialog", "Script constant", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
-  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Name:", "Visibility:", "frame"}));
+  EXPECT_TRUE(
+      testing::heard_as_expected(heard, steps, {"Name:", "Visibility:", "frame", "dialog dialog"}));
 }
 
 // The editor's help is heard by its text as the focus enters its panel; the rows are heard by
@@ -452,11 +453,11 @@ TEST(ScriptDefinesEditorOrca, TheListItsButtonsAndTheEditDialogAreHeardByTheirNa
       {"Down", {"Preserved raw line"}},
       {"Down", {"Build", "7", "public"}},
       {"Return",
-       {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text",
+       {std::string("Script constant dialog ") + VALUE_HELP, "Constant name text",
         "Build"}},
       {"Escape", {"Script constants list", "Build"}},
       {"Tab", {"Add script constant push button"}},
-      {"space", {std::string("Script constant dialog dialog ") + VALUE_HELP, "Constant name text"}},
+      {"space", {std::string("Script constant dialog ") + VALUE_HELP, "Constant name text"}},
       {"Escape", {"Add script constant push button"}},
       {"Tab", {"Edit script constant push button"}},
       {"Tab", {"Remove script constant push button"}},
@@ -464,7 +465,8 @@ TEST(ScriptDefinesEditorOrca, TheListItsButtonsAndTheEditDialogAreHeardByTheirNa
   const testing::OrcaTranscript heard =
       testing::orca_listen("script_constants", "Script constants test", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
-  EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"Script constants help", "Name:"}));
+  EXPECT_TRUE(testing::heard_as_expected(heard, steps,
+                                         {"Script constants help", "Name:", "dialog dialog"}));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,7 +169,7 @@ const char* const FINISHED_TEXT =
 TEST(ProjectWizard, NamesEveryPageAndControlAndStartsFromTheProject) {
   ProjectWizard wizard(nullptr);
   EXPECT_EQ(wizard.GetTitle(), "Guided project setup");
-  EXPECT_EQ(testing::accessible_name(&wizard), "Guided project setup wizard");
+  EXPECT_EQ(testing::accessible_name(&wizard), "Guided project setup");
   EXPECT_EQ(wizard.first_page(), wizard.pages[0]);
 
   const char* const page_names[] = {
@@ -356,24 +357,6 @@ TEST(ProjectWizard, OnlyTheInstallationFolderOffersTheConstantsMenu) {
 }
 #endif
 
-// The toolkit's own navigation buttons come with "&" mnemonics, which some screen readers
-// read out; once the run starts no button of the wizard carries one.
-TEST(ProjectWizard, RunStripsMnemonicsFromEveryButton) {
-  DialogScript dialogs;
-  ProjectWizard wizard(nullptr);
-  run(wizard, [&] {
-    EXPECT_EQ(utf8(next_button(wizard)->GetLabel()), "Next >");
-    EXPECT_EQ(utf8(back_button(wizard)->GetLabel()), "< Back");
-    for (wxWindow* button :
-         {cancel_button(wizard), wizard.FindWindow("Browse for application folder"),
-          wizard.FindWindow("Browse for main executable")}) {
-      ASSERT_NE(button, nullptr);
-      EXPECT_FALSE(button->GetLabel().Contains("&")) << utf8(button->GetLabel());
-    }
-    press(cancel_button(wizard));
-  });
-}
-
 TEST(ProjectWizard, ForwardNeedsANameOnPageOneAndAFolderOnPageTwo) {
   DialogScript dialogs;
   ProjectWizard wizard(nullptr);
@@ -441,7 +424,10 @@ TEST(ProjectWizard, CancelOrCloseLeavesTheProjectUntouched) {
   }
 }
 
-TEST(ProjectWizard, ReviewPageShowsTheAnswersAsTypedAndTakesTheFocus) {
+// The review tells what Finish makes of the answers: the name and version as the project gets
+// them, the installation folder that follows the name and scope, no Start menu shortcut
+// without a program to open.
+TEST(ProjectWizard, ReviewPageShowsWhatFinishMakesAndTakesTheFocus) {
   DialogScript dialogs;
   ProjectWizard wizard(nullptr);
   std::vector<std::string> reviews;
@@ -471,14 +457,14 @@ TEST(ProjectWizard, ReviewPageShowsTheAnswersAsTypedAndTakesTheFocus) {
   EXPECT_TRUE(finished);
   ASSERT_EQ(reviews.size(), 2u);
   EXPECT_EQ(reviews[0],
-            "Application:  Spaced App \n"
-            "Version: \n"
+            "Application: Spaced App\n"
+            "Version: 1.0.0\n"
             "Publisher: Not specified\n"
             "Application folder: C:\\Build\\App\n"
             "Main executable: Not selected\n"
             "Installation scope: Only the current user\n"
             "Architecture: 32-bit and 64-bit Windows\n"
-            "Installation folder: {autopf}\\My Application\n"
+            "Installation folder: {localappdata}\\Programs\\Spaced App\n"
             "Start menu shortcut: No\n"
             "Desktop shortcut option: Yes\n"
             "Launch option: No");
@@ -488,6 +474,82 @@ TEST(ProjectWizard, ReviewPageShowsTheAnswersAsTypedAndTakesTheFocus) {
   EXPECT_EQ(dialogs.messages[0].message, FINISHED_TEXT);
   EXPECT_EQ(dialogs.messages[0].caption, "Wizard complete");
   EXPECT_TRUE(dialogs.messages[0].style & wxICON_INFORMATION);
+}
+
+/// Chooses scope option `index` as a click or an arrow key does, with its event.
+void choose_scope(ProjectWizard& wizard, int index) {
+  wizard.scope->SetSelection(index);
+  wxCommandEvent chosen(wxEVT_RADIOBOX, wizard.scope->GetId());
+  chosen.SetInt(index);
+  chosen.SetEventObject(wizard.scope);
+  wizard.scope->ProcessWindowEvent(chosen);
+}
+
+// What the review shows is what Finish makes, whatever the answers: its lines against the
+// project built from them, and the installation folder on page 3 following the name and the
+// scope until it is given otherwise.
+TEST(ProjectWizard, TheReviewSaysWhatFinishMakes) {
+  struct Case {
+    const char* what;
+    std::function<void(ProjectWizard&)> answer;
+    const char* folder_shown;  // on page 3
+    const char* start_menu;    // the review's word for the Start menu shortcut
+  };
+  const Case cases[] = {
+      {"a name typed", [](ProjectWizard& w) { w.app_name->SetValue("Walk App"); },
+       "{autopf}\\Walk App", "Yes"},
+      {"the current user only",
+       [](ProjectWizard& w) {
+         w.app_name->SetValue("Walk App");
+         choose_scope(w, 1);
+       },
+       "{localappdata}\\Programs\\Walk App", "Yes"},
+      {"a folder given, then the name changed",
+       [](ProjectWizard& w) {
+         w.install_folder->SetValue("D:\\Apps\\Mine");
+         w.app_name->SetValue("Other");
+       },
+       "D:\\Apps\\Mine", "Yes"},
+      {"a blank version and a padded name",
+       [](ProjectWizard& w) {
+         w.version->SetValue("");
+         w.app_name->SetValue(" Tool ");
+       },
+       "{autopf}\\Tool", "Yes"},
+      {"no program for the Start menu",
+       [](ProjectWizard& w) {
+         w.app_name->SetValue("Walk App");
+         w.main_exe->SetValue("");
+       },
+       "{autopf}\\Walk App", "No, no main executable is selected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogScript dialogs;
+    ProjectWizard wizard(nullptr);
+    std::map<std::string, std::string> review;
+    std::string folder_shown;
+    const bool finished = run(wizard, [&] {
+      wizard.main_exe->SetValue("C:\\Build\\App\\tool.exe");
+      c.answer(wizard);
+      next_to(wizard, 2);
+      folder_shown = utf8(wizard.install_folder->GetValue());
+      next_to(wizard, 4);
+      for (const std::string& line : split_lines(utf8(wizard.summary->GetValue()))) {
+        const auto colon = line.find(": ");
+        review[line.substr(0, colon)] = line.substr(colon + 2);
+      }
+      press(next_button(wizard));
+    });
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(folder_shown, c.folder_shown);
+    const Project& p = *wizard.build_project();
+    EXPECT_EQ(review["Application"], p.app_name);
+    EXPECT_EQ(review["Version"], p.app_version);
+    EXPECT_EQ(review["Installation folder"], p.default_dir);
+    EXPECT_EQ(review["Start menu shortcut"], c.start_menu);
+    EXPECT_EQ(p.shortcuts.empty(), std::string(c.start_menu) != "Yes");
+  }
 }
 
 // A finished run with every answer given fills exactly the listed fields; the project then
@@ -631,6 +693,57 @@ TEST(ProjectWizardKeyboard, FromTheFirstPageToFinishWithKeysOnly) {
   EXPECT_TRUE(p.shortcuts.empty());
 }
 
+// The buttons keep their letters on every page and Alt with a letter presses them, as in the
+// menus; Tab and Shift+Tab reach them in the order they stand: Back, Next (Finish on the last
+// page), Cancel.
+TEST(ProjectWizardKeyboard, ButtonsHaveTheirLettersAndTabFollowsTheirOrderOnScreen) {
+  DialogScript dialogs;
+  ProjectWizard wizard(nullptr);
+  std::vector<std::string> labels;
+  const bool finished = run(wizard, [&] {
+    wxUIActionSimulator keys;
+    ASSERT_TRUE(wait_until([&] { return wxWindow::FindFocus() == wizard.app_name; }));
+    const auto label = [](wxWindow* button) { return utf8(button->GetLabel()); };
+    labels.push_back(label(back_button(wizard)) + " " + label(next_button(wizard)) + " " +
+                     label(cancel_button(wizard)));
+    keys.Char('n', wxMOD_ALT);
+    ASSERT_TRUE(wait_until([&] { return page_index(wizard) == 1; }));
+    labels.push_back(label(next_button(wizard)));
+    wizard.source_folder->ChangeValue("C:\\Build\\App");
+    keys.Char('n', wxMOD_ALT);
+    ASSERT_TRUE(wait_until([&] { return page_index(wizard) == 2; }));
+    keys.Char('b', wxMOD_ALT);
+    ASSERT_TRUE(wait_until([&] { return page_index(wizard) == 1; }));
+
+    // From the last control of the page round the buttons and back.
+    EXPECT_LT(back_button(wizard)->GetScreenPosition().x,
+              next_button(wizard)->GetScreenPosition().x);
+    EXPECT_LT(next_button(wizard)->GetScreenPosition().x,
+              cancel_button(wizard)->GetScreenPosition().x);
+    wizard.include_subfolders->SetFocus();
+    ASSERT_TRUE(wait_until([&] { return focus_in(wizard.include_subfolders); }));
+    for (wxWindow* button : {back_button(wizard), next_button(wizard), cancel_button(wizard)}) {
+      keys.Char(WXK_TAB);
+      EXPECT_TRUE(wait_until([&] { return focus_in(button); })) << label(button);
+    }
+    keys.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(wait_until([&] { return focus_in(next_button(wizard)); }));
+    keys.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(wait_until([&] { return focus_in(back_button(wizard)); }));
+
+    for (int page = 2; page <= 4; ++page) {
+      keys.Char('n', wxMOD_ALT);
+      ASSERT_TRUE(wait_until([&] { return page_index(wizard) == page; }));
+    }
+    labels.push_back(label(next_button(wizard)));
+    ASSERT_TRUE(wait_until([&] { return focus_in(wizard.summary); }));
+    keys.Char('f', wxMOD_ALT);
+    ASSERT_TRUE(wait_until([&] { return !wizard.IsModal(); }));
+  });
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(labels, (std::vector<std::string>{"< &Back &Next > &Cancel", "&Next >", "&Finish"}));
+}
+
 // Tab into a filled field selects its text, so that typing replaces it, forward and back, on
 // the first page and on a later one.
 TEST(ProjectWizardKeyboard, TabIntoAFilledFieldSelectsItsText) {
@@ -703,7 +816,7 @@ class Browsing : public ::testing::Test {
 
 TEST_F(Browsing, FolderFillsAnEmptyExecutableWithItsFirstProgram) {
   browse_folder(dir.host().string());
-  EXPECT_EQ(dialogs.chooser_names, std::vector<std::string>{"Choose application folder dialog"});
+  EXPECT_EQ(dialogs.chooser_names, std::vector<std::string>{"Choose application folder"});
   EXPECT_EQ(value(wizard.source_folder), dir.win());
   // a.EXE before B.exe without regard to case; 0sub\0.exe lies in a subfolder and
   // 0folder.exe is a folder, not a program.
@@ -727,7 +840,7 @@ TEST_F(Browsing, FolderLeavesTheExecutableAloneWhenFilledOrWithoutPrograms) {
 
 TEST_F(Browsing, ExecutableFillsAnEmptyFolderOnly) {
   browse_exe((dir.host() / "B.exe").string());
-  EXPECT_EQ(dialogs.chooser_names, std::vector<std::string>{"Choose main executable dialog"});
+  EXPECT_EQ(dialogs.chooser_names, std::vector<std::string>{"Choose main executable"});
   EXPECT_EQ(value(wizard.main_exe), dir.win("B.exe"));
   EXPECT_EQ(value(wizard.source_folder), dir.win());
 
@@ -891,7 +1004,7 @@ TEST(ProjectWizardAtspi, EachPageOpensOnItsFirstAnswerWithEveryControlNamed) {
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(pages[i].panel);
     const testing::AtspiDump dump =
-        testing::atspi_dump("wizard_page_" + std::to_string(i), "Guided project setup wizard");
+        testing::atspi_dump("wizard_page_" + std::to_string(i), "Guided project setup");
     VELLUMARK_REQUIRE_ATSPI(dump);
     ASSERT_EQ(dump.exit_code, 0) << dump.errors;
     std::vector<std::string> focused, unnamed;
@@ -914,36 +1027,39 @@ TEST(ProjectWizardAtspi, EachPageOpensOnItsFirstAnswerWithEveryControlNamed) {
 }
 
 // Pages 1 to 3, moving on with Enter in a field (Next is the default button) and with Next:
-// each page is announced with its step, each answer by its name and value, the check box and
-// the scope options with their states; the choice by its own name, not by the text above it.
+// the wizard is heard by its title, each page with its step (once: with the page, not again
+// with the wizard), each answer by its name and value, the check box and the scope options with
+// their states, the scope's question once with its group; the choice by its own name, not by
+// the text above it. Tab reaches the buttons in the order they stand.
 TEST(ProjectWizardOrca, PagesAreHeardWithTheirStepsAndEveryAnswerByItsName) {
   const std::string step1 = "Step 1 of 5. Tell us about the application.";
+  const std::string step2 = "Step 2 of 5. Choose the application folder.";
+  const std::string step3 = "Step 3 of 5. Choose installation behaviour.";
+  const std::string question = "Who may use the application?";
   const std::string page1 = "Application details wizard page panel";
   const std::vector<Heard> steps = {
-      // Opening, Orca says the step and the page in either order; the second visit below hears
-      // them in the order of the focus path.
-      {"", {"Guided project setup wizard dialog", "Application name text", "My Application"}},
+      {"", {"Guided project setup dialog", step1, page1, "Application name text", "My Application"}},
       {"Tab", {"Application version text", "1.0.0"}},
       {"Tab", {"Publisher text"}},
       {"Tab", {"Publisher website text"}},
       {"Tab", {"Next > push button"}},
       {"Tab", {"Cancel push button"}},
-      {"Tab", {page1, step1, "Application name text", "My Application"}},
+      {"Tab", {step1, page1, "Application name text", "My Application"}},
       {"Tab", {"Application version text", "1.0.0"}},
-      {"Return",
-       {"Application files wizard page panel", "Step 2 of 5. Choose the application folder.",
-        "Application folder text"}},
+      {"Return", {step2, "Application files wizard page panel", "Application folder text"}},
       {"type:C:\\App", {}},
       {"Tab", {"Browse for application folder push button"}},
       {"Tab", {"Main executable text"}},
       {"Tab", {"Browse for main executable push button"}},
       {"Tab", {"Include all application subfolders check box checked"}},
       {"space", {"not checked"}},
+      {"Tab", {"< Back push button"}},
       {"Tab", {"Next > push button"}},
+      {"Tab", {"Cancel push button"}},
+      {"shift+Tab", {"Next > push button"}},
       {"Return",
-       {"Installation choices wizard page panel", "Step 3 of 5. Choose installation behaviour.",
-        "Installation scope panel", "Who may use the application?", "Everyone on this computer",
-        "selected radio button"}},
+       {step3, "Installation choices wizard page panel", question, "Installation scope panel",
+        "Everyone on this computer", "selected radio button"}},
       {"Tab", {"Supported Windows architecture combo box", "64-bit Windows"}},
       {"Tab", {"Installation folder text", "{autopf}\\My Application"}},
       {"shift+Tab", {"Supported Windows architecture combo box", "64-bit Windows"}},
@@ -955,14 +1071,19 @@ TEST(ProjectWizardOrca, PagesAreHeardWithTheirStepsAndEveryAnswerByItsName) {
   EXPECT_TRUE(testing::heard_as_expected(
       heard, steps,
       {"frame", "Application name:", "Application folder:", "Supported architecture:",
-       "Installation folder:"}));
+       "Installation folder:", "setup wizard dialog"}));
+  // Each step and the question once where they are met: on opening, on each page's arrival,
+  // and when the focus comes back into the page from the buttons.
+  for (const int key : {-1, 5, 7, 18})
+    for (const std::string& text : {step1, step2, step3, question})
+      EXPECT_LE(testing::times_said(heard.said_after(key), text), 1u)
+          << "after key " << key + 1 << ": " << text << "\n" << heard.log;
 }
 
 // The wizard opens in the name field with its text selected, and typing replaces it.
 TEST(ProjectWizardOrca, TheWizardOpensWithTheNameSelected) {
   const std::vector<Heard> steps = {
-      {"", {"Guided project setup wizard dialog", "Application name text",
-            "My Application selected"}},
+      {"", {"Guided project setup dialog", "Application name text", "My Application selected"}},
       {"type:Zed", {}},
       {"Tab", {"Application version text"}},
       {"shift+Tab", {"Application name text", "Zed selected"}},
@@ -971,6 +1092,47 @@ TEST(ProjectWizardOrca, TheWizardOpensWithTheNameSelected) {
       testing::orca_listen("wizard_page_0", "Guided project setup", steps);
   VELLUMARK_REQUIRE_ORCA(heard);
   EXPECT_TRUE(testing::heard_as_expected(heard, steps, {"ZedMy Application"}));
+}
+
+// The wizard as a user finishes it: the name changed on page 1 is heard in the installation
+// folder on page 3 and in the review; the box that asks for the folder on page 2 and the box
+// at the end are heard by their titles and texts; after the first closes the wizard and the
+// page are heard once more, the step once; Alt and the buttons' letters move back and on and
+// finish.
+TEST(ProjectWizardOrca, TheBoxesAreHeardByTheirTitlesAndTheReviewSaysWhatFinishMakes) {
+  const std::string step2 = "Step 2 of 5. Choose the application folder.";
+  const std::vector<Heard> steps = {
+      {"", {"Guided project setup dialog", "Application name text", "My Application selected"}},
+      {"type:Walker", {}},
+      {"alt+n", {step2, "Application folder text"}},
+      {"Return", {"Required information", "Choose the application folder.", "OK push button"}},
+      {"Return", {"Guided project setup dialog", step2, "Application folder text"}},
+      {"type:C:\\App", {}},
+      {"alt+n", {"Installation scope panel", "Everyone on this computer"}},
+      {"Tab", {"Supported Windows architecture"}},
+      {"Tab", {"Installation folder text", "{autopf}\\Walker selected"}},
+      {"alt+b", {step2, "Application folder text", "C:\\App"}},
+      {"alt+n", {"Installation scope panel"}},
+      {"alt+n", {"Create Start menu shortcut check box checked"}},
+      {"alt+n", {"Project wizard summary read only text", "Application: Walker"}},
+      {"Down", {"Version: 1.0.0"}},
+      {"Down", {"Publisher: Not specified"}},
+      {"Down", {"Application folder: C:\\App"}},
+      {"Down", {"Main executable: Not selected"}},
+      {"Down", {"Installation scope: Everyone on this computer"}},
+      {"Down", {"Architecture: 64-bit Windows"}},
+      {"Down", {"Installation folder: {autopf}\\Walker"}},
+      // The review wraps its lines where the page is narrow, and a line is read as it is seen.
+      {"Down", {"Start menu shortcut: No, no main executable"}},
+      {"alt+f",
+       {"Wizard complete", "Setup is complete. After this message closes", "OK push button"}},
+  };
+  const testing::OrcaTranscript heard =
+      testing::orca_listen("wizard_page_0", "Guided project setup", steps);
+  VELLUMARK_REQUIRE_ORCA(heard);
+  EXPECT_TRUE(testing::heard_as_expected(
+      heard, steps, {"alert Warning", "alert Information", "dialog dialog"}));
+  EXPECT_EQ(testing::times_said(heard.said_after(3), step2), 1u) << heard.log;
 }
 
 }  // namespace

@@ -16,10 +16,16 @@
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/msw/private.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -28,6 +34,7 @@
 #include "app/startup_dialog.h"
 #include "model/model.h"
 #include "model/runtime_paths.h"
+#include "platform/process.h"
 #include "support/test_support.h"
 #include "ui/accessibility.h"
 #include "ui/dialogs.h"
@@ -411,6 +418,302 @@ TEST(WindowsKeyboard, AfterTheWizardTheFocusIsOnTheCategories) {
   EXPECT_TRUE(wait_until([&] { return focus_is(frame->category_list); }));
   EXPECT_TRUE(heard_on_row(read_focused_object(frame), frame->category_list,
                            "Installer categories", "Project", STATE_SELECTED | STATE_FOCUSED));
+}
+
+// The shown top-level window of kind W, or nullptr.
+template <class W>
+W* shown_window() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* found = dynamic_cast<W*>(window); found && found->IsShown()) return found;
+  return nullptr;
+}
+
+// Keys typed as a user types them, each once the program shows what it waits for, from a timer
+// that runs in whichever loop is running: the modal loops of the program's dialogs included.
+class KeyScript {
+ public:
+  struct Step {
+    const char* when;            // what the user waits for
+    std::function<bool()> ready;  // whether the program shows it
+    std::function<void()> act;    // the keys then
+  };
+  explicit KeyScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (busy_ || next_ >= steps_.size() || !steps_[next_].ready()) return;
+      busy_ = true;
+      steps_[next_++].act();
+      busy_ = false;
+    });
+    timer_.Start(50);
+  }
+  /// No more ticks: from here on nothing but the keys already typed moves the program on.
+  void stop() { timer_.Stop(); }
+  ::testing::AssertionResult all_done() const {
+    if (next_ == steps_.size()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "stopped waiting for " << steps_[next_].when;
+  }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  bool busy_ = false;
+  wxTimer timer_;
+};
+
+auto key(int code) {
+  return [code] { wxUIActionSimulator().Char(code); };
+}
+auto type(const char* text) {
+  return [text] { wxUIActionSimulator().Text(text); };
+}
+
+// The title of `window`, asked from another thread without waiting on a thread that does not
+// answer: "" then.
+std::string title_of_window(HWND window) {
+  wchar_t title[64] = L"";
+  DWORD_PTR length = 0;
+  if (window)
+    ::SendMessageTimeoutW(window, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(title),
+                          SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, &length);
+  return wxString(title).utf8_string();
+}
+
+// The program as it starts with no settings: the start-up dialog, the wizard chosen there with
+// the keyboard and finished with Enter on every page, as a user types. The closing box is heard
+// (read through MSAA from another process: the focus on its OK, in a window titled "Wizard
+// complete") and stays until it is answered, and the main window then has the focus on its
+// categories. After the last Enter nothing but the user's keys moves the program on: no timer
+// of the test, no message from elsewhere wakes a loop that waits for one. A dialog opened there
+// afterwards gives the focus back to the window when it closes with OK.
+TEST(WindowsKeyboard, TheWizardFromTheStartUpDialogFinishedByEnterEndsInTheMainWindow) {
+  testing::TempDir data;
+  testing::ScopedEnv appdata("APPDATA", data.win());
+  const auto on_page = [](int page, wxWindow* (*field)(ProjectWizard&)) {
+    return [page, field] {
+      auto* wizard = shown_window<ProjectWizard>();
+      return wizard && wizard->GetCurrentPage() == wizard->pages[page] && focus_is(field(*wizard));
+    };
+  };
+  const auto holds = [](wxTextCtrl* (*field)(ProjectWizard&), const char* text) {
+    return [field, text] {
+      auto* wizard = shown_window<ProjectWizard>();
+      return wizard && field(*wizard)->GetValue() == text;
+    };
+  };
+  std::atomic<bool> last_key = false;
+  std::unique_ptr<KeyScript> script;
+  script = std::make_unique<KeyScript>(std::vector<KeyScript::Step>{
+      {"the start-up dialog", [] { return shown_window<StartupDialog>() != nullptr; },
+       key(WXK_TAB)},
+      {"the wizard button",
+       [] {
+         auto* dialog = shown_window<StartupDialog>();
+         return dialog && focus_is(dialog->wizard_button);
+       },
+       key(WXK_RETURN)},
+      {"page 1", on_page(0, [](ProjectWizard& w) -> wxWindow* { return w.app_name; }),
+       type("Keyed")},
+      {"the name typed", holds([](ProjectWizard& w) { return w.app_name; }, "Keyed"),
+       key(WXK_RETURN)},
+      {"page 2", on_page(1, [](ProjectWizard& w) -> wxWindow* { return w.source_folder; }),
+       type("C:\\App")},
+      {"the folder typed", holds([](ProjectWizard& w) { return w.source_folder; }, "C:\\App"),
+       key(WXK_RETURN)},
+      {"page 3", on_page(2, [](ProjectWizard& w) -> wxWindow* { return w.scope; }),
+       key(WXK_RETURN)},
+      {"page 4", on_page(3, [](ProjectWizard& w) -> wxWindow* { return w.start_menu; }),
+       key(WXK_RETURN)},
+      {"page 5", on_page(4, [](ProjectWizard& w) -> wxWindow* { return w.summary; }),
+       [&] {
+         script->stop();
+         last_key = true;
+         wxUIActionSimulator().Char(WXK_RETURN);
+       }},
+  });
+  // From here on another thread plays the user, who sees the box, hears it, and answers it with
+  // Enter; it wakes a loop left waiting for a message, and the test fails.
+  const DWORD gui = ::GetCurrentThreadId();
+  std::atomic<bool> started = false, woken = false;
+  std::string box_title, box_heard, left_waiting;
+  std::thread user([&] {
+    const auto wait = [](const std::function<bool()>& done) {
+      for (int i = 0; i < 600 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return done();
+    };
+    const auto focus_root = [gui] {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      return ::GetGUIThreadInfo(gui, &info) && info.hwndFocus ? ::GetAncestor(info.hwndFocus, GA_ROOT)
+                                                              : HWND{};
+    };
+    const auto title_of = [](HWND window) { return title_of_window(window); };
+    if (wait([&] { return last_key.load() || started.load(); }) && !started &&
+        wait([&] { return title_of(focus_root()) == "Wizard complete" || started.load(); }) &&
+        !started) {
+      const HWND box = focus_root();
+      box_title = title_of(box);
+      // msaa_focus.exe reads the focused object as a screen reader does; the box's own loop
+      // answers it.
+      const std::string folder = application_directory();
+      auto reader = Process::start(
+          {folder + "\\msaa_focus.exe", std::to_string(reinterpret_cast<std::uintptr_t>(box))},
+          folder);
+      std::atomic<bool> read = false;
+      std::thread stop_reading([&] {
+        if (!wait([&] { return read.load(); })) reader->terminate();
+      });
+      reader->read_until_exit([&](const std::string& line) { box_heard += line; });
+      read = true;
+      stop_reading.join();
+      ::keybd_event(VK_RETURN, 0, 0, 0);
+      ::keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+    }
+    if (!wait([&] { return started.load(); })) {
+      // What the program shows then, and a message for each of its windows, to wake whichever
+      // loop waits: the loop of a box no one can see takes the thread's own.
+      woken = true;
+      ::EnumThreadWindows(
+          gui,
+          [](HWND window, LPARAM data) {
+            *reinterpret_cast<std::string*>(data) +=
+                "\n  \"" + title_of_window(window) + "\"" +
+                (::IsWindowVisible(window) ? " shown" : " hidden");
+            ::PostMessageW(window, WM_NULL, 0, 0);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&left_waiting));
+      ::PostThreadMessageW(gui, WM_NULL, 0, 0);
+      for (int i = 0; i < 600 && !started; ++i) {
+        ::keybd_event(VK_RETURN, 0, 0, 0);
+        ::keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    }
+  });
+  // As the program starts: the dialog stays, hidden, while the window it chose is made.
+  StartupDialog dialog(nullptr, {}, "Basic", data.win("settings.json"));
+  MainFrame* frame = nullptr;
+  if (dialog.ShowModal() == wxID_OK) {
+    frame = new MainFrame({.startup_mode = dialog.get_mode(),
+                           .startup_action = dialog.action,
+                           .startup_path = dialog.selected_path,
+                           .startup_template = dialog.selected_template,
+                           .config_path = data.win("settings.json")});
+    frame->Show();
+  }
+  started = true;
+  user.join();
+  script->stop();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(script->all_done());
+  EXPECT_FALSE(woken) << "the program waited for a message after the last key, its windows:"
+                      << left_waiting;
+  EXPECT_EQ(box_title, "Wizard complete") << "the box was not seen";
+  // The focused object's role, name and states: the box's OK button.
+  EXPECT_NE(box_heard.find("\tOK\t"), std::string::npos) << box_heard;
+  EXPECT_EQ(frame->project.app_name, "Keyed");
+  EXPECT_TRUE(wait_until([&] { return focus_is(frame->category_list); }));
+  EXPECT_TRUE(heard_on_row(read_focused_object(frame), frame->category_list,
+                           "Installer categories", "Project", STATE_SELECTED | STATE_FOCUSED));
+
+  // A file added with the keyboard, the entry's dialog ended with Enter.
+  ASSERT_TRUE(frame->_select_category("Files"));
+  wxWindow* add = wxWindow::FindWindowByName("Add files entry", frame);
+  ASSERT_NE(add, nullptr);
+  frame->_focus_on_page(add);
+  ASSERT_TRUE(wait_until([&] { return focus_is(add); }));
+  KeyScript adding({
+      {"the dialog on its first field",
+       [] {
+         auto* editor = shown_window<DataclassDialogBase>();
+         return editor && focus_is(editor->control("source"));
+       },
+       type("C:\\App\\a.exe")},
+      {"the source typed",
+       [] {
+         auto* editor = shown_window<DataclassDialogBase>();
+         auto* source = editor ? dynamic_cast<wxTextCtrl*>(editor->control("source")) : nullptr;
+         return source && source->GetValue() == "C:\\App\\a.exe";
+       },
+       key(WXK_RETURN)},
+  });
+  press(WXK_RETURN);
+  EXPECT_TRUE(wait_until([&] { return frame->project.files.size() == 2; }));
+  adding.stop();
+  EXPECT_TRUE(adding.all_done());
+  EXPECT_TRUE(wait_until([&] { return focus_is(frame); })) << "the focus left the window";
+  EXPECT_TRUE(::IsChild(static_cast<HWND>(frame->GetHWND()),
+                        static_cast<HWND>(read_focused_object(frame).window)))
+      << "a screen reader finds the focus outside the window";
+  frame->dirty = false;
+  frame->Destroy();
+  pump_events();
+}
+
+// The focus of an editable drop-down is in the field inside it, which a screen reader reads by
+// the drop-down's name: the main window's, the file editor's code signing, the Registry editor's
+// root (where it opens) and value type.
+TEST(WindowsKeyboard, TheFocusedFieldOfAnEditableDropDownIsHeardByItsName) {
+  ShownMainFrame shown("Advanced");
+  MainFrame* frame = shown.frame;
+  const auto heard_by_its_name = [](wxWindow* top, wxWindow* combo) {
+    const FocusedObject focused = read_focused_object(top);
+    if (focused.window == combo->GetHWND() || focused.role != ROLE_TEXT)
+      return ::testing::AssertionFailure() << "the focus is not in the field inside";
+    if (focused.name != combo->GetName().utf8_string())
+      return ::testing::AssertionFailure() << "heard as \"" << focused.name << "\"";
+    return ::testing::AssertionSuccess();
+  };
+  frame->_focus_on_page(frame->min_version);
+  ASSERT_TRUE(wait_until([&] { return focus_is(frame->min_version); }));
+  EXPECT_TRUE(heard_by_its_name(frame, frame->min_version)) << "Minimum Windows version";
+
+  const struct {
+    const char* section;
+    std::vector<const char*> fields;  // the first where the editor opens, the others by Tab
+  } editors[] = {{"Files", {"source", "sign_mode"}}, {"Registry", {"root", "value_type"}}};
+  for (const auto& editor_case : editors) {
+    SCOPED_TRACE(editor_case.section);
+    bool read = false;
+    frame->CallAfter([&] {
+      auto* editor = shown_window<DataclassDialogBase>();
+      ASSERT_NE(editor, nullptr);
+      ASSERT_TRUE(wait_until([&] { return focus_is(editor->control(editor_case.fields[0])); }));
+      for (const char* field : editor_case.fields) {
+        SCOPED_TRACE(field);
+        wxWindow* control = editor->control(field);
+        for (int tabs = 0; tabs < 30 && !focus_is(control); ++tabs) press(WXK_TAB);
+        ASSERT_TRUE(focus_is(control));
+        if (dynamic_cast<wxComboBox*>(control)) EXPECT_TRUE(heard_by_its_name(editor, control));
+      }
+      read = true;
+      editor->EndModal(wxID_CANCEL);
+    });
+    wxCommandEvent event;
+    frame->on_entry_add(event, editor_case.section, "add");
+    EXPECT_TRUE(read);
+  }
+}
+
+// Escape in the start-up dialog does what closing it does, wherever the focus is in it.
+TEST(WindowsKeyboard, EscapeClosesTheStartUpDialog) {
+  for (const bool in_the_list : {false, true}) {
+    SCOPED_TRACE(in_the_list ? "in the recent projects" : "in the mode group");
+    StartupDialog dialog(nullptr, {"Z:\\projects\\alpha.json"});
+    bool ended = false;
+    dialog.CallAfter([&] {
+      wxWindow* start = in_the_list ? static_cast<wxWindow*>(dialog.recent) : dialog.mode;
+      start->SetFocus();
+      ASSERT_TRUE(wait_until([&] { return focus_is(start); }));
+      press(WXK_ESCAPE);
+      // Ended, with the answer of the close box; the loop itself ends once this code is done.
+      ended = wait_until([&] { return dialog.GetReturnCode() == wxID_CANCEL; });
+      if (!ended) dialog.EndModal(wxID_OK);
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(ended);
+  }
 }
 
 TEST(WindowsKeyboard, ArrowsInARadioGroupSelect) {

@@ -4,20 +4,26 @@
 // and, in the program's own process, where MSAA says each focused control lies.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/choicdlg.h>
 #include <wx/control.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/main_frame.h"
+#include "app/recovery_dialog.h"
 #include "app/startup_dialog.h"
+#include "app/text_view.h"
 #include "ui/dialogs.h"
+#include "ui/wizard.h"
 #include "support/test_support.h"
 #include "windows_gui.h"
 
@@ -109,6 +115,34 @@ TEST(MsaaNames, StartupDialog) {
   dialog.Hide();
 }
 
+// Every dialog of the program is heard by the title it shows, as a dialog: the role is the
+// screen reader's to say, and a name that says it again is heard as "… dialog dialog".
+TEST(MsaaNames, EveryDialogIsHeardByItsTitle) {
+  const std::function<wxDialog*()> makers[] = {
+      [] { return new StartupDialog(nullptr, {}, "Basic"); },
+      [] { return new RecoveryDialog(nullptr, {{"Alpha", "Z:\\a.autosave.json"}}); },
+      [] { return new DataclassDialog(nullptr, "Add File", FileEntry{}); },
+      [] { return new ScriptDefineDialog(nullptr); },
+      [] { return new ProjectWizard(nullptr); },
+      [] { return template_chooser(nullptr, "Choose a template:", "Project template").release(); },
+      [] {
+        return make_text_view(nullptr, "ISS preview", wxSize(300, 200), "; a script",
+                              wxTE_MULTILINE | wxTE_READONLY, "Generated ISS preview")
+            .dialog;
+      },
+  };
+  for (const auto& make : makers) {
+    wxDialog* dialog = make();
+    SCOPED_TRACE(dialog->GetTitle().utf8_string());
+    show_active(dialog);
+    const auto windows = read_msaa(dialog);
+    EXPECT_EQ(msaa_of(windows, dialog).role, ROLE_DIALOG);
+    EXPECT_EQ(msaa_of(windows, dialog).name, dialog->GetTitle().utf8_string());
+    dialog->Destroy();
+    pump_events();
+  }
+}
+
 class MsaaMainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -180,7 +214,7 @@ TEST_F(MsaaMainWindow, BuildProgressDialog) {
   show_active(dialog);
   const auto windows = read_msaa(dialog);
   EXPECT_EQ(msaa_of(windows, dialog).role, ROLE_DIALOG);
-  EXPECT_EQ(msaa_of(windows, dialog).name, "Compilation progress");
+  EXPECT_EQ(msaa_of(windows, dialog).name, "Compiling installer");
   std::vector<wxWindow*> all;
   collect_all(dialog, all);
   std::vector<wxButton*> buttons;

@@ -111,10 +111,11 @@ void MainFrame::_set_build_running(bool running) {
       // Application-modal like the rest of the build state, but with Cancel, which does
       // what Escape does: a compiler or sign tool that never ends must not hold the window
       // for good.
+      const wxString title = "Compiling installer";
       auto* dialog = new wxGenericProgressDialog(
-          "Compiling installer", COMPILING_MESSAGE, 100, this,
+          title, COMPILING_MESSAGE, 100, this,
           wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_SMOOTH | wxPD_CAN_ABORT);
-      set_name(dialog, "Compilation progress");
+      set_name(dialog, title);
       build_progress_dialog = dialog;
       dialog->Pulse();
     }
@@ -220,7 +221,8 @@ void MainFrame::_compile_done(const BuildOutcome& outcome) {
                                                                                 : line);
   };
   // A failure shows the errors, in the log or the error tree, both on the Build page; any other
-  // end gives the focus back where it was.
+  // end gives the focus back where it was, and leaves the tree with no error: the exit code
+  // alone decides, and the errors of an earlier build went with its log.
   const auto show_failure = [this](const wxString& message) -> wxWindow* {
     _refresh_build_errors();
     message_box(message, "Build failed", wxOK | wxICON_ERROR, this);
@@ -229,6 +231,7 @@ void MainFrame::_compile_done(const BuildOutcome& outcome) {
   wxWindow* focus = build_focus.get();
   if (outcome.cancelled) {
     close_log("Build cancelled.\n");
+    _show_build_errors({});
     speaker.say("Build cancelled.");
   } else if (!outcome.error.empty()) {
     close_log(wxString::FromUTF8("Error: " + outcome.error + "\n"));
@@ -236,6 +239,7 @@ void MainFrame::_compile_done(const BuildOutcome& outcome) {
   } else if (outcome.installer) {
     last_installer = outcome.installer;
     close_log("Build succeeded.\n");
+    _show_build_errors({});
     speaker.say("Build succeeded.");
   } else {
     close_log(wxString::Format("Build failed. Exit code %d.\n", outcome.exit_code));

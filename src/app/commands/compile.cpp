@@ -128,6 +128,8 @@ void MainFrame::on_compile(wxCommandEvent&) {
   build_focus = FindFocus();
   build_log->Clear();
   build_log->AppendText("Compiling...\n");
+  // The errors of the last build went with its log.
+  _show_build_errors({});
   _set_build_running(true);
   speaker.say("Compiling.");
   try {

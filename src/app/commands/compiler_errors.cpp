@@ -97,6 +97,10 @@ std::vector<wxString> lines_with_ends(const wxString& text) {
 }  // namespace
 
 void MainFrame::_refresh_build_errors() {
+  _show_build_errors(build_log ? build_log->GetValue().utf8_string() : std::string());
+}
+
+void MainFrame::_show_build_errors(const std::string& log) {
   // The tree goes first, unselected and empty, so that no selection event of the old items
   // can reach a handler once the list they point into has been replaced.
   if (build_error_tree) {
@@ -105,7 +109,7 @@ void MainFrame::_refresh_build_errors() {
   }
   build_error_tree_items.clear();
 
-  build_errors = parse_build_errors(build_log ? build_log->GetValue().utf8_string() : std::string());
+  build_errors = parse_build_errors(log);
   if (build_errors.empty())
     build_error_index = -1;
   else if (build_error_index >= static_cast<int>(build_errors.size()))
@@ -177,8 +181,8 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
   }
   const wxString text = wxString::FromUTF8(content);
   const TextView shown = make_text_view(
-      this, wxString::Format("%s: ISS line %d", position, line_number), wxSize(900, 650),
-      "Compiler error source", text, SCRIPT_VIEW_STYLE, "Generated ISS at compiler error", message,
+      this, wxString::Format("%s: ISS line %d", position, line_number), wxSize(900, 650), text,
+      SCRIPT_VIEW_STYLE, "Generated ISS at compiler error", message,
       "Compiler error message");
   wxTextCtrl* view = shown.text;
   wxDialog* dialog = shown.dialog;
@@ -199,8 +203,7 @@ void MainFrame::_show_iss_at_line(int line_number, const wxString& message,
   // Once the dialog has its size the view can scroll the line into sight.
   dialog->CallAfter([view, start] { view->ShowPosition(start); });
   view->SetFocus();
-  dialog->ShowModal();
-  dialog->Destroy();
+  show_text_view(shown);
   speaker.say(position.utf8_string());
 }
 

@@ -57,6 +57,7 @@ void MainFrame::on_import_iss(wxCommandEvent&) {
   if (!_discard()) return;
   wxFileDialog dialog(this, "Import Inno Setup script", wxEmptyString, wxEmptyString,
                       "Inno Setup script (*.iss)|*.iss", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  name_native_dialog(&dialog, "Import Inno Setup script");
   if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath());
   if (!chosen) return;
@@ -84,7 +85,7 @@ void MainFrame::on_bulk_import(wxCommandEvent&) {
   // as the page shows it.
   _collect();
   wxDirDialog dialog(this, "Choose application folder");
-  name_native_dialog(&dialog, "Choose application folder dialog");
+  name_native_dialog(&dialog, "Choose application folder");
   if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> chosen = path_from_chooser(dialog.GetPath());
   if (!chosen) return;

@@ -44,7 +44,7 @@ void MainFrame::on_generate(wxCommandEvent&) {
   if (!on_validate()) return;
   wxFileDialog dialog(this, "Generate ISS", wxEmptyString, "installer.iss",
                       "Inno Setup script (*.iss)|*.iss", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  name_native_dialog(&dialog, "Generate ISS dialog");
+  name_native_dialog(&dialog, "Generate ISS");
   if (dialog.ShowModal() != wxID_OK) return;
   // The dialog asked about the name as typed; a script of the name ending in ".iss" is asked
   // about again.
@@ -101,7 +101,7 @@ void MainFrame::on_save_build_log(wxCommandEvent&) {
   }
   wxFileDialog dialog(this, "Save build log", wxEmptyString, wxEmptyString,
                       "Text files (*.txt)|*.txt|All files|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  name_native_dialog(&dialog, "Save build log dialog");
+  name_native_dialog(&dialog, "Save build log");
   if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> path = path_from_chooser(dialog.GetPath());
   if (!path) return;

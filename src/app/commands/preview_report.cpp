@@ -24,11 +24,12 @@ void MainFrame::on_preview(wxCommandEvent&) {
   _collect();
   // The script for the project as it stands in memory: no profile, no path conversion, no
   // validation; those belong to generate and compile.
-  const TextView view = make_text_view(this, "ISS preview", wxSize(900, 650), "ISS preview dialog",
+  const TextView view = make_text_view(this, "ISS preview", wxSize(900, 650),
                                        wxString::FromUTF8(generate(project)), SCRIPT_VIEW_STYLE,
                                        "Generated ISS preview");
-  view.dialog->ShowModal();
-  view.dialog->Destroy();
+  // Opened on the script, which is what there is to read.
+  focus_on_opening(view.text);
+  show_text_view(view);
 }
 
 void MainFrame::on_project_report(wxCommandEvent&) {
@@ -47,13 +48,11 @@ void MainFrame::on_project_report(wxCommandEvent&) {
   // application name of 100,000 letters) that a wrapping edit control under wine lays out in
   // time growing with the square of their length.
   const wxString shown = shown_message(wxString::FromUTF8(report));
-  const TextView view = make_text_view(this, "Project preflight report", wxSize(760, 620),
-                                       "Project preflight report", shown,
+  const TextView view = make_text_view(this, "Project preflight report", wxSize(760, 620), shown,
                                        wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP,
                                        "Project preflight report text");
   focus_on_opening(view.text);
-  view.dialog->ShowModal();
-  view.dialog->Destroy();
+  show_text_view(view);
   speaker.say(_spoken_counts(validate_project()));
 }
 

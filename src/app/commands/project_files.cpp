@@ -36,8 +36,7 @@ void MainFrame::on_new(wxCommandEvent&) {
 }
 
 void MainFrame::on_template(wxCommandEvent&) {
-  const auto dialog = template_chooser(this, "Choose a starting template:", "New project",
-                                       "Project template dialog");
+  const auto dialog = template_chooser(this, "Choose a starting template:", "New project");
   // The template comes first: the unsaved-changes question only follows a confirmed choice.
   if (dialog->ShowModal() != wxID_OK || !_discard()) return;
   project = Project::from_template(TEMPLATES.at(static_cast<size_t>(dialog->GetSelection())));
@@ -66,7 +65,7 @@ void MainFrame::on_open(wxCommandEvent&) {
   if (!_discard()) return;
   wxFileDialog dialog(this, "Open project", wxEmptyString, wxEmptyString, PROJECT_WILDCARD,
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  name_native_dialog(&dialog, "Open project dialog");
+  name_native_dialog(&dialog, "Open project");
   if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> path = path_from_chooser(dialog.GetPath());
   if (path && _load_project_file(*path)) speaker.say("Opened.");

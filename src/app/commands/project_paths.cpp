@@ -66,7 +66,7 @@ void MainFrame::on_restore_backup(wxCommandEvent&) {
   wxFileDialog dialog(this, "Open project backup", wxEmptyString, wxEmptyString,
                       "Vellumark backups (*.bak)|*.bak|All files|*.*",
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  name_native_dialog(&dialog, "Open project backup dialog");
+  name_native_dialog(&dialog, "Open project backup");
   if (dialog.ShowModal() != wxID_OK) return;
   const std::optional<std::string> path = path_from_chooser(dialog.GetPath());
   if (!path || !_load_project_file(*path, false, false)) return;

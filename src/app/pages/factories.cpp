@@ -106,7 +106,7 @@ void MainFrame::_browse(wxTextCtrl* ctrl, const wxString& label, const wxString&
   wxFileDialog dialog(this, "Choose " + label, wxEmptyString, wxEmptyString,
                       wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wildcard,
                       wxFD_OPEN);
-  name_native_dialog(&dialog, "Choose " + label + " dialog");
+  name_native_dialog(&dialog, "Choose " + label);
   if (dialog.ShowModal() != wxID_OK) return;
   if (const auto path = path_from_chooser(dialog.GetPath())) ctrl->SetValue(wxString::FromUTF8(*path));
 }

@@ -285,9 +285,14 @@ class Program:
                         find, timeout)
 
     def gone(self, name, timeout=10):
+        def still_shown(w):
+            # A window that goes while it is read is gone.
+            try:
+                return w.name == name and w.getState().contains(pyatspi.STATE_SHOWING)
+            except Exception:
+                return False
         wait_for("the window %r to close" % name,
-                 lambda: all(w.name != name or not w.getState().contains(pyatspi.STATE_SHOWING)
-                             for w in self.windows()), timeout)
+                 lambda: not any(still_shown(w) for w in self.windows()), timeout)
 
     def focus_path(self):
         """The focused objects of the active window, outermost first: a list and its focused
@@ -533,14 +538,14 @@ def f1_explains_the_focused_control_and_gives_the_focus_back(desktop, program):
     program.start()
     start_blank(program)
     program.keys("F1")
-    # Heard by its name, then by its caption: which control it explains.
-    box = program.window("Context help dialog. Help: Installer categories")
+    # Heard by its title: which control it explains.
+    box = program.window("Help: Installer categories")
     check(box.getRoleName() == "alert", "the help box is a %s" % box.getRoleName())
     check("Choose a project area. Basic mode shows common settings; Advanced shows every section."
           in program.texts(box), "the help box says %r" % program.texts(box))
     no_unnamed(program, box)
     program.keys("Return")
-    program.gone("Context help dialog. Help: Installer categories")
+    program.gone("Help: Installer categories")
     program.wait_focus("Installer categories")
 
 
@@ -559,11 +564,11 @@ def about_names_the_program_and_its_version(desktop, program):
 
 def recover_first_row(program):
     """In the recovery dialog, Enter on the list (its first row is selected) recovers it."""
-    dialog = program.window("Autosaved project recovery dialog")
+    dialog = program.window("Project recovery")
     no_unnamed(program, dialog)
     program.wait_focus("Autosaved projects available for recovery")
     program.keys("Return")
-    program.gone("Autosaved project recovery dialog")
+    program.gone("Project recovery")
 
 
 def ask_to_close(program):
@@ -593,9 +598,9 @@ def closing_with_unsaved_changes_asks_and_cancel_yes_and_no_do_what_they_say(des
     ask_to_close(program)
     program.keys("Return")  # Yes, the default: an untitled project asks where to save it
     program.gone("Vellumark 1.0")
-    program.window("Save project dialog")
+    program.window("Save project")
     program.keys("Escape")  # no file chosen: nothing is saved
-    program.gone("Save project dialog")
+    program.gone("Save project")
     program.window(MAIN_UNTITLED)
     check(program.running(), "Yes closed the program without saving")
 
@@ -611,7 +616,7 @@ def declining_recovery_asks_before_deleting_and_no_keeps_the_work(desktop, progr
     autosave = program.autosave()
     program.write_json(autosave, {"app_name": "Recovered work"})
     program.start()
-    program.window("Autosaved project recovery dialog")
+    program.window("Project recovery")
     program.tab_to("Do not recover autosaved work")
     program.keys("space")
     box = program.window("Delete autosave files")
@@ -784,7 +789,7 @@ def saving_an_untitled_project_asks_for_its_file_and_adds_the_extension(desktop,
     program.start()
     start_blank(program)
     program.keys("ctrl+s")
-    dialog = program.window("Save project dialog")
+    dialog = program.window("Save project")
     check(dialog.getRoleName() in ("dialog", "file chooser"),
           "the save dialog is a %s" % dialog.getRoleName())
     program.type(program.work("first"))
@@ -805,7 +810,7 @@ def a_crash_after_the_autosave_loses_no_work(desktop, program):
     start_blank(program)
     # The project opened through the file chooser, and its application name edited.
     program.keys("ctrl+o")
-    program.window("Open project dialog")
+    program.window("Open project")
     program.type(project)
     program.keys("Return")
     frame = program.window("app.json - Vellumark 1.0")
@@ -936,7 +941,7 @@ def an_imported_script_keeps_its_conditions_through_validation_and_preview(deskt
     # Saved as a project; the program closed and started again on it from the recent list.
     project = program.work("conditional.json")
     program.keys("ctrl+s")
-    choose_path(program, "Save project dialog", project)
+    choose_path(program, "Save project", project)
     program.window("conditional.json - Vellumark 1.0")
     program.wait_spoken("Saved.")
     with open(project, encoding="utf-8") as saved:
@@ -975,7 +980,7 @@ def an_imported_script_keeps_its_conditions_through_validation_and_preview(deskt
 
     # Ctrl+P: the script with its condition in place, read from its start.
     program.keys("ctrl+p")
-    content, caret, focused = read_text_view(program, "ISS preview dialog", "Generated ISS preview")
+    content, caret, focused = read_text_view(program, "ISS preview", "Generated ISS preview")
     check(content.startswith("; Generated by Vellumark 1.0\n"), "the preview begins %r" % content[:80])
     check(caret == 0, "the preview's caret is at %d" % caret)
     files = content[content.index("[Files]"):]
@@ -1004,7 +1009,7 @@ def an_application_folder_becomes_a_files_entry_and_names_the_project(desktop, p
     program.start()
     frame = start_blank(program)
     program.menu("File", "Import application folder...")
-    choose_path(program, "Choose application folder dialog", folder)
+    choose_path(program, "Choose application folder", folder)
     program.wait_spoken("Folder imported.")
     names = [stop_value(field) for field in program.find(frame, "text", "Application name")]
     check(names == ["Acme Tool"], "the project is named %r" % names)
@@ -1257,7 +1262,7 @@ def escape_in_the_progress_dialog_ends_a_build_that_never_ends(desktop, program)
     frame = start_on_the_build_page(program, {"iscc_path": program.windows_path(compiler)})
     program.keys("ctrl+b")
     program.wait_spoken("Compiling.")
-    dialog = program.window("Compilation progress")
+    dialog = program.window("Compiling installer")
     check(dialog.getRoleName() == "dialog", "the progress window is a %s" % dialog.getRoleName())
     check(program.find(dialog, "push button", "Cancel"), "the progress dialog has no Cancel")
     no_unnamed(program, dialog)
@@ -1265,7 +1270,7 @@ def escape_in_the_progress_dialog_ends_a_build_that_never_ends(desktop, program)
     program.keys("Escape")
     # Cancelled, not failed: said so, no failure box, the focus back where it was.
     program.wait_spoken("Build cancelled.")
-    program.gone("Compilation progress")
+    program.gone("Compiling installer")
     program.wait_focus("Installer categories")
     check(not any(w.name == "Build failed" for w in program.windows()), "a failure box opened")
     text = build_log(program, frame)
@@ -1326,7 +1331,7 @@ def a_build_whose_sign_tool_never_ends_ends_whole_on_cancel_close_and_sigterm(de
 
     def sign_tool_runs():
         program.keys("ctrl+b")
-        program.window("Compilation progress")
+        program.window("Compiling installer")
         wait_for("the sign tool", lambda: "cmd" in build_processes(program, tag), 120)
         check(glob.glob(os.path.join(program.home, "Output", ".vellumark-build-*")),
               "the build writes into no folder of its own")
@@ -1344,7 +1349,7 @@ def a_build_whose_sign_tool_never_ends_ends_whole_on_cancel_close_and_sigterm(de
         sign_tool_runs()
         program.keys("Escape")  # Cancel
         program.wait_spoken("Build cancelled.")
-        program.gone("Compilation progress")
+        program.gone("Compiling installer")
         nothing_left("Cancel")
 
         # The window manager's close request on the main window, held by the progress dialog.
