@@ -660,7 +660,7 @@ def a_recovery_whose_autosave_went_meanwhile_says_so_and_saving_asks_for_a_file(
     autosave = program.autosave(project)
     program.write_json(autosave, {"app_name": "Unsaved work"})
     program.start()
-    program.window("Autosaved project recovery dialog")
+    program.window("Project recovery")
     os.remove(autosave)
     recover_first_row(program)
     box = program.window("Open failed")
@@ -671,9 +671,9 @@ def a_recovery_whose_autosave_went_meanwhile_says_so_and_saving_asks_for_a_file(
     program.wait_spoken("Open failed.")
     program.wait_focus("Installer categories")
     program.keys("ctrl+s")
-    program.window("Save project dialog")
+    program.window("Save project")
     program.keys("Escape")
-    program.gone("Save project dialog")
+    program.gone("Save project")
     with open(project, "rb") as after:
         check(after.read() == before, "the project file changed")
 
