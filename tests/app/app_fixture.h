@@ -65,11 +65,9 @@ void close_main_frame(MainFrame*& frame);
 std::string write_project(const std::string& path, const Project& project = Project());
 
 /// Presses a key with modifiers (wxMOD_CONTROL, wxMOD_SHIFT, ...) in the active window, as the
-/// user does, and lets the program handle it.
+/// user does, and waits until the program has handled it (wait_until_idle).
 void press(int key, int modifiers = wxMOD_NONE);
 
-/// Pumps events until `done` holds, for at most a few seconds; returns whether it held.
-bool wait_until(const std::function<bool()>& done);
 
 /// Opens the context menu of `control` with Shift+F10, as the user does, and returns its
 /// top-level labels (a separator as "---"); when `choose` names one of them, that item is chosen

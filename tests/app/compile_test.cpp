@@ -196,15 +196,10 @@ class CompileTest : public testing::MainFrameTest {
     frame->on_compile(event);
   }
 
-  // Pumps events until the build has ended and its outcome was handled (a minute at most: the
-  // first compile in a wine prefix takes a while).
+  // Pumps events until the build has ended and its outcome was handled (the first compile in a
+  // wine prefix takes a while).
   bool build_ended() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (frame->build_running) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      testing::pump_events(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!testing::wait_until([&] { return !frame->build_running; })) return false;
     testing::pump_events();
     return true;
   }
@@ -982,12 +977,9 @@ class ClosingDuringABuildTest : public CompileTest {
   // Waits until the build's worker let go of its channel: it has ended, and posted what it
   // would post.
   static bool worker_ended(const std::weak_ptr<BuildChannel>& channel) {
-    for (int i = 0; i < 1000 && !channel.expired(); ++i) {
-      testing::pump_events(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool ended = testing::wait_until([&] { return channel.expired(); });
     testing::pump_events();
-    return channel.expired();
+    return ended;
   }
 };
 

@@ -57,7 +57,7 @@ TEST(FittedDialog, ContentLargerThanTheScreenScrollsAndTheButtonsStayInView) {
   FieldsDialog tall(80, screen.width + 200);
   ASSERT_GT(tall.content->content_size(0).y, screen.height);
   testing::show_modal_and(tall.dialog, [&] {
-    testing::settle();
+    testing::wait_until_idle();
     const wxRect dialog = tall.dialog.GetScreenRect();
     EXPECT_TRUE(screen.Contains(dialog)) << describe(dialog) << " on " << describe(screen);
     const wxRect view = testing::visible_area(tall.content);
@@ -69,13 +69,7 @@ TEST(FittedDialog, ContentLargerThanTheScreenScrollsAndTheButtonsStayInView) {
     // The last field, below and right of the view at first, is scrolled into view when it gets
     // the focus: as much of it as the view holds, from its top left corner.
     wxTextCtrl* last = tall.fields.back();
-    last->SetFocus();
-    for (int round = 0; round < 100; ++round) {
-      const wxRect field = testing::accessible_extents(last);
-      if (view.Contains(field.GetTopLeft()) && field.GetBottom() <= view.GetBottom()) break;
-      testing::pump_events(1);
-      wxMilliSleep(10);
-    }
+    testing::give_focus(last);
     const wxRect field = testing::accessible_extents(last);
     EXPECT_TRUE(view.Contains(field.GetTopLeft())) << describe(field) << " in " << describe(view);
     EXPECT_LE(field.GetBottom(), view.GetBottom()) << describe(field) << " in " << describe(view);

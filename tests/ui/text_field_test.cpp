@@ -177,7 +177,8 @@ TEST_F(TextFieldTest, AMultiLineFieldWrapsAtWordsOnly) {
 VELLUMARK_ATSPI_WINDOW(long_value_fields) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Long values");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(set_name(new TextField(frame, "Short"), "Publisher"), 0, wxEXPAND);
+  auto* publisher = set_name(new TextField(frame, "Short"), "Publisher");
+  sizer->Add(publisher, 0, wxEXPAND);
   sizer->Add(set_name(new TextField(frame, repeated("x", 99999)), "Application name"), 0,
              wxEXPAND);
   sizer->Add(set_name(new TextField(frame, "begin\n" + repeated("a", 100000) + "\nend;",
@@ -185,6 +186,9 @@ VELLUMARK_ATSPI_WINDOW(long_value_fields) {
                       "Pascal Script Code section"),
              1, wxEXPAND);
   frame->SetSizer(sizer);
+  // The first field has the focus once the window is active, as the program's windows give
+  // theirs.
+  focus_once_active(frame, [publisher] { publisher->SetFocus(); });
   return frame;
 }
 

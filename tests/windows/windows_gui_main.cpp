@@ -49,11 +49,21 @@ void pump_events(int rounds) {
   }
 }
 
+void wait_until_idle() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do pump_events(1);
+  while ((wxTheApp->Pending() || wxTheApp->HasPendingEvents()) &&
+         std::chrono::steady_clock::now() < end);
+}
+
 void show_active(wxWindow* top_level) {
   top_level->Show();
   top_level->Raise();
-  ::SetForegroundWindow(static_cast<HWND>(top_level->GetHWND()));
-  pump_events(10);
+  const HWND window = static_cast<HWND>(top_level->GetHWND());
+  ::SetForegroundWindow(window);
+  if (!wait_until([window] { return ::GetForegroundWindow() == window; }))
+    ADD_FAILURE() << "the window never became the foreground window";
+  wait_until_idle();
 }
 
 void press(int key_code, int modifiers) {

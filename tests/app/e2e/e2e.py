@@ -124,9 +124,12 @@ class Desktop:
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout)
-        # Without a window manager a closed dialog gives the focus back to nobody.
-        self._start(["openbox", "--sm-disable"])
-        time.sleep(0.5)
+        # Without a window manager a closed dialog gives the focus back to nobody. The program
+        # starts once the manager runs (it runs its start-up command then): a window shown
+        # before would open unmanaged.
+        managed = os.path.join(self.runtime_dir, "window-manager-running")
+        self._start(["openbox", "--sm-disable", "--startup", "touch " + managed])
+        wait_for("the window manager", lambda: os.path.exists(managed), 60)
         global pyatspi
         import pyatspi  # after the bus exists, on this session
         import atspi_tree
