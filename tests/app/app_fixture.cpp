@@ -59,7 +59,7 @@ std::string write_project(const std::string& path, const Project& project) {
 void press(int key, int modifiers) {
   wxUIActionSimulator keys;
   keys.Char(key, modifiers);
-  wait_until_idle();
+  handle_events();
 }
 
 int ExpectCommandFileDialog::OnInvoked(wxFileDialog* dialog) const {

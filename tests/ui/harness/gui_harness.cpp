@@ -194,20 +194,18 @@ void drain(std::chrono::steady_clock::time_point until) {
 
 #ifdef __WXGTK__
 
-// A frame asked of the frame clock of one shown top-level window, and what it did.
+// A frame asked of the frame clock of one shown top-level window.
 struct FrameWatch {
   GdkFrameClock* clock = nullptr;
-  gulong painted_handler = 0, layout_handler = 0;
+  gulong handler = 0;
   bool painted = false;
-  int layouts = 0;
 };
 
 void on_after_paint(GdkFrameClock*, gpointer data) { static_cast<FrameWatch*>(data)->painted = true; }
-void on_layout(GdkFrameClock*, gpointer data) { ++static_cast<FrameWatch*>(data)->layouts; }
 
-// Runs one frame on the clock of every shown top-level window and waits until each has been
-// drawn; returns how many times the frames laid something out (a change of size, a new child).
-int run_one_frame(std::chrono::steady_clock::time_point until) {
+// Runs one frame on the clock of every shown top-level window (its layout, then its drawing)
+// and waits until each has been drawn.
+void run_one_frame(std::chrono::steady_clock::time_point until) {
   std::vector<std::unique_ptr<FrameWatch>> watches;
   GList* windows = gtk_window_list_toplevels();
   for (GList* item = windows; item; item = item->next) {
@@ -216,8 +214,7 @@ int run_one_frame(std::chrono::steady_clock::time_point until) {
     if (!clock) continue;
     auto watch = std::make_unique<FrameWatch>();
     watch->clock = GDK_FRAME_CLOCK(g_object_ref(clock));
-    watch->painted_handler = g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), watch.get());
-    watch->layout_handler = g_signal_connect(clock, "layout", G_CALLBACK(on_layout), watch.get());
+    watch->handler = g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), watch.get());
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
     watches.push_back(std::move(watch));
   }
@@ -229,19 +226,35 @@ int run_one_frame(std::chrono::steady_clock::time_point until) {
     pump_events(1);
     if (!all_painted()) g_usleep(1000);
   }
-  int layouts = 0;
   for (const auto& watch : watches) {
-    g_signal_handler_disconnect(watch->clock, watch->painted_handler);
-    g_signal_handler_disconnect(watch->clock, watch->layout_handler);
+    g_signal_handler_disconnect(watch->clock, watch->handler);
     g_object_unref(watch->clock);
-    layouts += watch->layouts + (watch->painted ? 0 : 1);
   }
-  return layouts;
+}
+
+// Where every shown window of the program lies as the toolkit has laid it out: the place and
+// size of each one's widget, in the order of the windows. What moves inside a control (a busy
+// indicator) is no window's and does not count.
+std::vector<int> laid_out() {
+  std::vector<int> places;
+  std::function<void(wxWindow*)> add = [&](wxWindow* window) {
+    if (!window->IsShown()) return;
+    if (GtkWidget* widget = window->GetHandle()) {
+      GtkAllocation allocation;
+      gtk_widget_get_allocation(widget, &allocation);
+      places.insert(places.end(), {allocation.x, allocation.y, allocation.width, allocation.height});
+    }
+    for (wxWindow* child : window->GetChildren()) add(child);
+  };
+  for (wxWindow* top : wxTopLevelWindows) add(top);
+  return places;
 }
 
 #endif
 
 }  // namespace
+
+void handle_events() { drain(std::chrono::steady_clock::now() + kWaitLimit); }
 
 bool wait_until(const std::function<bool()>& done) {
   const auto until = std::chrono::steady_clock::now() + kWaitLimit;
@@ -262,8 +275,11 @@ void wait_until_idle() {
   for (;;) {
     drain(until);
     // What is laid out in a frame may change sizes again (the program's own layout answers a
-    // new size): a frame that laid nothing out ends it.
-    if (run_one_frame(until) == 0) break;
+    // new size): a frame after which every window lies where it lay before ends it.
+    const std::vector<int> before = laid_out();
+    run_one_frame(until);
+    drain(until);
+    if (laid_out() == before) break;
     if (std::chrono::steady_clock::now() >= until) {
       ADD_FAILURE() << "the windows were still being laid out after "
                     << std::chrono::duration_cast<std::chrono::seconds>(kWaitLimit).count() << " s";

@@ -30,10 +30,14 @@ void pump_events(int rounds = 5);
 /// condition never comes from waiting for ever.
 bool wait_until(const std::function<bool()>& done);
 
+/// Processes events until none is left waiting: the display's (a key the test sent), posted
+/// events and calls, idle work. Unlike wait_until_idle it does not wait for layout and drawing.
+void handle_events();
+
 /// Processes events until the toolkit has caught up with what the test did: the display server
 /// has handled every request and its events are handled, no posted event, call or idle work is
 /// left, and every shown window is laid out and drawn (on GTK: its frame clock has run a frame
-/// in which nothing needed laying out). Layout, scrolling into view, a focus that arrived and
+/// after which every window of the program lies where it lay before). Layout, scrolling into view, a focus that arrived and
 /// what it set off, pointer moves and clicks: all have happened once this returns.
 void wait_until_idle();
 
