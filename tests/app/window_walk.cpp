@@ -176,6 +176,7 @@ std::string out_of_sight(wxWindow* control) {
 }
 
 void check_dialog(wxTopLevelWindow* dialog, Walk& walk) {
+  make_active(dialog);
   wait_until([&] { return focused_window(dialog) != nullptr; });
   wait_until_idle();
   const int index = wxDisplay::GetFromWindow(dialog);

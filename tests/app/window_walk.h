@@ -36,6 +36,9 @@ void press_tab(bool backward);
 /// Lets the toolkit catch up: processes events until it has nothing left to do, the layout of
 /// shown windows included.
 void wait_until_idle();
+/// Makes the shown top-level `window` the active one, as a window manager makes a window that
+/// opens (the test display has none), and waits until it is.
+void make_active(wxTopLevelWindow* window);
 /// Processes events until `done` holds (the limit only ends a wait for what never comes);
 /// returns whether it holds.
 bool wait_until(const std::function<bool()>& done);

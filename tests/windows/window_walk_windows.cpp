@@ -38,6 +38,7 @@ void press_tab(bool backward) {
   windows_testing::press(WXK_TAB, backward ? wxMOD_SHIFT : wxMOD_NONE);
 }
 
+void make_active(wxTopLevelWindow* window) { windows_testing::show_active(window); }
 void wait_until_idle() { windows_testing::wait_until_idle(); }
 bool wait_until(const std::function<bool()>& done) { return windows_testing::wait_until(done); }
 

@@ -22,7 +22,7 @@ void wait_until_idle();
 void show_active(wxWindow* top_level);
 
 /// Sends a key press (and release) through the system's input queue, as the keyboard does,
-/// with the modifiers (wxMOD_SHIFT, ...) held.
+/// with the modifiers (wxMOD_SHIFT, ...) held, and waits until it is handled (wait_until_idle).
 void press(int key_code, int modifiers = wxMOD_NONE);
 
 /// Presses Tab (Shift+Tab when `backward`) until `field` has the keyboard focus, then types

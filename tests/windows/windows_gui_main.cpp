@@ -69,7 +69,7 @@ void show_active(wxWindow* top_level) {
 void press(int key_code, int modifiers) {
   wxUIActionSimulator keys;
   keys.Char(key_code, modifiers);
-  pump_events(10);
+  wait_until_idle();
 }
 
 wxRect msaa_location(wxWindow* window) {
@@ -101,7 +101,7 @@ wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backwar
   wxUIActionSimulator keys;
   for (int i = 0; i < 30 && wxWindow::FindFocus() != field; ++i) {
     keys.Char(WXK_TAB, backward ? wxMOD_SHIFT : wxMOD_NONE);
-    pump_events(10);
+    wait_until_idle();
   }
   if (wxWindow::FindFocus() != field) return "(not reached with Tab)";
   const wxString before = field->GetValue();

@@ -658,8 +658,7 @@ def saving_an_untitled_project_asks_for_its_file_and_adds_the_extension(desktop,
     dialog = program.window("Save project dialog")
     check(dialog.getRoleName() in ("dialog", "file chooser"),
           "the save dialog is a %s" % dialog.getRoleName())
-    program.type(program.work("first"))
-    program.keys("Return")
+    choose_path(program, "Save project dialog", program.work("first"))
     program.window("first.json - Vellumark 1.0")
     program.wait_spoken("Saved.")
     with open(program.work("first.json"), encoding="utf-8") as saved:
@@ -676,9 +675,7 @@ def a_crash_after_the_autosave_loses_no_work(desktop, program):
     start_blank(program)
     # The project opened through the file chooser, and its application name edited.
     program.keys("ctrl+o")
-    program.window("Open project dialog")
-    program.type(project)
-    program.keys("Return")
+    choose_path(program, "Open project dialog", project)
     frame = program.window("app.json - Vellumark 1.0")
     program.wait_spoken("Opened.")
     program.wait_focus("Installer categories")
@@ -730,22 +727,24 @@ def read_text_view(program, title, text_name):
     check(len(texts) == 1, "%r holds %d texts named %r" % (title, len(texts), text_name))
     text = texts[0].queryText()
     content, caret = text.getText(0, -1), text.caretOffset
-    focused = program.focused_names()
+    # The view gives its first focus once it is open.
+    focused = wait_for("the first focus in %r" % title, program.focused_names)
     program.keys("Escape")
     program.gone(title)
     return content, caret, focused
 
 
-def choose_path(program, title, path):
-    """Types `path` into the file chooser `title` once it has the keyboard, and accepts it."""
-    program.window(title)
+# GTK's file chooser takes what was typed as its location on a timer of its own, a moment
+# (150 ms) after the last change, and loses an Enter that comes before it. Nothing of that timer
+# shows outside the program: time is the only witness. The journey waits that long (and a little
+# more) after the program holds the whole path, then asks the program once more; it answers from
+# its main loop, where the timer, due by then, runs in the same round, before any later key.
+CHOOSER_LOCATION_DELAY = 0.25
 
-    def active():
-        try:
-            return program.window_of_focus().name == title
-        except JourneyFailed:
-            return False
-    wait_for("the chooser %r to take the keys" % title, active)
+
+def choose_path(program, title, path):
+    """Types `path` into the file chooser `title` once it is the active window, and accepts it."""
+    program.window(title)
 
     # The chooser opens its location field on the first "/" and may miss keys typed while it
     # opens, and it completes a name inline, the completion selected after the caret.
@@ -760,11 +759,14 @@ def choose_path(program, title, path):
     except JourneyFailed:
         program.keys("ctrl+a")
         program.type(path)
-        wait_for("the path typed again (%r)" % typed(), lambda: typed().startswith(path), 5)
+        wait_for("the path typed again (%r)" % typed(), lambda: typed().startswith(path))
     if typed() != path:
         program.keys("Delete")
+        wait_for("the completion removed (%r)" % typed(), lambda: typed() == path)
+    time.sleep(CHOOSER_LOCATION_DELAY)
+    typed()
     program.keys("Return")
-    program.gone(title, 20)
+    program.gone(title)
 
 
 ISS_WITH_CONDITIONS = """[Setup]
@@ -822,7 +824,7 @@ def an_imported_script_keeps_its_conditions_through_validation_and_preview(deskt
     for _ in range(20):
         if "Recent projects" in program.focused_names():
             break
-        program.keys("Tab")
+        program.tab()
     program.keys("Home", "Return")  # the first row, the project just saved
     frame = program.window("conditional.json - Vellumark 1.0")
     program.wait_spoken("Ready.")
