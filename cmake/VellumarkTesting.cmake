@@ -6,15 +6,16 @@
 # real screen reader, but the program itself is a client of the test display that does not
 # answer while it listens, and that alone keeps the keyboard focus from a window test beside
 # it: they hold the display lock too.
-# Under wine (a cross build) every test program marks its start, and its tests tell
-# scripts/wine-run.sh so (VELLUMARK_TEST_PROGRAM): a start that wine ended before the program ran
-# is then made again, and never counts as the test's result.
+# Under wine (a cross build) every test program marks its start (scripts/wine-run.sh finds the
+# mark's name in its file): a start that wine ended before the program ran, to run its tests or
+# to list them, is then made again, and never counts as the test's result.
 function(vellumark_add_test name)
   cmake_parse_arguments(T "GUI;SCREEN_READER" "" "SOURCES;LIBRARIES" ${ARGN})
-  set(marked)
+  set(discovery_timeout 60)
   if(CMAKE_CROSSCOMPILING AND WIN32)
     list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/started_mark_windows.cpp)
-    set(marked ENVIRONMENT VELLUMARK_TEST_PROGRAM=1)
+    # A guard against a listing that never ends, far beyond what wine takes on a busy machine.
+    set(discovery_timeout 600)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} vellumark_test_support GTest::gmock)
@@ -26,7 +27,7 @@ function(vellumark_add_test name)
     else()
       add_test(NAME ${name} COMMAND ${name})
     endif()
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display TIMEOUT 1200 ${marked})
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display TIMEOUT 1200)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     # A cross-built program lists its cases when the tests run (under the emulator's session),
@@ -35,7 +36,8 @@ function(vellumark_add_test name)
     if(CMAKE_CROSSCOMPILING)
       set(discovery DISCOVERY_MODE PRE_TEST)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery} PROPERTIES TIMEOUT 600 ${marked})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${discovery_timeout} ${discovery}
+      PROPERTIES TIMEOUT 600)
   endif()
 endfunction()
 

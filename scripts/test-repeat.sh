@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Runs the whole test suite N times in a row, each run as scripts/test.sh runs it, and tells for
-# each run the tests that failed, how long it took and how busy the machine was.
+# Runs the whole test suite N times in a row, each run as scripts/test.sh runs it (the Windows
+# tests under wine included, unless VELLUMARK_SKIP_WINDOWS=1), and tells for each run the tests
+# that failed, how long it took and how busy the machine was.
 #   scripts/test-repeat.sh [--fresh] N
 # --fresh: the runs start from the state of a new machine: a new, empty home folder, so with no
 # compiler cache and no wine prefix, into which the compiler is installed anew before the first
 # run. The user's own home folder and cache are left alone; the new one is removed at the end.
+# Only the Windows libraries are taken from the user's cache, where scripts/windows-deps.sh
+# built them once: they are what the Windows build links, not a state of the tests, and take
+# most of an hour to build.
 # The output of every run is kept in build/test-repeat/. Exits 0 when every run passed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +34,7 @@ if [ $fresh -eq 1 ]; then
   }
   trap end_fresh_home EXIT
   trap 'exit 130' INT TERM HUP
+  [ "${VELLUMARK_SKIP_WINDOWS:-}" = 1 ] || export XDG_CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}
   export HOME=$home
   unset ISCC_HOME
   bash "$root/scripts/install-deps.sh" --test || exit 1
@@ -46,11 +51,20 @@ for ((run = 1; run <= runs; run++)); do
   (
     bash "$root/scripts/iscc.sh" --check || exit 1
     cd "$root/build" || exit 1
-    bash "$root/tests/support/private-desktop.sh" ctest --output-on-failure -j"$(nproc)"
+    status=0
+    bash "$root/tests/support/private-desktop.sh" ctest --output-on-failure -j"$(nproc)" || status=1
+    if [ "${VELLUMARK_SKIP_WINDOWS:-}" != 1 ]; then
+      bash "$root/scripts/test-windows.sh" || status=1
+    fi
+    exit $status
   ) >"$log" 2>&1
   status=$?
   seconds=$(($(date +%s) - started))
-  failed=$(sed -n '/The following tests FAILED:/,$p' "$log" | sed -n 's/^[[:space:]]*[0-9]* - \(.*\)$/\1/p')
+  # The tests ctest names as failed (the Linux and the Windows run), and what the Windows run
+  # itself says failed.
+  failed=$( { sed -n '/The following tests FAILED:/,/^[^[:space:]]/p' "$log" |
+                sed -n 's/^[[:space:]]*[0-9]* - \(.*\)$/\1/p'
+              grep '^test-windows: .*\(fail\|could not\|did not\|no \)' "$log"; } )
   if [ $status -eq 0 ]; then
     verdict="passed"
   else

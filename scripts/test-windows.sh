@@ -46,8 +46,17 @@ export VELLUMARK_ISCC_EXE=$iscc_win
 
 echo "test-windows: wine prefix $WINEPREFIX"
 "$root/scripts/wine-run.sh" --prepare
+# The lasting server answers once it is ready. Its session (wine's services) is started by the
+# first program; the programs that start meanwhile wait for it, and under load a start can then
+# fail. So one test program is started first, alone, on the 64-bit loader the tests use, started
+# again should wine end it before it ran (scripts/wine-run.sh): once it has listed its tests,
+# every program ctest starts finds the session up.
 wineserver -p </dev/null >/dev/null 2>&1
-"$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+if ! "$root/scripts/wine-run.sh" "$build/tests/platform_tests.exe" --gtest_list_tests \
+    </dev/null >/dev/null; then
+  echo "test-windows: wine could not start a test program in the new prefix" >&2
+  exit 1
+fi
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 "$@"
 
@@ -93,7 +102,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   [ -f "$shortcut" ] || { echo "test-windows: the installer left no $shortcut" >&2; exit 1; }
   appdata=$("$run" cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d "\r")
   log=$("$run" winepath -u "$appdata\\Orrisby\\Tallowmere\\logs\\vellumark.log" </dev/null 2>/dev/null)
-  "$run" "C:\\Program Files\\Vellumark\\vellumark.exe" </dev/null >/dev/null 2>&1 &
+  # By its file on the host, so that it starts on the 64-bit loader (scripts/wine-run.sh).
+  "$run" "$installed" </dev/null >/dev/null 2>&1 &
   started=1
   # A guard against waiting for ever, not a measure.
   for _ in $(seq 240); do

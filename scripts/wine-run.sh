@@ -14,14 +14,23 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# A prefix is used only once it is whole: made, set, and its server ended, which writes the
+# registry to disk. A prefix used before that has no registry, and wine sets it up again under
+# the programs that start meanwhile.
 if [ ! -f "$WINEPREFIX/.vellumark-ready" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/.vellumark-ready" ]; then
-    wine wineboot --init </dev/null >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+    made=0
+    wine wineboot --init </dev/null >/dev/null 2>&1 &&
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+        </dev/null >/dev/null 2>&1 || made=$?
     wineserver -w </dev/null >/dev/null 2>&1
+    if [ $made -ne 0 ] || ! grep -q '^\[Software\\\\Wine\\\\X11 Driver\]' "$WINEPREFIX/user.reg" 2>/dev/null; then
+      echo "wine-run: the wine prefix $WINEPREFIX could not be made (status $made)" >&2
+      exit 1
+    fi
     touch "$WINEPREFIX/.vellumark-ready"
   fi
   exec 9>&-
@@ -55,12 +64,18 @@ if [ "$(pe_machine "${1:-}")" = 8664 ]; then
     fi
   done
 fi
-[ "${VELLUMARK_TEST_PROGRAM:-}" = 1 ] || exec "$loader" "$@"
-
 # A test program (cmake/VellumarkTesting.cmake) marks its start: its first code makes the file
-# named in VELLUMARK_STARTED_MARK (tests/support/started_mark_windows.cpp). A failure without the
-# mark is wine's, before any of the program ran, never the test's: the program is started again,
-# twice at the most, and the run says so. Whatever the program itself did stands.
+# named in VELLUMARK_STARTED_MARK (tests/support/started_mark_windows.cpp), whose name its file
+# holds. Started by ctest to run its tests or to list them, or by scripts/test-windows.sh, a
+# failure without the mark is wine's, before any of the program ran, never the test's: the
+# program is started again, twice at the most, and the run says so. Whatever the program itself
+# did stands. Any other program (the project's own, wine's) is started once.
+marks_its_start() {
+  [ -f "$1" ] &&
+    LC_ALL=C grep -qaP 'V\x00E\x00L\x00L\x00U\x00M\x00A\x00R\x00K\x00_\x00S\x00T\x00A\x00R\x00T\x00E\x00D\x00_\x00M\x00A\x00R\x00K\x00' "$1"
+}
+marks_its_start "${1:-}" || exec "$loader" "$@"
+
 mark=$(mktemp "${TMPDIR:-/tmp}/vellumark-started.XXXXXX")
 trap 'rm -f "$mark"' EXIT
 export VELLUMARK_STARTED_MARK="Z:${mark//\//\\}"

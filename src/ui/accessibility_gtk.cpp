@@ -419,9 +419,21 @@ struct HeldFocus {
   }
 };
 
+// Whether the program asked for `widget` to take the focus (SetFocus on the control it belongs
+// to, which wxWidgets keeps as the focus to come), rather than the toolkit itself: as it shows
+// a window, GTK gives its first control in the order of where the controls lie then, and
+// before the window is laid out that may be any of them.
+bool asked_by_program(GtkWidget* widget) {
+  wxWindow* asked = wxWindow::FindFocus();
+  if (!asked) return false;
+  for (GtkWidget* own : {asked->GetHandle(), asked->GetConnectWidget()})
+    if (own && (own == widget || gtk_widget_is_ancestor(widget, own))) return true;
+  return false;
+}
+
 void refuse_focus(GtkWindow* window, GtkWidget* widget, gpointer data) {
   if (!widget) return;
-  static_cast<HeldFocus*>(data)->ask(widget);
+  if (asked_by_program(widget)) static_cast<HeldFocus*>(data)->ask(widget);
   g_signal_stop_emission_by_name(window, "set-focus");
 }
 

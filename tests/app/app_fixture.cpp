@@ -60,7 +60,7 @@ std::string write_project(const std::string& path, const Project& project) {
 void press(int key, int modifiers) {
   wxUIActionSimulator keys;
   keys.Char(key, modifiers);
-  pump_events(10);
+  handle_events();
 }
 
 std::string error_of(const std::function<void()>& operation) {
@@ -124,6 +124,7 @@ void kill_while_writing(const std::string& builder, const std::string& file, int
     const int child = start_window_process(builder);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(wait_until([&] { return path_exists(file); }));
+    // A random moment of the writing is the point: nothing marks one.
     std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -192,7 +193,7 @@ std::vector<std::string> context_menu(wxWindow* control, const std::string& choo
   };
   control->Bind(wxEVT_MENU_OPEN, read);
   control->GetParent()->Layout();
-  control->SetFocus();
+  give_focus(control);
   press(WXK_F10, wxMOD_SHIFT);
   wait_until([&] { return opened; });
   pump_events();

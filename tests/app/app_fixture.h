@@ -65,7 +65,7 @@ void close_main_frame(MainFrame*& frame);
 std::string write_project(const std::string& path, const Project& project = Project());
 
 /// Presses a key with modifiers (wxMOD_CONTROL, wxMOD_SHIFT, ...) in the active window, as the
-/// user does, and lets the program handle it.
+/// user does, and waits until the program has handled it (handle_events).
 void press(int key, int modifiers = wxMOD_NONE);
 
 /// The message of the error `operation` throws, or "no error".

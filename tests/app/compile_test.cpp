@@ -196,15 +196,10 @@ class CompileTest : public testing::MainFrameTest {
     frame->on_compile(event);
   }
 
-  // Pumps events until the build has ended and its outcome was handled (a minute at most: the
-  // first compile in a wine prefix takes a while).
+  // Pumps events until the build has ended and its outcome was handled (the first compile in a
+  // wine prefix takes a while).
   bool build_ended() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (frame->build_running) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      testing::pump_events(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!testing::wait_until([&] { return !frame->build_running; })) return false;
     testing::pump_events();
     return true;
   }
@@ -1030,12 +1025,9 @@ class ClosingDuringABuildTest : public CompileTest {
   // Waits until the build's worker let go of its channel: it has ended, and posted what it
   // would post.
   static bool worker_ended(const std::weak_ptr<BuildChannel>& channel) {
-    for (int i = 0; i < 1000 && !channel.expired(); ++i) {
-      testing::pump_events(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool ended = testing::wait_until([&] { return channel.expired(); });
     testing::pump_events();
-    return channel.expired();
+    return ended;
   }
 };
 
@@ -1116,25 +1108,33 @@ TEST_F(ClosingDuringABuildTest, LateOutputAndOutcomeOfAClosingWindowAreIgnored) 
 // The window destroyed while its worker still reads: the compiler ends with the window, and the
 // worker's outcome, which comes later, reaches nothing. Like a wine server that the compiler
 // started, something in a session of its own, which ending the build leaves alone (it does not
-// carry the build's mark), holds the output open after the compiler was ended, so the worker
-// reads on well after the window is gone. (AddressSanitizer sees a post into the dead window
-// in the builds that use it.) The program may end before that worker: the build's own folder,
+// carry the build's mark), keeps writing to the output after the compiler was ended, so the
+// worker reads on after the window is gone (until the program's own limit on that reading, or
+// until the test lets the helper end). (AddressSanitizer sees a post into the dead window in
+// the builds that use it.) The program may end before that worker: the build's own folder,
 // with the setup program begun there, has gone with the window already.
 TEST_F(ClosingDuringABuildTest, AWindowDestroyedDuringABuildIsNeverReachedByItsWorker) {
+  const fs::path go = sandbox.host("helper may end");
   open(stand_in(sandbox, "with helper",
                 FIND_OUTPUT_FOLDER + "printf 'MZ half' > \"$out/setup.exe\"\n" +
-                    "env -u VELLUMARK_PROCESS_TREE setsid sleep 1 &\necho started\nsleep 1000 &\nwait\n"));
+                    // Until the test lets it end, or its folder is gone with the test.
+                    "env -u VELLUMARK_PROCESS_TREE setsid sh -c 'while [ ! -e \"$1\" ] && "
+                    "[ -d \"${1%/*}\" ]; do echo helper; sleep 0.05; done' helper '" +
+                    go.string() + "' &\n"
+                    "echo started\nsleep 1000 &\nwait\n"));
   earlier_setup();
   compile();
   ASSERT_TRUE(testing::wait_until([&] { return log().find("started") != std::string::npos; }));
   const std::shared_ptr<Process> compiler = frame->build_process.load();
   const std::weak_ptr<BuildChannel> channel = frame->build_channel;
   ASSERT_TRUE(compiler);
+  // The worker reads as long as the compiler runs, which only the window's end ends.
+  ASSERT_FALSE(channel.expired());
   delete frame;  // at once, as the toolkit deletes a closed window
   frame = nullptr;
   EXPECT_TRUE(compiler->has_exited());
-  EXPECT_FALSE(channel.expired());  // the worker still reads
   expect_earlier_setup_alone();
+  testing::write_file(go, "");
   EXPECT_TRUE(worker_ended(channel));
 }
 

@@ -74,7 +74,7 @@ class OpenedReader : public wxModalDialogHook {
       return wxID_OK;
     }
     dialog->CallAfter([this, dialog] {
-      testing::settle();
+      testing::wait_until_idle();
       read(dialog);
       testing::click(dialog->FindWindow(wxID_OK));
     });
@@ -367,9 +367,9 @@ TEST_F(CompilerErrorsTest, WithoutABuildsScriptTheViewShowsTheProjectsScript) {
 // opens it.
 TEST_F(CompilerErrorsTest, SelectingInTheTreeSetsTheCurrentErrorAndEnterOpensIt) {
   fail_with(THREE_ERRORS);
-  frame->build_error_tree->SetFocus();
+  testing::give_focus(frame->build_error_tree);
   frame->build_error_tree->SelectItem(frame->build_error_tree_items[0]);
-  testing::settle();
+  testing::wait_until_idle();
   sandbox.clear_spoken();
   OpenedReader reader;
   testing::press(WXK_DOWN);

@@ -7,9 +7,7 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "app_fixture.h"
 #include "platform/host_fs.h"
@@ -67,14 +65,12 @@ class OutputsTest : public testing::MainFrameTest {
     fs::permissions(program, fs::perms::owner_all);
   }
 
-  // What the stand-in `name` recorded, waiting for it a while; "" when it never ran.
+  // What the stand-in `name` recorded, once it has; "" when it never ran.
   std::string record(const std::string& name) {
     const fs::path file = desktop_.host() / (name + ".record");
-    for (int i = 0; i < 100 && !fs::exists(file); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testing::wait_until([&] { return fs::exists(file); });
     return fs::exists(file) ? testing::read_file(file) : "";
   }
-  bool ran(const std::string& name) { return fs::exists(desktop_.host() / (name + ".record")); }
 
   void press_button(const char* text) { testing::click(frame->build_action_buttons.at(text)); }
 
@@ -100,19 +96,20 @@ class OutputsTest : public testing::MainFrameTest {
 };
 
 TEST_F(OutputsTest, RunInstallerAsksThenStartsTheLastBuiltInstallerUnderWine) {
-  install("wine");
   const fs::path setup = sandbox.host("Output") / "My Setup.exe";
   testing::write_file(setup, "MZ");
   frame->last_installer = from_host(setup);
 
+  // Answered No, nothing starts. Without wine on the path a start would fail at once, in the
+  // command, with a box of its own that the test does not expect: no time has to pass to show
+  // that nothing was started.
   wxTEST_DIALOG(press_button("Run installer"),
                 ExpectMessageBox("Run installer", wxNO,
                                  wxString::FromUTF8("Run?\n\n" + *frame->last_installer),
                                  wxYES_NO | wxNO_DEFAULT | wxICON_WARNING));
   EXPECT_TRUE(sandbox.spoken().empty());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(ran("wine"));
 
+  install("wine");
   wxTEST_DIALOG(choose(frame->ID_RUN), ExpectMessageBox("Run installer", wxYES));
   EXPECT_EQ(record("wine"), setup.string() + "\n");
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Started."});

@@ -65,7 +65,7 @@ TEST(RecoveryDialogTest, EveryAutosaveFileShowsWhole) {
                    "project-0123456789abcdef.autosave.json"}};
   RecoveryDialog dialog(nullptr, entries);
   show_modal_and(dialog, [&] {
-    testing::settle();
+    testing::wait_until_idle();
     size_t paths = 0;
     for (const auto& cell : testing::accessible_cells(dialog.projects)) {
       if (!cell.text.StartsWith("Z:")) continue;

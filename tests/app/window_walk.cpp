@@ -7,7 +7,6 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <sstream>
@@ -145,14 +144,6 @@ void collect_ending_buttons(wxWindow* window, std::vector<wxWindow*>& found) {
   }
 }
 
-bool wait_for(const std::function<bool()>& done) {
-  for (int round = 0; round < 300 && !done(); ++round) {
-    pump();
-    wxMilliSleep(10);
-  }
-  return done();
-}
-
 }  // namespace
 
 void collect_focusable(wxWindow* window, std::vector<wxWindow*>& found) {
@@ -184,19 +175,14 @@ void collect_focusable(wxWindow* window, std::vector<wxWindow*>& found) {
 }
 
 std::string out_of_sight(wxWindow* control) {
-  std::string fault;
-  for (int round = 0; round < 40; ++round) {
-    fault = out_of_sight_now(control);
-    if (fault.empty()) return fault;
-    pump();
-    wxMilliSleep(10);
-  }
-  return fault;
+  wait_until_idle();
+  return out_of_sight_now(control);
 }
 
 void check_dialog(wxTopLevelWindow* dialog, Walk& walk) {
-  wait_for([&] { return focused_window(dialog) != nullptr; });
-  settle();
+  make_active(dialog);
+  wait_until([&] { return focused_window(dialog) != nullptr; });
+  wait_until_idle();
   const int index = wxDisplay::GetFromWindow(dialog);
   const wxRect screen =
       wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
@@ -219,7 +205,7 @@ Walk check_modal(const std::string& where, const std::function<void()>& open) {
   Walk walk{where};
   bool checked = false;
   wxTheApp->CallAfter([&] {
-    wait_for([] { return modal_dialog() != nullptr; });
+    wait_until([] { return modal_dialog() != nullptr; });
     wxDialog* dialog = modal_dialog();
     if (!dialog) return;
     check_dialog(dialog, walk);
@@ -247,7 +233,7 @@ Walk walk_pages(MainFrame* frame, const std::string& size) {
     wxWindow* page = frame->book->GetPage(index);
     walk.where = "at " + size + ", page " + utf8(frame->book->GetPageText(index));
     if (!frame->_select_category(MainFrame::ALL_CATEGORIES[index])) continue;
-    settle();
+    wait_until_idle();
     check_texts(page, walk);
     std::vector<wxWindow*> controls;
     collect_focusable(page, controls);
@@ -294,7 +280,7 @@ std::vector<Walk> walk_wizard(MainFrame* frame) {
     bool checked = false;
     wizard->CallAfter([&] {
       if (page > 0) wizard->ShowPage(wizard->pages[page]);
-      settle();
+      wait_until_idle();
       check_dialog(wizard, walk);
       checked = true;
       wizard->EndModal(wxID_CANCEL);

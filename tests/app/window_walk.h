@@ -33,9 +33,15 @@ wxRect visible_area(wxWindow* window);
 wxWindow* focused_window(wxWindow* top);
 /// Presses Tab (Shift+Tab when `backward`) as the keyboard does, and lets it be handled.
 void press_tab(bool backward);
-/// Lets the toolkit catch up: a round of events (and a little while for `settle`).
-void pump();
-void settle();
+/// Lets the toolkit catch up: processes events until it has nothing left to do, the layout of
+/// shown windows included.
+void wait_until_idle();
+/// Makes the shown top-level `window` the active one, as a window manager makes a window that
+/// opens (the test display has none), and waits until it is.
+void make_active(wxTopLevelWindow* window);
+/// Processes events until `done` holds (the limit only ends a wait for what never comes);
+/// returns whether it holds.
+bool wait_until(const std::function<bool()>& done);
 /// The modal dialog shown at the moment (the innermost one), or nullptr.
 wxDialog* modal_dialog();
 
@@ -59,8 +65,8 @@ void collect_focusable(wxWindow* window, std::vector<wxWindow*>& found);
 ::testing::AssertionResult nothing_wrong(const std::vector<Walk>& walks);
 ::testing::AssertionResult nothing_wrong(const Walk& walk);
 
-/// Why `control` cannot be seen whole or used as it lies now, after a moment for the toolkit
-/// to place it; empty when it can.
+/// Why `control` cannot be seen whole or used as it lies once the toolkit has placed it (it has
+/// nothing left to do); empty when it can.
 std::string out_of_sight(wxWindow* control);
 
 /// Checks the dialog shown now as it opens, then walks it with Tab and Shift+Tab.

@@ -16,8 +16,9 @@ void press_tab(bool backward) {
   testing::pump_events(10);
 }
 
-void pump() { testing::pump_events(1); }
-void settle() { testing::settle(); }
+void make_active(wxTopLevelWindow* window) { testing::show_active(window); }
+void wait_until_idle() { testing::wait_until_idle(); }
+bool wait_until(const std::function<bool()>& done) { return testing::wait_until(done); }
 wxDialog* modal_dialog() { return testing::current_modal_dialog(); }
 
 }  // namespace vellumark::window_walk

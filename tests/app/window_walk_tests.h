@@ -26,7 +26,7 @@ TEST_F(EveryWindowInSight, EveryPageAt800By600) {
   EXPECT_LE(frame->GetMinSize().x, small.x);
   EXPECT_LE(frame->GetMinSize().y, small.y);
   frame->SetSize(small);
-  window_walk::settle();
+  window_walk::wait_until_idle();
   ASSERT_EQ(frame->GetSize(), small);
   EXPECT_TRUE(window_walk::nothing_wrong(window_walk::walk_pages(frame, "800 x 600")));
 }

@@ -961,6 +961,7 @@ TEST(ProjectFile, KilledAndRestartedWritersLeaveWholeFilesAndTheNextSaveClearsUp
 
   std::mt19937 random(12345);
   for (int round = 0; round < 60; ++round) {
+    // A random moment of a write is the point: nothing marks one.
     usleep(std::uniform_int_distribution<useconds_t>(0, 40000)(random));
     const std::size_t slot = random() % 2;
     const int status = writers.kill_one(slot);

@@ -159,6 +159,8 @@ TEST(Process, LineEndsAndInvalidBytesOfARealPipe) {
   TempDir tmp;
   const auto program = stand_in(tmp,
                                 "printf 'lf\\ncrlf\\r\\ncr\\rsplit\\r'\n"
+                                // Apart, as a slow program writes them: the CR and its LF
+                                // come in two reads (together, the lines are the same).
                                 "sleep 0.3\n"
                                 "printf '\\nansi \\351 \\201\\n'\n"
                                 "printf 'utf8 \\303\\251\\nlast'\n");
@@ -198,13 +200,18 @@ TEST(Process, StandardErrorJoinsStandardOutputInTheOrderWritten) {
 
 TEST(Process, DeliversEachLineWhileTheProgramStillRuns) {
   TempDir tmp;
-  const auto program = stand_in(tmp, "echo first\nsleep 1.5\necho second\n");
+  // The program goes on only once the test has its first line: a line delivered at the end
+  // would never come.
+  const fs::path go = tmp.host() / "go";
+  const auto program = stand_in(tmp, "echo first\nwhile [ ! -e '" + go.string() +
+                                         "' ]; do sleep 0.05; done\necho second\n");
   const auto process = Process::start({program}, tmp.win());
   Lines lines;
   std::vector<bool> running_at_line;
   const int code = process->read_until_exit([&](const std::string& line) {
     lines.push_back(line);
     running_at_line.push_back(!process->has_exited());
+    testing::write_file(go, "");
   });
   EXPECT_EQ(lines, (Lines{"first\n", "second\n"}));
   ASSERT_EQ(running_at_line.size(), 2u);

@@ -457,6 +457,41 @@ TEST_F(AccessibilityTest, FocusFirstChildTakesTheFirstUsableDirectChild) {
   EXPECT_EQ(wxWindow::FindFocus(), usable);
 }
 
+// A window that gives its first focus once it is active (focus_once_active) opens with the
+// focus there, wherever the toolkit would have put it itself as it showed the window; a control
+// the program focused meanwhile takes it after.
+TEST(FirstFocus, AWindowOpensWithTheFocusItGivesOnceActive) {
+  struct Case {
+    const char* what;
+    int given;     // the field that focus_once_active focuses
+    int meanwhile;  // the field the program focuses before the window is shown, or -1
+    int expected;
+  };
+  const Case cases[] = {
+      {"a field after the first", 1, -1, 1},
+      {"the first field", 0, -1, 0},
+      {"a field focused meanwhile", 0, 2, 2},
+  };
+  for (const Case& c : cases) {
+    auto* window = new wxFrame(nullptr, wxID_ANY, "First focus");
+    auto* content = new wxPanel(window);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    std::vector<wxWindow*> fields;
+    for (const char* name : {"First", "Second", "Third"}) {
+      fields.push_back(set_name(new wxTextCtrl(content, wxID_ANY), name));
+      sizer->Add(fields.back());
+    }
+    content->SetSizer(sizer);
+    window->Fit();
+    focus_once_active(window, [field = fields[c.given]] { field->SetFocus(); });
+    if (c.meanwhile >= 0) fields[c.meanwhile]->SetFocus();
+    testing::show_active(window);
+    EXPECT_EQ(testing::focused_window(window), fields[c.expected]) << c.what;
+    window->Destroy();
+    pump_events();
+  }
+}
+
 TEST_F(AccessibilityTest, EnsureAccessibleNamesNamesByLabelOrKind) {
   auto* button = new wxButton(panel, wxID_ANY, " &Browse ");
   auto* field = new wxTextCtrl(panel, wxID_ANY);

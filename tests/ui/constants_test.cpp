@@ -320,10 +320,7 @@ TEST_F(ConstantsWindowTest, TheMenuWorksFromTheKeyboard) {
     });
     wxUIActionSimulator simulator;
     simulator.Char(WXK_F10, wxMOD_SHIFT);
-    for (int i = 0; i < 200 && text_events.empty(); ++i) {
-      pump_events(1);
-      wxMilliSleep(10);
-    }
+    testing::wait_until([&] { return !text_events.empty(); });
     EXPECT_TRUE(menu_opened) << kind;
     EXPECT_EQ(entry->GetValue(), "C:\\{app}\\Path") << kind;
     EXPECT_EQ(entry->GetInsertionPoint(), 8) << kind;
@@ -353,10 +350,10 @@ TEST_F(ConstantsWindowTest, TheRightButtonOpensTheMenuInPlaceOfTheNativeOne) {
     simulator.MouseMove(area.GetLeft() + 10, area.GetTop() + area.GetHeight() / 2);
     pump_events();
     simulator.MouseClick(wxMOUSE_BTN_RIGHT);
-    for (int i = 0; i < 60; ++i) {
-      pump_events(1);
-      wxMilliSleep(10);
-    }
+    // Opened, then closed by its Escape, and whatever else the click set off handled: a native
+    // menu opening after the constants menu would show by then.
+    testing::wait_until([&] { return menu_opened; });
+    testing::wait_until_idle();
     EXPECT_TRUE(menu_opened) << kind;
     EXPECT_EQ(native_menus, 0) << kind;
   }

@@ -122,14 +122,12 @@ class ChooserAnswer : public wxModalDialogHook {
       gtk_file_chooser_set_filename(chooser, path_->c_str());
     }
     // The chooser loads folders in the background: wait until it holds the path.
-    for (int i = 0; i < 500; ++i) {
+    testing::wait_until([&] {
       gchar* chosen = gtk_file_chooser_get_filename(chooser);
       const bool ready = chosen && *path_ == chosen;
       g_free(chosen);
-      if (ready) break;
-      g_main_context_iteration(nullptr, FALSE);
-      g_usleep(2000);
-    }
+      return ready;
+    });
     gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
 #else
     dialog->EndModal(path_ ? wxID_OK : wxID_CANCEL);

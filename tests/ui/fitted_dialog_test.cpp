@@ -58,7 +58,7 @@ TEST(FittedDialog, ContentLargerThanTheScreenScrollsAndTheButtonsStayInView) {
   FieldsDialog tall(80, screen.width + 200);
   ASSERT_GT(tall.content->content_size(0).y, screen.height);
   testing::show_modal_and(tall.dialog, [&] {
-    testing::settle();
+    testing::wait_until_idle();
     const wxRect dialog = tall.dialog.GetScreenRect();
     EXPECT_TRUE(screen.Contains(dialog)) << describe(dialog) << " on " << describe(screen);
     const wxRect view = testing::visible_area(tall.content);
@@ -70,13 +70,7 @@ TEST(FittedDialog, ContentLargerThanTheScreenScrollsAndTheButtonsStayInView) {
     // The last field, below and right of the view at first, is scrolled into view when it gets
     // the focus: as much of it as the view holds, from its top left corner.
     wxTextCtrl* last = tall.fields.back();
-    last->SetFocus();
-    for (int round = 0; round < 100; ++round) {
-      const wxRect field = testing::accessible_extents(last);
-      if (view.Contains(field.GetTopLeft()) && field.GetBottom() <= view.GetBottom()) break;
-      testing::pump_events(1);
-      wxMilliSleep(10);
-    }
+    testing::give_focus(last);
     const wxRect field = testing::accessible_extents(last);
     EXPECT_TRUE(view.Contains(field.GetTopLeft())) << describe(field) << " in " << describe(view);
     EXPECT_LE(field.GetBottom(), view.GetBottom()) << describe(field) << " in " << describe(view);
@@ -101,7 +95,7 @@ TEST(FittedDialog, TextsInScrollingContentKeepTheirWidthWhenTheDialogIsLaidOutAg
              {.buttons = dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL),
               .wanted = wxSize(wxDisplay(0u).GetClientArea().width / 2, wxDefaultCoord)});
   testing::show_modal_and(dialog, [&] {
-    testing::settle();
+    testing::wait_until_idle();
     ASSERT_LT(content->GetClientSize().x, content->GetSize().x) << "a scroll bar beside it";
     dialog.Layout();
     testing::pump_events();
@@ -129,7 +123,7 @@ TEST(FittedDialog, PartsThatStretchKeepTheirOwnLeastHeightWhenTheContentScrolls)
   content->SetSizer(sizer);
   fit_dialog(&dialog, content, {.buttons = dialog.CreateStdDialogButtonSizer(wxOK)});
   testing::show_modal_and(dialog, [&] {
-    testing::settle();
+    testing::wait_until_idle();
     ASSERT_LT(content->GetClientSize().y, content->GetVirtualSize().y) << "the content scrolls";
     EXPECT_EQ(content->GetVirtualSize().y, screen + 5 * small->GetCharHeight() + 4 * 7);
     EXPECT_LE(small->GetSize().y, content->GetClientSize().y);
@@ -165,7 +159,7 @@ TEST(FittedWizard, EachPageShowsWholeOrScrollsWithTheButtonsInView) {
 
     // The page in view whole, or as much of it as the screen allows with the buttons below it.
     const auto check_page = [&](ScrolledWizardPage* page) {
-      testing::settle();
+      testing::wait_until_idle();
       const wxRect rect = wizard.GetScreenRect();
       EXPECT_TRUE(screen.Contains(rect)) << describe(rect) << " on " << describe(screen);
       const wxRect view = testing::visible_area(page);
@@ -180,11 +174,7 @@ TEST(FittedWizard, EachPageShowsWholeOrScrollsWithTheButtonsInView) {
       }
       wxWindow* last = page->GetChildren().back();
       last->SetFocus();
-      for (int round = 0; round < 100 && !view.Contains(testing::accessible_extents(last));
-           ++round) {
-        testing::pump_events(1);
-        wxMilliSleep(10);
-      }
+      testing::wait_until([&] { return view.Contains(testing::accessible_extents(last)); });
       EXPECT_TRUE(view.Contains(testing::accessible_extents(last)))
           << describe(testing::accessible_extents(last)) << " in " << describe(view);
     };

@@ -21,7 +21,7 @@ namespace vellumark {
 namespace {
 
 using testing::pump_events;
-using testing::settle;
+using testing::wait_until_idle;
 
 // Has the list's accessible read every row, as a screen reader walking the list does, so that
 // it holds the rows as they are now.
@@ -264,10 +264,8 @@ TEST_F(ReportListTest, KeysReachTheListAsKeyAndListEvents) {
     focused = true;
     event.Skip();
   });
-  field->SetFocus();
-  pump_events();
-  list->SetFocus();
-  pump_events();
+  testing::give_focus(field);
+  testing::give_focus(list);
   EXPECT_TRUE(focused);
   // A list control shows where the focus is without selecting a row.
   EXPECT_EQ(list->GetFirstSelected(), -1);
@@ -278,7 +276,7 @@ TEST_F(ReportListTest, KeysReachTheListAsKeyAndListEvents) {
   wxUIActionSimulator simulator;
   simulator.Char(WXK_SPACE);
   simulator.Char(WXK_DOWN);
-  pump_events(20);
+  wait_until_idle();
   EXPECT_EQ(key_down, (std::vector<int>{WXK_SPACE, WXK_DOWN}));
   EXPECT_EQ(log.keys, std::vector<int>{WXK_DOWN});
   // The Down key went on to the list, which moved the selection and said so.
@@ -289,7 +287,7 @@ TEST_F(ReportListTest, KeysReachTheListAsKeyAndListEvents) {
 
 TEST_F(ReportListTest, SpaceTogglesTheCheckBoxOfTheFocusedRowAndReportsIt) {
   ASSERT_TRUE(list->EnableCheckBoxes(true));
-  list->SetFocus();
+  testing::give_focus(list);
   list->Select(1);
   list->Focus(1);
   pump_events();
@@ -297,10 +295,8 @@ TEST_F(ReportListTest, SpaceTogglesTheCheckBoxOfTheFocusedRowAndReportsIt) {
   log.events.clear();
   wxUIActionSimulator simulator;
   simulator.Char(WXK_SPACE);
-  for (int i = 0; i < 20 && log.events.empty(); ++i) {
-    pump_events(1);
-    wxMilliSleep(10);
-  }
+  testing::wait_until([&] { return !log.events.empty(); });
+  wait_until_idle();
   EXPECT_TRUE(list->IsItemChecked(1));
   EXPECT_TRUE(testing::read_row(list, 1).second);
   EXPECT_EQ(log.events,
@@ -308,13 +304,13 @@ TEST_F(ReportListTest, SpaceTogglesTheCheckBoxOfTheFocusedRowAndReportsIt) {
 }
 
 TEST_F(ReportListTest, EnterActivatesTheRow) {
-  list->SetFocus();
+  testing::give_focus(list);
   list->Select(2);
   list->Focus(2);
   pump_events();
   wxUIActionSimulator simulator;
   simulator.Char(WXK_RETURN);
-  pump_events(20);
+  wait_until_idle();
   EXPECT_NE(std::find(log.events.begin(), log.events.end(),
                       std::make_pair(wxEventType(wxEVT_LIST_ITEM_ACTIVATED), 2L)),
             log.events.end());
@@ -323,17 +319,15 @@ TEST_F(ReportListTest, EnterActivatesTheRow) {
 TEST_F(ReportListTest, ClickingACheckBoxTogglesIt) {
   ASSERT_TRUE(list->EnableCheckBoxes(true));
   frame->SendSizeEvent();
-  settle();  // GTK lays the new column out on its frame clock
+  wait_until_idle();  // GTK lays the new column out on its frame clock
   // Where the check box of row 1 is on the screen.
   const auto [x, y] = testing::cell_on_screen(list, 1, 0);
   wxUIActionSimulator simulator;
   simulator.MouseMove(x, y);
-  settle();
   read_every_row(list);
   simulator.MouseDown();
-  settle();
   simulator.MouseUp();
-  settle();
+  wait_until_idle();
   EXPECT_TRUE(list->IsItemChecked(1));
   EXPECT_TRUE(testing::read_row(list, 1).second);
   EXPECT_NE(std::find(log.events.begin(), log.events.end(),
@@ -346,7 +340,7 @@ TEST_F(ReportListTest, ClickingACheckBoxTogglesIt) {
 TEST_F(ReportListTest, ColumnsWiderThanTheListShowTheirScrollBarBelowTheRows) {
   list->SetColumnWidth(0, 700);
   list->SetColumnWidth(1, 700);
-  settle();
+  wait_until_idle();
   auto* frame_widget = GTK_SCROLLED_WINDOW(list->GetHandle());
   GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(frame_widget);
   ASSERT_NE(bar, nullptr);

@@ -18,7 +18,7 @@ namespace vellumark {
 namespace {
 
 using testing::pump_events;
-using testing::settle;
+using testing::wait_until_idle;
 
 // Every tree event the tree sends, in order: (type, item, old item).
 struct Event {
@@ -79,10 +79,8 @@ class ReportTreeTest : public ::testing::Test {
     const size_t before = events.size();
     wxUIActionSimulator simulator;
     simulator.Char(key);
-    for (int i = 0; i < 50 && events.size() == before; ++i) {
-      pump_events(1);
-      wxMilliSleep(10);
-    }
+    EXPECT_TRUE(testing::wait_until([&] { return events.size() != before; }))
+        << "the tree told nothing of key " << key;
   }
 
   wxFrame* frame = nullptr;
@@ -157,10 +155,8 @@ TEST_F(ReportTreeTest, SelectingReportsTheChangeAsATreeControlDoes) {
 }
 
 TEST_F(ReportTreeTest, TakingTheFocusSelectsNothing) {
-  field->SetFocus();
-  pump_events();
-  tree->SetFocus();
-  settle();
+  testing::give_focus(field);
+  testing::give_focus(tree);
   EXPECT_FALSE(tree->GetSelection().IsOk());
   EXPECT_TRUE(testing::selected_rows(tree).empty());
   EXPECT_TRUE(events.empty());
@@ -168,9 +164,9 @@ TEST_F(ReportTreeTest, TakingTheFocusSelectsNothing) {
 
 // The keys move on from the item the program selected, and report each move; Enter opens it.
 TEST_F(ReportTreeTest, ArrowKeysSelectAndEnterActivates) {
-  tree->SetFocus();
+  testing::give_focus(tree);
   tree->SelectItem(items[1]);
-  settle();
+  wait_until_idle();
   events.clear();
   press(WXK_DOWN);
   EXPECT_EQ(tree->GetSelection(), items[2]);
@@ -183,13 +179,15 @@ TEST_F(ReportTreeTest, ArrowKeysSelectAndEnterActivates) {
 }
 
 TEST_F(ReportTreeTest, DoubleClickActivates) {
-  settle();
   const auto [x, y] = testing::cell_on_screen(tree, 2, 0);
   wxUIActionSimulator simulator;
   simulator.MouseMove(x, y);
-  settle();
-  simulator.MouseDblClick();
-  settle();
+  {
+    const testing::DoubleClickTime patient;
+    simulator.MouseDblClick();
+    EXPECT_TRUE(testing::wait_until([&] { return events.size() >= 2; }));
+  }
+  wait_until_idle();
   EXPECT_EQ(tree->GetSelection(), items[2]);
   EXPECT_EQ(events, (std::vector<Event>{changed(items[2], {}), activated(items[2])}));
 }

@@ -377,13 +377,17 @@ TEST(ScriptDefineDialogTest, TabIntoAFilledFieldSelectsItsText) {
 
 // The editor as a screen reader meets it.
 VELLUMARK_ATSPI_WINDOW(script_constants) {
-  return testing::frame_holding(
+  ScriptDefinesEditor* editor = nullptr;
+  wxFrame* frame = testing::frame_holding(
       "Script constants test",
-      [](wxWindow* parent) {
-        return new ScriptDefinesEditor(parent,
-                                       "#define AppVer \"1.0\"\n; note\n#define public Build 7");
+      [&editor](wxWindow* parent) {
+        return editor = new ScriptDefinesEditor(
+                   parent, "#define AppVer \"1.0\"\n; note\n#define public Build 7");
       },
       wxSize(900, 500));
+  // The list has the focus once the window is active, as the program's windows give theirs.
+  focus_once_active(frame, [editor] { editor->list->SetFocus(); });
+  return frame;
 }
 
 TEST(ScriptDefinesEditorAtspiTest, AScreenReaderHearsTheListAndItsButtons) {
@@ -444,10 +448,11 @@ TEST(ScriptDefineDialogOrca, EachFieldIsHeardByItsNameWithItsValueAndTheHelpByIt
 // dialog with its help, and Escape brings the focus back to where it was.
 TEST(ScriptDefinesEditorOrca, TheListItsButtonsAndTheEditDialogAreHeardByTheirNames) {
   const std::vector<Heard> steps = {
-      // The help labels the editor's panel: Orca reads it with the panel, once, and leaves out
-      // the panel's name, whose words the help holds.
+      // The window by its title as it becomes active, then the list it gives the focus to. The
+      // help labels the editor's panel: Orca reads it with the panel, once, and leaves out the
+      // panel's name, whose words the help holds.
       {"",
-       {"Script constants are compile-time values used by expressions such as {#MyAppName}. "
+       {"Script constants test frame", "Script constants are compile-time values used by expressions such as {#MyAppName}. "
         "They are written before [Setup]. panel",
         "Script constants list", "table with 3 rows 3 columns", "AppVer", "\"1.0\"", "Default"}},
       {"Down", {"Preserved raw line"}},

@@ -226,7 +226,7 @@ TEST_F(TextFieldTest, TextThatWouldMakeALineTooLongIsRefusedHoweverItComes) {
          // right); each click a few pixels away from the last, so that two are no double click.
          mouse.MouseMove(place.GetLeft() + window->GetTextExtent("abc").x + 12 + 10 * (++clicks % 2),
                          place.GetTop() + place.GetHeight() / 2);
-         testing::settle();
+         testing::wait_until_idle();
          mouse.MouseClick(wxMOUSE_BTN_MIDDLE);
        }},
       // A drop puts its text in as the toolkit's own insertion at the caret.
@@ -249,7 +249,7 @@ TEST_F(TextFieldTest, TextThatWouldMakeALineTooLongIsRefusedHoweverItComes) {
       add(window);
       const wxString before = entry->GetValue();
       window->SetFocus();
-      testing::settle();
+      testing::wait_until_idle();
       entry->SetInsertionPointEnd();
       const std::string what = std::string(field.what) + ", " + way.how;
 
@@ -284,7 +284,7 @@ TEST_F(TextFieldTest, AKeyAtTheLimitIsRefusedAndAPasteOverTheSelectionCountsWhat
   auto* field = add(new TextField(frame, repeated("x", limit)));
   testing::show_active(frame);
   field->SetFocus();
-  testing::settle();
+  testing::wait_until_idle();
   field->SetInsertionPointEnd();
   bool told = false;
   wxTEST_DIALOG(
@@ -305,7 +305,8 @@ TEST_F(TextFieldTest, AKeyAtTheLimitIsRefusedAndAPasteOverTheSelectionCountsWhat
 VELLUMARK_ATSPI_WINDOW(long_value_fields) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Long values");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(set_name(new TextField(frame, "Short"), "Publisher"), 0, wxEXPAND);
+  auto* publisher = set_name(new TextField(frame, "Short"), "Publisher");
+  sizer->Add(publisher, 0, wxEXPAND);
   sizer->Add(set_name(new TextField(frame, repeated("x", 99999)), "Application name"), 0,
              wxEXPAND);
   sizer->Add(set_name(new TextField(frame, "begin\n" + repeated("a", 100000) + "\nend;",
@@ -313,6 +314,9 @@ VELLUMARK_ATSPI_WINDOW(long_value_fields) {
                       "Pascal Script Code section"),
              1, wxEXPAND);
   frame->SetSizer(sizer);
+  // The first field has the focus once the window is active, as the program's windows give
+  // theirs.
+  focus_once_active(frame, [publisher] { publisher->SetFocus(); });
   return frame;
 }
 

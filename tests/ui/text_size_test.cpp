@@ -66,18 +66,16 @@ TEST(TextFields, AMultiLineFieldMarksItsFrameWhileItHasTheFocus) {
   fit_text_fields(frame);
   EXPECT_EQ(handlers_with(view, notes->GetHandle()), handlers);
   testing::show_active(frame);
-  const auto settled_edge = [&] {
-    testing::settle();
+  // The edge as drawn once the focus has arrived in `control` and the window is drawn again.
+  const auto edge_with_focus_in = [&](wxWindow* control) {
+    testing::give_focus(control);
     return top_edge(testing::accessible_extents(notes));
   };
 
-  button->SetFocus();
-  const std::vector<guint32> unfocused = settled_edge();
+  const std::vector<guint32> unfocused = edge_with_focus_in(button);
   ASSERT_FALSE(unfocused.empty());
-  notes->SetFocus();
-  EXPECT_NE(settled_edge(), unfocused) << "the frame looks the same with the focus";
-  button->SetFocus();
-  EXPECT_EQ(settled_edge(), unfocused) << "the mark stays after the focus has left";
+  EXPECT_NE(edge_with_focus_in(notes), unfocused) << "the frame looks the same with the focus";
+  EXPECT_EQ(edge_with_focus_in(button), unfocused) << "the mark stays after the focus has left";
   frame->Destroy();
   testing::pump_events();
 }

@@ -44,16 +44,7 @@ using testing::TempDir;
 
 std::string utf8(const wxString& text) { return text.utf8_string(); }
 
-/// Runs the event loop until `done` holds or a generous limit passes; returns `done()`.
-bool wait_until(const std::function<bool()>& done,
-                std::chrono::milliseconds at_most = std::chrono::seconds(10)) {
-  const auto limit = std::chrono::steady_clock::now() + at_most;
-  while (!done() && std::chrono::steady_clock::now() < limit) {
-    wxYield();
-    wxMilliSleep(10);
-  }
-  return done();
-}
+using testing::wait_until;
 
 /// A message box the wizard showed.
 struct Shown {
@@ -310,7 +301,7 @@ TEST(ProjectWizard, EveryPageShowsItsControlsWholeAndNamed) {
         }
         return controls;
       };
-      wait_until([&] { return cut_off().empty(); }, std::chrono::seconds(2));
+      testing::wait_until_idle();
       EXPECT_EQ(cut_off(), std::vector<std::string>{}) << "page " << i + 1;
       EXPECT_TRUE(testing::all_focusable_widgets_named(&wizard)) << "page " << i + 1;
     }
@@ -621,11 +612,12 @@ bool focus_in(wxWindow* window) {
 #endif
 }
 
-/// Presses Tab until `target` has the focus; false when it never gets it.
+/// Presses Tab until `target` has the focus, each press handled before the next; false when it
+/// never gets it.
 bool tab_to(wxUIActionSimulator& keys, wxWindow* target) {
   for (int i = 0; i < 12 && !focus_in(target); ++i) {
     keys.Char(WXK_TAB);
-    wait_until([&] { return focus_in(target); }, std::chrono::milliseconds(300));
+    testing::wait_until_idle();
   }
   return focus_in(target);
 }

@@ -89,7 +89,7 @@ class BuildFocus : public ::testing::Test {
     else
       EXPECT_EQ(focused.name, item);
     wxUIActionSimulator().Char(WXK_TAB);
-    pump_events(10);
+    windows_testing::wait_until_idle();
     const FocusedObject next = read_focused_object(frame);
     EXPECT_NE(next.window, nullptr);
     EXPECT_NE(next.window, focused.window) << "Tab left the focus on \"" << next.name << "\"";
@@ -150,7 +150,8 @@ TEST_F(BuildFocus, ABuildAndThePreflightReportLeaveASavedProjectUnchanged) {
   build(frame->app_name, false);
   EXPECT_FALSE(frame->dirty);
   wxTEST_DIALOG(frame->_focus_on_page(frame->app_name); pump_events();
-                wxUIActionSimulator().Char(WXK_F8, wxMOD_CONTROL); pump_events(10),
+                wxUIActionSimulator().Char(WXK_F8, wxMOD_CONTROL);
+                windows_testing::wait_until_idle(),
                 ExpectDialog());
   EXPECT_FALSE(frame->dirty);
   EXPECT_TRUE(frame->_discard());  // no "Save changes?"

@@ -38,8 +38,9 @@ void press_tab(bool backward) {
   windows_testing::press(WXK_TAB, backward ? wxMOD_SHIFT : wxMOD_NONE);
 }
 
-void pump() { windows_testing::pump_events(1); }
-void settle() { windows_testing::pump_events(30); }
+void make_active(wxTopLevelWindow* window) { windows_testing::show_active(window); }
+void wait_until_idle() { windows_testing::wait_until_idle(); }
+bool wait_until(const std::function<bool()>& done) { return windows_testing::wait_until(done); }
 
 wxDialog* modal_dialog() {
   wxDialog* innermost = nullptr;

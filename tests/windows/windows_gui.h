@@ -13,11 +13,16 @@ namespace vellumark::windows_testing {
 /// Processes the events and messages waiting, a few rounds.
 void pump_events(int rounds = 5);
 
-/// Shows a top-level window and makes it the foreground window, where typed keys arrive.
+/// Processes events and messages until none is left waiting.
+void wait_until_idle();
+
+/// Shows a top-level window and makes it the foreground window, where typed keys arrive, and
+/// waits until it is and the messages its showing set off are handled; fails the test when it
+/// never becomes the foreground window.
 void show_active(wxWindow* top_level);
 
 /// Sends a key press (and release) through the system's input queue, as the keyboard does,
-/// with the modifiers (wxMOD_SHIFT, ...) held.
+/// with the modifiers (wxMOD_SHIFT, ...) held, and waits until it is handled (wait_until_idle).
 void press(int key_code, int modifiers = wxMOD_NONE);
 
 /// Presses Tab (Shift+Tab when `backward`) until `field` has the keyboard focus, then types

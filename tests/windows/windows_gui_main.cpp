@@ -49,17 +49,27 @@ void pump_events(int rounds) {
   }
 }
 
+void wait_until_idle() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do pump_events(1);
+  while ((wxTheApp->Pending() || wxTheApp->HasPendingEvents()) &&
+         std::chrono::steady_clock::now() < end);
+}
+
 void show_active(wxWindow* top_level) {
   top_level->Show();
   top_level->Raise();
-  ::SetForegroundWindow(static_cast<HWND>(top_level->GetHWND()));
-  pump_events(10);
+  const HWND window = static_cast<HWND>(top_level->GetHWND());
+  ::SetForegroundWindow(window);
+  if (!wait_until([window] { return ::GetForegroundWindow() == window; }))
+    ADD_FAILURE() << "the window never became the foreground window";
+  wait_until_idle();
 }
 
 void press(int key_code, int modifiers) {
   wxUIActionSimulator keys;
   keys.Char(key_code, modifiers);
-  pump_events(10);
+  wait_until_idle();
 }
 
 wxRect msaa_location(wxWindow* window) {
@@ -91,7 +101,7 @@ wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backwar
   wxUIActionSimulator keys;
   for (int i = 0; i < 30 && wxWindow::FindFocus() != field; ++i) {
     keys.Char(WXK_TAB, backward ? wxMOD_SHIFT : wxMOD_NONE);
-    pump_events(10);
+    wait_until_idle();
   }
   if (wxWindow::FindFocus() != field) return "(not reached with Tab)";
   const wxString before = field->GetValue();

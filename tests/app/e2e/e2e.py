@@ -60,9 +60,10 @@ def check(condition, message):
         raise JourneyFailed(message)
 
 
-def wait_for(what, condition, timeout=15.0):
+def wait_for(what, condition, timeout=60.0):
     """Polls `condition` until it returns something true, which it returns; fails after
-    `timeout` seconds, naming `what`."""
+    `timeout` seconds, naming `what`. The limits only end a wait for what never comes: they lie
+    far beyond what the program takes on a busy machine."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
@@ -124,9 +125,12 @@ class Desktop:
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout)
-        # Without a window manager a closed dialog gives the focus back to nobody.
-        self._start(["openbox", "--sm-disable"])
-        time.sleep(0.5)
+        # Without a window manager a closed dialog gives the focus back to nobody. The program
+        # starts once the manager runs (it runs its start-up command then): a window shown
+        # before would open unmanaged.
+        managed = os.path.join(self.runtime_dir, "window-manager-running")
+        self._start(["openbox", "--sm-disable", "--startup", "touch " + managed])
+        wait_for("the window manager", lambda: os.path.exists(managed), 60)
         global pyatspi
         import pyatspi  # after the bus exists, on this session
         import atspi_tree
@@ -207,7 +211,7 @@ class Program:
         if self.speech is None:
             self.speech = self.desktop._start([self.desktop.speech_server, socket_path,
                                                self.speech_log])
-            wait_for("the speech server", lambda: os.path.exists(socket_path), 5)
+            wait_for("the speech server", lambda: os.path.exists(socket_path))
         env["SPEECHD_ADDRESS"] = "unix_socket:" + socket_path
         env.update(self.env)
         # What the program prints goes to a file of the journey, told when the journey fails.
@@ -232,7 +236,7 @@ class Program:
     def running(self):
         return self.process is not None and self.process.poll() is None
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=60):
         wait_for("the program to end", lambda: not self.running(), timeout)
 
     def kill(self):
@@ -247,7 +251,7 @@ class Program:
         with open(self.speech_log, encoding="utf-8") as log:
             return [line[6:].rstrip("\n") for line in log if line.startswith("SPEAK ")]
 
-    def wait_spoken(self, phrase, timeout=10):
+    def wait_spoken(self, phrase, timeout=60):
         wait_for("the program to say %r (said %r)" % (phrase, self.spoken()),
                  lambda: phrase in self.spoken(), timeout)
 
@@ -271,12 +275,15 @@ class Program:
             return []
         return [w for w in (app.getChildAtIndex(i) for i in range(app.childCount)) if w is not None]
 
-    def window(self, name, timeout=30):
-        """The top-level window (frame, dialog or alert) named `name`, once it is there."""
+    def window(self, name, timeout=60):
+        """The top-level window (frame, dialog or alert) named `name`, once it is there and is
+        the active window, where the keys go."""
         def find():
             for w in self.windows():
                 try:
-                    if w.name == name and w.getState().contains(pyatspi.STATE_SHOWING):
+                    states = w.getState()
+                    if (w.name == name and states.contains(pyatspi.STATE_SHOWING)
+                            and states.contains(pyatspi.STATE_ACTIVE)):
                         return w
                 except Exception:
                     pass
@@ -284,7 +291,7 @@ class Program:
         return wait_for("the window %r (windows: %r)" % (name, [w.name for w in self.windows()]),
                         find, timeout)
 
-    def gone(self, name, timeout=10):
+    def gone(self, name, timeout=60):
         def still_shown(w):
             # A window that goes while it is read is gone.
             try:
@@ -335,7 +342,7 @@ class Program:
         names = self.focused_names()
         return names[-1] if names else None
 
-    def wait_focus(self, name, timeout=10):
+    def wait_focus(self, name, timeout=60):
         """Waits until the focus is on `name` or inside it."""
         wait_for("the focus on %r (it is on %r)" % (name, self.focused_names()),
                  lambda: name in self.focused_names(), timeout)
@@ -364,11 +371,14 @@ class Program:
 
     # ---- Keys ----
 
+    # The keys reach the program in order, each handled before the next (xdotool hands them to
+    # the X server, which queues them for the program). What a key does, a journey waits for:
+    # the window it opens or closes, the focus it moves, the words it makes the program say.
+
     def keys(self, *keys):
         """Presses keys in the active window: xdotool names ("Tab", "shift+Tab", "F10")."""
         for key in keys:
             subprocess.check_call(["xdotool", "key", "--clearmodifiers", key])
-            time.sleep(0.15)
 
     def activate(self, title):
         """Brings this program's window `title` to the front, as a click on it or Alt+Tab does,
@@ -383,31 +393,44 @@ class Program:
     def type(self, text):
         """Types text into the focused control, as the user does."""
         subprocess.check_call(["xdotool", "type", "--clearmodifiers", "--delay", "20", text])
-        time.sleep(0.15)
+
+    def tab(self, key="Tab"):
+        """Presses Tab (or `key`) and waits until the focus has left where it was. A control
+        whose focus AT-SPI does not show (a drop-down list's inner button) gives no sign of
+        leaving: from there, the question that reads the focus next reaches the program after
+        the key, which it handles before it answers."""
+        before = self.focused_names()
+        self.keys(key)
+        if before:
+            wait_for("the focus to leave %r" % before, lambda: self.focused_names() != before)
 
     def tab_to(self, name, limit=30):
         """Presses Tab until the focus is on `name`, as a user listens for it."""
         for _ in range(limit):
             if self.focused_name() == name:
                 return
-            self.keys("Tab")
-            time.sleep(0.1)
+            self.tab()
         check(self.focused_name() == name, "Tab never reached %r" % name)
 
     def menu(self, menu, item):
         """Chooses a menu item from the keyboard: F10 opens the menu bar, Right walks to the
-        menu, Down to the item, Return chooses it."""
+        menu, Down to the item, Return chooses it; each key's move is waited for."""
         frame = self.window_of_focus()
         self.keys("F10")
+        wait_for("a menu to open", lambda: self._open_menu(frame))
         for _ in range(6):
-            if self._open_menu(frame) == menu:
+            opened = self._open_menu(frame)
+            if opened == menu:
                 break
             self.keys("Right")
+            wait_for("the next menu", lambda: self._open_menu(frame) not in (None, opened))
         check(self._open_menu(frame) == menu, "the menu %r did not open" % menu)
         for _ in range(20):
-            if self._selected_item(frame) == item:
+            selected = self._selected_item(frame)
+            if selected == item:
                 break
             self.keys("Down")
+            wait_for("the next item", lambda: self._selected_item(frame) != selected)
         check(self._selected_item(frame) == item, "the item %r was never reached" % item)
         self.keys("Return")
 
@@ -515,7 +538,7 @@ def the_start_up_dialog_opens_centred_and_wholly_on_the_screen(desktop, program)
                    and abs(y + height / 2 - screen_height / 2) <= 40)
         return inside and centred
     try:
-        wait_for("the start-up dialog centred", placed, 5)
+        wait_for("the start-up dialog centred", placed)
     except JourneyFailed:
         raise JourneyFailed("the start-up dialog lies at %r on the %dx%d screen" % (
             where.get("box"), screen_width, screen_height))
@@ -792,8 +815,7 @@ def saving_an_untitled_project_asks_for_its_file_and_adds_the_extension(desktop,
     dialog = program.window("Save project")
     check(dialog.getRoleName() in ("dialog", "file chooser"),
           "the save dialog is a %s" % dialog.getRoleName())
-    program.type(program.work("first"))
-    program.keys("Return")
+    choose_path(program, "Save project", program.work("first"))
     program.window("first.json - Vellumark 1.0")
     program.wait_spoken("Saved.")
     with open(program.work("first.json"), encoding="utf-8") as saved:
@@ -810,9 +832,7 @@ def a_crash_after_the_autosave_loses_no_work(desktop, program):
     start_blank(program)
     # The project opened through the file chooser, and its application name edited.
     program.keys("ctrl+o")
-    program.window("Open project")
-    program.type(project)
-    program.keys("Return")
+    choose_path(program, "Open project", project)
     frame = program.window("app.json - Vellumark 1.0")
     program.wait_spoken("Opened.")
     program.wait_focus("Installer categories")
@@ -864,22 +884,24 @@ def read_text_view(program, title, text_name):
     check(len(texts) == 1, "%r holds %d texts named %r" % (title, len(texts), text_name))
     text = texts[0].queryText()
     content, caret = text.getText(0, -1), text.caretOffset
-    focused = program.focused_names()
+    # The view gives its first focus once it is open.
+    focused = wait_for("the first focus in %r" % title, program.focused_names)
     program.keys("Escape")
     program.gone(title)
     return content, caret, focused
 
 
-def choose_path(program, title, path):
-    """Types `path` into the file chooser `title` once it has the keyboard, and accepts it."""
-    program.window(title)
+# GTK's file chooser takes what was typed as its location on a timer of its own, a moment
+# (150 ms) after the last change, and loses an Enter that comes before it. Nothing of that timer
+# shows outside the program: time is the only witness. The journey waits that long (and a little
+# more) after the program holds the whole path, then asks the program once more; it answers from
+# its main loop, where the timer, due by then, runs in the same round, before any later key.
+CHOOSER_LOCATION_DELAY = 0.25
 
-    def active():
-        try:
-            return program.window_of_focus().name == title
-        except JourneyFailed:
-            return False
-    wait_for("the chooser %r to take the keys" % title, active)
+
+def choose_path(program, title, path):
+    """Types `path` into the file chooser `title` once it is the active window, and accepts it."""
+    program.window(title)
 
     # The chooser opens its location field on the first "/" and may miss keys typed while it
     # opens, and it completes a name inline, the completion selected after the caret.
@@ -894,11 +916,14 @@ def choose_path(program, title, path):
     except JourneyFailed:
         program.keys("ctrl+a")
         program.type(path)
-        wait_for("the path typed again (%r)" % typed(), lambda: typed().startswith(path), 5)
+        wait_for("the path typed again (%r)" % typed(), lambda: typed().startswith(path))
     if typed() != path:
         program.keys("Delete")
+        wait_for("the completion removed (%r)" % typed(), lambda: typed() == path)
+    time.sleep(CHOOSER_LOCATION_DELAY)
+    typed()
     program.keys("Return")
-    program.gone(title, 20)
+    program.gone(title)
 
 
 ISS_WITH_CONDITIONS = """[Setup]
@@ -956,7 +981,7 @@ def an_imported_script_keeps_its_conditions_through_validation_and_preview(deskt
     for _ in range(20):
         if "Recent projects" in program.focused_names():
             break
-        program.keys("Tab")
+        program.tab()
     program.keys("Home", "Return")  # the first row, the project just saved
     frame = program.window("conditional.json - Vellumark 1.0")
     program.wait_spoken("Ready.")
@@ -1056,12 +1081,13 @@ def tab_through_page(program, frame, category):
     editable one is a stop only in its field)."""
     program.wait_focus("Installer categories")
     program.keys("Home", *["Down"] * ALL_CATEGORIES.index(category))
-    page = program.find(frame, "panel", category + " settings")[0]
+    page = wait_for("the %s page" % category,
+                    lambda: program.find(frame, "panel", category + " settings"))[0]
     drop_downs = [node for node in program.find(page, "combo box")
                   if not node.getState().contains(pyatspi.STATE_EDITABLE)]
     stops = []
     for _ in range(60):
-        program.keys("Tab")
+        program.tab()
         path = [node for node in program.focus_path() if node.getRoleName() != "table cell"]
         if path and path[-1].name == "Installer categories":
             return stops
@@ -1339,7 +1365,7 @@ def a_build_whose_sign_tool_never_ends_ends_whole_on_cancel_close_and_sigterm(de
     def nothing_left(after):
         # A guard against hanging, not a measure: the program ends the build before it goes on.
         wait_for("the build to end wholly after %s (left: %r)" % (after, build_processes(program, tag)),
-                 lambda: not build_processes(program, tag), 10)
+                 lambda: not build_processes(program, tag))
         # Nor anything of what it was writing: its own folder in the output folder is gone.
         left = glob.glob(os.path.join(program.home, "Output", ".vellumark-build-*"))
         check(not left, "after %s the build left %r" % (after, left))

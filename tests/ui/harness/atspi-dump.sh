@@ -17,12 +17,22 @@ XDG_RUNTIME_DIR=$runtime dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately & launcher=$!
   # Asked whether the bus has an owner, not for its address: asking for the address before the
   # launcher has taken its name would start a second launcher.
-  for _ in $(seq 100); do
+  # (Polled; the limits only end a wait for what never comes.)
+  for _ in $(seq 600); do
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true && break
     sleep 0.1
   done
-  "$@" & app=$!
+  # The program marks when its window is shown and active, with its first focus given and the
+  # events of its opening handled: the reader meets it then, as a user meets an opened window.
+  ready=$XDG_RUNTIME_DIR/window-ready
+  VELLUMARK_WINDOW_READY=$ready "$@" & app=$!
+  for _ in $(seq 1200); do
+    [ -e "$ready" ] && break
+    kill -0 $app 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -e "$ready" ] || echo "atspi-dump: the window was never shown active with its focus given" >&2
   /usr/bin/python3 "$here/atspi_tree.py" "$frame"; rc=$?
   kill $app 2>/dev/null; wait $app 2>/dev/null
   kill $launcher 2>/dev/null; wait

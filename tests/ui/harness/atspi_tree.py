@@ -94,16 +94,18 @@ def unnamed_focusable(acc):
 def main():
     title = sys.argv[1]
     frame = None
-    # The program needs a moment to start and register; poll rather than guess a delay.
-    for _ in range(150):
+    # The program's window reaches the bus as it registers: polled until it is there (the
+    # limit only ends a wait for a frame that never comes). Whoever starts the program waits
+    # until its window is ready before asking (atspi-dump.sh).
+    deadline = time.monotonic() + 60
+    while True:
         frame = find_frame(title)
-        if frame is not None and frame.childCount > 0:
+        if (frame is not None and frame.childCount > 0) or time.monotonic() > deadline:
             break
         time.sleep(0.1)
     if frame is None:
         print("no frame %r on the accessibility bus" % title, file=sys.stderr)
         return 1
-    time.sleep(0.5)  # let the first layout and focus settle
     out = []
     walk(frame, 0, out)
     out.extend("unnamed focusable: " + text for text in unnamed_focusable(frame))

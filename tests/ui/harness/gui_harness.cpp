@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <map>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include <unistd.h>
 
 #ifdef __WXGTK__
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #endif
 
@@ -166,20 +166,128 @@ void pump_events(int rounds) {
   }
 }
 
-bool wait_until(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    pump_events(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
+namespace {
+
+// How long a wait for the toolkit may take before the test gives up on it: far beyond what any
+// of them takes on a machine with every processor busy, so that reaching it means the event
+// never comes.
+constexpr auto kWaitLimit = std::chrono::seconds(60);
+
+// Whether the toolkit still has something to do now: an event of the display, a posted event
+// or call, idle work asked for.
+bool toolkit_busy() {
+  if (wxTheApp->HasPendingEvents()) return true;
+#ifdef __WXGTK__
+  // Asked of the application, which leaves its own idle source out: that source would count
+  // as something to do for ever.
+  return static_cast<wxApp*>(wxTheApp)->EventsPending();
+#else
+  return wxTheApp->Pending();
+#endif
 }
 
-void settle() {
-  for (int i = 0; i < 30; ++i) {
-    pump_events(1);
-    wxMilliSleep(10);
+// Processes events until the toolkit has nothing left to do (toolkit_busy) or `until` passes.
+void drain(std::chrono::steady_clock::time_point until) {
+  do pump_events(1);
+  while (toolkit_busy() && std::chrono::steady_clock::now() < until);
+}
+
+#ifdef __WXGTK__
+
+// A frame asked of the frame clock of one shown top-level window.
+struct FrameWatch {
+  GdkFrameClock* clock = nullptr;
+  gulong handler = 0;
+  bool painted = false;
+};
+
+void on_after_paint(GdkFrameClock*, gpointer data) { static_cast<FrameWatch*>(data)->painted = true; }
+
+// Runs one frame on the clock of every shown top-level window (its layout, then its drawing)
+// and waits until each has been drawn.
+void run_one_frame(std::chrono::steady_clock::time_point until) {
+  std::vector<std::unique_ptr<FrameWatch>> watches;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    GtkWidget* window = GTK_WIDGET(item->data);
+    GdkFrameClock* clock = gtk_widget_get_mapped(window) ? gtk_widget_get_frame_clock(window) : nullptr;
+    if (!clock) continue;
+    auto watch = std::make_unique<FrameWatch>();
+    watch->clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+    watch->handler = g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), watch.get());
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+    watches.push_back(std::move(watch));
   }
+  g_list_free(windows);
+  const auto all_painted = [&] {
+    return std::all_of(watches.begin(), watches.end(), [](const auto& watch) { return watch->painted; });
+  };
+  while (!all_painted() && std::chrono::steady_clock::now() < until) {
+    pump_events(1);
+    if (!all_painted()) g_usleep(1000);
+  }
+  for (const auto& watch : watches) {
+    g_signal_handler_disconnect(watch->clock, watch->handler);
+    g_object_unref(watch->clock);
+  }
+}
+
+// Where every shown window of the program lies as the toolkit has laid it out: the place and
+// size of each one's widget, in the order of the windows. What moves inside a control (a busy
+// indicator) is no window's and does not count.
+std::vector<int> laid_out() {
+  std::vector<int> places;
+  std::function<void(wxWindow*)> add = [&](wxWindow* window) {
+    if (!window->IsShown()) return;
+    if (GtkWidget* widget = window->GetHandle()) {
+      GtkAllocation allocation;
+      gtk_widget_get_allocation(widget, &allocation);
+      places.insert(places.end(), {allocation.x, allocation.y, allocation.width, allocation.height});
+    }
+    for (wxWindow* child : window->GetChildren()) add(child);
+  };
+  for (wxWindow* top : wxTopLevelWindows) add(top);
+  return places;
+}
+
+#endif
+
+}  // namespace
+
+void handle_events() { drain(std::chrono::steady_clock::now() + kWaitLimit); }
+
+bool wait_until(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    pump_events(1);
+    if (!done()) wxMilliSleep(2);
+  }
+  return true;
+}
+
+void wait_until_idle() {
+  const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+#ifdef __WXGTK__
+  // The server has handled what this program asked of it (a move, a resize, a focus, a fake
+  // key) and sent the events that follow from it.
+  gdk_display_sync(gdk_display_get_default());
+  for (;;) {
+    drain(until);
+    // What is laid out in a frame may change sizes again (the program's own layout answers a
+    // new size): a frame after which every window lies where it lay before ends it.
+    const std::vector<int> before = laid_out();
+    run_one_frame(until);
+    drain(until);
+    if (laid_out() == before) break;
+    if (std::chrono::steady_clock::now() >= until) {
+      ADD_FAILURE() << "the windows were still being laid out after "
+                    << std::chrono::duration_cast<std::chrono::seconds>(kWaitLimit).count() << " s";
+      break;
+    }
+  }
+#endif
+  drain(until);
 }
 
 void show_active(wxWindow* top_level) {
@@ -188,38 +296,41 @@ void show_active(wxWindow* top_level) {
 #ifdef __WXGTK__
   GtkWindow* window = GTK_WINDOW(top_level->GetHandle());
   gtk_window_present(window);
-  for (int i = 0; i < 100 && !gtk_window_has_toplevel_focus(window); ++i) {
-    pump_events(1);
-    g_usleep(2000);
-  }
+  if (!wait_until([window] { return gtk_window_has_toplevel_focus(window) != FALSE; }))
+    ADD_FAILURE() << "the window \"" << top_level->GetLabel().utf8_string()
+                  << "\" never became the active window";
 #endif
-  pump_events();
+  wait_until_idle();
+}
+
+void give_focus(wxWindow* control) {
+  control->SetFocus();
+  wxWindow* top = wxGetTopLevelParent(control);
+  if (!wait_until([&] {
+        wxWindow* focused = focused_window(top);
+        return focused && (focused == control || control->IsDescendant(focused));
+      }))
+    ADD_FAILURE() << "the focus never came to " << control->GetName().utf8_string();
+  wait_until_idle();
 }
 
 wxString tab_into_and_type(wxTextCtrl* field, const wxString& text, bool backward) {
   wxUIActionSimulator keys;
   for (int i = 0; i < 30 && wxWindow::FindFocus() != field; ++i) {
     keys.Char(WXK_TAB, backward ? wxMOD_SHIFT : wxMOD_NONE);
-    pump_events(10);
+    wait_until_idle();
   }
   if (wxWindow::FindFocus() != field) return "(not reached with Tab)";
   // The selection may come a moment after the focus (on GTK once the focus has been told).
-  const auto whole = [field] {
+  wait_until([field] {
     long from = 0, to = 0;
     field->GetSelection(&from, &to);
     return from == 0 && to == field->GetLastPosition();
-  };
-  for (int i = 0; i < 100 && !whole(); ++i) {
-    pump_events(1);
-    wxMilliSleep(10);
-  }
+  });
   const wxString before = field->GetValue();
   keys.Text(text.utf8_str());
-  for (int i = 0; i < 200 && field->GetValue() == before; ++i) {
-    pump_events(1);
-    wxMilliSleep(10);
-  }
-  pump_events();
+  wait_until([&] { return field->GetValue() != before; });
+  wait_until_idle();
   return field->GetValue();
 }
 
@@ -235,6 +346,20 @@ int show_modal_and(wxDialog& dialog, const std::function<void()>& actions) {
     if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
   });
   return dialog.ShowModal();
+}
+
+DoubleClickTime::DoubleClickTime() {
+#ifdef __WXGTK__
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_get(settings, "gtk-double-click-time", &usual_, nullptr);
+  g_object_set(settings, "gtk-double-click-time", 60000, nullptr);
+#endif
+}
+
+DoubleClickTime::~DoubleClickTime() {
+#ifdef __WXGTK__
+  g_object_set(gtk_settings_get_default(), "gtk-double-click-time", usual_, nullptr);
+#endif
 }
 
 void click(wxWindow* button) {
@@ -414,6 +539,34 @@ wxFrame* frame_holding(const wxString& title, const std::function<wxWindow*(wxWi
   return frame;
 }
 
+#ifdef __WXGTK__
+namespace {
+
+// Makes the file named in VELLUMARK_WINDOW_READY once a window of this program is the active
+// one, holds the keyboard focus on the control it gave it (or on none, when it has no control
+// to give it to), and nothing is left to do: a reader that waits for the file meets the window
+// as a user does once it has opened. Checked at a lower priority than the toolkit's own work
+// (its events, layout, drawing, idle handlers and posted calls), so only when all that is done.
+gboolean mark_when_ready(gpointer data) {
+  if (toolkit_busy()) return G_SOURCE_CONTINUE;
+  bool ready = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window)) || !gtk_window_has_toplevel_focus(window))
+      continue;
+    GtkWidget* focus = gtk_window_get_focus(window);
+    ready = !focus || gtk_widget_has_focus(focus);
+  }
+  g_list_free(windows);
+  if (!ready) return G_SOURCE_CONTINUE;
+  if (FILE* mark = std::fopen(static_cast<const std::string*>(data)->c_str(), "w")) std::fclose(mark);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+#endif
+
 int run_window_builder(const std::string& name) {
   auto it = builders().find(name);
   if (it == builders().end()) {
@@ -423,6 +576,19 @@ int run_window_builder(const std::string& name) {
   wxWindow* window = it->second();
   if (!window) return 2;
   window->Show();
+#ifdef __WXGTK__
+  // A window manager makes a new window the active one. On a display without one nothing
+  // would: the program makes it active itself.
+  if (GDK_IS_X11_SCREEN(gdk_screen_get_default()) &&
+      !gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
+                                           gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+    window->Raise();
+  static std::string ready_mark;
+  if (const char* mark = std::getenv("VELLUMARK_WINDOW_READY"); mark && *mark) {
+    ready_mark = mark;
+    g_timeout_add_full(G_PRIORITY_LOW + 1, 10, mark_when_ready, &ready_mark, nullptr);
+  }
+#endif
   wxTheApp->SetTopWindow(window);
   wxTheApp->SetExitOnFrameDelete(true);
   // The reader stops this process; the timer only guards against a reader that never comes. It
@@ -475,10 +641,7 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
   if (!host_path_) return wxID_CANCEL;
   dialog->SetPath(wxString::FromUTF8(*host_path_));
   // GTK's file chooser takes the new path in asynchronously.
-  for (int i = 0; i < 300 && dialog->GetPath().utf8_string() != *host_path_; ++i) {
-    pump_events(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  wait_until([&] { return dialog->GetPath().utf8_string() == *host_path_; });
   EXPECT_EQ(dialog->GetPath().utf8_string(), *host_path_);
   return wxID_OK;
 }

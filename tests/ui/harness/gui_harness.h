@@ -25,16 +25,32 @@ namespace vellumark::testing {
 /// events, idle handlers. Runs a few rounds so that events posted by handlers are seen too.
 void pump_events(int rounds = 5);
 
-/// Pumps events until `done` holds, for at most a few seconds; returns whether it held.
+/// Processes events until `done` holds, checking again after each round; returns `done()`. The
+/// limit, far beyond what any of these waits takes on a busy machine, only keeps a test whose
+/// condition never comes from waiting for ever.
 bool wait_until(const std::function<bool()>& done);
 
-/// Pumps events for a while (about a third of a second), so that the display server and GTK's
-/// frame clock catch up with what the test did: layout, pointer moves, clicks.
-void settle();
+/// Processes events until none is left waiting: the display's (a key the test sent), posted
+/// events and calls, idle work. Unlike wait_until_idle it does not wait for layout and drawing.
+void handle_events();
 
-/// Shows a top-level window and makes it the active one. Xvfb runs no window manager, so
-/// nothing else would: only in the active window do focus events and typed keys reach controls.
+/// Processes events until the toolkit has caught up with what the test did: the display server
+/// has handled every request and its events are handled, no posted event, call or idle work is
+/// left, and every shown window is laid out and drawn (on GTK: its frame clock has run a frame
+/// after which every window of the program lies where it lay before). Layout, scrolling into view, a focus that arrived and
+/// what it set off, pointer moves and clicks: all have happened once this returns.
+void wait_until_idle();
+
+/// Shows a top-level window and makes it the active one, and waits until it is and the events
+/// its showing set off are handled (wait_until_idle); fails the test when it never becomes
+/// active. Xvfb runs no window manager, so nothing else would: only in the active window do
+/// focus events and typed keys reach controls.
 void show_active(wxWindow* top_level);
+
+/// Gives `control` the keyboard focus as the program does (SetFocus) and waits until it has
+/// arrived and what it set off is handled (wait_until_idle); fails the test when it never
+/// arrives. The window must be the active one (show_active).
+void give_focus(wxWindow* control);
 
 /// Presses Tab (Shift+Tab when `backward`) until `field` has the keyboard focus, then types
 /// `text`, as a user does who tabs into a field to replace what it holds; returns what the field
@@ -57,6 +73,21 @@ class AllowModalDialogs {
 /// keys, checks). A dialog still open after them is ended with wxID_CANCEL, without a failure:
 /// the test checks what it expects. Returns what ShowModal returned.
 int show_modal_and(wxDialog& dialog, const std::function<void()>& actions);
+
+/// While an object of this class lives, two clicks at one place make a double click however
+/// long a busy machine keeps them apart: the toolkit's double-click time is raised, and put back
+/// after. A double click simulated by the test is two clicks a few milliseconds apart, and a
+/// test that it opens something must not fail because the test was kept waiting between them.
+class DoubleClickTime {
+ public:
+  DoubleClickTime();
+  ~DoubleClickTime();
+  DoubleClickTime(const DoubleClickTime&) = delete;
+  DoubleClickTime& operator=(const DoubleClickTime&) = delete;
+
+ private:
+  int usual_ = 0;
+};
 
 /// Clicks a button as the user does with Space or the mouse (sends its wxEVT_BUTTON).
 void click(wxWindow* button);

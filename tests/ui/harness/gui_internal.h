@@ -28,4 +28,10 @@ struct ShellRun {
 /// Runs `command` with the shell and waits for it.
 ShellRun run_shell(const std::string& command);
 
+/// The driver that orca_listen has orca-listen run (this program started again with
+/// --vellumark-listen=STEPS): shows the window of the steps file once a window manager runs,
+/// waits until it is ready, then sends each step's key and waits for the speech the step
+/// expects. Returns its exit status.
+int run_listen_driver(const std::string& steps_path);
+
 }  // namespace vellumark::testing

@@ -3,7 +3,8 @@
 // (so posted events and CallAfter work as in the program), then shuts wxWidgets down.
 //
 // Started with --vellumark-window=NAME it shows the window of that builder instead and runs
-// the event loop, for the AT-SPI reader (see atspi_dump).
+// the event loop, for the AT-SPI reader (see atspi_dump) and the screen reader (orca_listen);
+// with --vellumark-listen=STEPS it drives such a window under the screen reader.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -13,6 +14,10 @@
 
 #include <cstdio>
 #include <string>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "gui_harness.h"
 #include "ui/accessibility.h"
@@ -35,8 +40,8 @@ class TestApp : public wxApp {
   bool OnInit() override { return true; }
 };
 
-const char* window_option(int argc, char** argv) {
-  static const std::string prefix = "--vellumark-window=";
+// The value of the option `prefix` ("--name=") on the command line, or nullptr.
+const char* option_value(int argc, char** argv, const std::string& prefix) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]).rfind(prefix, 0) == 0) return argv[i] + prefix.size();
   return nullptr;
@@ -50,7 +55,10 @@ int main(int argc, char** argv) {
     vellumark::testing::self_path = resolved;
     free(resolved);
   }
-  const char* window = window_option(argc, argv);
+  // Started by orca-listen as the driver of a test's keys: no window of its own.
+  if (const char* steps = option_value(argc, argv, "--vellumark-listen="))
+    return vellumark::testing::run_listen_driver(steps);
+  const char* window = option_value(argc, argv, "--vellumark-window=");
   if (!window) ::testing::InitGoogleTest(&argc, argv);
 
   wxApp* app = vellumark::testing::make_registered_app();
@@ -81,6 +89,12 @@ int main(int argc, char** argv) {
     const std::string name = window;
     result = vellumark::testing::run_window_builder(name);
   } else {
+#ifdef __WXGTK__
+    // Changes take effect at once: no style fades in, no view scrolls by degrees. What a test
+    // reads of a window once it is drawn (its pixels, where a control lies) is then where the
+    // change ends, not a moment on the way.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+#endif
     vellumark::testing::install_test_hooks();
     wxEventLoop loop;
     wxEventLoopActivator activate(&loop);

@@ -42,10 +42,12 @@ struct OrcaTranscript {
 /// How many of `utterances` hold `text` (a phrase said twice is two utterances that hold it).
 std::size_t times_said(const std::vector<std::string>& utterances, const std::string& text);
 
-/// Starts this program again showing the window of builder `name` under Orca, waits until a
-/// window whose title contains `window_title` has the focus and Orca is quiet, then sends the
-/// keys of `steps` (the step without a key stands for the opening) one by one, each once Orca
-/// has fallen quiet again, and returns what Orca said.
+/// Starts this program again showing the window of builder `name` under Orca (once a window
+/// manager runs), waits until the window is shown, active and focused where it gives its first
+/// focus, and a window whose title contains `window_title` has the focus; then, step by step
+/// (the step without a key stands for the opening), sends the step's key and waits until Orca
+/// has said what the step expects and fallen quiet. A step not heard within a generous limit
+/// fails the test; the steps after it only wait for quiet. Returns what Orca said.
 OrcaTranscript orca_listen(const std::string& name, const std::string& window_title,
                            const std::vector<Heard>& steps);
 
