@@ -96,7 +96,7 @@ TEST(RecentProjects, WritingPutsThePathFirstOncePerProjectAndKeepsTheLimit) {
       {"first", Json::array(), "Z:\\a.json", {"Z:\\a.json"}},
       {"again", {"Z:\\a.json", "Z:\\b.json"}, "Z:\\b.json", {"Z:\\b.json", "Z:\\a.json"}},
       {"other case", {"Z:\\a.json", "Z:\\B.json"}, "z:\\b.JSON", {"z:\\b.JSON", "Z:\\a.json"}},
-      {"other separators", {"Z:/work/a.json"}, "Z:\\work\\a.json", {"Z:\\work\\a.json"}},
+      {"other separators", {"Z:/data/a.json"}, "Z:\\data\\a.json", {"Z:\\data\\a.json"}},
       {"repeats already there", {"Z:\\a.json", "Z:\\b.json", "z:\\A.JSON", "Z:\\b.json"},
        "Z:\\c.json", {"Z:\\c.json", "Z:\\a.json", "Z:\\b.json"}},
       {"not text stays", {3, "Z:\\a.json", nullptr}, "Z:\\a.json", {"Z:\\a.json", 3, nullptr}},

@@ -573,6 +573,15 @@ int run_window_builder(const std::string& name) {
     std::fprintf(stderr, "no window builder named %s\n", name.c_str());
     return 2;
   }
+#ifdef __WXGTK__
+  // Watched from before the window is made: a builder may show a dialog of its own first, as the
+  // program does as it starts, and that dialog is the window the reader meets.
+  static std::string ready_mark;
+  if (const char* mark = std::getenv("VELLUMARK_WINDOW_READY"); mark && *mark) {
+    ready_mark = mark;
+    g_timeout_add_full(G_PRIORITY_LOW + 1, 10, mark_when_ready, &ready_mark, nullptr);
+  }
+#endif
   wxWindow* window = it->second();
   if (!window) return 2;
   window->Show();
@@ -583,11 +592,6 @@ int run_window_builder(const std::string& name) {
       !gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
                                            gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
     window->Raise();
-  static std::string ready_mark;
-  if (const char* mark = std::getenv("VELLUMARK_WINDOW_READY"); mark && *mark) {
-    ready_mark = mark;
-    g_timeout_add_full(G_PRIORITY_LOW + 1, 10, mark_when_ready, &ready_mark, nullptr);
-  }
 #endif
   wxTheApp->SetTopWindow(window);
   wxTheApp->SetExitOnFrameDelete(true);
