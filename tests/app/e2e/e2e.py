@@ -251,9 +251,12 @@ class Program:
         with open(self.speech_log, encoding="utf-8") as log:
             return [line[6:].rstrip("\n") for line in log if line.startswith("SPEAK ")]
 
-    def wait_spoken(self, phrase, timeout=60):
-        wait_for("the program to say %r (said %r)" % (phrase, self.spoken()),
-                 lambda: phrase in self.spoken(), timeout)
+    def wait_spoken(self, phrase, timeout=60, after=0):
+        """Waits until `phrase` is among the phrases spoken, past the first `after` of them:
+        programs that share a home share their speech, and what one said earlier must not
+        stand for what another is to say now."""
+        wait_for("the program to say %r (said %r)" % (phrase, self.spoken()[after:]),
+                 lambda: phrase in self.spoken()[after:], timeout)
 
     # ---- Reading, as a screen reader does ----
 
@@ -799,8 +802,9 @@ def two_programs_on_one_project_the_later_save_asks_before_it_overwrites(desktop
         first.keys("ctrl+s")
         first.window("File changed on disk")
         first.tab_to("Overwrite")
+        said = len(first.spoken())  # the second program's "Saved." among them
         first.keys("space")
-        first.wait_spoken("Saved.")
+        first.wait_spoken("Saved.", after=said)
         with open(project, encoding="utf-8") as saved:
             check(json.load(saved)["app_name"] == "First program's work", "Overwrite saved nothing")
     finally:
