@@ -14,6 +14,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,15 +117,22 @@ class ChooserAnswer : public wxModalDialogHook {
       gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
       return;
     }
-    if (dynamic_cast<wxDirDialog*>(dialog)) {
-      gtk_file_chooser_set_current_folder(chooser, path_->c_str());
-    } else {
+    const bool file = !dynamic_cast<wxDirDialog*>(dialog);
+    if (file) {
       gtk_file_chooser_set_filename(chooser, path_->c_str());
+    } else {
+      gtk_file_chooser_set_current_folder(chooser, path_->c_str());
     }
-    // The chooser loads folders in the background: wait until it holds the path.
+    // The chooser loads folders in the background: wait until it holds the path. Once it has
+    // loaded the folder it opened on, it selects that folder's first row, and that may come
+    // after the file asked for above was selected: a file chooser that shows the file's folder
+    // with another row selected is asked again (the folder loaded, it selects at once).
+    const std::string folder = std::filesystem::path(*path_).parent_path().string();
     testing::wait_until([&] {
       gchar* chosen = gtk_file_chooser_get_filename(chooser);
       const bool ready = chosen && *path_ == chosen;
+      if (file && !ready && chosen && std::filesystem::path(chosen).parent_path() == folder)
+        gtk_file_chooser_set_filename(chooser, path_->c_str());
       g_free(chosen);
       return ready;
     });
