@@ -106,4 +106,14 @@ void keep_backup(const std::string& path, const std::string& backup);
 /// and the like for what is no file.
 void take_permissions_of(const std::string& model, const std::string& file, const std::string& what);
 
+/// Refuses, as take_permissions_of refuses its model, what stands at `path` when it could not be
+/// replaced (read-only, not this user's to write, not a file); nothing when nothing is there. For
+/// a file that some work will replace once it is done, checked before the work.
+void require_replaceable(const std::string& path, const std::string& what);
+
+/// Refuses, as FileReplacement refuses it, the folder `folder` (a Windows path) when files can be
+/// added to it but not removed nor renamed there (Linux: its append-only flag): OsError "<what>:
+/// the folder <folder> lets files be added but not removed, so nothing was written."
+void refuse_folder_that_keeps_what_is_added(std::string_view folder, const std::string& what);
+
 }  // namespace vellumark

@@ -102,6 +102,11 @@ std::error_code replace_keeping(const fs::path& from, const fs::path& to, const 
 /// or it cannot be had. (create_temporary makes a new mark, held likewise, and discard removes it.)
 Handle take_free_mark(const fs::path& path);
 
+/// True when the file or folder at `path` (not a link's target) belongs to this user: Linux: its
+/// owner is this user; Windows: its owner is this user, or the owner this user's new files get
+/// (an administrator's may be the administrators' group).
+bool owned_by_this_user(const fs::path& path);
+
 /// Opens the existing file at `path` (not a link) to give it permissions (take_permissions).
 Handle open_for_permissions(const fs::path& path, std::error_code& error);
 

@@ -414,6 +414,11 @@ Handle take_free_mark(const fs::path& path) {
   return kNoFile;
 }
 
+bool owned_by_this_user(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
 Handle open_for_permissions(const fs::path& path, std::error_code& error) {
   const int fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) error = last_error();

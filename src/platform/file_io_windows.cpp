@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/file_io_os.h"
 #include "platform/text.h"
@@ -271,6 +272,39 @@ Handle take_free_mark(const fs::path& path) {
   const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<Handle>(file);
+}
+
+namespace {
+
+// The security identifier of this user, or of the owner this user's new files get (its token's
+// user or owner, `kind`), as held by the token's own record.
+std::vector<char> token_sid(TOKEN_INFORMATION_CLASS kind) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<char> record(size);
+  if (size == 0 || !GetTokenInformation(token, kind, record.data(), size, &size)) record.clear();
+  CloseHandle(token);
+  return record;
+}
+
+}  // namespace
+
+bool owned_by_this_user(const fs::path& path) {
+  const std::wstring named = system_path(path);
+  DWORD size = 0;
+  GetFileSecurityW(named.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<char> descriptor(size);
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (size == 0 || !GetFileSecurityW(named.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+      !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner)
+    return false;
+  const std::vector<char> user = token_sid(TokenUser);
+  const std::vector<char> default_owner = token_sid(TokenOwner);
+  return (!user.empty() && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) ||
+         (!default_owner.empty() && EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(default_owner.data())->Owner));
 }
 
 Handle open_for_permissions(const fs::path& path, std::error_code& error) {

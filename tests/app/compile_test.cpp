@@ -513,6 +513,29 @@ TEST_F(CompileTest, TheFoldersOfKilledBuildsGoWithTheNextBuildCleanAndOpeningBut
 
 // ---- Refusals before anything runs --------------------------------------------------------
 
+// An output folder where files can be added but not removed (append-only) would keep the build's
+// own folder, a whole setup program in it, for good: the build refuses it before the compiler
+// runs, with the message a save gives such a folder.
+TEST_F(CompileTest, AnAppendOnlyOutputFolderStopsTheBuildBeforeTheCompilerRuns) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no folders that keep what is added";
+#else
+  const fs::path ran = sandbox.host("compiler ran");
+  open(good_compiler(sandbox, "compiler.sh", "echo > '" + ran.string() + "'\n"));
+  earlier_setup();
+  const testing::AppendOnlyFolder append_only(output());
+  if (!append_only.made()) GTEST_SKIP() << "this user or file system cannot make a folder append-only";
+  wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED));
+  const std::string out = in_folder("Output");
+  EXPECT_NE(log().find("\nError: Could not write into " + out + ": the folder " + out +
+                       " lets files be added but not removed, so nothing was written."),
+            std::string::npos)
+      << log();
+  EXPECT_FALSE(fs::exists(ran));
+  expect_earlier_setup_alone();
+#endif
+}
+
 TEST_F(CompileTest, ValidationErrorsAreListedWithTheWarningsAndNothingIsWritten) {
   Project p;
   p.app_name = "";

@@ -2,9 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -386,21 +383,8 @@ TEST(AtomicWrite, AFolderThatLetsFilesBeAddedButNotRemovedIsRefusedAndKeepsNothi
   const fs::path folder = tmp.host() / "kept";
   testing::write_file(folder / "app.json", "current");
   testing::write_file(folder / "app.json.bak", "earlier");
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  int flags = 0;
-  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
-    close(fd);
-    GTEST_SKIP() << "this user or file system cannot make a folder append-only";
-  }
-  struct Unflag {
-    int fd, flags;
-    ~Unflag() {
-      const int cleared = flags & ~FS_APPEND_FL;
-      ioctl(fd, FS_IOC_SETFLAGS, &cleared);
-      close(fd);
-    }
-  } unflag{fd, flags};
+  const testing::AppendOnlyFolder append_only(folder);
+  if (!append_only.made()) GTEST_SKIP() << "this user or file system cannot make a folder append-only";
 
   const std::string file = tmp.win("kept\\app.json");
   const std::string says = ": the folder " + tmp.win("kept") + " lets files be added but not removed, so nothing was written.";
@@ -438,18 +422,17 @@ TEST(AtomicWrite, AFolderThatLetsFilesBeAddedButNotRemovedIsRefusedAndKeepsNothi
   // A folder that comes to keep what is added while a write is under way, which then fails (a
   // full disk): the temporary file that cannot go is named, with the reason, and the next write
   // takes it away once it can.
-  const int cleared = flags & ~FS_APPEND_FL;
-  ASSERT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &cleared), 0);
+  append_only.set(false);
   const std::string message = testing::failure_in_child([&] {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit size{4, 4};
     setrlimit(RLIMIT_FSIZE, &size);
     atomic_write_pieces(file, [&](const TextSink& sink) {
-      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      append_only.set(true);
       sink("0123456789");
     });
   });
-  ioctl(fd, FS_IOC_SETFLAGS, &cleared);
+  append_only.set(false);
   std::vector<std::string> left = temporary_files(folder);
   ASSERT_EQ(left.size(), 1u) << message;
   EXPECT_EQ(message, "Could not write " + file + ": File too large. Its temporary file " + tmp.win("kept\\" + left[0]) +
