@@ -83,8 +83,8 @@ std::error_code replace(Handle file, const fs::path& temporary, const fs::path& 
 std::error_code discard(Handle file, const fs::path& temporary);
 /// Makes a rename in `folder` durable where the system needs that; failures are not reported.
 void sync_folder(const fs::path& folder);
-/// Removes the temporary file at `path` when no writer holds it any more and it still is the
-/// file that bears the name.
+/// Removes the temporary file at `path` when no writer holds it any more, it still is the file
+/// that bears the name, and it is this user's (owned_by_this_user).
 void remove_if_abandoned(const fs::path& path);
 
 /// Gives the file or folder `from` the name `to` in the same file system, in one step that never

@@ -354,9 +354,10 @@ void remove_if_abandoned(const fs::path& path) {
   struct stat opened {
   }, named{};
   // Only when no writer holds it, and only the file that still bears the name: a writer that has
-  // just renamed it has made it the target.
+  // just renamed it has made it the target. Another user's, whatever its name, is not this one's.
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-      ::lstat(path.c_str(), &named) == 0 && same_file(opened, named) && S_ISREG(named.st_mode))
+      ::lstat(path.c_str(), &named) == 0 && same_file(opened, named) && S_ISREG(named.st_mode) &&
+      named.st_uid == ::geteuid())
     ::unlink(path.c_str());
   ::close(fd);  // and with it the lock
 }

@@ -248,7 +248,11 @@ std::error_code discard(Handle file, const fs::path& temporary) {
 
 void sync_folder(const fs::path&) {}  // MOVEFILE_WRITE_THROUGH covers it
 
-void remove_if_abandoned(const fs::path& path) { DeleteFileW(system_path(path).c_str()); }
+// A writer holds its temporary file open sharing nothing, which no removal gets past. Another
+// user's, whatever its name, is not this one's.
+void remove_if_abandoned(const fs::path& path) {
+  if (owned_by_this_user(path)) DeleteFileW(system_path(path).c_str());
+}
 
 // The file there gets a second name, or where there are none a copy, before the new one is moved
 // over it. A file in use that may not be removed meanwhile could not be moved over, and its

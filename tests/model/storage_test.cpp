@@ -189,16 +189,23 @@ class StoppedWriters {
 
 // A writer that is killed before its rename leaves its temporary file; the next write of that
 // file removes it, but never one a living writer still fills, nor any file named otherwise: the
-// temporary files of other files (the backup's among them) and the user's own files alike.
+// temporary files of other files (the backup's among them) and the user's own files alike, nor
+// another user's file of a temporary file's name.
 TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
   TempDir tmp;
   const std::string project = tmp.win("app.json");
   StoppedWriters writers;
-  const std::vector<std::string> foreign = {
+  std::vector<std::string> foreign = {
       "notes.tmp", "app.json.tmp", "app.json.0123456789ABCDEF.tmp", "app.json.0123456789abcdeg.tmp",
       ".0123456789abcdef.tmp", "notes.txt.0123456789abcdef.tmp", "app.json.bak.0123456789abcdef.tmp",
       "xapp.json.0123456789abcdef.tmp", "pp.json.0123456789abcdef.tmp", "app.json.0123456789abcdef0.tmp"};
   for (const auto& name : foreign) testing::write_file(tmp.host() / name, "theirs");
+  // Only the superuser can make a file of another user's (here: nobody's).
+  if (geteuid() == 0) {
+    foreign.push_back("app.json.fedcba9876543210.tmp");
+    testing::write_file(tmp.host() / foreign.back(), "theirs");
+    ASSERT_EQ(chown((tmp.host() / foreign.back()).c_str(), 65534, 65534), 0);
+  }
 
   // The second writer's start passes the first one's file: still in use, it stays.
   const pid_t writing = writers.start(project);
