@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "model/diagnostics.h"
 #include "model/runtime_paths.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/win_path.h"
 
@@ -26,8 +27,7 @@ void MainFrame::on_autosave(wxTimerEvent&) {
     // Relative paths stay relative, now to the autosave's own folder, so that recovering it
     // names the same files.
     const std::string path = _autosave_path();
-    _write_project(path);
-    if (const auto stamp = file_stamp(path)) autosaves_written[path] = *stamp;
+    autosaves_written[path] = _write_project(path);
     set_status("Autosaved.");
   } catch (...) {
     log_error_with_trace("Autosave failed: " + error_text());
@@ -44,7 +44,7 @@ void MainFrame::_clear_autosave_of(const std::optional<std::string>& project_fil
     // Another window's, or one a crash left for recovery: not this window's to remove.
     if (written == autosaves_written.end()) return;
     // Written over since by another window editing the same project: its work stays.
-    if (file_stamp(path) == written->second) remove_file(path);
+    if (!nothing_at(path) && file_digest(path) == written->second) remove_file(path);
     autosaves_written.erase(written);
   } catch (...) {
     // Computing the path again may fail too; that error is the caller's.

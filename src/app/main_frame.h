@@ -250,14 +250,16 @@ class MainFrame : public wxFrame {
   /// The diagnostic log file; set by the start-up sequence on the windows it creates.
   std::optional<std::string> log_path;
   /// The project file as this window last read or wrote it (opened, saved, recovered for), with
-  /// its stamp then: Save asks before it replaces that file once it has changed on disk since,
-  /// as another window's save changes it.
-  std::optional<std::pair<std::string, FileStamp>> project_file_seen;
-  /// The autosave files this window wrote, each with the stamp it left them with. Saving or
-  /// closing the project removes its autosave only while that is still the file this window
-  /// wrote: another window editing the same project writes the same file, and its unsaved work
-  /// stays there.
-  std::map<std::string, FileStamp> autosaves_written;
+  /// the digest of its content then (bytes_digest): a save asks before it replaces that file once
+  /// its content on disk is another, as another window's save makes it. A digest tells on every
+  /// file system, where a file's times are whole seconds and its number comes back with the next
+  /// save alike.
+  std::optional<std::pair<std::string, std::string>> project_file_seen;
+  /// The autosave files this window wrote, each with the digest of what it wrote there. Saving
+  /// or closing the project removes its autosave only while that is still what this window wrote:
+  /// another window editing the same project writes the same file, and its unsaved work stays
+  /// there.
+  std::map<std::string, std::string> autosaves_written;
 
   // ---- Window parts, by the builder that creates them ----
   // _build_menu (menus.cpp): the reserved ids and the program's own command ids.
@@ -567,9 +569,11 @@ class MainFrame : public wxFrame {
   void on_save(wxCommandEvent& event);
   void on_save_as(wxCommandEvent& event);
   bool _save(const std::string& path);
-  /// Before Save writes over the project file: true when the file is as this window last saw
-  /// it (project_file_seen), or the user chose to overwrite what changed on disk since.
-  bool _may_overwrite_project_file();
+  /// Before a save writes over `path`: true unless it is the project file this window last read
+  /// or wrote (project_file_seen) and its content has changed on disk since, and the user chose
+  /// not to overwrite it. Every save of the project (Save, Save As, Duplicate, the save of the
+  /// unsaved-changes prompt) passes here.
+  bool _may_overwrite_project_file(const std::string& path);
   /// Notes the project file `path` as it is on disk now (project_file_seen); none when the
   /// system cannot tell.
   void _note_project_file(const std::string& path);
@@ -577,7 +581,8 @@ class MainFrame : public wxFrame {
                           bool clear_autosave = true);
   /// Writes the collected project to `path` (a project file or an autosave). Paths kept
   /// relative are written relative to that file's folder, taken from where the pages show them.
-  void _write_project(const std::string& path);
+  /// Returns the bytes_digest of what it wrote.
+  std::string _write_project(const std::string& path);
   /// Makes `path` the project file. Paths the pages show relative to the former file's folder
   /// are made absolute first when the folder changes, so that they keep naming the same files.
   /// Needs the pages collected; `dirty` and the title stay as they are.

@@ -452,6 +452,14 @@ std::string fitted_file_name(std::string_view folder, std::string_view name, std
          std::string(suffix);
 }
 
+std::string bytes_digest(std::string_view bytes) {
+  Sha256 digest;
+  digest.update(bytes);
+  return digest.hex();
+}
+
+std::string file_digest(std::string_view path) { return bytes_digest(read_regular_file(path)); }
+
 std::string read_regular_file(std::string_view path, std::uint64_t max_bytes) {
   const std::string what = "Could not read " + std::string(path);
   os::FileKind kind = os::FileKind::regular;

@@ -23,6 +23,13 @@ inline constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
 /// holding a NUL character.
 std::string read_regular_file(std::string_view path, std::uint64_t max_bytes = MAX_READ_BYTES);
 
+/// The SHA-256 of `bytes`, in lower-case hexadecimal digits: what tells one version of a file's
+/// content from every other, whatever the file system keeps of its times and numbers.
+std::string bytes_digest(std::string_view bytes);
+/// bytes_digest of the file at Windows path `path`, read as read_regular_file reads it (and
+/// refused as it refuses it).
+std::string file_digest(std::string_view path);
+
 /// The name of a file that belongs to the file named `name` in the folder `folder` (a Windows
 /// path): `name` followed by `suffix` when the folder's file system takes a name that long;
 /// otherwise the longest start of `name` that leaves room, cut between characters, then "~",

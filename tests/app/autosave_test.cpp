@@ -160,8 +160,9 @@ TEST_F(AutosaveTest, EachWindowOfOneProjectRemovesOnlyTheAutosaveItWrote) {
   other->app_name->SetValue("Second window's work");
   wxTimerEvent event(*other->autosave_timer);
   other->on_autosave(event);
-  // The first window saves: the file on disk changed since it opened it (the other saved).
-  wxTEST_DIALOG(testing::choose(frame, wxID_SAVE), testing::ExpectMessageBox("File changed on disk", wxOK));
+  // The first window saves. The other saved the project unchanged: the file holds what this
+  // window read, which a save loses nothing of, and is not asked about.
+  testing::choose(frame, wxID_SAVE);
   EXPECT_EQ(Project::load(project).app_name, "First window's work");
   EXPECT_EQ(autosaved(), "Second window's work") << "the first window saved";
 
