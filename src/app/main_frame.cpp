@@ -100,6 +100,11 @@ bool MainFrame::_load_project_file(const std::string& path, bool remember, bool 
     // Every route that opens a file comes here: a file that is not there is an error to tell,
     // never a blank project under its name that a save would put over the user's work. The
     // digest is of the very bytes read: a change made a moment later is one to ask about.
+    // Work that another running window still writes (its autosave) is that window's: opened
+    // here too, either would overwrite the other's.
+    const auto own = autosaves_written.find(path);
+    if ((own == autosaves_written.end() || !own->second.mark) && in_use_by_a_program(path))
+      throw OsError("Could not open " + path + ": " + AUTOSAVE_IN_USE);
     std::string read_digest;
     Project loaded = Project::load(path, Project::WhenMissing::Fail, &read_digest);
     if (loaded.paths_relative_to_project)

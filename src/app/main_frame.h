@@ -47,6 +47,7 @@
 #include "platform/host_fs.h"
 #include "platform/process.h"
 #include "platform/staging_folder.h"
+#include "platform/use_mark.h"
 #include "ui/constants.h"
 #include "ui/dialogs.h"
 #include "ui/report_list.h"
@@ -196,6 +197,10 @@ struct BuildOutcome {
   std::optional<std::string> installer;
 };
 
+/// Why an autosave that a running window still writes is neither opened, offered for recovery
+/// nor deleted.
+inline constexpr const char* AUTOSAVE_IN_USE = "a running window of this program is still writing its unsaved work there.";
+
 /// The number of `issues` of severity "Error"; the rest are warnings.
 std::ptrdiff_t error_count(const std::vector<ValidationIssue>& issues);
 /// The display() text of every issue, in order, one a line: the text of the validation boxes.
@@ -255,11 +260,18 @@ class MainFrame : public wxFrame {
   /// file system, where a file's times are whole seconds and its number comes back with the next
   /// save alike.
   std::optional<std::pair<std::string, std::string>> project_file_seen;
-  /// The autosave files this window wrote, each with the digest of what it wrote there. Saving
-  /// or closing the project removes its autosave only while that is still what this window wrote:
+  /// An autosave file this window wrote: the digest of what it wrote there, and its mark, held
+  /// while the file holds this window's unsaved work, so that no other program offers it for
+  /// recovery or removes it meanwhile.
+  struct WrittenAutosave {
+    std::string digest;
+    std::optional<UseMark> mark;
+  };
+  /// The autosave files this window wrote. Saving or closing the project removes its autosave
+  /// only while that is still what this window wrote, and no other window holds its mark:
   /// another window editing the same project writes the same file, and its unsaved work stays
   /// there.
-  std::map<std::string, std::string> autosaves_written;
+  std::map<std::string, WrittenAutosave> autosaves_written;
 
   // ---- Window parts, by the builder that creates them ----
   // _build_menu (menus.cpp): the reserved ids and the program's own command ids.

@@ -102,6 +102,15 @@ std::error_code replace_keeping(const fs::path& from, const fs::path& to, const 
 /// or it cannot be had. (create_temporary makes a new mark, held likewise, and discard removes it.)
 Handle take_free_mark(const fs::path& path);
 
+/// Holds the file at `path`, a mark of the programs that hold it, together with every other
+/// program that holds it so, made when missing: no program can take it as free (take_free_mark)
+/// meanwhile. Waits, a moment at most, for one that has taken it free to let it go. kNoFile when
+/// it cannot be had.
+Handle hold_shared_mark(const fs::path& path);
+/// True when a program holds the mark at `path` (shared or free); false when nobody does or
+/// there is none (nothing is made).
+bool mark_held(const fs::path& path);
+
 /// True when the file or folder at `path` (not a link's target) belongs to this user: Linux: its
 /// owner is this user; Windows: its owner is this user, or the owner this user's new files get
 /// (an administrator's may be the administrators' group).

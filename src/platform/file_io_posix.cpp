@@ -415,6 +415,29 @@ Handle take_free_mark(const fs::path& path) {
   return kNoFile;
 }
 
+Handle hold_shared_mark(const fs::path& path) {
+  // A taker that found it free removes it: the lock then holds a file the name no longer gives.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return kNoFile;
+    struct stat held {
+    }, named{};
+    if (lock_file(fd, LOCK_SH) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        same_file(held, named))
+      return fd;
+    ::close(fd);
+  }
+  return kNoFile;
+}
+
+bool mark_held(const fs::path& path) {
+  const int fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // and with it the lock, had it been free
+  return held;
+}
+
 bool owned_by_this_user(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();

@@ -278,6 +278,32 @@ Handle take_free_mark(const fs::path& path) {
   return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<Handle>(file);
 }
 
+// Held open, sharing reading and writing: every holder opens it so, and one that takes it free
+// opens it sharing nothing, which neither lets in the other.
+Handle hold_shared_mark(const fs::path& path) {
+  const std::wstring named = system_path(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const HANDLE file = CreateFileW(named.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(file);
+    // Taken free, or going with its taker: a moment later it is free or gone.
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return kNoFile;
+    Sleep(10);
+  }
+  return kNoFile;
+}
+
+bool mark_held(const fs::path& path) {
+  const HANDLE file =
+      CreateFileW(system_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 namespace {
 
 // The security identifier of this user, or of the owner this user's new files get (its token's
