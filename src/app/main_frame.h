@@ -185,6 +185,11 @@ std::vector<std::string> compiler_command_line(const Project& build, const Build
 /// compiler writes until it is proved whole); never one in use by a build that runs.
 void remove_abandoned_build_folders(const std::string& output_dir) noexcept;
 
+/// Whether the script at `path` is one this program wrote (is_generated_script); none when the
+/// system says nothing is there. Throws OsError, with the system's reason, when it cannot be
+/// read: a script the program cannot read is not taken for the user's own.
+std::optional<bool> script_written_by_this_program(const std::string& path);
+
 /// How a build ended, as its worker hands it to the window.
 struct BuildOutcome {
   int exit_code = -1;  ///< the compiler's; -1 when none was obtained

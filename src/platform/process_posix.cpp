@@ -1030,7 +1030,9 @@ constexpr auto kOpenerVerdict = std::chrono::seconds(2);
 
 void shell_open(std::string_view win_path) {
   const std::string shown(win_path);
-  if (!path_exists(win_path)) throw OsError("Could not open " + shown + ": nothing exists at that path.");
+  const PathLook found = look_at(win_path);
+  if (found.kind == PathLook::Kind::nothing) throw OsError("Could not open " + shown + ": nothing exists at that path.");
+  if (found.kind == PathLook::Kind::unknown) throw OsError("Could not open " + shown + ": " + found.reason);
   SpawnPlan plan;
   plan.detached = true;
   std::string opener;

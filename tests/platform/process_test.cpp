@@ -458,7 +458,11 @@ TEST(Process, RefusesToStartWithATextThatNamesTheProgramOnly) {
       {tmp.win("missing.sh"), tmp.win(), "does not exist"},
       {"C:\\Program Files\\Inno Setup 6\\ISCC.exe", tmp.win(), "does not exist"},
       {program, tmp.win("no such folder"), "working folder"},
+      // Where the system cannot tell what is there, its own reason.
+      {tmp.win("loop\\ISCC.exe"), tmp.win(), "Too many levels of symbolic links"},
+      {program, tmp.win("loop"), "its working folder " + tmp.win("loop") + ": Too many levels of symbolic links"},
   };
+  fs::create_symlink("loop", tmp.host() / "loop");
   for (const auto& c : cases) {
     try {
       Process::start({c.program, secret, tmp.win("a.iss")}, c.working_dir);
