@@ -190,11 +190,16 @@ void proc_path(char (&path)[64], const char* pid, const char* file) {
 // another one; -1 when the system has none to give (then the number itself is used).
 int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
-// Kills every process that carries `tree_mark`, but wine's shared ones, and goes on until none is
-// left: one being killed may just be starting another. Gives up after a few seconds on a
-// process that does not die.
+// How long no process of a tree must be seen before it counts as ended: one being killed may
+// just be starting another, which wine starts through a fork and two program starts, and a
+// process in the middle of a program start shows no environment for that moment.
+constexpr auto kTreeQuiet = std::chrono::milliseconds(100);
+
+// Kills every process that carries `tree_mark`, but wine's shared ones, and goes on until none has
+// been seen for a moment. Gives up after a few seconds on a process that does not die.
 void end_marked_processes(const std::string& tree_mark) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto last_seen = std::chrono::steady_clock::now();
   const pid_t self = ::getpid();
   for (;;) {
     bool found = false;
@@ -226,7 +231,9 @@ void end_marked_processes(const std::string& tree_mark) {
       }
     }
     ::close(proc);
-    if (!found || std::chrono::steady_clock::now() > deadline) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (found) last_seen = now;
+    if (now - last_seen >= kTreeQuiet || now > deadline) return;
     const timespec pause{0, 5000000};
     ::nanosleep(&pause, nullptr);
   }

@@ -364,9 +364,12 @@ TEST_F(EndlessSigningTest, AKilledProgramTakesItsCompilerAndTheSignToolAlong) {
         return command.find("ISCC") != std::string::npos || command.find("iscc") != std::string::npos;
       });
     };
-    // A guard against hanging for good, not a measure: the tree ends a moment after the program.
+    // A guard against hanging for good, not a measure: the tree ends a moment after the program,
+    // once the watcher has ended it (a process being started as the tree was killed comes up
+    // while the watcher still looks) and has ended itself.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while ((together == Together::same_name ? !signing_.leftovers().empty() : compiler_left()) &&
+    while ((together == Together::same_name ? !program.spared_copies_ended() || !signing_.leftovers().empty()
+                                            : compiler_left()) &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(compiler_left()) << killed << ": " << ::testing::PrintToString(signing_.leftovers());

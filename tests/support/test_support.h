@@ -64,10 +64,14 @@ class ProgramInChild {
   /// Sends `signal` to it and, at the same moment, to the processes it started that `together`
   /// finds, as killing every process of a name does; waits for its end and gives its status.
   int end_together(int signal, Together together);
+  /// True once every copy of its program that it started and end_together spared (its watcher,
+  /// which goes by a name of its own) has ended.
+  bool spared_copies_ended() const;
 
  private:
   int pid_ = -1;
   int ready_ = -1;  // the reading end of the pipe it tells through
+  std::vector<int> spared_;  // copies of its program that end_together left running
 };
 
 /// Makes a socket at `path`: a place in the file system that exists and is no file. POSIX only.

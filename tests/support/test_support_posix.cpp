@@ -147,6 +147,8 @@ int ProgramInChild::end_together(int signal, Together together) {
     if (parent_of(pid) != pid_) continue;
     if (together == Together::same_name ? proc_text(pid, "comm") == name : executable_of(pid) == executable)
       found.push_back(pid);
+    else if (executable_of(pid) == executable)
+      spared_.push_back(pid);
   }
   for (const pid_t pid : found) kill(pid, signal);
   int status = 0;
@@ -154,6 +156,15 @@ int ProgramInChild::end_together(int signal, Together together) {
   }
   pid_ = -1;
   return status;
+}
+
+bool ProgramInChild::spared_copies_ended() const {
+  // Gone, or ended and not yet collected (its parent was the program, which was ended first).
+  return std::all_of(spared_.begin(), spared_.end(), [](pid_t pid) {
+    const std::string stat = proc_text(pid, "stat");
+    const size_t end = stat.rfind(')');
+    return end == std::string::npos || (end + 2 < stat.size() && stat[end + 2] == 'Z');
+  });
 }
 
 void make_socket(const fs::path& path) {
@@ -346,8 +357,19 @@ EndlessSigning::EndlessSigning(const fs::path& folder)
 EndlessSigning::~EndlessSigning() { end_leftovers(); }
 
 void EndlessSigning::end_leftovers() const {
-  for (const auto& process : carrying(entry_))
-    if (!shared_wine_process(process.name)) ::kill(process.pid, SIGKILL);
+  // One that a process killed here was starting comes up a moment later: the killing goes on
+  // until none has come for a while (a minute at most, as a guard).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  auto last_seen = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - last_seen < std::chrono::milliseconds(300) &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (const auto& process : carrying(entry_)) {
+      if (shared_wine_process(process.name)) continue;
+      ::kill(process.pid, SIGKILL);
+      last_seen = std::chrono::steady_clock::now();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::string EndlessSigning::command() const { return "cmd /c " + from_host(batch_) + " $f"; }
