@@ -204,7 +204,8 @@ struct BuildOutcome {
 
 /// Why an autosave that a running window still writes is neither opened, offered for recovery
 /// nor deleted.
-inline constexpr const char* AUTOSAVE_IN_USE = "a running window of this program is still writing its unsaved work there.";
+inline constexpr const char* AUTOSAVE_IN_USE =
+    "a running window of this program is still writing its unsaved work there.";
 
 /// The number of `issues` of severity "Error"; the rest are warnings.
 std::ptrdiff_t error_count(const std::vector<ValidationIssue>& issues);

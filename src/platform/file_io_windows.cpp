@@ -333,8 +333,9 @@ bool owned_by_this_user(const fs::path& path) {
     return false;
   const std::vector<char> user = token_sid(TokenUser);
   const std::vector<char> default_owner = token_sid(TokenOwner);
-  return (!user.empty() && EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) ||
-         (!default_owner.empty() && EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(default_owner.data())->Owner));
+  const auto is = [owner](PSID sid) { return EqualSid(owner, sid) != FALSE; };
+  return (!user.empty() && is(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) ||
+         (!default_owner.empty() && is(reinterpret_cast<const TOKEN_OWNER*>(default_owner.data())->Owner));
 }
 
 Handle open_for_permissions(const fs::path& path, std::error_code& error) {

@@ -82,8 +82,9 @@ class Process {
   /// program has ended before the tree did.
   ///
   /// Throws OsError when the program is not a regular file, the working folder does not exist,
-  /// wine or its 32-bit loader is missing, or the system refuses to start it; the message names
-  /// the program and never the other arguments, which may hold a password.
+  /// either cannot be looked at (with the system's reason: a folder on the way that may not be
+  /// searched, say), wine or its 32-bit loader is missing, or the system refuses to start it; the
+  /// message names the program and never the other arguments, which may hold a password.
   static std::shared_ptr<Process> start(const std::vector<std::string>& args, std::string_view working_dir);
 
   Process(const Process&) = delete;

@@ -760,7 +760,8 @@ void take_watcher_name() noexcept {
       ++field;
       continue;
     }
-    if (field >= 48 && *c >= '0' && *c <= '9') fields[field - 48] = fields[field - 48] * 10 + static_cast<unsigned long>(*c - '0');
+    if (field >= 48 && *c >= '0' && *c <= '9')
+      fields[field - 48] = fields[field - 48] * 10 + static_cast<unsigned long>(*c - '0');
   }
   char* start = reinterpret_cast<char*>(fields[0]);
   char* const end = reinterpret_cast<char*>(fields[1]);
@@ -1038,7 +1039,8 @@ constexpr auto kOpenerVerdict = std::chrono::seconds(2);
 void shell_open(std::string_view win_path) {
   const std::string shown(win_path);
   const PathLook found = look_at(win_path);
-  if (found.kind == PathLook::Kind::nothing) throw OsError("Could not open " + shown + ": nothing exists at that path.");
+  if (found.kind == PathLook::Kind::nothing)
+    throw OsError("Could not open " + shown + ": nothing exists at that path.");
   if (found.kind == PathLook::Kind::unknown) throw OsError("Could not open " + shown + ": " + found.reason);
   SpawnPlan plan;
   plan.detached = true;

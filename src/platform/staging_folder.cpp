@@ -106,7 +106,8 @@ void remove_abandoned_staging_folders(std::string_view target, std::string_view 
       const WinPath staging = folder.join(name);
       // Another user's, whatever its name (made in a folder that others may write, say), is not
       // this user's to take.
-      if (is_symlink(staging.str()) || !is_directory(staging.str()) || !os::owned_by_this_user(to_host(staging.str())))
+      if (is_symlink(staging.str()) || !is_directory(staging.str()) ||
+          !os::owned_by_this_user(to_host(staging.str())))
         continue;
       const fs::path mark = to_host(staging.join(kOwnerMark).str());
       // Held, its program runs.
