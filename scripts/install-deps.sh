@@ -17,7 +17,7 @@ done
 build_pkgs=(cmake g++ make pkg-config libwxgtk3.2-dev libgtk-3-dev nlohmann-json3-dev libpcre2-dev
   libssl-dev libicu-dev libspdlog-dev libspeechd-dev libgtest-dev libgmock-dev libbenchmark-dev)
 test_pkgs=(xvfb xauth xdotool dbus dbus-x11 at-spi2-core python3-pyatspi util-linux clang libclang-rt-14-dev
-  orca openbox x11-utils)
+  orca openbox x11-utils exfat-fuse exfatprogs)
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev dpkg-dev ninja-build xz-utils)
 

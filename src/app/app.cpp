@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
+#include "platform/use_mark.h"
 #include "platform/win_path.h"
 #include "ui/accessibility.h"
 #include "ui/message_box.h"
@@ -32,7 +33,8 @@ struct Candidate {
   std::optional<std::string> project;
 };
 
-// The untitled autosave, then one per recent project, in that order; only non-empty files.
+// The untitled autosave, then one per recent project, in that order; only non-empty files that
+// no running window still writes (that work is not left behind: it is that window's).
 std::vector<Candidate> autosave_candidates(const std::string& config_dir,
                                            const std::vector<std::string>& recent) {
   std::vector<Candidate> candidates{{autosave_path(config_dir), std::nullopt}};
@@ -40,12 +42,14 @@ std::vector<Candidate> autosave_candidates(const std::string& config_dir,
     candidates.push_back({autosave_path(config_dir, project), project});
   std::vector<Candidate> found;
   for (auto& candidate : candidates)
-    if (is_regular_file(candidate.autosave) && file_size(candidate.autosave) > 0)
+    if (is_regular_file(candidate.autosave) && file_size(candidate.autosave) > 0 &&
+        !in_use_by_a_program(candidate.autosave))
       found.push_back(std::move(candidate));
   return found;
 }
 
-// Deletes the autosave files, asking first; a file that cannot be deleted is reported.
+// Deletes the autosave files, asking first; a file that cannot be deleted is reported with the
+// reason, and so is one that a running window has started to write again since it was listed.
 void offer_deletion(const std::vector<Candidate>& candidates) {
   if (message_box("Delete all listed autosave files? This prevents the recovery dialog from "
                   "appearing again for this autosaved work.",
@@ -54,10 +58,11 @@ void offer_deletion(const std::vector<Candidate>& candidates) {
   std::vector<std::string> failed;
   for (const auto& candidate : candidates) {
     try {
-      remove_file(candidate.autosave);
-    } catch (const OsError&) {
+      if (!remove_unless_in_use(candidate.autosave))
+        failed.push_back("Could not remove " + candidate.autosave + ": " + AUTOSAVE_IN_USE);
+    } catch (const OsError& error) {
       log_error_with_trace("Could not delete autosave " + candidate.autosave);
-      failed.push_back(candidate.autosave);
+      failed.push_back(error.what());
     }
   }
   if (!failed.empty())

@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "model/diagnostics.h"
 #include "model/runtime_paths.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/win_path.h"
 
@@ -26,8 +27,16 @@ void MainFrame::on_autosave(wxTimerEvent&) {
     // Relative paths stay relative, now to the autosave's own folder, so that recovering it
     // names the same files.
     const std::string path = _autosave_path();
-    _write_project(path);
-    if (const auto stamp = file_stamp(path)) autosaves_written[path] = *stamp;
+    WrittenAutosave& written = autosaves_written[path];
+    // Marked before it is written: no other program may take it for work left behind.
+    if (!written.mark) {
+      try {
+        written.mark.emplace(path);
+      } catch (...) {
+        log_error_with_trace("Could not mark autosave " + path + " as in use");
+      }
+    }
+    written.digest = _write_project(path);
     set_status("Autosaved.");
   } catch (...) {
     log_error_with_trace("Autosave failed: " + error_text());
@@ -40,12 +49,15 @@ void MainFrame::_clear_autosave() { _clear_autosave_of(project_path); }
 void MainFrame::_clear_autosave_of(const std::optional<std::string>& project_file) {
   try {
     const std::string path = _autosave_path_of(project_file);
-    const auto written = autosaves_written.find(path);
+    auto written = autosaves_written.find(path);
     // Another window's, or one a crash left for recovery: not this window's to remove.
     if (written == autosaves_written.end()) return;
-    // Written over since by another window editing the same project: its work stays.
-    if (file_stamp(path) == written->second) remove_file(path);
+    const std::string digest = written->second.digest;
+    // Its mark let go first: another window's hold on it is what keeps it then.
     autosaves_written.erase(written);
+    // Written over since by another window editing the same project, or still written by one:
+    // its work stays.
+    if (!nothing_at(path) && file_digest(path) == digest) remove_unless_in_use(path);
   } catch (...) {
     // Computing the path again may fail too; that error is the caller's.
     log_error_with_trace("Could not remove autosave " + _autosave_path_of(project_file));
@@ -54,9 +66,16 @@ void MainFrame::_clear_autosave_of(const std::optional<std::string>& project_fil
 
 void MainFrame::_adopt_recovered_work(const std::string& autosave,
                                      const std::optional<std::string>& project_file) {
-  // As the autosave was when the open read it.
-  if (project_file_seen && project_file_seen->first == autosave)
-    autosaves_written[autosave] = project_file_seen->second;
+  // As the autosave was when the open read it; its work is this window's now, and marked so.
+  if (project_file_seen && project_file_seen->first == autosave) {
+    WrittenAutosave& written = autosaves_written[autosave];
+    written.digest = project_file_seen->second;
+    try {
+      written.mark.emplace(autosave);
+    } catch (...) {
+      log_error_with_trace("Could not mark autosave " + autosave + " as in use");
+    }
+  }
   project_path = project_file;
   project_file_seen.reset();
   if (project_file) _note_project_file(*project_file);

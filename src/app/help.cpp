@@ -99,7 +99,8 @@ void MainFrame::show_context_help() {
 }
 
 void MainFrame::on_open_log(wxCommandEvent&) {
-  if (log_path && !log_path->empty() && is_regular_file(*log_path)) {
+  // One the system cannot look at is opened all the same: the failure says why.
+  if (log_path && !log_path->empty() && look_at(*log_path).kind != PathLook::Kind::nothing) {
     try {
       shell_open(*log_path);
     } catch (const std::exception& error) {

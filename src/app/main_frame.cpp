@@ -96,18 +96,24 @@ bool MainFrame::_run_wizard() {
 }
 
 bool MainFrame::_load_project_file(const std::string& path, bool remember, bool adopt_path) {
-  // Noted before it is read: a change made meanwhile is then one more change to ask about,
-  // never one taken for what this window read.
-  const auto seen_before = project_file_seen;
-  if (adopt_path) _note_project_file(path);
   try {
     // Every route that opens a file comes here: a file that is not there is an error to tell,
-    // never a blank project under its name that a save would put over the user's work.
-    Project loaded = Project::load(path, Project::WhenMissing::Fail);
+    // never a blank project under its name that a save would put over the user's work. The
+    // digest is of the very bytes read: a change made a moment later is one to ask about.
+    // Work that another running window still writes (its autosave) is that window's: opened
+    // here too, either would overwrite the other's.
+    const auto own = autosaves_written.find(path);
+    if ((own == autosaves_written.end() || !own->second.mark) && in_use_by_a_program(path))
+      throw OsError("Could not open " + path + ": " + AUTOSAVE_IN_USE);
+    std::string read_digest;
+    Project loaded = Project::load(path, Project::WhenMissing::Fail, &read_digest);
     if (loaded.paths_relative_to_project)
       loaded = resolve_project_paths(loaded, WinPath::parse(path).parent().str());
     project = std::move(loaded);
-    if (adopt_path) project_path = path;
+    if (adopt_path) {
+      project_path = path;
+      project_file_seen.emplace(path, read_digest);
+    }
     generated_iss.reset();
     last_installer.reset();
     _clear_build_output();
@@ -118,7 +124,6 @@ bool MainFrame::_load_project_file(const std::string& path, bool remember, bool 
     if (adopt_path) _remove_abandoned_builds();
     return true;
   } catch (...) {
-    project_file_seen = seen_before;
     log_error_with_trace("Could not open project " + path);
     message_box(wxString::FromUTF8(error_text()), "Open failed", wxOK | wxICON_ERROR);
     speaker.say("Open failed.");

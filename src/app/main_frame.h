@@ -47,6 +47,7 @@
 #include "platform/host_fs.h"
 #include "platform/process.h"
 #include "platform/staging_folder.h"
+#include "platform/use_mark.h"
 #include "ui/constants.h"
 #include "ui/dialogs.h"
 #include "ui/report_list.h"
@@ -184,6 +185,11 @@ std::vector<std::string> compiler_command_line(const Project& build, const Build
 /// compiler writes until it is proved whole); never one in use by a build that runs.
 void remove_abandoned_build_folders(const std::string& output_dir) noexcept;
 
+/// Whether the script at `path` is one this program wrote (is_generated_script); none when the
+/// system says nothing is there. Throws OsError, with the system's reason, when it cannot be
+/// read: a script the program cannot read is not taken for the user's own.
+std::optional<bool> script_written_by_this_program(const std::string& path);
+
 /// How a build ended, as its worker hands it to the window.
 struct BuildOutcome {
   int exit_code = -1;  ///< the compiler's; -1 when none was obtained
@@ -195,6 +201,11 @@ struct BuildOutcome {
   /// The setup program, in its place in the output folder: set only for a build that succeeded.
   std::optional<std::string> installer;
 };
+
+/// Why an autosave that a running window still writes is neither opened, offered for recovery
+/// nor deleted.
+inline constexpr const char* AUTOSAVE_IN_USE =
+    "a running window of this program is still writing its unsaved work there.";
 
 /// The number of `issues` of severity "Error"; the rest are warnings.
 std::ptrdiff_t error_count(const std::vector<ValidationIssue>& issues);
@@ -250,14 +261,23 @@ class MainFrame : public wxFrame {
   /// The diagnostic log file; set by the start-up sequence on the windows it creates.
   std::optional<std::string> log_path;
   /// The project file as this window last read or wrote it (opened, saved, recovered for), with
-  /// its stamp then: Save asks before it replaces that file once it has changed on disk since,
-  /// as another window's save changes it.
-  std::optional<std::pair<std::string, FileStamp>> project_file_seen;
-  /// The autosave files this window wrote, each with the stamp it left them with. Saving or
-  /// closing the project removes its autosave only while that is still the file this window
-  /// wrote: another window editing the same project writes the same file, and its unsaved work
-  /// stays there.
-  std::map<std::string, FileStamp> autosaves_written;
+  /// the digest of its content then (bytes_digest): a save asks before it replaces that file once
+  /// its content on disk is another, as another window's save makes it. A digest tells on every
+  /// file system, where a file's times are whole seconds and its number comes back with the next
+  /// save alike.
+  std::optional<std::pair<std::string, std::string>> project_file_seen;
+  /// An autosave file this window wrote: the digest of what it wrote there, and its mark, held
+  /// while the file holds this window's unsaved work, so that no other program offers it for
+  /// recovery or removes it meanwhile.
+  struct WrittenAutosave {
+    std::string digest;
+    std::optional<UseMark> mark;
+  };
+  /// The autosave files this window wrote. Saving or closing the project removes its autosave
+  /// only while that is still what this window wrote, and no other window holds its mark:
+  /// another window editing the same project writes the same file, and its unsaved work stays
+  /// there.
+  std::map<std::string, WrittenAutosave> autosaves_written;
 
   // ---- Window parts, by the builder that creates them ----
   // _build_menu (menus.cpp): the reserved ids and the program's own command ids.
@@ -567,9 +587,11 @@ class MainFrame : public wxFrame {
   void on_save(wxCommandEvent& event);
   void on_save_as(wxCommandEvent& event);
   bool _save(const std::string& path);
-  /// Before Save writes over the project file: true when the file is as this window last saw
-  /// it (project_file_seen), or the user chose to overwrite what changed on disk since.
-  bool _may_overwrite_project_file();
+  /// Before a save writes over `path`: true unless it is the project file this window last read
+  /// or wrote (project_file_seen) and its content has changed on disk since, and the user chose
+  /// not to overwrite it. Every save of the project (Save, Save As, Duplicate, the save of the
+  /// unsaved-changes prompt) passes here.
+  bool _may_overwrite_project_file(const std::string& path);
   /// Notes the project file `path` as it is on disk now (project_file_seen); none when the
   /// system cannot tell.
   void _note_project_file(const std::string& path);
@@ -577,7 +599,8 @@ class MainFrame : public wxFrame {
                           bool clear_autosave = true);
   /// Writes the collected project to `path` (a project file or an autosave). Paths kept
   /// relative are written relative to that file's folder, taken from where the pages show them.
-  void _write_project(const std::string& path);
+  /// Returns the bytes_digest of what it wrote.
+  std::string _write_project(const std::string& path);
   /// Makes `path` the project file. Paths the pages show relative to the former file's folder
   /// are made absolute first when the folder changes, so that they keep naming the same files.
   /// Needs the pages collected; `dirty` and the title stay as they are.

@@ -41,7 +41,18 @@ bool names_no_file(std::string_view path) {
   return false;
 }
 
-bool exists(std::string_view path) { return !names_no_file(path) && path_exists(path); }
+// What a check of a file the project names says when the file cannot be used: none when it is
+// there, "<label> does not exist: <path>" when the system says nothing is there, and the
+// system's reason when it cannot tell (a folder on the way that may not be searched, say).
+std::optional<std::string> missing_file_text(std::string_view label, std::string_view path,
+                                             const std::string& shown) {
+  if (names_no_file(path)) return std::string(label) + " does not exist: " + shown;
+  const PathLook found = look_at(path);
+  if (found.kind == PathLook::Kind::nothing) return std::string(label) + " does not exist: " + shown;
+  if (found.kind == PathLook::Kind::unknown)
+    return std::string(label) + " cannot be reached (" + found.reason + "): " + shown;
+  return std::nullopt;
+}
 
 // The whole text is an ASCII letter or digit followed by ASCII letters, digits, ".", "_",
 // "+" or "-".
@@ -288,9 +299,9 @@ void check_files(const Project& p, bool check_exists, Collector& out) {
       path.pop_back();
       while (!path.empty() && is_separator(path.back())) path.pop_back();
     }
-    if (!path.empty() && !exists(path)) {
-      out.warning("Files", "files[" + n + "]", "Source does not exist: " + source);
-    }
+    if (path.empty()) continue;
+    if (const auto missing = missing_file_text("Source", path, source))
+      out.warning("Files", "files[" + n + "]", *missing);
   }
 }
 
@@ -306,10 +317,9 @@ void check_project_paths(const Project& p, bool check_exists, Collector& out) {
       {p.license_file, "license_file", "Licence file"},
   };
   for (const auto& path : paths) {
-    if (!path.value.empty() && !contains(path.value, "{") && !exists(path.value)) {
-      out.warning("Project", std::string(path.field),
-                  std::string(path.label) + " does not exist: " + path.value);
-    }
+    if (path.value.empty() || contains(path.value, "{")) continue;
+    if (const auto missing = missing_file_text(path.label, path.value, path.value))
+      out.warning("Project", std::string(path.field), *missing);
   }
 }
 
@@ -328,10 +338,9 @@ void check_sounds(const Project& p, bool check_exists, Collector& out) {
       out.error("Appearance", std::string(sound.field),
                 std::string(sound.label) + " must be a WAV file.");
     }
-    if (check_exists && !contains(sound.value, "{") && !exists(sound.value)) {
-      out.warning("Appearance", std::string(sound.field),
-                  std::string(sound.label) + " does not exist: " + sound.value);
-    }
+    if (!check_exists || contains(sound.value, "{")) continue;
+    if (const auto missing = missing_file_text(sound.label, sound.value, sound.value))
+      out.warning("Appearance", std::string(sound.field), *missing);
   }
   const std::string& launch = p.installer_launch_sound;
   const std::string& complete = p.installer_complete_sound;

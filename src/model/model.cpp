@@ -633,7 +633,7 @@ std::string backup_path(const std::string& path) {
   return name == project.name() + ".bak" ? path + ".bak" : project.parent().join(name).str();
 }
 
-void Project::save(const std::string& path) const {
+std::string Project::save(const std::string& path) const {
   // Once the file is known to be one that may be replaced: a read-only file keeps its backup.
   const auto previous_kept_as = [&]() -> std::optional<std::string> {
     if (path_exists(path) && file_size(path) > 0 && !is_autosave_name(WinPath::parse(path).name()))
@@ -647,21 +647,29 @@ void Project::save(const std::string& path) const {
       std::launch::async | std::launch::deferred, [this] { return canonical_digest(*this); });
   try {
     // The file text goes to the file as it is made; it is never held whole either.
+    Sha256 written;
     atomic_write_pieces(
         path,
         [&](const TextSink& sink) {
-          JsonWriter file(2, sink);
+          JsonWriter file(2, [&](std::string_view piece) {
+            written.update(piece);
+            sink(piece);
+          });
           write_project_file(file, *this, digest);
           file.flush();
         },
         previous_kept_as);
+    return written.hex();
   } catch (const TextNotUtf8&) {
-    atomic_write_json(path, attach_integrity(to_dict()));  // fails as the dump fails
+    const std::string text = format_json(attach_integrity(to_dict()));  // fails as the dump fails
+    atomic_write_text(path, text);
+    return bytes_digest(text);
   }
 }
 
-Project Project::load(const std::string& path, WhenMissing when_missing) {
-  Json data = when_missing == WhenMissing::Fail ? read_json_file(path) : read_json(path);
+Project Project::load(const std::string& path, WhenMissing when_missing, std::string* read_digest) {
+  Json data = when_missing == WhenMissing::Fail ? read_json_file(path, read_digest)
+                                                : read_json(path, std::nullopt, read_digest);
   const IntegrityResult integrity = verify_integrity(data);
   if (!integrity.valid) throw InvalidValueError(integrity.message);
   data.erase(INTEGRITY_KEY);

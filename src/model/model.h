@@ -302,8 +302,9 @@ struct Project {
   static Project from_dict(const nlohmann::ordered_json& data);
   /// Writes the project file at Windows path `path` with a fresh integrity record, after
   /// keeping a non-empty previous file (not an autosave) as backup_path(path). A file that may
-  /// not be replaced (a read-only one) is refused before its backup is touched.
-  void save(const std::string& path) const;
+  /// not be replaced (a read-only one) is refused before its backup is touched. Returns the
+  /// bytes_digest of what it wrote.
+  std::string save(const std::string& path) const;
   /// What loading does where the system says that nothing is at the path.
   enum class WhenMissing {
     NewProject,  ///< a default project without languages
@@ -311,8 +312,10 @@ struct Project {
   };
   /// Reads and checks the project file at Windows path `path`. A path where the system cannot
   /// tell whether anything is there (a folder on the way that may not be searched, a link loop)
-  /// fails as reading it does, whatever `when_missing` says.
-  static Project load(const std::string& path, WhenMissing when_missing = WhenMissing::NewProject);
+  /// fails as reading it does, whatever `when_missing` says. `read_digest`, when given, takes the
+  /// bytes_digest of what was read (left as it is when nothing was there to read).
+  static Project load(const std::string& path, WhenMissing when_missing = WhenMissing::NewProject,
+                      std::string* read_digest = nullptr);
 };
 
 /// The backup of the project file at Windows path `path`: beside it, its name with ".bak"

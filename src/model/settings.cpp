@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
+#include "platform/use_mark.h"
 #include "platform/win_path.h"
 
 namespace vellumark {
@@ -59,7 +60,9 @@ std::vector<std::string> normalize_recent_projects(const std::vector<std::string
     if (entry.empty()) continue;
     const std::string normalized = normalize_win_path(entry);
     const std::string key = recent_project_key(normalized);
-    if (taken.contains(key) || known_gone(normalized)) continue;
+    // An autosave that a running window still writes (a recovery puts an autosave in the list)
+    // is that window's work, not one to open again.
+    if (taken.contains(key) || known_gone(normalized) || in_use_by_a_program(normalized)) continue;
     taken.insert(key);
     result.push_back(normalized);
   }

@@ -30,9 +30,10 @@ std::string settings_mode(const nlohmann::ordered_json& settings,
                           const std::string& fallback = "Basic");
 
 /// The recent list without blank entries, entries where the system says nothing is any more
-/// (one it cannot tell about stays, and opening it says why it cannot be read) and repeats by
-/// recent_project_key (the first one wins), cut to `limit` entries. Entries come back as
-/// normalised Windows paths, in their order.
+/// (one it cannot tell about stays, and opening it says why it cannot be read), autosaves that
+/// a running window still writes (in_use_by_a_program) and repeats by recent_project_key (the
+/// first one wins), cut to `limit` entries. Entries come back as normalised Windows paths, in
+/// their order.
 std::vector<std::string> normalize_recent_projects(const std::vector<std::string>& paths,
                                                    std::size_t limit = RECENT_LIMIT);
 

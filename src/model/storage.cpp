@@ -70,14 +70,16 @@ void atomic_write_json(const std::string& path, const nlohmann::ordered_json& da
 }
 
 nlohmann::ordered_json read_json(const std::string& path,
-                                 const std::optional<nlohmann::ordered_json>& default_value) {
+                                 const std::optional<nlohmann::ordered_json>& default_value,
+                                 std::string* read_digest) {
   if (nothing_at(path)) return default_value ? *default_value : nlohmann::ordered_json::object();
   // A file gone since is an error of the read, never a default.
-  return read_json_file(path);
+  return read_json_file(path, read_digest);
 }
 
-nlohmann::ordered_json read_json_file(const std::string& path) {
+nlohmann::ordered_json read_json_file(const std::string& path, std::string* read_digest) {
   const std::string bytes = read_regular_file(path);
+  if (read_digest) *read_digest = bytes_digest(bytes);
   if (!is_valid_utf8(bytes)) throw ConversionError(path + " is not valid UTF-8 text.");
   // The parser would skip a byte-order mark; the file format has none, so it is refused.
   if (starts_with(bytes, "\xEF\xBB\xBF"))

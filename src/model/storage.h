@@ -49,16 +49,18 @@ void atomic_write_json(const std::string& path, const nlohmann::ordered_json& da
 /// or is larger than MAX_READ_BYTES, as read_regular_file refuses it), ConversionError when it
 /// is not UTF-8 (a byte-order mark included), not JSON, or nested deeper than MAX_JSON_DEPTH,
 /// and InvalidValueError "<path> does not contain a JSON object." when its top level is
-/// something else.
-nlohmann::ordered_json read_json_file(const std::string& path);
+/// something else. `read_digest`, when given, takes the SHA-256 (hexadecimal) of the bytes read
+/// (file_digest), which tells this version of the file from any other.
+nlohmann::ordered_json read_json_file(const std::string& path, std::string* read_digest = nullptr);
 
 /// read_json_file, except that when the system says nothing is at `path` (nothing_at), a copy
-/// of `default_value` (an empty object when none is given); nothing is created. A path where
-/// the system cannot tell (a folder on the way that may not be searched, a link loop) fails
-/// as reading it does.
+/// of `default_value` (an empty object when none is given), and `read_digest` is left as it is;
+/// nothing is created. A path where the system cannot tell (a folder on the way that may not be
+/// searched, a link loop) fails as reading it does.
 nlohmann::ordered_json read_json(
     const std::string& path,
-    const std::optional<nlohmann::ordered_json>& default_value = std::nullopt);
+    const std::optional<nlohmann::ordered_json>& default_value = std::nullopt,
+    std::string* read_digest = nullptr);
 
 /// True for the values a hand-edited file may use for "nothing": null, false, zero, "", [], {}.
 bool is_blank_json(const nlohmann::ordered_json& value);

@@ -189,7 +189,7 @@ std::string left_text(const fs::path& temporary, const std::error_code& error) {
 }
 
 // Refuses a folder where a temporary file could be made and never removed.
-void refuse_folder_that_keeps_what_is_added(const fs::path& folder, const std::string& what) {
+void refuse_folder_that_keeps(const fs::path& folder, const std::string& what) {
   if (os::keeps_what_is_added(folder))
     throw OsError(what + ": the folder " + from_host(folder) +
                   " lets files be added but not removed, so nothing was written.");
@@ -220,7 +220,7 @@ class Replacement {
         kept_ = found.permissions;
       }
       const fs::path folder = folder_of(target_);
-      refuse_folder_that_keeps_what_is_added(folder, what_);
+      refuse_folder_that_keeps(folder, what_);
       const std::string stem = temporary_stem(folder, utf8_name(target_));
       if (clean) remove_abandoned_temporaries(folder, stem);
       // Exclusive creation never takes over an existing name; a clash with another writer's
@@ -320,7 +320,7 @@ class Backup {
     target_ = followed(host, what_);
     inspect(target_, what_, kBackupSubject);
     const fs::path folder = folder_of(target_);
-    refuse_folder_that_keeps_what_is_added(folder, what_);
+    refuse_folder_that_keeps(folder, what_);
     const std::string stem = temporary_stem(folder, utf8_name(target_));
     remove_abandoned_temporaries(folder, stem);
     if (os::link_for_backup(to_host(path), [&] { return temporary_path(target_, stem); }, link_)) return;
@@ -414,12 +414,29 @@ void FileReplacement::commit() {
 
 void keep_backup(const std::string& path, const std::string& backup) { Backup(path, backup).finish(); }
 
-void take_permissions_of(const std::string& model, const std::string& file, const std::string& what) {
+namespace {
+
+// What stands at `model`, which is about to be replaced by other means than FileReplacement,
+// refused as FileReplacement refuses it.
+Inspected replaceable(const std::string& model, const std::string& what) {
   const Inspected found = inspect(to_host(model), what, model);
-  if (found.state == os::TargetState::missing) return;
   if (found.state == os::TargetState::read_only)
     throw OsError(what + ": " + model + " is read-only, so it was left as it was.");
   if (found.state == os::TargetState::refused) fail(what, found.reason);
+  return found;
+}
+
+}  // namespace
+
+void require_replaceable(const std::string& path, const std::string& what) { replaceable(path, what); }
+
+void refuse_folder_that_keeps_what_is_added(std::string_view folder, const std::string& what) {
+  refuse_folder_that_keeps(to_host(folder), what);
+}
+
+void take_permissions_of(const std::string& model, const std::string& file, const std::string& what) {
+  const Inspected found = replaceable(model, what);
+  if (found.state == os::TargetState::missing) return;
   std::error_code error;
   const os::Handle handle = os::open_for_permissions(to_host(file), error);
   if (handle == os::kNoFile) fail(what, error);
@@ -434,6 +451,14 @@ std::string fitted_file_name(std::string_view folder, std::string_view name, std
   return fitted_stem(name, os::name_units(suffix), os::max_name_units(to_host(folder_text))) +
          std::string(suffix);
 }
+
+std::string bytes_digest(std::string_view bytes) {
+  Sha256 digest;
+  digest.update(bytes);
+  return digest.hex();
+}
+
+std::string file_digest(std::string_view path) { return bytes_digest(read_regular_file(path)); }
 
 std::string read_regular_file(std::string_view path, std::uint64_t max_bytes) {
   const std::string what = "Could not read " + std::string(path);

@@ -23,6 +23,13 @@ inline constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
 /// holding a NUL character.
 std::string read_regular_file(std::string_view path, std::uint64_t max_bytes = MAX_READ_BYTES);
 
+/// The SHA-256 of `bytes`, in lower-case hexadecimal digits: what tells one version of a file's
+/// content from every other, whatever the file system keeps of its times and numbers.
+std::string bytes_digest(std::string_view bytes);
+/// bytes_digest of the file at Windows path `path`, read as read_regular_file reads it (and
+/// refused as it refuses it).
+std::string file_digest(std::string_view path);
+
 /// The name of a file that belongs to the file named `name` in the folder `folder` (a Windows
 /// path): `name` followed by `suffix` when the folder's file system takes a name that long;
 /// otherwise the longest start of `name` that leaves room, cut between characters, then "~",
@@ -105,5 +112,15 @@ void keep_backup(const std::string& path, const std::string& backup);
 /// it, the system's reason for one this user may not write, "<model> is a folder, not a file."
 /// and the like for what is no file.
 void take_permissions_of(const std::string& model, const std::string& file, const std::string& what);
+
+/// Refuses, as take_permissions_of refuses its model, what stands at `path` when it could not be
+/// replaced (read-only, not this user's to write, not a file); nothing when nothing is there. For
+/// a file that some work will replace once it is done, checked before the work.
+void require_replaceable(const std::string& path, const std::string& what);
+
+/// Refuses, as FileReplacement refuses it, the folder `folder` (a Windows path) when files can be
+/// added to it but not removed nor renamed there (Linux: its append-only flag): OsError "<what>:
+/// the folder <folder> lets files be added but not removed, so nothing was written."
+void refuse_folder_that_keeps_what_is_added(std::string_view folder, const std::string& what);
 
 }  // namespace vellumark

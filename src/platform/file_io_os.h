@@ -83,8 +83,8 @@ std::error_code replace(Handle file, const fs::path& temporary, const fs::path& 
 std::error_code discard(Handle file, const fs::path& temporary);
 /// Makes a rename in `folder` durable where the system needs that; failures are not reported.
 void sync_folder(const fs::path& folder);
-/// Removes the temporary file at `path` when no writer holds it any more and it still is the
-/// file that bears the name.
+/// Removes the temporary file at `path` when no writer holds it any more, it still is the file
+/// that bears the name, and it is this user's (owned_by_this_user).
 void remove_if_abandoned(const fs::path& path);
 
 /// Gives the file or folder `from` the name `to` in the same file system, in one step that never
@@ -101,6 +101,20 @@ std::error_code replace_keeping(const fs::path& from, const fs::path& to, const 
 /// made when missing, so that no program can take it meanwhile. kNoFile when a program holds it
 /// or it cannot be had. (create_temporary makes a new mark, held likewise, and discard removes it.)
 Handle take_free_mark(const fs::path& path);
+
+/// Holds the file at `path`, a mark of the programs that hold it, together with every other
+/// program that holds it so, made when missing: no program can take it as free (take_free_mark)
+/// meanwhile. Waits, a moment at most, for one that has taken it free to let it go. kNoFile when
+/// it cannot be had.
+Handle hold_shared_mark(const fs::path& path);
+/// True when a program holds the mark at `path` (shared or free); false when nobody does or
+/// there is none (nothing is made).
+bool mark_held(const fs::path& path);
+
+/// True when the file or folder at `path` (not a link's target) belongs to this user: Linux: its
+/// owner is this user; Windows: its owner is this user, or the owner this user's new files get
+/// (an administrator's may be the administrators' group).
+bool owned_by_this_user(const fs::path& path);
 
 /// Opens the existing file at `path` (not a link) to give it permissions (take_permissions).
 Handle open_for_permissions(const fs::path& path, std::error_code& error);

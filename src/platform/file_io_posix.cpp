@@ -354,9 +354,10 @@ void remove_if_abandoned(const fs::path& path) {
   struct stat opened {
   }, named{};
   // Only when no writer holds it, and only the file that still bears the name: a writer that has
-  // just renamed it has made it the target.
+  // just renamed it has made it the target. Another user's, whatever its name, is not this one's.
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-      ::lstat(path.c_str(), &named) == 0 && same_file(opened, named) && S_ISREG(named.st_mode))
+      ::lstat(path.c_str(), &named) == 0 && same_file(opened, named) && S_ISREG(named.st_mode) &&
+      named.st_uid == ::geteuid())
     ::unlink(path.c_str());
   ::close(fd);  // and with it the lock
 }
@@ -412,6 +413,34 @@ Handle take_free_mark(const fs::path& path) {
     return fd;
   ::close(fd);
   return kNoFile;
+}
+
+Handle hold_shared_mark(const fs::path& path) {
+  // A taker that found it free removes it: the lock then holds a file the name no longer gives.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return kNoFile;
+    struct stat held {
+    }, named{};
+    if (lock_file(fd, LOCK_SH) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        same_file(held, named))
+      return fd;
+    ::close(fd);
+  }
+  return kNoFile;
+}
+
+bool mark_held(const fs::path& path) {
+  const int fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // and with it the lock, had it been free
+  return held;
+}
+
+bool owned_by_this_user(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
 Handle open_for_permissions(const fs::path& path, std::error_code& error) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/file_io_os.h"
 #include "platform/text.h"
@@ -247,7 +248,11 @@ std::error_code discard(Handle file, const fs::path& temporary) {
 
 void sync_folder(const fs::path&) {}  // MOVEFILE_WRITE_THROUGH covers it
 
-void remove_if_abandoned(const fs::path& path) { DeleteFileW(system_path(path).c_str()); }
+// A writer holds its temporary file open sharing nothing, which no removal gets past. Another
+// user's, whatever its name, is not this one's.
+void remove_if_abandoned(const fs::path& path) {
+  if (owned_by_this_user(path)) DeleteFileW(system_path(path).c_str());
+}
 
 // The file there gets a second name, or where there are none a copy, before the new one is moved
 // over it. A file in use that may not be removed meanwhile could not be moved over, and its
@@ -271,6 +276,66 @@ Handle take_free_mark(const fs::path& path) {
   const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<Handle>(file);
+}
+
+// Held open, sharing reading and writing: every holder opens it so, and one that takes it free
+// opens it sharing nothing, which neither lets in the other.
+Handle hold_shared_mark(const fs::path& path) {
+  const std::wstring named = system_path(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const HANDLE file = CreateFileW(named.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(file);
+    // Taken free, or going with its taker: a moment later it is free or gone.
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return kNoFile;
+    Sleep(10);
+  }
+  return kNoFile;
+}
+
+bool mark_held(const fs::path& path) {
+  const HANDLE file =
+      CreateFileW(system_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+namespace {
+
+// The security identifier of this user, or of the owner this user's new files get (its token's
+// user or owner, `kind`), as held by the token's own record.
+std::vector<char> token_sid(TOKEN_INFORMATION_CLASS kind) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<char> record(size);
+  if (size == 0 || !GetTokenInformation(token, kind, record.data(), size, &size)) record.clear();
+  CloseHandle(token);
+  return record;
+}
+
+}  // namespace
+
+bool owned_by_this_user(const fs::path& path) {
+  const std::wstring named = system_path(path);
+  DWORD size = 0;
+  GetFileSecurityW(named.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<char> descriptor(size);
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (size == 0 || !GetFileSecurityW(named.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+      !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner)
+    return false;
+  const std::vector<char> user = token_sid(TokenUser);
+  const std::vector<char> default_owner = token_sid(TokenOwner);
+  const auto is = [owner](PSID sid) { return EqualSid(owner, sid) != FALSE; };
+  return (!user.empty() && is(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) ||
+         (!default_owner.empty() && is(reinterpret_cast<const TOKEN_OWNER*>(default_owner.data())->Owner));
 }
 
 Handle open_for_permissions(const fs::path& path, std::error_code& error) {

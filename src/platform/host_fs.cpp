@@ -221,6 +221,31 @@ std::optional<FileStamp> file_stamp(std::string_view win_path) {
 
 bool nothing_at(std::string_view win_path) { return !file_stamp(win_path); }
 
+PathLook look_at(std::string_view win_path) noexcept {
+  using Kind = PathLook::Kind;
+  try {
+    if (names_no_file(win_path) || !on_host(win_path)) return {};
+    std::error_code error;
+    const fs::file_status status = fs::status(to_host(win_path), error);
+    switch (status.type()) {
+      case fs::file_type::not_found:
+        return {};
+      case fs::file_type::regular:
+        return {Kind::file, ""};
+      case fs::file_type::directory:
+        return {Kind::folder, ""};
+      case fs::file_type::none:
+        // The system could not tell; a part of the path that is no folder names nothing.
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return {};
+        return {Kind::unknown, error.message()};
+      default:
+        return {Kind::other, ""};
+    }
+  } catch (const std::exception& error) {
+    return {Kind::unknown, error.what()};
+  }
+}
+
 void create_directories(std::string_view win_path) {
   const fs::path host = to_host(win_path);
   refuse_unfollowed_links("Could not create the folder", win_path, host);

@@ -37,6 +37,19 @@ bool is_symlink(std::string_view win_path);
 /// that may not be searched, a link loop, a name too long): such a path may hold a file.
 bool nothing_at(std::string_view win_path);
 
+/// What the system says is at a path, links followed.
+struct PathLook {
+  enum class Kind { nothing, file, folder, other, unknown };
+  Kind kind = Kind::nothing;
+  /// For `unknown`: why the system cannot tell, in its own words ("Permission denied", "Too
+  /// many levels of symbolic links", ...).
+  std::string reason;
+};
+/// What is at the path: nothing (as nothing_at says), a regular file, a folder, something else
+/// (a device, a pipe), or `unknown` with the system's reason when it cannot tell. Never throws:
+/// for messages that must say why a file cannot be used.
+PathLook look_at(std::string_view win_path) noexcept;
+
 /// What tells one version of a file from another without reading it: the file itself (its
 /// volume and number there: a file replaced in one step is another file), its size and the
 /// time it was last written.

@@ -113,17 +113,31 @@ void terminate_all_processes() {
 }
 
 void process_os::require_program_file(const std::string& program) {
-  if (is_directory(program)) throw OsError("Could not start " + program + ": it is a folder, not a program.");
-  if (!is_regular_file(program)) throw OsError("Could not start " + program + ": the file does not exist.");
+  const std::string what = "Could not start " + program + ": ";
+  const PathLook found = look_at(program);
+  switch (found.kind) {
+    case PathLook::Kind::file:
+      return;
+    case PathLook::Kind::folder:
+      throw OsError(what + "it is a folder, not a program.");
+    case PathLook::Kind::nothing:
+      throw OsError(what + "the file does not exist.");
+    case PathLook::Kind::other:
+      throw OsError(what + "it is not a regular file.");
+    case PathLook::Kind::unknown:
+      throw OsError(what + found.reason);
+  }
 }
 
 std::shared_ptr<Process> Process::start(const std::vector<std::string>& args, std::string_view working_dir) {
   if (args.empty()) throw BadArgumentError("No program was given to start.");
   const std::string& program = args.front();
   process_os::require_program_file(program);
-  if (!is_directory(working_dir)) {
-    throw OsError("Could not start " + program + ": its working folder " + std::string(working_dir) +
-                  " does not exist.");
+  const PathLook folder = look_at(working_dir);
+  if (folder.kind != PathLook::Kind::folder) {
+    const std::string what = "Could not start " + program + ": its working folder " + std::string(working_dir);
+    if (folder.kind == PathLook::Kind::unknown) throw OsError(what + ": " + folder.reason);
+    throw OsError(what + (folder.kind == PathLook::Kind::nothing ? " does not exist." : " is not a folder."));
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   auto child = process_os::spawn(program, rest, std::string(working_dir));

@@ -75,13 +75,16 @@ class Process {
   /// one prefix share that hold, which stays three seconds after the last has ended by itself.
   ///
   /// The program and every process it starts end with this program, however it ends (killed,
-  /// say): on Windows with its job object, whose last handle goes then; on Linux by a watcher,
-  /// a process of this program's own apart from it, which ends the tree once this program has
-  /// ended before the tree did.
+  /// say): on Windows with its job object, whose last handle goes then. On Linux the system kills
+  /// the program itself the moment this program ends (its parent-death signal), and a watcher, a
+  /// process of this program's own apart from it and not named as this program is (so that
+  /// killing every process of this program's name leaves it), ends the rest of the tree once this
+  /// program has ended before the tree did.
   ///
   /// Throws OsError when the program is not a regular file, the working folder does not exist,
-  /// wine or its 32-bit loader is missing, or the system refuses to start it; the message names
-  /// the program and never the other arguments, which may hold a password.
+  /// either cannot be looked at (with the system's reason: a folder on the way that may not be
+  /// searched, say), wine or its 32-bit loader is missing, or the system refuses to start it; the
+  /// message names the program and never the other arguments, which may hold a password.
   static std::shared_ptr<Process> start(const std::vector<std::string>& args, std::string_view working_dir);
 
   Process(const Process&) = delete;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +17,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -186,11 +190,16 @@ void proc_path(char (&path)[64], const char* pid, const char* file) {
 // another one; -1 when the system has none to give (then the number itself is used).
 int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
-// Kills every process that carries `tree_mark`, but wine's shared ones, and goes on until none is
-// left: one being killed may just be starting another. Gives up after a few seconds on a
-// process that does not die.
+// How long no process of a tree must be seen before it counts as ended: one being killed may
+// just be starting another, which wine starts through a fork and two program starts, and a
+// process in the middle of a program start shows no environment for that moment.
+constexpr auto kTreeQuiet = std::chrono::milliseconds(100);
+
+// Kills every process that carries `tree_mark`, but wine's shared ones, and goes on until none has
+// been seen for a moment. Gives up after a few seconds on a process that does not die.
 void end_marked_processes(const std::string& tree_mark) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto last_seen = std::chrono::steady_clock::now();
   const pid_t self = ::getpid();
   for (;;) {
     bool found = false;
@@ -222,7 +231,9 @@ void end_marked_processes(const std::string& tree_mark) {
       }
     }
     ::close(proc);
-    if (!found || std::chrono::steady_clock::now() > deadline) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (found) last_seen = now;
+    if (now - last_seen >= kTreeQuiet || now > deadline) return;
     const timespec pause{0, 5000000};
     ::nanosleep(&pause, nullptr);
   }
@@ -290,6 +301,132 @@ pid_t spawn_plan(const SpawnPlan& plan, const std::string& shown) {
   if (rc) fail_start(shown, error_text(rc));
   return pid;
 }
+
+// ---- Children that end the moment this program ends -------------------------------------------
+//
+// The system sends a child its parent-death signal once the thread that started it has ended, not
+// once the whole program has. So the compilers are started by one thread that lives as long as
+// this program, and each is told to die with it: however this program ends (killed together with
+// its watcher, say, as killing every process of its name does), its compiler is killed by the
+// system at that moment, with nothing of this program left to do it. What wine starts apart from
+// the compiler (a sign tool) gets no such signal: the watcher ends that (see watch_tree).
+
+// Runs a child that dies with this program: everything fork_exec's child does is a system call,
+// as the copy of a program of many threads may do nothing else.
+pid_t fork_exec(const SpawnPlan& plan, const std::string& shown) {
+  const std::vector<char*> argv = c_strings(plan.argv);
+  const std::vector<char*> env = c_strings(plan.env);
+  char* const* const envp = plan.env.empty() ? environ : env.data();
+  const char* const cwd = plan.cwd.empty() ? nullptr : plan.cwd.c_str();
+  // The child writes why it could not run the program here; its start closes the pipe.
+  int failure[2];
+  if (::pipe2(failure, O_CLOEXEC) != 0) fail_start(shown, error_text(errno));
+  int devnull[2] = {-1, -1};
+  if (plan.input_fd < 0) devnull[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (plan.output_fd < 0) devnull[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int in = plan.input_fd >= 0 ? plan.input_fd : devnull[0];
+  const int out = plan.output_fd >= 0 ? plan.output_fd : devnull[1];
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // This program ended before the signal was asked for: nothing would send it now.
+    if (::getppid() != parent) ::_exit(127);
+    ::setpgid(0, 0);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD}) ::sigaction(sig, &fallback, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int err = 0;
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        (plan.error_fd >= 0 && ::dup2(plan.error_fd, 2) < 0) || (cwd && ::chdir(cwd) != 0))
+      err = in < 0 || out < 0 ? ENOENT : errno;
+    if (!err) {
+      ::execve(argv[0], argv.data(), envp);
+      err = errno;
+    }
+    [[maybe_unused]] const ssize_t n = ::write(failure[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  const int fork_error = errno;
+  ::close(failure[1]);
+  for (int fd : devnull)
+    if (fd >= 0) ::close(fd);
+  if (pid < 0) {
+    ::close(failure[0]);
+    fail_start(shown, error_text(fork_error));
+  }
+  // Its own group before anyone may signal the group: set here too, as the child may not have yet.
+  ::setpgid(pid, pid);
+  int err = 0;
+  ssize_t n;
+  do {
+    n = ::read(failure[0], &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  ::close(failure[0]);
+  if (n > 0) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    fail_start(shown, error_text(err));
+  }
+  return pid;
+}
+
+// The thread that starts the children that die with this program; it never ends. A copy of this
+// program made by fork has none of its parent's threads: it gets one of its own.
+class LastingStarter {
+ public:
+  static pid_t start(const SpawnPlan& plan, const std::string& shown) {
+    LastingStarter* starter = of_this_process();
+    if (!starter) return fork_exec(plan, shown);  // no thread to be had: this one, then
+    std::packaged_task<pid_t()> task([&] { return fork_exec(plan, shown); });
+    std::future<pid_t> started = task.get_future();
+    {
+      std::lock_guard lock(starter->mutex_);
+      starter->tasks_.push_back(&task);
+    }
+    starter->wake_.notify_one();
+    return started.get();
+  }
+
+ private:
+  static LastingStarter* of_this_process() {
+    static std::mutex mutex;
+    static LastingStarter* starter = nullptr;  // never destroyed: its thread outlives main
+    std::lock_guard lock(mutex);
+    if (!starter || starter->owner_ != ::getpid()) {
+      try {
+        auto* fresh = new LastingStarter;
+        std::thread([fresh] { fresh->run(); }).detach();
+        starter = fresh;
+      } catch (...) {
+        return nullptr;
+      }
+    }
+    return starter;
+  }
+
+  [[noreturn]] void run() {
+    for (;;) {
+      std::packaged_task<pid_t()>* task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !tasks_.empty(); });
+        task = tasks_.front();
+        tasks_.pop_front();
+      }
+      (*task)();
+    }
+  }
+
+  const pid_t owner_ = ::getpid();
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<pid_t()>*> tasks_;
+};
 
 // Collects a detached child whenever it ends, so it never lingers as a zombie.
 void collect_in_background(pid_t pid) {
@@ -586,12 +723,52 @@ void WineSession::end() noexcept {
 // ---- The end of a tree, should this program end first ---------------------------------------
 //
 // A program killed (a crash, an out-of-memory kill, the end of its session) ends none of its
-// children itself, and the system ends none of them with it: its compiler would run on, and wine
-// starts the Windows programs a compiler starts apart (see end_marked_processes), where no signal
-// on a parent's end reaches them. So each tree has a watcher: a copy of this program, forked
+// children itself. The system ends its compiler with it (see LastingStarter), but wine starts the
+// Windows programs a compiler starts apart (see end_marked_processes), where no signal on a
+// parent's end reaches them. So each tree has a watcher: a copy of this program, forked
 // apart in a session of its own, that holds nothing of it but the reading end of a pipe whose
 // writing end only this program holds. Told by a byte that the tree is done, it ends; finding
 // the pipe's end unsaid, this program has ended, and it ends every process of the tree.
+
+// The name the watcher goes by. It must not carry this program's name: killing every process of
+// that name (pkill, killall) would end the watcher with the program, and nothing would be left to
+// end what wine started apart from the compiler.
+constexpr char kWatcherName[] = "build-watcher";
+
+// Gives the watcher its own name, as the process lists show it: its command name, and its command
+// line, which it otherwise shares with this program (its copy's arguments, which the system shows
+// from their place in memory: they are written over there).
+void take_watcher_name() noexcept {
+  ::prctl(PR_SET_NAME, kWatcherName);
+  // Where the arguments lie: the 48th and 49th fields of the process's status line, counted from
+  // its command name, whose closing parenthesis is the last of the line.
+  char line[2048];
+  const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const ssize_t n = ::read(fd, line, sizeof line - 1);
+  ::close(fd);
+  if (n <= 0) return;
+  line[n] = '\0';
+  const char* at = nullptr;
+  for (const char* c = line; *c; ++c)
+    if (*c == ')') at = c;
+  if (!at) return;
+  unsigned long fields[2] = {0, 0};  // the start and the end of the arguments
+  int field = 2;
+  for (const char* c = at + 1; *c && field < 50; ++c) {
+    if (*c == ' ') {
+      ++field;
+      continue;
+    }
+    if (field >= 48 && *c >= '0' && *c <= '9')
+      fields[field - 48] = fields[field - 48] * 10 + static_cast<unsigned long>(*c - '0');
+  }
+  char* start = reinterpret_cast<char*>(fields[0]);
+  char* const end = reinterpret_cast<char*>(fields[1]);
+  if (!start || end <= start) return;
+  for (char* c = start; c < end; ++c) *c = '\0';
+  for (size_t i = 0; i + 1 < sizeof kWatcherName && start + i + 1 < end; ++i) start[i] = kWatcherName[i];
+}
 
 // Starts the watcher of the tree marked `tree_mark`: the pipe's end to tell it through, or -1
 // when none could be started (then only this program ends the tree).
@@ -605,6 +782,7 @@ int watch_tree(const std::string& tree_mark) noexcept {
     if (in > 0) ::syscall(SYS_close_range, 0u, static_cast<unsigned>(in - 1), 0u);
     ::syscall(SYS_close_range, static_cast<unsigned>(in + 1), ~0u, 0u);
     ::setsid();
+    take_watcher_name();
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     for (int sig : {SIGHUP, SIGINT, SIGPIPE}) ::sigaction(sig, &ignore, nullptr);
@@ -677,7 +855,7 @@ void start_pending(Child& child) {
   child.pending.reset();
   child.awaits_session = false;
   try {
-    child.pid = spawn_plan(plan, child.program);
+    child.pid = LastingStarter::start(plan, child.program);
   } catch (...) {
     ::close(plan.output_fd);
     leave_session(child, true);
@@ -860,7 +1038,10 @@ constexpr auto kOpenerVerdict = std::chrono::seconds(2);
 
 void shell_open(std::string_view win_path) {
   const std::string shown(win_path);
-  if (!path_exists(win_path)) throw OsError("Could not open " + shown + ": nothing exists at that path.");
+  const PathLook found = look_at(win_path);
+  if (found.kind == PathLook::Kind::nothing)
+    throw OsError("Could not open " + shown + ": nothing exists at that path.");
+  if (found.kind == PathLook::Kind::unknown) throw OsError("Could not open " + shown + ": " + found.reason);
   SpawnPlan plan;
   plan.detached = true;
   std::string opener;

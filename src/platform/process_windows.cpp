@@ -209,7 +209,10 @@ void end_children_on_termination_signals() {}
 
 void shell_open(std::string_view win_path) {
   const std::string path(win_path);
-  if (!path_exists(path)) throw OsError("Could not open " + path + ": nothing exists at that path.");
+  const PathLook found = look_at(path);
+  if (found.kind == PathLook::Kind::nothing)
+    throw OsError("Could not open " + path + ": nothing exists at that path.");
+  if (found.kind == PathLook::Kind::unknown) throw OsError("Could not open " + path + ": " + found.reason);
   shell_execute(path, "", "Could not open");
 }
 

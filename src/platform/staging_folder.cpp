@@ -23,6 +23,9 @@ constexpr std::string_view kFormerFiles = ".former";
 // exclusive lock; Windows: open, sharing nothing) until the folder goes or the program ends,
 // however it ends. A folder whose mark nobody holds is abandoned.
 constexpr std::string_view kOwnerMark = ".owner";
+// Inside the folder once a failed publish could not put the target folder's former files back:
+// they stay in its former files for the user, whom the failure's message told where.
+constexpr std::string_view kKeptMark = ".kept";
 
 // Moves a file back where it was, should a later one fail to take its place; false when it
 // cannot, and then it stays where it is.
@@ -57,6 +60,8 @@ std::string unique_folder_name(std::string_view prefix) { return std::string(pre
 StagingFolder::StagingFolder(std::string path)
     : target_(WinPath::parse(path).parent().str()), path_(std::move(path)) {
   create_directories(target_);
+  // Made where it could never go again, it would stay with whatever was written into it.
+  refuse_folder_that_keeps_what_is_added(target_, "Could not write into " + target_);
   // A folder that is there already may be another's, or hold what the user keeps.
   if (!create_new_directory(path_))
     throw OsError("Could not make the folder " + path_ + ": something of that name is there already.");
@@ -97,20 +102,34 @@ void remove_abandoned_staging_folders(std::string_view target, std::string_view 
   const WinPath folder = WinPath::parse(target);
   for (const std::string& name : names) {
     if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
-    const WinPath staging = folder.join(name);
-    if (is_symlink(staging.str()) || !is_directory(staging.str())) continue;
-    const fs::path mark = to_host(staging.join(kOwnerMark).str());
-    // Held, its program runs; or it is not this user's to take.
-    const os::Handle held = os::take_free_mark(mark);
-    if (held == os::kNoFile) continue;
     try {
-      // All of it but the target folder's earlier files that a failed publish kept there.
-      for (const std::string& inside : list_directory(staging.str()))
-        if (inside != kFormerFiles && inside != kOwnerMark) remove_tree(staging.join(inside).str());
-      os::discard(held, mark);
-      if (!path_exists(staging.join(kFormerFiles).str())) remove_tree(staging.str());
+      const WinPath staging = folder.join(name);
+      // Another user's, whatever its name (made in a folder that others may write, say), is not
+      // this user's to take.
+      if (is_symlink(staging.str()) || !is_directory(staging.str()) ||
+          !os::owned_by_this_user(to_host(staging.str())))
+        continue;
+      const fs::path mark = to_host(staging.join(kOwnerMark).str());
+      // Held, its program runs.
+      const os::Handle held = os::take_free_mark(mark);
+      if (held == os::kNoFile) continue;
+      // The target folder's former files are never the only copy of what it held: a publish puts
+      // a file at each name before it keeps the one that was there. They stay only where a failed
+      // publish told the user it kept them, and only as long as there are any.
+      const WinPath former = staging.join(kFormerFiles);
+      const bool keeps = path_exists(staging.join(kKeptMark).str()) && is_directory(former.str()) &&
+                         !list_directory(former.str()).empty();
+      try {
+        for (const std::string& inside : list_directory(staging.str()))
+          if (inside != kOwnerMark && !(keeps && (inside == kFormerFiles || inside == kKeptMark)))
+            remove_tree(staging.join(inside).str());
+        os::discard(held, mark);
+        if (!keeps) remove_tree(staging.str());
+      } catch (...) {
+        os::discard(held, mark);  // what is left, the next one takes
+      }
     } catch (...) {
-      os::discard(held, mark);  // what is left, the next one takes
+      // What cannot be looked at now stays for the next time.
     }
   }
 }
@@ -137,15 +156,12 @@ std::vector<std::string> StagingFolder::publish() {
     bool moved = false;  // the new file is in its place (and the earlier one in the former files)
   };
   std::vector<Move> moves;
-  // What stands in the way and is not a file (a folder, say) is the user's: nothing moves; nor
-  // when a file there is one the program would not replace (a read-only one). The new files take
-  // the permissions of those they replace, so that none is more open than the one before.
+  // The new files take the permissions of those they replace, so that none is more open than the
+  // one before.
   for (const std::string& name : names) {
+    check_place(name);
     const std::string place = target.join(name).str();
     const bool taken = path_exists(place);
-    if (taken && !is_regular_file(place))
-      throw OsError("Could not put " + name + " into " + target_ + ": " + place +
-                    " is there already and is not a file.");
     if (taken) take_permissions_of(place, folder.join(name).str(), "Could not put " + name + " into " + target_);
     moves.push_back(Move{name, taken});
   }
@@ -185,8 +201,15 @@ std::vector<std::string> StagingFolder::publish() {
       }
     }
     if (kept.empty()) throw;
-    // The user's files that could not go back are the only copies left: no discard removes them.
+    // The user's files that could not go back are the only copies left: no discard removes them,
+    // nor the clearing of abandoned folders once this program has gone, told so by a mark.
     keeps_former_ = true;
+    try {
+      AppendingFile mark(folder.join(kKeptMark).str());
+    } catch (...) {
+      // Without its mark the folder is kept while this program runs only; the message still says
+      // where the files are.
+    }
     try {
       throw;
     } catch (const std::exception& error) {
@@ -199,10 +222,20 @@ std::vector<std::string> StagingFolder::publish() {
   // The files are in place: a folder that will not go changes nothing of that.
   release_mark();
   try {
-    remove_tree(path_);
+    if (os::owned_by_this_user(to_host(path_))) remove_tree(path_);
   } catch (...) {
   }
   return placed;
+}
+
+void StagingFolder::check_place(const std::string& name) const {
+  const std::string place = WinPath::parse(target_).join(name).str();
+  const std::string what = "Could not put " + name + " into " + target_;
+  // What stands in the way and is not a file (a folder, say) is the user's; nor does a file there
+  // move that the program would not replace (a read-only one).
+  if (path_exists(place) && !is_regular_file(place))
+    throw OsError(what + ": " + place + " is there already and is not a file.");
+  require_replaceable(place, what);
 }
 
 bool StagingFolder::discard() noexcept {
@@ -211,13 +244,16 @@ bool StagingFolder::discard() noexcept {
   state_ = State::discarded;
   release_mark();
   try {
+    // Taken away and replaced by another's folder of its name (where others may write): that one
+    // is not this program's to remove.
+    if (!os::owned_by_this_user(to_host(path_))) return !path_exists(path_);
     if (!keeps_former_) {
       remove_tree(path_);
       return true;
     }
     const WinPath folder = WinPath::parse(path_);
     for (const std::string& name : list_directory(path_))
-      if (name != kFormerFiles) remove_tree(folder.join(name).str());
+      if (name != kFormerFiles && name != kKeptMark) remove_tree(folder.join(name).str());
     return true;
   } catch (...) {
     return false;

@@ -22,7 +22,10 @@ class StagingFolder {
   /// Makes the folder `path`, new and empty but for the mark of this program, which holds it
   /// until the folder goes or the program ends, however it ends (see
   /// remove_abandoned_staging_folders), in its target folder (made too, with its parents, when
-  /// missing). Throws OsError, also when something of that name is there already.
+  /// missing). Throws OsError, also when something of that name is there already, and when the
+  /// target folder lets files be added but not removed (append-only), where the folder could
+  /// never go again: "Could not write into <target>: the folder <target> lets files be added but
+  /// not removed, so nothing was written.", as a save refuses such a folder.
   explicit StagingFolder(std::string path);
   /// Discards the folder, unless it was published.
   ~StagingFolder();
@@ -51,6 +54,10 @@ class StagingFolder {
  private:
   // Lets the folder go: from now on it is abandoned, for whoever clears it.
   void release_mark() noexcept;
+  // Refuses (OsError) a file named `name` that could not take its place in the target folder:
+  // something there that is not a file (the user's), or a file the program would not replace
+  // (read-only, or not this user's to write, with the system's reason).
+  void check_place(const std::string& name) const;
 
   std::mutex mutex_;
   std::string target_;
@@ -61,10 +68,12 @@ class StagingFolder {
 };
 
 /// Removes the staging folders in the folder `target` whose names begin with `prefix` (and go
-/// on) that their programs left, killed before they could remove them: those whose mark no
-/// program holds. A folder in use is never touched, nor a link, nor the target folder's earlier
-/// files that a failed publish kept in one (its ".former"), which stay with the folder that
-/// holds them. Never throws: what cannot be removed now stays for the next time.
+/// on) that their programs left, killed before they could remove them: those of this user whose
+/// mark no program holds, whole, with the target folder's earlier files that a publish cut short
+/// had moved aside (its ".former"), which are never the only copy of what the target folder held.
+/// A folder in use is never touched, nor a link, nor another user's folder, nor the earlier files
+/// that a failed publish told the user it kept, which stay with the folder while there are any.
+/// Never throws: what cannot be removed now stays for the next time.
 void remove_abandoned_staging_folders(std::string_view target, std::string_view prefix) noexcept;
 
 /// Discards every staging folder of this program that is not published: for a program that is

@@ -3,13 +3,18 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "app_fixture.h"
 #include "dialog_answers.h"
 #include "model/runtime_paths.h"
 #include "model/storage.h"
 #include "platform/host_fs.h"
+#include "platform/use_mark.h"
 
 namespace vellumark {
 namespace {
@@ -160,8 +165,9 @@ TEST_F(AutosaveTest, EachWindowOfOneProjectRemovesOnlyTheAutosaveItWrote) {
   other->app_name->SetValue("Second window's work");
   wxTimerEvent event(*other->autosave_timer);
   other->on_autosave(event);
-  // The first window saves: the file on disk changed since it opened it (the other saved).
-  wxTEST_DIALOG(testing::choose(frame, wxID_SAVE), testing::ExpectMessageBox("File changed on disk", wxOK));
+  // The first window saves. The other saved the project unchanged: the file holds what this
+  // window read, which a save loses nothing of, and is not asked about.
+  testing::choose(frame, wxID_SAVE);
   EXPECT_EQ(Project::load(project).app_name, "First window's work");
   EXPECT_EQ(autosaved(), "Second window's work") << "the first window saved";
 
@@ -169,6 +175,35 @@ TEST_F(AutosaveTest, EachWindowOfOneProjectRemovesOnlyTheAutosaveItWrote) {
   wxTEST_DIALOG(testing::choose(other, wxID_SAVE), testing::ExpectMessageBox("File changed on disk", wxOK));
   EXPECT_FALSE(path_exists(of(project)));
   testing::close_main_frame(other);
+}
+
+// Saving or closing the project removes the window's autosave only while no other program still
+// writes it: the other program's mark on it keeps it, with the work the other program put there.
+TEST_F(AutosaveTest, AnAutosaveAnotherProgramStillWritesStaysWhenTheWindowSavesOrCloses) {
+  const std::string project = testing::write_project(sandbox.win("app.json"));
+  for (const std::string route : {"saving", "closing the project"}) {
+    SCOPED_TRACE(route);
+    ASSERT_TRUE(frame->_load_project_file(project));
+    frame->app_name->SetValue("This window's work");
+    tick();
+    ASSERT_TRUE(path_exists(of(project)));
+    testing::ProgramInChild other([&](const std::function<void()>& writing) {
+      const UseMark mark(of(project));
+      writing();
+      for (;;) pause();
+    });
+    ASSERT_TRUE(other.arrived());
+    if (route == "saving") {
+      testing::choose(frame, wxID_SAVE);
+    } else {
+      testing::StartupAnswer closed{.close = true};
+      wxTEST_DIALOG(testing::choose(frame, frame->ID_CLOSE_PROJECT),
+                    testing::ExpectMessageBox("Vellumark 1.0", wxNO), testing::ExpectStartup(closed));
+    }
+    EXPECT_EQ(Project::load(of(project)).app_name, "This window's work");
+    other.end(SIGKILL);
+    fs::remove(to_host(of(project)));
+  }
 }
 
 // A child program writes its autosave again and again, each time with another application

@@ -513,6 +513,29 @@ TEST_F(CompileTest, TheFoldersOfKilledBuildsGoWithTheNextBuildCleanAndOpeningBut
 
 // ---- Refusals before anything runs --------------------------------------------------------
 
+// An output folder where files can be added but not removed (append-only) would keep the build's
+// own folder, a whole setup program in it, for good: the build refuses it before the compiler
+// runs, with the message a save gives such a folder.
+TEST_F(CompileTest, AnAppendOnlyOutputFolderStopsTheBuildBeforeTheCompilerRuns) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no folders that keep what is added";
+#else
+  const fs::path ran = sandbox.host("compiler ran");
+  open(good_compiler(sandbox, "compiler.sh", "echo > '" + ran.string() + "'\n"));
+  earlier_setup();
+  const testing::AppendOnlyFolder append_only(output());
+  if (!append_only.made()) GTEST_SKIP() << "this user or file system cannot make a folder append-only";
+  wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED));
+  const std::string out = in_folder("Output");
+  EXPECT_NE(log().find("\nError: Could not write into " + out + ": the folder " + out +
+                       " lets files be added but not removed, so nothing was written."),
+            std::string::npos)
+      << log();
+  EXPECT_FALSE(fs::exists(ran));
+  expect_earlier_setup_alone();
+#endif
+}
+
 TEST_F(CompileTest, ValidationErrorsAreListedWithTheWarningsAndNothingIsWritten) {
   Project p;
   p.app_name = "";
@@ -593,6 +616,49 @@ TEST_F(CompileTest, AMissingOrUnusableCompilerEndsWithItsMessage) {
     EXPECT_EQ(frame->build_errors.size(), 1u);
     EXPECT_EQ(wxWindow::FindFocus(), frame->build_error_tree);
   }
+}
+
+// What the build cannot read or reach before the compiler runs is told with the system's own
+// reason: a compiler in a folder the system cannot look into (a link to itself) fails to start
+// and says why, where "not found" would be a guess; a script of the plan that is no file, and an
+// output folder that cannot be resolved, stop the build with a box that says why, not with an
+// unexpected error.
+TEST_F(CompileTest, WhatTheBuildCannotReachIsToldWithTheSystemsReason) {
+  fs::create_symlink("loop", sandbox.host("loop"));
+  const std::string loop = sandbox.win("loop");
+  const std::string reason = ": Too many levels of symbolic links";
+  open(loop + "\\ISCC.exe");
+  wxTEST_DIALOG(compile(); build_ended(), build_failed(BUILD_FAILED));
+  EXPECT_NE(log().find("\nError: Could not start " + loop + "\\ISCC.exe" + reason), std::string::npos) << log();
+
+  frame->iscc->ChangeValue(wxString::FromUTF8(good_compiler(sandbox, "compiler.sh")));
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string message;
+  } cases[] = {
+      {"a script that is no file",
+       [&] {
+         fs::remove(to_host(in_folder("installer.iss")));
+         testing::make_socket(to_host(in_folder("installer.iss")));
+       },
+       "Could not read " + in_folder("installer.iss") + ": it is a socket, not a file."},
+      {"an output folder that cannot be resolved",
+       [&] {
+         fs::remove(to_host(in_folder("installer.iss")));
+         frame->output_dir->ChangeValue(wxString::FromUTF8(loop + "\\Output"));
+       },
+       "Could not resolve " + loop + "\\Output" + reason},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    sandbox.clear_spoken();
+    wxTEST_DIALOG(compile(), ExpectMessageBox("Build failed", wxOK, wxString::FromUTF8(c.message), wxOK | wxICON_ERROR));
+    EXPECT_FALSE(frame->build_running);
+    EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Build failed."});
+  }
+  EXPECT_EQ(sandbox.log().find("Unhandled exception"), std::string::npos);
 }
 
 // ---- Stand-in compilers ----------------------------------------------------------------------

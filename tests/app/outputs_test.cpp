@@ -466,5 +466,46 @@ TEST_F(CleanTest, CleanGoesOnPastAFailedDeletionAndListsIt) {
             std::vector<std::string>{"A build is running."});
 }
 
+// Every message about a file these commands cannot use says the system's own reason, never a
+// reason of the program's guessing ("no installer", "not written by Vellumark") nor an unexpected
+// error: here a folder on the way that is a link to itself, which the system cannot look into.
+TEST_F(CleanTest, AFileTheSystemCannotLookAtIsToldWithTheSystemsReason) {
+  fs::create_symlink("loop", sandbox.host("loop"));
+  const std::string loop = sandbox.win("loop");
+  const std::string reason = ": Too many levels of symbolic links";
+  const auto says = [](const std::string& text) { return wxString::FromUTF8(text); };
+
+  frame->last_installer = loop + "\\setup.exe";
+  wxTEST_DIALOG(press_button("Run installer"), ExpectMessageBox("Run installer", wxYES),
+                ExpectMessageBox("Run installer failed", wxOK, says("Could not start " + loop + "\\setup.exe" + reason)));
+
+  // A script that is no file: not the user's script, nor one the program wrote.
+  testing::make_socket(script_);
+  testing::write_file(installer_, "MZ");
+  wxTEST_DIALOG(choose(frame->ID_CLEAN_OUTPUT),
+                ExpectMessageBox("Clean generated files", wxNO,
+                                 says("Delete these generated files?\n\n" + from_host(installer_) +
+                                      "\n\nLeft alone, as it could not be read:\nCould not read " +
+                                      from_host(script_) + ": it is a socket, not a file.")));
+
+  frame->output_dir->SetValue(wxString::FromUTF8(loop + "\\Output"));
+  const std::string resolving = "Could not resolve " + loop + "\\Output" + reason;
+  wxTEST_DIALOG(choose(frame->ID_CLEAN_OUTPUT),
+                ExpectMessageBox("Clean failed", wxOK, says(resolving), wxOK | wxICON_ERROR));
+  install("xdg-open");
+  wxTEST_DIALOG(frame->on_open_output(*std::make_unique<wxCommandEvent>()),
+                ExpectMessageBox("Open output folder failed", wxOK, says(resolving)));
+
+  // A script written where a file cannot go: told, not an unexpected error.
+  frame->project = warned_project();
+  frame->_load();
+  wxTEST_DIALOG(choose(frame->ID_GENERATE), ExpectMessageBox(WARNED_CAPTION, wxOK), ExpectGenerateDialog(script_),
+                ExpectMessageBox("Generate failed", wxOK,
+                                 says("Could not write " + from_host(script_) + ": it is a socket, not a file."),
+                                 wxOK | wxICON_ERROR));
+  EXPECT_EQ(sandbox.spoken().back(), "Generate failed.");
+  EXPECT_EQ(sandbox.log().find("Unhandled exception"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "app/save_path.h"
 #include "app_fixture.h"
@@ -491,7 +493,10 @@ TEST_F(ProjectFilesTest, AnExistingFileNamedByTheAddedExtensionIsAskedAboutAgain
 }
 
 // Another window (or program) saved the project file since this window opened or saved it:
-// Save asks before it puts this window's project over that, whichever way the file changed;
+// every save of this window asks before it puts its project over that (Save, the save of the
+// unsaved-changes question, Save As and Duplicate onto the same file), whichever way the file
+// changed, also where the file system gives no time finer than a second and the file's number
+// comes back with another program's saves, or where the file's time was put back (touch -r).
 // Cancel keeps both. A file as the window left it, or one that is gone, is saved without a word;
 // the autosave, which never writes the project file, never asks.
 TEST_F(ProjectFilesTest, SaveAsksBeforeOverwritingAFileThatChangedOnDiskSinceItWasOpened) {
@@ -503,61 +508,103 @@ TEST_F(ProjectFilesTest, SaveAsksBeforeOverwritingAFileThatChangedOnDiskSinceItW
                  "keeps your changes unsaved; Save As can save them under another name."),
         wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
   };
-  const fs::path file = sandbox.host("app.json");
-  const struct {
-    const char* what;
-    std::function<void()> change;
-    bool asks;
-  } cases[] = {
-      {"saved by another window",
-       [&] {
-         Project theirs;
-         theirs.app_name = "Theirs";
-         theirs.save(sandbox.win("app.json"));
-       },
-       true},
-      {"rewritten in place, as long as before",
-       [&] {
-         std::string text = testing::read_file(file);
-         text.replace(text.find("Mine"), 4, "Ours");
-         std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
-         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
-       },
-       true},
-      {"untouched", [] {}, false},
-      {"removed", [&] { fs::remove(file); }, false},
-  };
-  for (const auto& c : cases) {
-    Project mine;
-    mine.app_name = "Mine";
-    const std::string path = testing::write_project(sandbox.win("app.json"), mine);
-    ASSERT_TRUE(frame->_load_project_file(path));
-    c.change();
-    const std::string on_disk = fs::exists(file) ? testing::read_file(file) : "";
-    frame->app_name->SetValue("Edited");
-    tick();  // the autosave asks nothing (a dialog would fail the test)
-    if (!c.asks) {
+  const auto on = [&](const fs::path& folder, const std::string& file_system) {
+    const fs::path file = folder / "app.json";
+    const std::string path = from_host(file);
+    // What the file system shows of the file that a stamp is made of: its number, size and time.
+    const auto stamp = [&] {
+      struct stat info {};
+      stat(file.c_str(), &info);
+      return std::tuple(info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    // Another program's save of a project as long as this window's, its application name `name`.
+    const auto save_theirs = [&](const char* name) {
+      Project theirs;
+      theirs.app_name = name;
+      theirs.save(path);
+    };
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      bool asks;
+    } cases[] = {
+        {"saved by another window", [&] { save_theirs("Theirs"); }, true},
+        {"rewritten in place, as long as before",
+         [&] {
+           std::string text = testing::read_file(file);
+           text.replace(text.find("Mine"), 4, "Ours");
+           std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+           fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+         },
+         true},
+        {"rewritten in place, as long as before, its time put back",
+         [&] {
+           const auto time = fs::last_write_time(file);
+           std::string text = testing::read_file(file);
+           text.replace(text.find("Mine"), 4, "Ours");
+           std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+           fs::last_write_time(file, time);
+         },
+         true},
+        // Within one second, which is all the time such a file system keeps: the project, its
+        // backup and the temporary file take back each other's numbers in turn.
+        {"saved by another program until the file has its number back, within its second",
+         [&] {
+           const auto before = stamp();
+           const auto time = fs::last_write_time(file);
+           const char* names[] = {"Them", "They", "Thou", "Thee"};
+           for (int saves = 0; saves < 12 && (saves == 0 || std::get<0>(stamp()) != std::get<0>(before)); ++saves)
+             save_theirs(names[saves % 4]);
+           fs::last_write_time(file, time);
+         },
+         true},
+        {"untouched", [] {}, false},
+        {"removed", [&] { fs::remove(file); }, false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(file_system + ", " + c.what);
+      Project mine;
+      mine.app_name = "Mine";
+      testing::write_project(path, mine);
+      ASSERT_TRUE(frame->_load_project_file(path));
+      c.change();
+      const std::string on_disk = fs::exists(file) ? testing::read_file(file) : "";
+      frame->app_name->SetValue("Edited");
+      tick();  // the autosave asks nothing (a dialog would fail the test)
+      if (!c.asks) {
+        testing::press('S', wxMOD_CONTROL);
+        EXPECT_EQ(Project::load(path).app_name, "Edited");
+        EXPECT_FALSE(frame->dirty);
+        continue;
+      }
+      // Cancelled from Save, from the unsaved-changes question of New, from Save As and from
+      // Duplicate onto the same file: nothing is written and nothing dropped.
+      wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL), changed_question(wxCANCEL));
+      wxTEST_DIALOG(choose(frame, wxID_NEW), save_changes(wxYES), changed_question(wxCANCEL));
+      wxTEST_DIALOG(choose(frame, wxID_SAVEAS), save_dialog(file), changed_question(wxCANCEL));
+      wxTEST_DIALOG(choose(frame, frame->ID_DUPLICATE_PROJECT),
+                    ExpectCommandFileDialog("Duplicate project", "Duplicate project", PROJECT_WILDCARD,
+                                            SAVE_STYLE, file),
+                    changed_question(wxCANCEL));
+      EXPECT_EQ(testing::read_file(file), on_disk);
+      EXPECT_TRUE(frame->dirty);
+      EXPECT_EQ(frame->app_name->GetValue(), "Edited");
+      // Overwritten when the user says so; the file is then as the window saved it, and the
+      // next save asks nothing.
+      wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL), changed_question(wxOK));
+      EXPECT_EQ(Project::load(path).app_name, "Edited");
+      EXPECT_FALSE(frame->dirty);
+      frame->app_name->SetValue("Edited again");
       testing::press('S', wxMOD_CONTROL);
-      EXPECT_EQ(Project::load(path).app_name, "Edited") << c.what;
-      EXPECT_FALSE(frame->dirty) << c.what;
-      continue;
+      EXPECT_EQ(Project::load(path).app_name, "Edited again");
     }
-    // Cancelled from Save, and from the unsaved-changes question of New: nothing is written
-    // and nothing dropped.
-    wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL), changed_question(wxCANCEL));
-    wxTEST_DIALOG(choose(frame, wxID_NEW), save_changes(wxYES), changed_question(wxCANCEL));
-    EXPECT_EQ(testing::read_file(file), on_disk) << c.what;
-    EXPECT_TRUE(frame->dirty) << c.what;
-    EXPECT_EQ(frame->app_name->GetValue(), "Edited") << c.what;
-    // Overwritten when the user says so; the file is then as the window saved it, and the
-    // next save asks nothing.
-    wxTEST_DIALOG(testing::press('S', wxMOD_CONTROL), changed_question(wxOK));
-    EXPECT_EQ(Project::load(path).app_name, "Edited") << c.what;
-    EXPECT_FALSE(frame->dirty) << c.what;
-    frame->app_name->SetValue("Edited again");
-    testing::press('S', wxMOD_CONTROL);
-    EXPECT_EQ(Project::load(path).app_name, "Edited again") << c.what;
-  }
+  };
+  on(sandbox.host(""), "the temporary folder");
+#ifndef _WIN32
+  testing::MountedImage seconds(testing::MountedImage::Kind::seconds_ext2);
+  if (!seconds.mounted()) GTEST_SKIP() << "no file system of whole-second times to try: " << seconds.why_not();
+  on(seconds.host(), "whole-second times");
+#endif
 }
 
 // Once the work is in a file of its own, the autosave of the name it had before would only

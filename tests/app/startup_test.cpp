@@ -5,7 +5,12 @@
 #include <wx/radiobox.h>
 #include <wx/testing.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "app/app.h"
 #include "app/recovery_dialog.h"
@@ -18,6 +23,7 @@
 #include "model/storage.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
+#include "platform/use_mark.h"
 
 namespace vellumark {
 namespace {
@@ -271,14 +277,64 @@ TEST_F(StartupTest, DecliningAndConfirmingDeletesTheListedAutosavesAndReportsFai
                                           "autosaved work."),
                                  wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION),
                 ExpectMessageBox("Autosave deletion incomplete", wxOK,
-                                 wxString::FromUTF8("Some autosave files could not be deleted:\n\n" +
-                                                    stuck),
+                                 wxString::FromUTF8("Some autosave files could not be deleted:\n\n"
+                                                    "Could not remove " + stuck + ": Directory not empty"),
                                  wxOK | wxICON_WARNING),
                 ExpectStartup(startup));
   EXPECT_FALSE(path_exists(autosave_path(dir, beta)));
   EXPECT_NE(sandbox.log().find("ERROR root: Could not delete autosave " + stuck + "\n"),
             std::string::npos);
   EXPECT_NE(frame, nullptr);  // the start goes on to the start-up dialog
+}
+
+// Work that a running window still writes (its autosave, marked in use) is that window's, not
+// work left behind: another program's start neither offers it for recovery nor deletes it, even
+// when the window starts writing it while the recovery dialog is shown; nor does the recent list
+// offer it (a recovery puts an autosave there), nor does opening it take it. Once that window
+// has gone, killed say, the autosave is offered again.
+TEST_F(StartupTest, AnAutosaveThatARunningWindowStillWritesIsNeitherOfferedNorDeleted) {
+  const std::string alpha = project_with_autosave("alpha.json", "Alpha", "Alpha being edited");
+  const std::string beta = project_with_autosave("beta.json", "Beta", "Beta left behind");
+  const std::string gamma = project_with_autosave("gamma.json", "Gamma", "Gamma left behind");
+  const std::string dir = sandbox.runtime().data_dir;
+  const std::string live = autosave_path(dir, alpha);
+  write_settings({{"recent_projects", {live, alpha, beta, gamma}}});
+  // The other program: a window of it edits alpha, its unsaved work in alpha's autosave.
+  auto editing = std::make_unique<testing::ProgramInChild>([&](const std::function<void()>& editing) {
+    const UseMark mark(live);
+    editing();
+    for (;;) pause();
+  });
+  ASSERT_TRUE(editing->arrived());
+  std::optional<UseMark> started;  // a window that starts to write beta's autosave meanwhile
+  RecoveryAnswer recovery{.while_shown = [&] { started.emplace(autosave_path(dir, beta)); }};
+  StartupAnswer startup;
+  wxTEST_DIALOG(start(), ExpectRecovery(recovery), ExpectMessageBox("Delete autosave files", wxYES),
+                ExpectMessageBox("Autosave deletion incomplete", wxOK,
+                                 wxString::FromUTF8("Some autosave files could not be deleted:\n\nCould not remove " +
+                                                    autosave_path(dir, beta) + ": " + AUTOSAVE_IN_USE),
+                                 wxOK | wxICON_WARNING),
+                ExpectStartup(startup));
+  EXPECT_EQ(recovery.rows, (std::vector<std::pair<std::string, std::string>>{
+                               {"beta.json", autosave_path(dir, beta)}, {"gamma.json", autosave_path(dir, gamma)}}));
+  EXPECT_EQ(Project::load(live).app_name, "Alpha being edited");
+  EXPECT_EQ(Project::load(autosave_path(dir, beta)).app_name, "Beta left behind");
+  EXPECT_FALSE(path_exists(autosave_path(dir, gamma)));
+  EXPECT_EQ(startup.shown_recent, (std::vector<std::string>{alpha, beta, gamma}));
+  ASSERT_NE(frame, nullptr);
+  wxTEST_DIALOG(EXPECT_FALSE(frame->_load_project_file(live)),
+                ExpectMessageBox("Open failed", wxOK,
+                                 wxString::FromUTF8("Could not open " + live + ": " + AUTOSAVE_IN_USE)));
+  testing::close_main_frame(frame);
+
+  started.reset();
+  editing->end(SIGKILL);
+  editing.reset();
+  RecoveryAnswer later;
+  wxTEST_DIALOG(start(), ExpectRecovery(later), ExpectMessageBox("Delete autosave files", wxNO),
+                ExpectStartup(startup));
+  EXPECT_EQ(later.rows, (std::vector<std::pair<std::string, std::string>>{
+                            {"alpha.json", live}, {"beta.json", autosave_path(dir, beta)}}));
 }
 
 // A recovery enters the autosave file itself in the recent list. Declining recovery and deleting

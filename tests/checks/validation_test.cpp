@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -20,6 +21,7 @@ void PrintTo(const ValidationIssue& issue, std::ostream* os) {
 
 namespace {
 
+namespace fs = std::filesystem;
 using Issues = std::vector<ValidationIssue>;
 using testing::TempDir;
 using testing::write_file;
@@ -252,6 +254,20 @@ TEST_F(ValidateRules, FileEntries) {
       {"a relative source is taken from the current folder",
        [](Project& p, auto&) { p.files = {FileEntry{.source = "surely-not-here.txt"}}; },
        {missing("1", "surely-not-here.txt")}},
+#ifndef _WIN32
+      // Not "does not exist": the system cannot tell, and says why.
+      {"a source and a licence file the system cannot look at",
+       [](Project& p, const TempDir& d) {
+         std::error_code made;
+         fs::create_symlink("loop", d.host() / "loop", made);
+         p.files = {FileEntry{.source = d.win("loop\\app.exe")}};
+         p.license_file = d.win("loop\\licence.txt");
+       },
+       {warning("Files", "files[1]",
+                "Source cannot be reached (Too many levels of symbolic links): " + dir.win("loop\\app.exe")),
+        warning("Project", "license_file",
+                "Licence file cannot be reached (Too many levels of symbolic links): " + dir.win("loop\\licence.txt"))}},
+#endif
   });
 }
 

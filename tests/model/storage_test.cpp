@@ -2,9 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -192,16 +189,23 @@ class StoppedWriters {
 
 // A writer that is killed before its rename leaves its temporary file; the next write of that
 // file removes it, but never one a living writer still fills, nor any file named otherwise: the
-// temporary files of other files (the backup's among them) and the user's own files alike.
+// temporary files of other files (the backup's among them) and the user's own files alike, nor
+// another user's file of a temporary file's name.
 TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFilesOfItsKilledWritersOnly) {
   TempDir tmp;
   const std::string project = tmp.win("app.json");
   StoppedWriters writers;
-  const std::vector<std::string> foreign = {
+  std::vector<std::string> foreign = {
       "notes.tmp", "app.json.tmp", "app.json.0123456789ABCDEF.tmp", "app.json.0123456789abcdeg.tmp",
       ".0123456789abcdef.tmp", "notes.txt.0123456789abcdef.tmp", "app.json.bak.0123456789abcdef.tmp",
       "xapp.json.0123456789abcdef.tmp", "pp.json.0123456789abcdef.tmp", "app.json.0123456789abcdef0.tmp"};
   for (const auto& name : foreign) testing::write_file(tmp.host() / name, "theirs");
+  // Only the superuser can make a file of another user's (here: nobody's).
+  if (geteuid() == 0) {
+    foreign.push_back("app.json.fedcba9876543210.tmp");
+    testing::write_file(tmp.host() / foreign.back(), "theirs");
+    ASSERT_EQ(chown((tmp.host() / foreign.back()).c_str(), 65534, 65534), 0);
+  }
 
   // The second writer's start passes the first one's file: still in use, it stays.
   const pid_t writing = writers.start(project);
@@ -386,21 +390,8 @@ TEST(AtomicWrite, AFolderThatLetsFilesBeAddedButNotRemovedIsRefusedAndKeepsNothi
   const fs::path folder = tmp.host() / "kept";
   testing::write_file(folder / "app.json", "current");
   testing::write_file(folder / "app.json.bak", "earlier");
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  int flags = 0;
-  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
-    close(fd);
-    GTEST_SKIP() << "this user or file system cannot make a folder append-only";
-  }
-  struct Unflag {
-    int fd, flags;
-    ~Unflag() {
-      const int cleared = flags & ~FS_APPEND_FL;
-      ioctl(fd, FS_IOC_SETFLAGS, &cleared);
-      close(fd);
-    }
-  } unflag{fd, flags};
+  const testing::AppendOnlyFolder append_only(folder);
+  if (!append_only.made()) GTEST_SKIP() << "this user or file system cannot make a folder append-only";
 
   const std::string file = tmp.win("kept\\app.json");
   const std::string says = ": the folder " + tmp.win("kept") + " lets files be added but not removed, so nothing was written.";
@@ -438,18 +429,17 @@ TEST(AtomicWrite, AFolderThatLetsFilesBeAddedButNotRemovedIsRefusedAndKeepsNothi
   // A folder that comes to keep what is added while a write is under way, which then fails (a
   // full disk): the temporary file that cannot go is named, with the reason, and the next write
   // takes it away once it can.
-  const int cleared = flags & ~FS_APPEND_FL;
-  ASSERT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &cleared), 0);
+  append_only.set(false);
   const std::string message = testing::failure_in_child([&] {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit size{4, 4};
     setrlimit(RLIMIT_FSIZE, &size);
     atomic_write_pieces(file, [&](const TextSink& sink) {
-      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      append_only.set(true);
       sink("0123456789");
     });
   });
-  ioctl(fd, FS_IOC_SETFLAGS, &cleared);
+  append_only.set(false);
   std::vector<std::string> left = temporary_files(folder);
   ASSERT_EQ(left.size(), 1u) << message;
   EXPECT_EQ(message, "Could not write " + file + ": File too large. Its temporary file " + tmp.win("kept\\" + left[0]) +

@@ -342,21 +342,42 @@ TEST_F(EndlessSigningTest, ATerminationSignalEndsTheBuildBeforeTheProgram) {
 }
 
 // A program killed (a crash, an out-of-memory kill, the end of its session) can do nothing at its
-// end: its compiler, and the sign tool wine started apart, still end with it.
+// end: its compiler, and the sign tool wine started apart, still end with it, also when every
+// process of its name is killed at once (pkill -9 vellumark), its watcher among them were it named
+// so. Killing every copy of the program whatever its name (killall by its path) leaves nothing of
+// it to end the sign tool, but the compiler itself ends at once all the same.
 TEST_F(EndlessSigningTest, AKilledProgramTakesItsCompilerAndTheSignToolAlong) {
-  testing::ProgramInChild program([&](const std::function<void()>& compiling) {
-    const auto compiler = start_signed_compile();
-    compiling();
-    compiler->read_until_exit([](const std::string&) {});
-  });
-  const bool signing = program.arrived() && signing_.wait_until_signing();
-  program.end(SIGKILL);
-  ASSERT_TRUE(signing);
-  // A guard against hanging for good, not a measure: the tree ends a moment after the program.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!signing_.leftovers().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_THAT(signing_.leftovers(), ::testing::IsEmpty());
+  using Together = testing::ProgramInChild::Together;
+  for (const Together together : {Together::same_name, Together::same_executable}) {
+    const char* killed = together == Together::same_name ? "every process of its name" : "every copy of it";
+    testing::ProgramInChild program([&](const std::function<void()>& compiling) {
+      const auto compiler = start_signed_compile();
+      compiling();
+      compiler->read_until_exit([](const std::string&) {});
+    });
+    const bool signing = program.arrived() && signing_.wait_until_signing();
+    program.end_together(SIGKILL, together);
+    ASSERT_TRUE(signing) << killed;
+    const auto compiler_left = [&] {
+      const auto left = signing_.leftovers();
+      return std::any_of(left.begin(), left.end(), [](const std::string& command) {
+        return command.find("ISCC") != std::string::npos || command.find("iscc") != std::string::npos;
+      });
+    };
+    // A guard against hanging for good, not a measure: the tree ends a moment after the program,
+    // once the watcher has ended it (a process being started as the tree was killed comes up
+    // while the watcher still looks) and has ended itself.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((together == Together::same_name ? !program.spared_copies_ended() || !signing_.leftovers().empty()
+                                            : compiler_left()) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(compiler_left()) << killed << ": " << ::testing::PrintToString(signing_.leftovers());
+    if (together == Together::same_name)
+      EXPECT_THAT(signing_.leftovers(), ::testing::IsEmpty()) << killed;
+    else
+      signing_.end_leftovers();
+  }
 }
 #endif  // wine starts the sign tool apart only where wine runs the compiler
 

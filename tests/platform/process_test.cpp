@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/errors.h"
@@ -320,34 +321,57 @@ TEST(Process, ATerminationSignalTakesTheStagingFoldersAlong) {
 }
 
 // A program killed can do nothing at its end: its child's whole tree still ends with it, also
-// what runs in a session of its own. The staging folder its child wrote into stays, for the
-// next clearing of its folder, which finds it abandoned.
+// what runs in a session of its own, and so too when every process of the program's name is
+// killed at once (pkill -9, killall -9), its watcher among them were it named so. Killing every
+// copy of the program, whatever its name, leaves nothing of it to end what runs apart; the
+// compiler itself still ends at once. The staging folder its child wrote into stays, for the next
+// clearing of its folder, which finds it abandoned.
 TEST(Process, AKilledProgramTakesItsChildsWholeTreeAlong) {
-  TempDir tmp;
-  const fs::path folder = tmp.host() / "Output" / ".build-killed";
-  const fs::path child_file = tmp.host() / "child.pid";
-  const fs::path grandchild_file = tmp.host() / "grandchild.pid";
-  const fs::path apart_file = tmp.host() / "apart.pid";
-  const auto program = stand_in(tmp, "echo $$ > \"" + child_file.string() + "\"\n"
-                                     "setsid sh -c 'echo $$ > \"" + apart_file.string() + "\"; exec sleep 600' &\n"
-                                     "sleep 600 &\necho $! > \"" + grandchild_file.string() + "\"\n"
-                                     "while [ ! -s \"" + apart_file.string() + "\" ]; do sleep 0.01; done\n"
-                                     "echo started\nwait\n");
-  testing::ProgramInChild killed([&](const std::function<void()>& running) {
-    StagingFolder staging(from_host(folder));
-    const auto process = Process::start({program}, tmp.win());
-    process->read_until_exit([&](const std::string& line) {
-      if (line == "started\n") running();
+  using Together = std::optional<testing::ProgramInChild::Together>;
+  const struct {
+    const char* killed;
+    Together together;
+    bool apart_ends;  // what runs apart from the compiler and its group ends too
+  } cases[] = {
+      {"the program alone", std::nullopt, true},
+      {"every process of its name", testing::ProgramInChild::Together::same_name, true},
+      {"every copy of it", testing::ProgramInChild::Together::same_executable, false},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    const fs::path folder = tmp.host() / "Output" / ".build-killed";
+    const fs::path child_file = tmp.host() / "child.pid";
+    const fs::path grandchild_file = tmp.host() / "grandchild.pid";
+    const fs::path apart_file = tmp.host() / "apart.pid";
+    const auto program = stand_in(tmp, "echo $$ > \"" + child_file.string() + "\"\n"
+                                       "setsid sh -c 'echo $$ > \"" + apart_file.string() + "\"; exec sleep 600' &\n"
+                                       "sleep 600 &\necho $! > \"" + grandchild_file.string() + "\"\n"
+                                       "while [ ! -s \"" + apart_file.string() + "\" ]; do sleep 0.01; done\n"
+                                       "echo started\nwait\n");
+    testing::ProgramInChild killed([&](const std::function<void()>& running) {
+      StagingFolder staging(from_host(folder));
+      const auto process = Process::start({program}, tmp.win());
+      process->read_until_exit([&](const std::string& line) {
+        if (line == "started\n") running();
+      });
     });
-  });
-  const bool running = killed.arrived();
-  killed.end(SIGKILL);
-  ASSERT_TRUE(running);
-  for (const fs::path& file : {child_file, grandchild_file, apart_file})
-    EXPECT_TRUE(ends_within_a_minute(read_pid(file))) << file.filename();
-  EXPECT_TRUE(fs::exists(folder));
-  remove_abandoned_staging_folders(from_host(folder.parent_path()), ".build-");
-  EXPECT_FALSE(fs::exists(folder));
+    const bool running = killed.arrived();
+    if (c.together)
+      killed.end_together(SIGKILL, *c.together);
+    else
+      killed.end(SIGKILL);
+    ASSERT_TRUE(running) << c.killed;
+    EXPECT_TRUE(ends_within_a_minute(read_pid(child_file))) << c.killed;
+    if (c.apart_ends) {
+      for (const fs::path& file : {grandchild_file, apart_file})
+        EXPECT_TRUE(ends_within_a_minute(read_pid(file))) << c.killed << ": " << file.filename();
+    } else {
+      for (const fs::path& file : {grandchild_file, apart_file}) ::kill(read_pid(file), SIGKILL);
+    }
+    EXPECT_TRUE(fs::exists(folder)) << c.killed;
+    remove_abandoned_staging_folders(from_host(folder.parent_path()), ".build-");
+    EXPECT_FALSE(fs::exists(folder)) << c.killed;
+  }
 }
 
 // ---- wine, stood in for ------------------------------------------------------------------------
@@ -434,7 +458,11 @@ TEST(Process, RefusesToStartWithATextThatNamesTheProgramOnly) {
       {tmp.win("missing.sh"), tmp.win(), "does not exist"},
       {"C:\\Program Files\\Inno Setup 6\\ISCC.exe", tmp.win(), "does not exist"},
       {program, tmp.win("no such folder"), "working folder"},
+      // Where the system cannot tell what is there, its own reason.
+      {tmp.win("loop\\ISCC.exe"), tmp.win(), "Too many levels of symbolic links"},
+      {program, tmp.win("loop"), "its working folder " + tmp.win("loop") + ": Too many levels of symbolic links"},
   };
+  fs::create_symlink("loop", tmp.host() / "loop");
   for (const auto& c : cases) {
     try {
       Process::start({c.program, secret, tmp.win("a.iss")}, c.working_dir);

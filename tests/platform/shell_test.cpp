@@ -82,6 +82,9 @@ TEST_F(Desktop, ReportsEveryWayOpeningFails) {
   };
   fails_with(tmp_.win("vellumark.log"), "xdg-open or gio is needed");
   fails_with(tmp_.win("missing.log"), "nothing exists");
+  // Where the system cannot tell what is there, its own reason.
+  fs::create_symlink("loop.log", tmp_.host() / "loop.log");
+  fails_with(tmp_.win("loop.log"), "Could not open " + tmp_.win("loop.log") + ": Too many levels of symbolic links");
   install("xdg-open", 3);  // xdg-open's "no program to open it with"
   fails_with(tmp_.win("vellumark.log"), "xdg-open ended with exit code 3");
 }

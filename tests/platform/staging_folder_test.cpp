@@ -11,7 +11,9 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -244,14 +246,21 @@ TEST_F(StagingFolderTest, AnEarlierFileThatCannotGoBackIsKeptAndNamed) {
                                                   kept + "."));
   }
   EXPECT_TRUE(staging.discard());
+  // Marked as kept for the user, also once this program has gone: the clearing of abandoned
+  // folders leaves it, until the user has taken the file.
+  remove_abandoned_staging_folders(tmp.win("Output"), ".build-");
   EXPECT_EQ(contents(target()), (std::vector<std::pair<std::string, std::string>>{
                                     {".build-1", "(folder)"},
                                     {".build-1/.former", "(folder)"},
                                     {".build-1/.former/setup-1.bin", "earlier setup-1.bin"},
+                                    {".build-1/.kept", ""},
                                     {"readme.txt", "the user's"},
                                     {"setup-1.bin", "new setup-1.bin"},
                                     {"setup.exe", "earlier setup.exe"}}));
   EXPECT_THROW(staging.publish(), OsError);
+  fs::remove(to_host(kept));
+  remove_abandoned_staging_folders(tmp.win("Output"), ".build-");
+  EXPECT_FALSE(fs::exists(target() / ".build-1"));
 }
 #endif
 
@@ -329,8 +338,9 @@ TEST_F(StagingFolderTest, AnOutputFolderThatIsALinkToNothingIsNamedSo) {
 #endif
 
 // A folder whose program ended without removing it (killed, say) is removed by the next clearing
-// of the target folder, but never one in use, a link, another file or folder, nor the earlier
-// files a failed publish kept in one.
+// of the target folder, with the earlier files a publish cut short had moved aside, but never one
+// in use, a link, another file or folder, nor the earlier files a failed publish told the user it
+// kept, while there are any.
 TEST_F(StagingFolderTest, OnlyTheFoldersOfEndedProgramsAreCleared) {
   StagingFolder in_use(tmp.win("Output\\.build-in use"));
   stage(in_use);
@@ -340,7 +350,15 @@ TEST_F(StagingFolderTest, OnlyTheFoldersOfEndedProgramsAreCleared) {
   testing::write_file(target() / ".build-unmarked" / "setup.exe", "half a setup");
   testing::write_file(target() / ".build-kept" / ".owner", "");
   testing::write_file(target() / ".build-kept" / "setup.exe", "half a setup");
+  testing::write_file(target() / ".build-kept" / ".kept", "");
   testing::write_file(target() / ".build-kept" / ".former" / "setup.exe", "the user's only copy");
+  // Killed while publishing: the earlier file moved aside (its name holds the new one), or not yet.
+  testing::write_file(target() / ".build-moved aside" / ".owner", "");
+  testing::write_file(target() / ".build-moved aside" / ".former" / "setup.exe", "an earlier setup.exe");
+  fs::create_directories(target() / ".build-moved none" / ".former");
+  // Kept for the user, who has taken the files since.
+  testing::write_file(target() / ".build-taken" / ".kept", "");
+  fs::create_directories(target() / ".build-taken" / ".former");
   testing::write_file(target() / ".build-" / "kept.txt", "the user's");
   testing::write_file(target() / ".build-file", "the user's");
   testing::write_file(target() / "other" / ".owner", "the user's");
@@ -377,6 +395,7 @@ TEST_F(StagingFolderTest, OnlyTheFoldersOfEndedProgramsAreCleared) {
       {".build-kept", "(folder)"},
       {".build-kept/.former", "(folder)"},
       {".build-kept/.former/setup.exe", "the user's only copy"},
+      {".build-kept/.kept", ""},
       {"other", "(folder)"},
       {"other/.owner", "the user's"},
   };
@@ -390,6 +409,103 @@ TEST_F(StagingFolderTest, OnlyTheFoldersOfEndedProgramsAreCleared) {
   EXPECT_FALSE(fs::exists(target() / ".build-in use"));
   EXPECT_TRUE(fs::exists(target() / ".build-kept" / ".former" / "setup.exe"));
 }
+
+// Only this user's folders are taken for abandoned ones: in an output folder that every user may
+// write (mode 1777), another user's folder of a staging folder's name, its mark free, stays with
+// what it holds.
+TEST_F(StagingFolderTest, AnotherUsersFolderIsNeverTaken) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making a folder of another user takes an account of another user";
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "making a folder of another user takes the superuser";
+  fs::create_directories(target());
+  fs::permissions(target(), fs::perms::all | fs::perms::sticky_bit);
+  const uid_t other = 65534;  // nobody
+  for (const char* name : {".owner", "setup.exe"})
+    testing::write_file(target() / ".build-planted" / name, "another user's");
+  for (const fs::path& path : {target() / ".build-planted", target() / ".build-planted" / ".owner",
+                               target() / ".build-planted" / "setup.exe"}) {
+    ASSERT_EQ(chown(path.c_str(), other, other), 0);
+    fs::permissions(path, fs::perms::all);
+  }
+  testing::write_file(target() / ".build-mine" / ".owner", "");
+  remove_abandoned_staging_folders(tmp.win("Output"), ".build-");
+  EXPECT_EQ(contents(target()), (std::vector<std::pair<std::string, std::string>>{
+                                    {".build-planted", "(folder)"},
+                                    {".build-planted/.owner", "another user's"},
+                                    {".build-planted/setup.exe", "another user's"}}));
+#endif
+}
+
+// A folder where files can be added but never removed (append-only) would keep whatever the
+// work wrote into a staging folder made there: none is made, and the message is the one a save
+// gives such a folder.
+TEST_F(StagingFolderTest, AFolderItCouldNotPublishIntoIsRefusedBeforeTheWork) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no folders that keep what is added";
+#else
+  testing::write_file(target() / "setup.exe", "earlier setup.exe");
+  const testing::AppendOnlyFolder append_only(target());
+  if (!append_only.made()) GTEST_SKIP() << "this user or file system cannot make a folder append-only";
+  const auto before = contents(target());
+  try {
+    StagingFolder staging(tmp.win("Output\\.build-2"));
+    ADD_FAILURE() << "made in an append-only folder";
+  } catch (const OsError& error) {
+    EXPECT_EQ(std::string(error.what()), "Could not write into " + tmp.win("Output") + ": the folder " +
+                                             tmp.win("Output") + " lets files be added but not removed, so "
+                                             "nothing was written.");
+  }
+  EXPECT_EQ(contents(target()), before);
+#endif
+}
+
+#ifndef _WIN32
+// Killed at any moment while it publishes, a program leaves a folder that the next clearing
+// removes whole, the earlier files it had moved aside included, and a target folder holding a
+// whole setup program. So too on a file system that can neither exchange two names nor give a
+// file a second name (exFAT), where the earlier file is copied aside before the new one takes
+// its place.
+TEST_F(StagingFolderTest, AProgramKilledWhilePublishingLeavesNothingAfterTheNextClearing) {
+  const auto rounds_on = [](const fs::path& target, const std::string& file_system) {
+    SCOPED_TRACE(file_system);
+    const std::string win_target = from_host(target);
+    // A version of the setup program: its number, then as many bytes as copying it aside takes a
+    // while for.
+    const auto version = [](unsigned number) {
+      return "version " + std::to_string(number) + ":" + std::string(256 << 10, static_cast<char>('a' + number % 26));
+    };
+    std::mt19937 random(std::random_device{}());
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+      testing::ProgramInChild program([&](const std::function<void()>& publishing) {
+        for (unsigned number = 0;; ++number) {
+          StagingFolder staging(win_target + "\\.build-" + std::to_string(getpid()) + "-" + std::to_string(number));
+          testing::write_file(to_host(staging.path()) / "setup.exe", version(number));
+          testing::write_file(to_host(staging.path()) / "setup-1.bin", version(number));
+          staging.publish();
+          if (number == 0) publishing();
+        }
+      });
+      ASSERT_TRUE(program.arrived());
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      program.end(SIGKILL);
+    }
+    remove_abandoned_staging_folders(win_target, ".build-");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (Names{"setup-1.bin", "setup.exe"})) << left.size() - 2 << " of " << kRounds << " left";
+    const std::string setup = testing::read_file(target / "setup.exe");
+    const std::string number = setup.substr(0, setup.find(':')).substr(std::string("version ").size());
+    EXPECT_EQ(setup, version(static_cast<unsigned>(std::stoul(number)))) << "setup.exe is not whole";
+  };
+  rounds_on(target(), "the temporary folder's");
+  testing::MountedImage exfat(testing::MountedImage::Kind::exfat);
+  if (!exfat.mounted()) GTEST_SKIP() << "no exFAT file system to try: " << exfat.why_not();
+  rounds_on(exfat.host() / "Output", "exFAT");
+}
+#endif
 
 // The moves that put the files in their places never replace what bears the name already,
 // file or folder: it stays as it was, and so does what was to take its name. So too on a file

@@ -56,14 +56,72 @@ class ProgramInChild {
   bool arrived();
   /// Sends it the signal `signal` and waits for its end; its status.
   int end(int signal);
+  /// The kinds of processes of its own that end it together (ended_together).
+  enum class Together {
+    same_name,        ///< those that carry its name, as pkill and killall find them by name
+    same_executable,  ///< every copy of its program, whatever its name (killall by path)
+  };
+  /// Sends `signal` to it and, at the same moment, to the processes it started that `together`
+  /// finds, as killing every process of a name does; waits for its end and gives its status.
+  int end_together(int signal, Together together);
+  /// True once every copy of its program that it started and end_together spared (its watcher,
+  /// which goes by a name of its own) has ended.
+  bool spared_copies_ended() const;
 
  private:
   int pid_ = -1;
   int ready_ = -1;  // the reading end of the pipe it tells through
+  std::vector<int> spared_;  // copies of its program that end_together left running
 };
 
 /// Makes a socket at `path`: a place in the file system that exists and is no file. POSIX only.
 void make_socket(const std::filesystem::path& path);
+
+/// Lets files be added to the folder `folder` but neither removed nor renamed there (its
+/// append-only flag) while the object lives. Where this user or the file system cannot set the
+/// flag (it takes the superuser), made() is false. POSIX only.
+class AppendOnlyFolder {
+ public:
+  explicit AppendOnlyFolder(const std::filesystem::path& folder);
+  ~AppendOnlyFolder();
+  AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+  AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+
+  bool made() const { return made_; }
+  /// Sets the flag again, or clears it; nothing but a system call, as a forked child may call it.
+  void set(bool on) const;
+
+ private:
+  int fd_ = -1;
+  int flags_ = 0;  // without the flag
+  bool made_ = false;
+};
+
+/// A file system of its own, on a disk image mounted while the object lives, for what differs
+/// from one file system to another. Mounting takes the superuser and the file system's tools:
+/// where they are missing nothing is mounted, and why_not() says why. POSIX only.
+class MountedImage {
+ public:
+  enum class Kind {
+    exfat,         ///< exFAT: no exchange of two names, no second names, times in whole seconds
+    seconds_ext2,  ///< ext2 with small inodes: times in whole seconds
+  };
+  explicit MountedImage(Kind kind);
+  ~MountedImage();
+  MountedImage(const MountedImage&) = delete;
+  MountedImage& operator=(const MountedImage&) = delete;
+
+  bool mounted() const { return why_not_.empty(); }
+  const std::string& why_not() const { return why_not_; }
+  /// The host path of the mounted file system's root.
+  const std::filesystem::path& host() const { return root_; }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path root_;
+  std::string device_;  // the loop device set up here, to be let go; empty when mount set it up
+  std::string why_not_;
+};
 
 /// The shared folder beside the repository (corpus of real scripts), when it is there.
 std::optional<std::filesystem::path> shared_dir();
@@ -137,6 +195,8 @@ class EndlessSigning {
   /// wine's own shared server and services left out, and the program's hold on wine's session
   /// (they serve every program of the prefix and end by themselves once none is left).
   std::vector<std::string> leftovers() const;
+  /// Kills what was started meanwhile and still runs, as the object does when it goes.
+  void end_leftovers() const;
 
  private:
   std::filesystem::path batch_;

@@ -1,6 +1,9 @@
 // The parts of the test helpers that differ on POSIX systems: the environment through setenv,
 // the real compiler through scripts/iscc.sh (wine), and the processes of a build found in /proc.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -103,6 +106,67 @@ int ProgramInChild::end(int signal) {
   return status;
 }
 
+namespace {
+
+// The text of /proc/<pid>/<file>, or nothing.
+std::string proc_text(pid_t pid, const char* file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The parent of `pid` as its status line names it; -1 when it is gone.
+pid_t parent_of(pid_t pid) {
+  const std::string stat = proc_text(pid, "stat");
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(end + 1));
+  std::string state;
+  pid_t parent = -1;
+  fields >> state >> parent;
+  return parent;
+}
+
+std::string executable_of(pid_t pid) {
+  std::error_code error;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+}
+
+}  // namespace
+
+int ProgramInChild::end_together(int signal, Together together) {
+  const std::string name = proc_text(pid_, "comm");
+  const std::string executable = executable_of(pid_);
+  std::vector<pid_t> found{pid_};
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string text = entry.path().filename().string();
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      continue;
+    const pid_t pid = std::stoi(text);
+    if (parent_of(pid) != pid_) continue;
+    if (together == Together::same_name ? proc_text(pid, "comm") == name : executable_of(pid) == executable)
+      found.push_back(pid);
+    else if (executable_of(pid) == executable)
+      spared_.push_back(pid);
+  }
+  for (const pid_t pid : found) kill(pid, signal);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return status;
+}
+
+bool ProgramInChild::spared_copies_ended() const {
+  // Gone, or ended and not yet collected (its parent was the program, which was ended first).
+  return std::all_of(spared_.begin(), spared_.end(), [](pid_t pid) {
+    const std::string stat = proc_text(pid, "stat");
+    const size_t end = stat.rfind(')');
+    return end == std::string::npos || (end + 2 < stat.size() && stat[end + 2] == 'Z');
+  });
+}
+
 void make_socket(const fs::path& path) {
   const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -151,6 +215,63 @@ std::pair<int, std::string> run_capture(const std::string& command) {
   return {code, output};
 }
 }  // namespace
+
+AppendOnlyFolder::AppendOnlyFolder(const fs::path& folder)
+    : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0 || ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+  flags_ &= ~FS_APPEND_FL;
+  const int with = flags_ | FS_APPEND_FL;
+  made_ = ioctl(fd_, FS_IOC_SETFLAGS, &with) == 0;
+}
+
+AppendOnlyFolder::~AppendOnlyFolder() {
+  if (made_) set(false);
+  if (fd_ >= 0) close(fd_);
+}
+
+void AppendOnlyFolder::set(bool on) const {
+  const int flags = on ? flags_ | FS_APPEND_FL : flags_;
+  ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+}
+
+MountedImage::MountedImage(Kind kind) : root_(dir_.host() / "mounted") {
+  if (geteuid() != 0) {
+    why_not_ = "mounting a disk image takes the superuser";
+    return;
+  }
+  const fs::path image = dir_.host() / "disk.img";
+  fs::create_directories(root_);
+  { std::ofstream(image, std::ios::binary); }
+  fs::resize_file(image, std::uintmax_t{64} << 20);
+  const auto run = [&](const std::string& command, const std::string& what) {
+    const auto [code, output] = run_capture(command);
+    if (code != 0 && why_not_.empty()) why_not_ = what + ": " + output;
+    return code == 0 ? output : std::string();
+  };
+  if (kind == Kind::seconds_ext2) {
+    run("mkfs.ext2 -q -F -I 128 " + quote(image.string()), "mkfs.ext2 could not make an ext2 file system");
+    if (mounted()) run("mount -o loop " + quote(image.string()) + " " + quote(root_.string()), "mount failed");
+    return;
+  }
+  run("mkfs.exfat " + quote(image.string()), "mkfs.exfat (exfatprogs) could not make an exFAT file system");
+  if (mounted()) {
+    device_ = run("losetup -f --show " + quote(image.string()), "no loop device could be set up");
+    while (!device_.empty() && std::isspace(static_cast<unsigned char>(device_.back()))) device_.pop_back();
+  }
+  if (mounted())
+    run("mount.exfat-fuse " + quote(device_) + " " + quote(root_.string()), "mount.exfat-fuse (exfat-fuse) failed");
+}
+
+MountedImage::~MountedImage() {
+  if (mounted() || !device_.empty()) {
+    // Busy only for a moment, while something the test started lets go of it.
+    for (int attempt = 0; attempt < 100 && run_capture("umount " + quote(root_.string())).first != 0 &&
+                          run_capture("mountpoint -q " + quote(root_.string())).first == 0;
+         ++attempt)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!device_.empty()) run_capture("losetup -d " + quote(device_));
+}
 
 bool iscc_available() {
   static const bool available = run_capture(quote(VELLUMARK_ISCC_SCRIPT) + " --check").first == 0;
@@ -233,9 +354,22 @@ EndlessSigning::EndlessSigning(const fs::path& folder)
   write_file(batch_, ":again\r\nping -n 30 127.0.0.1 >nul\r\ngoto again\r\n");
 }
 
-EndlessSigning::~EndlessSigning() {
-  for (const auto& process : carrying(entry_))
-    if (!shared_wine_process(process.name)) ::kill(process.pid, SIGKILL);
+EndlessSigning::~EndlessSigning() { end_leftovers(); }
+
+void EndlessSigning::end_leftovers() const {
+  // One that a process killed here was starting comes up a moment later: the killing goes on
+  // until none has come for a while (a minute at most, as a guard).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  auto last_seen = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - last_seen < std::chrono::milliseconds(300) &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (const auto& process : carrying(entry_)) {
+      if (shared_wine_process(process.name)) continue;
+      ::kill(process.pid, SIGKILL);
+      last_seen = std::chrono::steady_clock::now();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::string EndlessSigning::command() const { return "cmd /c " + from_host(batch_) + " $f"; }

@@ -67,79 +67,86 @@ void MainFrame::on_compile(wxCommandEvent&) {
     speaker.say("A build is already running.");
     return;
   }
-  _collect();
-  // Relative paths the pages show name files beside the project file, not in the current folder.
-  Project build = apply_profile(_project_with_absolute_paths(), project.build_profile);
+  // What the build must read or write before the compiler runs (the paths of its plan, its
+  // script) and cannot is told with the system's reason, as a save tells it.
+  try {
+    _collect();
+    // Relative paths the pages show name files beside the project file, not in the current folder.
+    Project build = apply_profile(_project_with_absolute_paths(), project.build_profile);
 
-  const std::vector<ValidationIssue> issues = vellumark::validate_project(build, true);
-  const std::ptrdiff_t errors = error_count(issues);
-  if (errors > 0) {
-    message_box(wxString::FromUTF8(issues_text(issues)),
-                wxString::Format("Validation: %ld errors", static_cast<long>(errors)),
-                wxOK | wxICON_ERROR);
-    speaker.say(std::to_string(errors) + " validation errors.");
-    return;
-  }
-  // Checked before anything is written: ISCC reads no escaped quote inside an argument.
-  if (const auto token = define_with_quote(build.preprocessor_defines)) {
-    message_box(wxString::FromUTF8("The compiler /D define " + *token +
-                                   " holds a double quote (\"), which the compiler cannot "
-                                   "receive. Remove the quotes and compile again."),
-                "Invalid compiler define", wxOK | wxICON_ERROR);
-    speaker.say("Invalid compiler define.");
-    return;
-  }
-
-  const BuildPlan plan = create_build_plan(build, project_path.value_or(""),
-                                           generated_iss.value_or(""));
-  generated_iss = plan.iss_path();
-  build = normalize_installed_run_targets(build);
-  const std::string script_folder = WinPath::parse(plan.iss_path()).parent().str();
-  std::string script = generate(make_project_portable(build, script_folder));
-
-  // A script the program did not write (an imported one, for instance) is the user's own work,
-  // which the generated text does not reproduce: it is replaced only when the user agrees.
-  if (path_exists(plan.iss_path()) && !is_generated_script_file(plan.iss_path())) {
-    const int answer = message_box(
-        wxString::FromUTF8(plan.iss_path() +
-                           "\n\nThis script was not written by Vellumark. Replace it with the "
-                           "generated script? Choose No to keep it; Generate ISS writes the "
-                           "script to another file, which the next compile uses."),
-        "Replace script", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-    if (answer != wxYES) {
-      speaker.say("Compile cancelled.");
+    const std::vector<ValidationIssue> issues = vellumark::validate_project(build, true);
+    const std::ptrdiff_t errors = error_count(issues);
+    if (errors > 0) {
+      message_box(wxString::FromUTF8(issues_text(issues)),
+                  wxString::Format("Validation: %ld errors", static_cast<long>(errors)),
+                  wxOK | wxICON_ERROR);
+      speaker.say(std::to_string(errors) + " validation errors.");
       return;
     }
-  }
-  last_build_source = std::move(script);
-  atomic_write_text(plan.iss_path(), last_build_source, TextEncoding::Utf8Sig);
+    // Checked before anything is written: ISCC reads no escaped quote inside an argument.
+    if (const auto token = define_with_quote(build.preprocessor_defines)) {
+      message_box(wxString::FromUTF8("The compiler /D define " + *token +
+                                     " holds a double quote (\"), which the compiler cannot "
+                                     "receive. Remove the quotes and compile again."),
+                  "Invalid compiler define", wxOK | wxICON_ERROR);
+      speaker.say("Invalid compiler define.");
+      return;
+    }
 
-  if (build.iscc_path.empty() || !path_exists(build.iscc_path)) {
-    message_box("Choose a valid ISCC.exe.", "Compiler not found", wxOK | wxICON_WARNING);
-    speaker.say("Compiler not found.");
-    return;
-  }
-  // The compiler writes into a folder of the build's own beside the output: its setup program
-  // takes the place of the last good one only once the build has proved it whole.
-  const std::string output_folder =
-      WinPath::parse(plan.output_dir()).join(unique_folder_name(BUILD_FOLDER_PREFIX)).str();
-  std::vector<std::string> command_line = compiler_command_line(build, plan, output_folder);
-  build_cancel_event = false;
-  build_focus = FindFocus();
-  build_log->Clear();
-  build_log->AppendText("Compiling...\n");
-  // The errors of the last build went with its log.
-  _show_build_errors({});
-  _set_build_running(true);
-  speaker.say("Compiling.");
-  try {
-    std::thread(&MainFrame::_compile_worker, build_channel, std::move(command_line),
-                quiet_compile(build), plan, output_folder)
-        .detach();
-  } catch (...) {
-    // No worker means no outcome would ever come: the build ends here.
-    log_error_with_trace("Compiler process failed");
-    _compile_done({.error = error_text()});
+    const BuildPlan plan = create_build_plan(build, project_path.value_or(""),
+                                             generated_iss.value_or(""));
+    generated_iss = plan.iss_path();
+    build = normalize_installed_run_targets(build);
+    const std::string script_folder = WinPath::parse(plan.iss_path()).parent().str();
+    std::string script = generate(make_project_portable(build, script_folder));
+
+    // A script the program did not write (an imported one, for instance) is the user's own work,
+    // which the generated text does not reproduce: it is replaced only when the user agrees.
+    if (script_written_by_this_program(plan.iss_path()) == false) {
+      const int answer = message_box(
+          wxString::FromUTF8(plan.iss_path() +
+                             "\n\nThis script was not written by Vellumark. Replace it with the "
+                             "generated script? Choose No to keep it; Generate ISS writes the "
+                             "script to another file, which the next compile uses."),
+          "Replace script", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+      if (answer != wxYES) {
+        speaker.say("Compile cancelled.");
+        return;
+      }
+    }
+    last_build_source = std::move(script);
+    atomic_write_text(plan.iss_path(), last_build_source, TextEncoding::Utf8Sig);
+    // Missing as far as the system can tell; one it cannot look at fails to start, and says why.
+    if (build.iscc_path.empty() || look_at(build.iscc_path).kind == PathLook::Kind::nothing) {
+      message_box("Choose a valid ISCC.exe.", "Compiler not found", wxOK | wxICON_WARNING);
+      speaker.say("Compiler not found.");
+      return;
+    }
+    // The compiler writes into a folder of the build's own beside the output: its setup program
+    // takes the place of the last good one only once the build has proved it whole.
+    const std::string output_folder =
+        WinPath::parse(plan.output_dir()).join(unique_folder_name(BUILD_FOLDER_PREFIX)).str();
+    std::vector<std::string> command_line = compiler_command_line(build, plan, output_folder);
+    build_cancel_event = false;
+    build_focus = FindFocus();
+    build_log->Clear();
+    build_log->AppendText("Compiling...\n");
+    // The errors of the last build went with its log.
+    _show_build_errors({});
+    _set_build_running(true);
+    speaker.say("Compiling.");
+    try {
+      std::thread(&MainFrame::_compile_worker, build_channel, std::move(command_line),
+                  quiet_compile(build), plan, output_folder)
+          .detach();
+    } catch (...) {
+      // No worker means no outcome would ever come: the build ends here.
+      log_error_with_trace("Compiler process failed");
+      _compile_done({.error = error_text()});
+    }
+  } catch (const OsError& error) {
+    message_box(wxString::FromUTF8(error.what()), "Build failed", wxOK | wxICON_ERROR);
+    speaker.say("Build failed.");
   }
 }
 

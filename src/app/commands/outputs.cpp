@@ -4,12 +4,15 @@
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
+#include <optional>
+
 #include "app/main_frame.h"
 #include "checks/build_plan.h"
 #include "app/save_path.h"
 #include "model/diagnostics.h"
 #include "model/project_paths.h"
 #include "model/storage.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/shell.h"
 #include "platform/text.h"
@@ -36,6 +39,11 @@ std::string left_alone(const std::string& script) {
 
 }  // namespace
 
+std::optional<bool> script_written_by_this_program(const std::string& path) {
+  if (look_at(path).kind == PathLook::Kind::nothing) return std::nullopt;
+  return is_generated_script(read_regular_file(path));
+}
+
 void MainFrame::on_generate(wxCommandEvent&) {
   if (build_running) {
     speaker.say("A build is running.");
@@ -52,18 +60,26 @@ void MainFrame::on_generate(wxCommandEvent&) {
   if (!chosen) return;
   const std::optional<std::string> target = save_path_with_extension(*chosen, ".iss");
   if (!target) return;
-  // Relative paths the pages show name files beside the project file, as in a compile.
-  const Project absolute = normalize_installed_run_targets(_project_with_absolute_paths());
-  const std::string script =
-      generate(make_project_portable(absolute, WinPath::parse(*target).parent().str()));
-  atomic_write_text(*target, script, TextEncoding::Utf8Sig);
+  // A script that cannot be written says why, as a save does.
+  try {
+    // Relative paths the pages show name files beside the project file, as in a compile.
+    const Project absolute = normalize_installed_run_targets(_project_with_absolute_paths());
+    const std::string script =
+        generate(make_project_portable(absolute, WinPath::parse(*target).parent().str()));
+    atomic_write_text(*target, script, TextEncoding::Utf8Sig);
+  } catch (const OsError& error) {
+    message_box(wxString::FromUTF8(error.what()), "Generate failed", wxOK | wxICON_ERROR);
+    speaker.say("Generate failed.");
+    return;
+  }
   generated_iss = *target;
   build_log->AppendText(wxString::FromUTF8("Generated: " + *target + "\n"));
   speaker.say("Generated.");
 }
 
 void MainFrame::on_run(wxCommandEvent&) {
-  if (!last_installer || !path_exists(*last_installer)) {
+  // One the system cannot look at is started, and its start says why it fails.
+  if (!last_installer || look_at(*last_installer).kind == PathLook::Kind::nothing) {
     speaker.say("No installer.");
     return;
   }
@@ -81,10 +97,10 @@ void MainFrame::on_run(wxCommandEvent&) {
 }
 
 void MainFrame::on_open_output(wxCommandEvent&) {
-  const BuildPlan plan = output_plan(*this);
-  // No program to open folders with, or a folder that cannot be made (a link to nothing stands
-  // for it, say), is a plain answer, not a fault.
+  // No program to open folders with, or a folder that cannot be found or made (a link to nothing
+  // stands for it, say), is a plain answer with its reason, not a fault.
   try {
+    const BuildPlan plan = output_plan(*this);
     create_directories(plan.output_dir());
     shell_open(plan.output_dir());
   } catch (const OsError& error) {
@@ -120,19 +136,33 @@ void MainFrame::on_clean_output(wxCommandEvent&) {
     speaker.say("A build is running.");
     return;
   }
-  const BuildPlan plan = output_plan(*this);
+  std::optional<BuildPlan> found_plan;
+  try {
+    found_plan.emplace(output_plan(*this));
+  } catch (const OsError& error) {
+    message_box(wxString::FromUTF8(error.what()), "Clean failed", wxOK | wxICON_ERROR);
+    speaker.say("Clean failed.");
+    return;
+  }
+  const BuildPlan& plan = *found_plan;
   // The program's own leftovers, the folders of builds that were killed, go without a question.
   remove_abandoned_build_folders(plan.output_dir());
   // A script the program did not write (an imported one, say) is the user's own work: it stays.
   std::vector<std::string> targets;
   std::string kept;
-  if (path_exists(plan.iss_path())) {
-    if (is_generated_script_file(plan.iss_path()))
-      targets.push_back(plan.iss_path());
-    else
-      kept = left_alone(plan.iss_path());
+  try {
+    if (const std::optional<bool> ours = script_written_by_this_program(plan.iss_path())) {
+      if (*ours)
+        targets.push_back(plan.iss_path());
+      else
+        kept = left_alone(plan.iss_path());
+    }
+  } catch (const OsError& error) {
+    kept = "\n\nLeft alone, as it could not be read:\n" + std::string(error.what());
   }
-  if (path_exists(plan.installer_path())) targets.push_back(plan.installer_path());
+  // Missing as far as the system can tell; one it cannot look at is listed, and its removal says
+  // why it fails.
+  if (look_at(plan.installer_path()).kind != PathLook::Kind::nothing) targets.push_back(plan.installer_path());
   if (targets.empty()) {
     if (!kept.empty())
       message_box(wxString::FromUTF8("No generated files found." + kept), "Clean generated files",

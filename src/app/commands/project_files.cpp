@@ -10,6 +10,7 @@
 #include "model/project_paths.h"
 #include "model/settings.h"
 #include "model/storage.h"
+#include "platform/file_io.h"
 #include "platform/host_fs.h"
 #include "platform/win_path.h"
 #include "ui/message_box.h"
@@ -115,31 +116,28 @@ void MainFrame::on_save(wxCommandEvent& event) {
     on_save_as(event);
     return;
   }
-  if (_may_overwrite_project_file()) _save(*project_path);
+  _save(*project_path);
 }
 
 void MainFrame::_note_project_file(const std::string& path) {
   project_file_seen.reset();
   try {
-    if (const auto stamp = file_stamp(path)) project_file_seen.emplace(path, *stamp);
+    if (!nothing_at(path)) project_file_seen.emplace(path, file_digest(path));
   } catch (...) {
     // Unknown: the next save asks nothing, and reports what stops it.
   }
 }
 
-bool MainFrame::_may_overwrite_project_file() {
-  if (!project_path || !project_file_seen ||
-      !WinPath::parse(project_file_seen->first).same_as(WinPath::parse(*project_path)))
+bool MainFrame::_may_overwrite_project_file(const std::string& path) {
+  if (!project_file_seen || !WinPath::parse(project_file_seen->first).same_as(WinPath::parse(path)))
     return true;
-  std::optional<FileStamp> now;
   try {
-    now = file_stamp(*project_path);
+    // Gone since: saving puts the work back, and replaces nothing.
+    if (nothing_at(path) || file_digest(path) == project_file_seen->second) return true;
   } catch (...) {
     return true;  // the save reports what keeps it from the file
   }
-  // Gone since: saving puts the work back, and replaces nothing.
-  if (!now || *now == project_file_seen->second) return true;
-  const std::string name = WinPath::parse(*project_path).name();
+  const std::string name = WinPath::parse(path).name();
   wxMessageDialog question(
       nullptr,
       wxString::FromUTF8(name + " changed on disk since you opened or last saved it, perhaps in "
@@ -166,12 +164,13 @@ void MainFrame::on_save_as(wxCommandEvent&) {
 bool MainFrame::_save(const std::string& path) { return _save_project_file(path, true); }
 
 bool MainFrame::_save_project_file(const std::string& path, bool adopt_path, bool clear_autosave) {
+  if (!_may_overwrite_project_file(path)) return false;
   try {
     _collect();
-    _write_project(path);
+    const std::string written = _write_project(path);
     if (adopt_path) {
       _adopt_project_path(path);
-      _note_project_file(path);
+      project_file_seen.emplace(path, written);
       _remember_recent(path);
     }
     dirty = false;
@@ -187,14 +186,13 @@ bool MainFrame::_save_project_file(const std::string& path, bool adopt_path, boo
   }
 }
 
-void MainFrame::_write_project(const std::string& path) {
+std::string MainFrame::_write_project(const std::string& path) {
   // Relative paths name files beside the current project file; they are made relative to the
   // folder of the file being written, so that opening it names the same files.
   if (project.paths_relative_to_project)
-    make_project_portable(_project_with_absolute_paths(), WinPath::parse(path).parent().str())
+    return make_project_portable(_project_with_absolute_paths(), WinPath::parse(path).parent().str())
         .save(path);
-  else
-    project.save(path);
+  return project.save(path);
 }
 
 void MainFrame::_adopt_project_path(const std::string& path) {
