@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/errors.h"
 #include "platform/text.h"
 #include "script/included_files.h"
 #include "script/iss_generator.h"
@@ -276,6 +277,19 @@ void scan_expression(std::string_view text, std::vector<Effect>& out) {
   }
 }
 
+// True when `text` holds nothing but blanks and the preprocessor's comments: "/* ... */", and
+// "//" or ";" to the end of the line.
+bool only_comments(std::string_view text) {
+  for (std::size_t at = skip_blanks(text, 0); at < text.size(); at = skip_blanks(text, at)) {
+    if (text[at] == ';' || text.substr(at, 2) == "//") return true;
+    if (text.substr(at, 2) != "/*") return false;
+    const std::size_t close = text.find("*/", at + 2);
+    if (close == std::string_view::npos) return false;
+    at = close + 2;
+  }
+  return true;
+}
+
 // The file that an #include names, from `text`: what follows the line's "#".
 IncludeTarget target_of_include(std::string_view text) {
   text = trim_left_view(text);
@@ -291,10 +305,10 @@ IncludeTarget target_of_include(std::string_view text) {
   const char open = text.front();
   const char close = open == '<' ? '>' : open;
   if (open != '<' && open != '"' && open != '\'') return {};
-  // The name runs to the closing character, which must end the line: anything after it makes
-  // the name an expression, as does a quote inside it.
+  // The name runs to the closing character, which only comments may follow: anything else after
+  // it makes the name an expression, as does a quote inside it.
   const std::size_t end = text.find(close, 1);
-  if (end != text.size() - 1 || end == 1) return {};
+  if (end == std::string_view::npos || end == 1 || !only_comments(text.substr(end + 1))) return {};
   const std::string_view name = text.substr(1, end - 1);
   if (name.find_first_of("\"'") != std::string_view::npos) return {};
   return {open == '<' ? IncludeTarget::Form::angle : IncludeTarget::Form::string, name};
@@ -456,6 +470,27 @@ std::string_view directive_key(std::string_view stripped) {
   return trim_view(stripped.substr(0, eq));
 }
 
+bool is_option_directive(std::string_view stripped) {
+  if (stripped.empty() || stripped.front() != '#') return false;
+  const std::string_view text = trim_left_view(stripped.substr(1));
+  const std::size_t word_end = name_end(text, 0);
+  const std::string_view word = text.substr(0, word_end);
+  if (lower_equals(word, "insert") || lower_equals(word, "append")) return true;
+  if (!lower_equals(word, "pragma")) return false;
+  const std::string_view rest = trim_left_view(text.substr(word_end));
+  const std::size_t what_end = name_end(rest, 0);
+  const std::string_view what = rest.substr(0, what_end);
+  for (const std::string_view reading : {"parseroption", "inlinestart", "inlineend", "spansymbol", "include"})
+    if (lower_equals(what, reading)) return true;
+  if (!lower_equals(what, "option")) return false;
+  // Of the general options only -c decides what the compiler reads; -e and -v change blank
+  // lines and messages.
+  const std::string_view letters = rest.substr(what_end);
+  for (std::size_t at = letters.find('-'); at != std::string_view::npos; at = letters.find('-', at + 1))
+    if (at + 1 < letters.size() && ascii_lower(letters[at + 1]) == 'c') return true;
+  return false;
+}
+
 IncludeTarget include_target(std::string_view stripped) {
   return stripped.empty() || stripped.front() != '#' ? IncludeTarget{}
                                                      : target_of_include(stripped.substr(1));
@@ -587,6 +622,7 @@ void ClassifiedScript::classify(std::string_view script) {
 void ClassifiedScript::mark_defines() {
   // How often each name is defined, in any letter case.
   std::unordered_map<std::string, int> counts;
+  counts.reserve(directives.size());
   std::vector<std::string> defined(directives.size());
   for (std::size_t d = 0; d < directives.size(); ++d) {
     const ScriptLine& line = lines[directives[d]];
@@ -622,48 +658,58 @@ void ClassifiedScript::mark_defines() {
 namespace {
 
 // Reads what the lines of a script, and of the files its #include lines read, do with the
-// preprocessor's names, into a ScriptNames.
+// preprocessor's names, into a ScriptNames. What an included file does, with the files it
+// includes, is worked out once, and each line that includes it does that in its place.
 class NameReader {
  public:
   NameReader(ScriptNames& out, const IncludedFiles* included) : out_(out), included_(included) {}
 
-  // The preprocessor lines and the lines with inline expressions of `script`, in order. `at`:
-  // the line of the script that includes `script`, which does all it does (nothing for the
-  // script itself); `context`: the section (lower case) of its lines before their first header.
-  void walk(const ClassifiedScript& script, std::optional<std::uint32_t> at,
-            std::string_view context);
+  // The preprocessor lines and the lines with inline expressions of the script, in order.
+  void walk(const ClassifiedScript& script);
   void finish(const ClassifiedScript& script);
 
  private:
-  // What a line of a body does with one name.
+  // What a line of a body, or an included file, does with one name.
   struct BodyUse {
     std::uint32_t name;
     NameEffect effect;
     Change how;
+    auto operator<=>(const BodyUse&) const = default;
   };
   using Effects = std::vector<BodyUse>;
   void add(Effects& to, const std::vector<Effect>& effects) {
     for (const Effect& e : effects) to.push_back({id_of(e.name, e.setup), e.effect, e.how});
   }
   std::uint32_t id_of(std::string_view written, bool setup);
-  void include(const ClassifiedScript& script, std::size_t n, std::optional<std::uint32_t> at,
-               std::string_view context);
+  // Reads the directives and inline expressions of `script` in order: `place(n, effect)` for each
+  // use of line `n` outside a #sub body (whose uses go to the body), then `include(n)` for an
+  // #include line, and `option(n)` for a line that changes how the preprocessor reads.
+  template <class Place, class Include, class Option>
+  void read(const ClassifiedScript& script, Place&& place, Include&& include, Option&& option);
+  // What an included file does, with the files it includes: each use once.
+  const Effects& effects_of(const IncludedFile& file);
+  // `more` uses more: refused beyond MAX_NAME_USES.
+  void count(std::size_t more);
 
   ScriptNames& out_;
   const IncludedFiles* included_;
   std::unordered_map<std::string, std::uint32_t> ids_;  // a setup directive's with a "[" first
   std::unordered_map<std::uint32_t, Effects> bodies_;   // of user defined functions, procedures
   std::vector<NameUse> placed_;  // what the lines do in their places, in the order of the lines
-  // The [Setup] directives that the lines of included files set, with the line that includes
-  // them: their text is the file's, which outlives the reading.
-  std::vector<std::pair<std::uint32_t, std::string_view>> included_setup_;
-  // The files walked for each line of the script: a file that several lines of the files it
-  // includes name again does nothing more, and walking it again for each of them would take
-  // time that doubles with every such level.
-  std::set<std::pair<std::uint32_t, const ClassifiedScript*>> walked_;
-  std::vector<std::uint32_t> unread_;  // lines whose #include reads a file not read, or deeper
-  std::vector<std::uint32_t> opaque_;  // lines whose #include brings what cannot be seen whole
-  DirectiveEffects found_;
+  std::unordered_map<const IncludedFile*, Effects> effects_;
+  // The files the script's #include lines read, and whether the line stands in [Setup]: the
+  // [Setup] directives they set.
+  struct IncludedSetup {
+    std::uint32_t line;
+    const IncludedFile* file;
+    bool in_setup;
+  };
+  std::vector<IncludedSetup> included_setup_;
+  std::vector<std::uint32_t> unread_;   // lines whose #include reads a file not read, or deeper
+  std::vector<std::uint32_t> opaque_;   // lines whose #include brings what cannot be seen whole
+  std::vector<std::uint32_t> options_;  // lines that change how the preprocessor reads, or whose
+                                        // #include reads a file that does
+  std::size_t uses_ = 0;
 };
 
 std::uint32_t NameReader::id_of(std::string_view written, bool setup) {
@@ -675,36 +721,22 @@ std::uint32_t NameReader::id_of(std::string_view written, bool setup) {
   return it->second;
 }
 
-void NameReader::include(const ClassifiedScript& script, std::size_t n,
-                         std::optional<std::uint32_t> at, std::string_view context) {
-  const Inclusion* inclusion = included_->at(script, n);
-  if (!inclusion) return;
-  const auto line = at.value_or(static_cast<std::uint32_t>(n));
-  if (!at) {
-    // What the file does, however deep, is the line's: what cannot be seen of it, too.
-    if (!inclusion->all_read) unread_.push_back(line);
-    if (!inclusion->all_read || inclusion->sections) opaque_.push_back(line);
-  }
-  if (!inclusion->file || !walked_.emplace(line, inclusion->file).second) return;
-  const ScriptLine& included_by = script.lines[n];
-  walk(*inclusion->file, line,
-       included_by.part ? std::string_view(script.part_of(included_by).lower) : context);
+void NameReader::count(std::size_t more) {
+  uses_ += more;
+  if (uses_ > MAX_NAME_USES)
+    throw InvalidValueError(
+        "The script and the files it includes use preprocessor names in more places than the "
+        "import follows (" + std::to_string(MAX_NAME_USES / 1'000'000) +
+        " million, each #include line counting the names its file uses): the import stopped there.");
 }
 
-void NameReader::walk(const ClassifiedScript& script, std::optional<std::uint32_t> at,
-                      std::string_view context) {
+template <class Place, class Include, class Option>
+void NameReader::read(const ClassifiedScript& script, Place&& place, Include&& include,
+                      Option&& option) {
   const std::vector<ScriptLine>& lines = script.lines;
   const std::vector<std::size_t>& directives = script.directives;
   const std::vector<std::size_t>& expressions = script.expressions;
-  if (at) {
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-      const ScriptLine& line = lines[n];
-      const std::string_view section = line.part ? std::string_view(script.part_of(line).lower) : context;
-      if (line.kind != LineKind::text || section != "setup") continue;
-      if (const std::string_view key = directive_key(line.stripped()); !key.empty())
-        included_setup_.emplace_back(*at, key);
-    }
-  }
+  DirectiveEffects found;
   std::optional<std::uint32_t> sub;  // the #sub whose body is being read
   std::size_t d = 0;
   std::size_t e = 0;
@@ -712,41 +744,87 @@ void NameReader::walk(const ClassifiedScript& script, std::optional<std::uint32_
     const bool directive =
         e == expressions.size() || (d < directives.size() && directives[d] < expressions[e]);
     const std::size_t n = directive ? directives[d++] : expressions[e++];
-    found_.clear();
+    found.clear();
     const std::string_view stripped = lines[n].stripped();
     if (directive) {
-      directive_effects(stripped.substr(1), false, found_);
+      directive_effects(stripped.substr(1), false, found);
     } else {
       for (std::size_t at_brace = stripped.find("{#"); at_brace != std::string_view::npos;
            at_brace = stripped.find("{#", at_brace)) {
         const std::size_t end = bracket_end(stripped, at_brace);
         directive_effects(stripped.substr(at_brace + 2, std::max(end, at_brace + 3) - at_brace - 3),
-                          true, found_);
+                          true, found);
         at_brace = end;
       }
     }
-    if (found_.closes_sub) {
+    if (found.closes_sub) {
       sub.reset();
       continue;
     }
-    const auto line = at.value_or(static_cast<std::uint32_t>(n));
     if (sub) {
-      add(bodies_[*sub], found_.here);
+      add(bodies_[*sub], found.here);
     } else {
-      for (const Effect& effect : found_.here)
-        placed_.push_back({line, id_of(effect.name, effect.setup), effect.effect, effect.how});
+      for (const Effect& effect : found.here) place(n, effect);
     }
-    if (!found_.callable.empty()) {
-      const std::uint32_t callable = id_of(found_.callable, false);
+    if (!found.callable.empty()) {
+      const std::uint32_t callable = id_of(found.callable, false);
       Effects& body = bodies_[callable];
       body.clear();
-      add(body, found_.body);
-      if (found_.opens_sub) sub = callable;
+      add(body, found.body);
+      if (found.opens_sub) sub = callable;
     }
+    if (!directive || sub) continue;
     // What the included file does comes after what the line's own expression reads.
-    if (directive && !sub && included_ && lines[n].kind == LineKind::include)
-      include(script, n, at, context);
+    if (lines[n].kind == LineKind::include) include(n);
+    if (lines[n].kind == LineKind::directive && is_option_directive(stripped)) option(n);
   }
+}
+
+const NameReader::Effects& NameReader::effects_of(const IncludedFile& file) {
+  if (const auto it = effects_.find(&file); it != effects_.end()) return it->second;
+  Effects effects;
+  read(
+      *file.script,
+      [&](std::size_t, const Effect& e) { effects.push_back({id_of(e.name, e.setup), e.effect, e.how}); },
+      [&](std::size_t n) {
+        const Inclusion* inclusion = file.at(n);
+        if (!inclusion || !inclusion->file) return;
+        const Effects& inner = effects_of(*inclusion->file);
+        effects.insert(effects.end(), inner.begin(), inner.end());
+      },
+      [](std::size_t) {});
+  // A name used again and again in the same way is one use of the line that includes the file.
+  std::sort(effects.begin(), effects.end());
+  effects.erase(std::unique(effects.begin(), effects.end()), effects.end());
+  count(effects.size());
+  return effects_.emplace(&file, std::move(effects)).first->second;
+}
+
+void NameReader::walk(const ClassifiedScript& script) {
+  read(
+      script,
+      [&](std::size_t n, const Effect& effect) {
+        placed_.push_back({static_cast<std::uint32_t>(n), id_of(effect.name, effect.setup),
+                           effect.effect, effect.how});
+        count(1);
+      },
+      [&](std::size_t n) {
+        const Inclusion* inclusion = included_ ? included_->at(n) : nullptr;
+        if (!inclusion) return;
+        const auto line = static_cast<std::uint32_t>(n);
+        // What the file does, however deep, is the line's: what cannot be seen of it, too.
+        if (!inclusion->all_read()) unread_.push_back(line);
+        if (!inclusion->all_read() || inclusion->sections()) opaque_.push_back(line);
+        const IncludedFile* file = inclusion->file;
+        if (!file) return;
+        if (file->options) options_.push_back(line);
+        const ScriptLine& includes = script.lines[n];
+        included_setup_.push_back({line, file, includes.part != 0 && script.part_of(includes).lower == "setup"});
+        const Effects& effects = effects_of(*file);
+        count(effects.size());
+        for (const BodyUse& use : effects) placed_.push_back({line, use.name, use.effect, use.how});
+      },
+      [&](std::size_t n) { options_.push_back(static_cast<std::uint32_t>(n)); });
 }
 
 void NameReader::finish(const ClassifiedScript& script) {
@@ -771,6 +849,7 @@ void NameReader::finish(const ClassifiedScript& script) {
         continue;
       called.push_back(use.name);
       const std::uint32_t via = use.via != NameUse::kDirect ? use.via : use.name;
+      count(body->second.size());
       for (const BodyUse& effect : body->second)
         uses.push_back({line, effect.name, effect.effect, effect.how, via});
     }
@@ -786,33 +865,48 @@ void NameReader::finish(const ClassifiedScript& script) {
         uses.push_back({static_cast<std::uint32_t>(n), id_of(key, true), NameEffect::changes,
                         Change::set});
     }
-    for (const auto& [line, key] : included_setup_)
-      uses.push_back({line, id_of(key, true), NameEffect::changes, Change::set});
+    for (const auto& [line, file, in_setup] : included_setup_) {
+      for (const auto* keys : {&file->setup_keys, in_setup ? &file->head_setup_keys : nullptr}) {
+        if (!keys) continue;
+        count(keys->size());
+        for (const std::string& key : *keys)
+          uses.push_back({line, id_of(key, true), NameEffect::changes, Change::set});
+      }
+    }
     appended = true;
   }
   // A file not read may change any name, and set any directive.
   const auto names = static_cast<std::uint32_t>(out_.names.size());
   for (const std::uint32_t line : unread_) {
+    count(names);
     for (std::uint32_t k = 0; k < names; ++k)
       uses.push_back({line, k, NameEffect::changes, Change::maybe});
     appended = true;
   }
-  if (!opaque_.empty()) {
-    const auto contents = static_cast<std::uint32_t>(out_.names.size());
-    out_.names.push_back({"", "", false, true});
-    for (const std::uint32_t line : opaque_)
-      uses.push_back({line, contents, NameEffect::changes, Change::maybe});
+  // Not names: what an #include line brings that cannot be seen whole, and how the preprocessor
+  // reads. A line changes them; the first line of every part of the script reads the one, every
+  // line the other.
+  const auto pseudo = [&](const std::vector<std::uint32_t>& changing, bool options) {
+    if (changing.empty()) return;
+    const auto id = static_cast<std::uint32_t>(out_.names.size());
+    PreprocessorName& added = out_.names.emplace_back();
+    (options ? added.options : added.contents) = true;
+    for (const std::uint32_t line : changing)
+      uses.push_back({line, id, NameEffect::changes, Change::maybe});
     for (std::size_t p = 0; p < script.parts.size(); ++p) {
       const std::size_t end = script.part_end(p);
       for (std::size_t n = p ? script.parts[p].header + 1 : 0; n < end; ++n) {
         const LineKind kind = lines[n].kind;
         if (kind == LineKind::blank || kind == LineKind::comment || kind == LineKind::header) continue;
-        uses.push_back({static_cast<std::uint32_t>(n), contents, NameEffect::reads});
-        break;
+        uses.push_back({static_cast<std::uint32_t>(n), id, NameEffect::reads});
+        if (!options) break;
       }
     }
+    count(changing.size() + lines.size());
     appended = true;
-  }
+  };
+  pseudo(opaque_, false);
+  pseudo(options_, true);
   if (appended)
     std::stable_sort(uses.begin(), uses.end(),
                      [](const NameUse& a, const NameUse& b) { return a.line < b.line; });
@@ -823,7 +917,7 @@ void NameReader::finish(const ClassifiedScript& script) {
 ScriptNames::ScriptNames(const ClassifiedScript& script, const IncludedFiles* included) {
   if (script.directives.empty() && script.expressions.empty()) return;
   NameReader reader(*this, included);
-  reader.walk(script, std::nullopt, {});
+  reader.walk(script);
   reader.finish(script);
 }
 

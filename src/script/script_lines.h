@@ -67,6 +67,9 @@ struct PreprocessorName {
   /// it did not read, or one holding section headers). The line changes it; the first line of
   /// every part of the script reads it, so that each part keeps its side of the line.
   bool contents = false;
+  /// Not a name: how the preprocessor reads the lines (is_option_directive), which such a line,
+  /// or an #include of a file holding one, changes, and every line reads.
+  bool options = false;
 };
 
 enum class NameEffect : std::uint8_t {
@@ -165,12 +168,17 @@ class ClassifiedScript {
 
 class IncludedFiles;
 
+/// The most uses of names ScriptNames follows: a file's uses count once for every line that
+/// includes it, and a file not read once for every name.
+inline constexpr std::size_t MAX_NAME_USES = 4'000'000;
+
 /// What the lines of a classified script do with the preprocessor's names: read where the order
 /// of those lines matters, once the script's text is final.
 struct ScriptNames {
   /// `included`: the files the script's #include lines read (what each line does is then what
   /// the file's lines do), or nullptr when none was read. An #include whose file was not read,
-  /// there or deeper, may change every name.
+  /// there or deeper, may change every name. Throws InvalidValueError when the uses would be
+  /// more than MAX_NAME_USES.
   explicit ScriptNames(const ClassifiedScript& script, const IncludedFiles* included = nullptr);
 
   /// The names the lines change or read, and every such use in the order of the lines. The
@@ -190,8 +198,19 @@ std::string_view directive_key(std::string_view stripped);
 /// "#define" in any case, then the end of the line or a character that is not a word character.
 bool is_define_line(std::string_view stripped);
 
+/// True for a preprocessor line (`stripped` of the white space around it) that changes how the
+/// preprocessor reads the lines after it, beyond the names they use: "#pragma parseroption" (the
+/// form of string literals, undeclared names, short-circuit evaluation), "#pragma option" with
+/// -c (whether the compiler gets its output at all), "#pragma inlinestart" and "#pragma
+/// inlineend" (the marks of inline expressions), "#pragma spansymbol" (the mark of a line that
+/// goes on), "#pragma include" (where #include looks) and "#insert" and "#append" (where the
+/// lines after it go). Its messages ("#pragma message", "#pragma warning", verbose output) change
+/// nothing.
+bool is_option_directive(std::string_view stripped);
+
 /// The file an #include line (`stripped` of the white space around it) names: a string alone,
-/// a name in angle brackets, or an expression, which only the preprocessor can work out.
+/// a name in angle brackets, or an expression, which only the preprocessor can work out. A
+/// comment after the name ("/* ... */", or "//" or ";" to the end of the line) is no part of it.
 struct IncludeTarget {
   enum class Form : std::uint8_t { string, angle, expression };
   Form form = Form::expression;

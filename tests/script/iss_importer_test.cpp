@@ -443,13 +443,13 @@ TEST(ImportIssSetup, YesNoDirectives) {
                         {"no", false},    {"False", false}, {"0", false},      {"on", {}},
                         {"", {}},         {"yes ; c", {}}, {"force", {}},
                         {"not IsPortable", {}}};
-  const char* keys[] = {"Uninstallable",  "CloseApplications", "RestartApplications",
-                        "DisableReadyPage", "AllowNoIcons",    "SolidCompression",
-                        "DiskSpanning",   "UseSetupLdr",       "SignedUninstaller"};
+  const char* keys[] = {"Uninstallable",    "CloseApplications", "RestartApplications",
+                        "DisableReadyPage", "AllowNoIcons",      "SolidCompression",
+                        "DiskSpanning",     "UseSetupLdr"};
   const bool Project::*fields[] = {
-      &Project::uninstallable,    &Project::close_applications, &Project::restart_applications,
-      &Project::disable_ready_page, &Project::allow_no_icons,   &Project::solid_compression,
-      &Project::disk_spanning,    &Project::use_setup_ldr,      &Project::signed_uninstaller};
+      &Project::uninstallable,      &Project::close_applications, &Project::restart_applications,
+      &Project::disable_ready_page, &Project::allow_no_icons,     &Project::solid_compression,
+      &Project::disk_spanning,      &Project::use_setup_ldr};
   for (std::size_t k = 0; k < std::size(keys); ++k) {
     for (const auto& c : cases) {
       const std::string line = std::string(keys[k]) + "=" + c.value;
@@ -713,32 +713,54 @@ TEST(ImportIssSetup, ValuesMadeByThePreprocessorAreGivenAsRead) {
   }
 }
 
-TEST(ImportIssSetup, SignToolRetryNumbers) {
+// The directives that go with a SignTool reach the signing fields, off like the SignTool the
+// import drops, and the report names them with it; without a SignTool they mean what they say
+// as they stand (SignedUninstaller=yes takes a signed uninstaller from SignedUninstallerDir), and
+// are kept as written.
+TEST(ImportIssSetup, SigningDirectivesGoWithSignTool) {
+  const std::string dropped = "; the import leaves signing off, so the generated script has no ";
+  const std::string sign_again =
+      " line. Turn signing on and give the sign command on the Signing page to sign again.";
   struct Case {
-    const char* line;
+    const char* lines;
+    bool signed_uninstaller;  // the field's default is yes
     std::int64_t count, delay;
     const char* custom;
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"SignToolRetryCount=-1", -1, 500, "", {}},
-      {"signtoolretrycount = +7", 7, 500, "", {}},
-      {"SignToolRetryDelay=250", 2, 250, "", {}},
-      {"SignToolRetryCount=abc", 2, 500, "SignToolRetryCount=abc\n",
-       {"Invalid SignToolRetryCount preserved."}},
-      {"SignToolRetryDelay=1.5", 2, 500, "SignToolRetryDelay=1.5\n",
-       {"Invalid SignToolRetryDelay preserved."}},
-      {"SignToolRetryDelay=", 2, 500, "SignToolRetryDelay=\n",
-       {"Invalid SignToolRetryDelay preserved."}},
-      {"SignToolRetryCount=99999999999999999999", 2, 500,
-       "SignToolRetryCount=99999999999999999999\n", {"Invalid SignToolRetryCount preserved."}},
+      {"SignedUninstaller=yes", true, 2, 500, "SignedUninstaller=yes\n", {}},
+      {"SignToolRetryCount=5\nSignToolRetryDelay=100", true, 2, 500,
+       "SignToolRetryCount=5\nSignToolRetryDelay=100\n", {}},
+      {"SignTool=t\nSignedUninstaller=no", false, 2, 500, "",
+       {"The script signs the installer with SignTool" + dropped + "SignTool or SignedUninstaller" +
+        sign_again}},
+      {"SignToolRetryCount=-1\nsigntoolretrydelay = 250\nSignTool=t", true, -1, 250, "",
+       {"The script signs the installer with SignTool" + dropped +
+        "SignTool, SignToolRetryCount or signtoolretrydelay" + sign_again}},
+      {"SignTool=t\nSignToolRetryCount=+7", true, 7, 500, "",
+       {"The script signs the installer with SignTool" + dropped + "SignTool or SignToolRetryCount" +
+        sign_again}},
+      {"SignTool=t\nSignToolRetryCount=abc", true, 2, 500, "SignToolRetryCount=abc\n",
+       {"Invalid SignToolRetryCount preserved.",
+        "The script signs the installer with SignTool" + dropped + "SignTool" + sign_again}},
+      {"SignTool=t\nSignToolRetryDelay=", true, 2, 500, "SignToolRetryDelay=\n",
+       {"Invalid SignToolRetryDelay preserved.",
+        "The script signs the installer with SignTool" + dropped + "SignTool" + sign_again}},
+      {"SignTool=t\nSignToolRetryCount=99999999999999999999", true, 2, 500,
+       "SignToolRetryCount=99999999999999999999\n",
+       {"Invalid SignToolRetryCount preserved.",
+        "The script signs the installer with SignTool" + dropped + "SignTool" + sign_again}},
   };
   for (const auto& c : cases) {
-    auto [project, report] = import_text(std::string("[Setup]\n") + c.line + "\n");
-    EXPECT_EQ(project.sign_retry_count, c.count) << c.line;
-    EXPECT_EQ(project.sign_retry_delay, c.delay) << c.line;
-    EXPECT_EQ(project.custom_setup_directives, c.custom) << c.line;
-    EXPECT_EQ(report.warnings, c.warnings) << c.line;
+    SCOPED_TRACE(c.lines);
+    auto [project, report] = import_text(std::string("[Setup]\n") + c.lines + "\n");
+    EXPECT_FALSE(project.sign_enabled);
+    EXPECT_EQ(project.signed_uninstaller, c.signed_uninstaller);
+    EXPECT_EQ(project.sign_retry_count, c.count);
+    EXPECT_EQ(project.sign_retry_delay, c.delay);
+    EXPECT_EQ(project.custom_setup_directives, c.custom);
+    EXPECT_EQ(report.warnings, c.warnings);
   }
 }
 
