@@ -24,7 +24,7 @@ int stat_error(const fs::path& path) {
 }
 
 [[noreturn]] void cannot_tell(const std::string& win_path, const std::error_code& error) {
-  throw OsError("Could not look for " + win_path + ": " + error.message());
+  throw OsError("Could not look at " + win_path + ": " + error.message());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "checks/validation.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include <functional>
 #include <set>
@@ -252,7 +254,31 @@ TEST_F(ValidateRules, FileEntries) {
       {"a relative source is taken from the current folder",
        [](Project& p, auto&) { p.files = {FileEntry{.source = "surely-not-here.txt"}}; },
        {missing("1", "surely-not-here.txt")}},
+      // The compiler finds names whatever their letter case, on Windows as under wine.
+      {"names in other letter case name the same files",
+       [](Project& p, const TempDir& d) {
+         p.files = {FileEntry{.source = d.win("APP.EXE")},
+                    FileEntry{.source = d.win("Bin") + "\\*", .destination = "a"}};
+         p.main_executable = d.win("App.exe");
+         p.installer_launch_sound = d.win("LAUNCH.WAV");
+       },
+       {}},
   });
+}
+
+// A path the system cannot look along is said so, with the system's reason, not as missing.
+TEST_F(ValidateRules, WhereTheSystemCannotTellItSaysWhy) {
+  std::error_code error;
+  std::filesystem::create_directory_symlink("loop", dir.host() / "loop", error);
+  if (error) GTEST_SKIP() << "no symbolic link here: " << error.message();
+  const std::string source = dir.win("loop") + "\\app.exe";
+  Project p = clean;
+  p.files = {FileEntry{.source = source}};
+  const Issues issues = validate_project(p);
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].field(), "files[1]");
+  EXPECT_THAT(issues[0].message(),
+              ::testing::StartsWith("Source could not be checked: " + source + ". Could not look at"));
 }
 
 TEST_F(ValidateRules, ProjectFilesAndSounds) {
