@@ -87,7 +87,16 @@ IncludedFiles::IncludedFiles(const ClassifiedScript& script, std::string_view pa
   std::vector<std::string> folders;
   if (!path.empty()) folders.push_back(WinPath::parse(path).parent().str());
   std::vector<const File*> stack;
-  follow(script, nullptr, folders, stack, 0);
+  follow(script, nullptr, folder_set(std::move(folders)), stack, 0);
+}
+
+std::size_t IncludedFiles::folder_set(std::vector<std::string> folders) {
+  const auto [it, added] = set_of_.try_emplace(std::move(folders), folder_sets_.size());
+  if (added) {
+    folder_sets_.push_back(it->first);
+    found_.emplace_back();
+  }
+  return it->second;
 }
 
 const IncludedFiles::Lookup& IncludedFiles::look(const std::string& folder, std::string_view name,
@@ -162,10 +171,23 @@ const IncludedFiles::Lookup& IncludedFiles::look(const std::string& folder, std:
 }
 
 const IncludedFiles::File* IncludedFiles::find(std::string_view line, std::string_view name,
-                                               const std::vector<std::string>& folders,
-                                               const std::string& included_from,
-                                               const std::vector<const File*>& stack,
-                                               std::string& why) {
+                                               std::size_t folder_set,
+                                               const std::string& included_from, std::string& why) {
+  auto& from_set = found_[folder_set];
+  auto known = from_set.find(name);
+  if (known == from_set.end()) {
+    std::string reason;
+    const File* file = search(line, name, folder_sets_[folder_set], included_from, reason);
+    known = from_set.emplace(std::string(name), std::make_pair(file, std::move(reason))).first;
+  }
+  why = known->second.second;
+  return known->second.first;
+}
+
+const IncludedFiles::File* IncludedFiles::search(std::string_view line, std::string_view name,
+                                                 const std::vector<std::string>& folders,
+                                                 const std::string& included_from,
+                                                 std::string& why) {
   const std::string lower = to_lower(name);
   if (starts_with(lower, "compiler:")) {
     why = "it is in the compiler's folder, which the import does not know";
@@ -212,11 +234,7 @@ const IncludedFiles::File* IncludedFiles::find(std::string_view line, std::strin
       why = found.why;
       return nullptr;
     }
-    if (found.file) {
-      if (std::find(stack.begin(), stack.end(), found.file) == stack.end()) return found.file;
-      why = "it is " + found.file->path + ", which includes this line itself";
-      return nullptr;
-    }
+    if (found.file) return found.file;
     if (unknown.empty()) unknown = found.why;
   }
   const std::string include_path = "the import does not know the compiler's include path";
@@ -238,13 +256,18 @@ const IncludedFiles::File* IncludedFiles::find(std::string_view line, std::strin
 }
 
 void IncludedFiles::follow(const ClassifiedScript& script, IncludedFile* file,
-                           const std::vector<std::string>& folders,
-                           std::vector<const File*>& stack, int depth) {
+                           std::size_t folders, std::vector<const File*>& stack, int depth) {
   auto& inclusions = file ? file->inclusions : inclusions_;
   const std::string& included_from = file ? file->path : std::string();
+  // Lines alike read the same file from the same folders: each is worked out once.
+  std::unordered_map<std::string_view, const Inclusion*> alike;
   for (const std::size_t n : script.directives) {
     const ScriptLine& line = script.lines[n];
     if (line.kind != LineKind::include) continue;
+    if (const auto same = alike.find(line.stripped()); same != alike.end()) {
+      inclusions.insert_or_assign(n, *same->second);
+      continue;
+    }
     Inclusion inclusion;
     const IncludeTarget target = include_target(line.stripped());
     const File* found = nullptr;
@@ -257,14 +280,22 @@ void IncludedFiles::follow(const ClassifiedScript& script, IncludedFile* file,
       inclusion.unread = "a name in angle brackets is looked for on the compiler's include path, "
                          "which the import does not know";
     } else {
-      found = find(line.stripped(), target.name, folders, included_from, stack, inclusion.unread);
+      found = find(line.stripped(), target.name, folders, included_from, inclusion.unread);
+      if (found && std::find(stack.begin(), stack.end(), found) != stack.end()) {
+        inclusion.unread = "it is " + found->path + ", which includes this line itself";
+        found = nullptr;
+      }
     }
     if (found) {
       // Its lines look beside it first, then where the files that include it look.
-      std::vector<std::string> inner{WinPath::parse(found->path).parent().str()};
-      for (const std::string& folder : folders)
-        if (std::find(inner.begin(), inner.end(), folder) == inner.end()) inner.push_back(folder);
-      auto key = std::make_pair(found, std::move(inner));
+      auto [inner, added] = inner_.try_emplace(std::make_pair(found, folders));
+      if (added) {
+        std::vector<std::string> looked{WinPath::parse(found->path).parent().str()};
+        for (const std::string& folder : folder_sets_[folders])
+          if (std::find(looked.begin(), looked.end(), folder) == looked.end()) looked.push_back(folder);
+        inner->second = folder_set(std::move(looked));
+      }
+      const auto key = std::make_pair(found, inner->second);
       if (const auto known = by_folders_.find(key); known != by_folders_.end()) {
         inclusion.file = known->second;
       } else if (followed_lines_ + found->script->directives.size() > MAX_FOLLOWED_LINES) {
@@ -310,7 +341,7 @@ void IncludedFiles::follow(const ClassifiedScript& script, IncludedFile* file,
         inclusion.file = &walked;
       }
     }
-    inclusions.insert_or_assign(n, std::move(inclusion));
+    alike.emplace(line.stripped(), &inclusions.insert_or_assign(n, std::move(inclusion)).first->second);
   }
 }
 

@@ -182,15 +182,21 @@ class IncludedFiles {
   };
 
   // Follows the #include lines of `file` (the script when `file` is null) in `script`, which
-  // `folders` hold in turn (its own first); `stack`: the files being followed.
-  void follow(const ClassifiedScript& script, IncludedFile* file,
-              const std::vector<std::string>& folders, std::vector<const File*>& stack,
-              int depth);
-  // The file that the #include line `line` (stripped) names, as the preprocessor finds it,
-  // read; or why it was not, in `why`.
-  const File* find(std::string_view line, std::string_view name,
-                   const std::vector<std::string>& folders, const std::string& included_from,
-                   const std::vector<const File*>& stack, std::string& why);
+  // look in the folders of the set `folders` in turn (its own first); `stack`: the files being
+  // followed.
+  void follow(const ClassifiedScript& script, IncludedFile* file, std::size_t folders,
+              std::vector<const File*>& stack, int depth);
+  // The file that the #include line `line` (stripped) names, as the preprocessor finds it from
+  // the set of folders `folders`, read; or why it was not, in `why`. Each name is looked for
+  // once from each set.
+  const File* find(std::string_view line, std::string_view name, std::size_t folders,
+                   const std::string& included_from, std::string& why);
+  // find, for a set of folders by its folders.
+  const File* search(std::string_view line, std::string_view name,
+                     const std::vector<std::string>& folders, const std::string& included_from,
+                     std::string& why);
+  // The index of a set of folders, each set kept once.
+  std::size_t folder_set(std::vector<std::string> folders);
   const Lookup& look(const std::string& folder, std::string_view name, std::string_view line,
                      const std::string& included_from);
 
@@ -203,9 +209,15 @@ class IncludedFiles {
   std::uint64_t bytes_ = 0;
   std::size_t followed_lines_ = 0;
   std::unordered_map<std::size_t, Inclusion> inclusions_;
+  // The sets of folders looked in, and what each name was found to be from each.
+  std::deque<std::vector<std::string>> folder_sets_;
+  std::map<std::vector<std::string>, std::size_t> set_of_;
+  std::deque<std::map<std::string, std::pair<const File*, std::string>, std::less<>>> found_;
   // The files followed, by the file and the set of folders followed from.
   std::deque<IncludedFile> followed_;
-  std::map<std::pair<const File*, std::vector<std::string>>, const IncludedFile*> by_folders_;
+  std::map<std::pair<const File*, std::size_t>, const IncludedFile*> by_folders_;
+  // The set of folders a file's lines look in, by the file and the set it was found from.
+  std::map<std::pair<const File*, std::size_t>, std::size_t> inner_;
   std::vector<std::string> notes_;
 };
 
