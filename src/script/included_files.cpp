@@ -161,7 +161,7 @@ const IncludedFiles::Lookup& IncludedFiles::look(const std::string& folder, std:
   File& file = files_.emplace_back();
   file.path = found.path;
   file.text = included_text(std::move(bytes));
-  file.script = std::make_unique<ClassifiedScript>(file.text);
+  file.script = std::make_unique<ClassifiedScript>(file.text, /*included=*/true);
   file.own = own_setup(*file.script, file.text);
   by_path_.emplace(file.path, &file);
   result.failed = false;

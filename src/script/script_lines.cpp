@@ -530,9 +530,9 @@ bool continues_on_next_line(std::string_view line) {
          (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
 }
 
-ClassifiedScript::ClassifiedScript(std::string_view text) {
+ClassifiedScript::ClassifiedScript(std::string_view text, bool included) {
   classify(text);
-  mark_defines();
+  if (!included) mark_defines();
 }
 
 void ClassifiedScript::classify(std::string_view script) {
@@ -623,13 +623,14 @@ void ClassifiedScript::mark_defines() {
   // How often each name is defined, in any letter case.
   std::unordered_map<std::string, int> counts;
   counts.reserve(directives.size());
-  std::vector<std::string> defined(directives.size());
+  std::vector<const int*> defined(directives.size(), nullptr);  // the count of each line's name
   for (std::size_t d = 0; d < directives.size(); ++d) {
     const ScriptLine& line = lines[directives[d]];
     if (line.kind != LineKind::define) continue;
-    if (const auto define = parse_define(line.stripped())) {
-      defined[d] = to_lower(define->name);
-      ++counts[defined[d]];
+    if (auto name = define_name(line.stripped())) {
+      int& count = counts[to_lower(*name)];
+      ++count;
+      defined[d] = &count;
     }
   }
   // A #define that keeps its place holds back those after it: their values may build on it.
@@ -642,7 +643,7 @@ void ClassifiedScript::mark_defines() {
     const bool code = part.lower == "code";
     if (line.kind == LineKind::opens) ++depth;
     if (line.kind == LineKind::define) {
-      line.repeated = !defined[d].empty() && counts[defined[d]] > 1;
+      line.repeated = defined[d] && *defined[d] > 1;
       if (code) continue;
       line.fixed = depth > 0 || held || line.repeated;
       held = held || line.fixed;

@@ -127,7 +127,10 @@ class ClassifiedScript {
  public:
   /// Reads `text`, which must outlive this object, split into lines at every line break of the
   /// text rules (platform/text.h: split_line_views).
-  explicit ClassifiedScript(std::string_view text);
+  /// `included`: the text is a file that a script includes, read for what it does: its #define
+  /// lines are not asked whether they stay in place (ScriptLine::fixed, ScriptLine::repeated
+  /// and SectionPart::directive are left unset), which only the script's own lines are.
+  explicit ClassifiedScript(std::string_view text, bool included = false);
   ClassifiedScript(const ClassifiedScript&) = delete;
   ClassifiedScript& operator=(const ClassifiedScript&) = delete;
 

@@ -2,8 +2,11 @@
 // application folder added to the current project.
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/progdlg.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "app/main_frame.h"
 #include "model/diagnostics.h"
@@ -11,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/win_path.h"
 #include "script/iss_importer.h"
+#include "ui/accessibility.h"
 #include "ui/message_box.h"
 
 namespace vellumark {
@@ -51,6 +55,29 @@ std::string main_program(const std::vector<std::string>& executables) {
   return executables.front();
 }
 
+// How long an import may take before it shows its progress: no longer than a moment of an
+// unanswering window.
+constexpr std::chrono::milliseconds IMPORT_SHOWS_PROGRESS_AFTER{300};
+
+// Imports the script at `path` off the window's thread: the window answers meanwhile, and an
+// import that takes more than a moment shows its progress in a dialog whose Cancel ends it
+// (ImportCancelled).
+std::pair<Project, ImportReport> import_answering(wxWindow* parent, const std::string& path) {
+  ImportStop stop{false};
+  auto job = std::async(std::launch::async, [&stop, path] { return import_iss(path, &stop); });
+  if (job.wait_for(IMPORT_SHOWS_PROGRESS_AFTER) != std::future_status::ready) {
+    const wxString title = "Importing script";
+    const wxString message = "Reading the script and the files it includes...";
+    wxGenericProgressDialog progress(title, message, 100, parent,
+                                     wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_CAN_ABORT);
+    set_name(&progress, title);
+    // A pulse lets the window draw and answer; it answers false once Cancel was chosen.
+    while (job.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+      if (!progress.Pulse(message)) stop = true;
+  }
+  return job.get();
+}
+
 }  // namespace
 
 void MainFrame::on_import_iss(wxCommandEvent&) {
@@ -63,7 +90,7 @@ void MainFrame::on_import_iss(wxCommandEvent&) {
   if (!chosen) return;
   const std::string& path = *chosen;
   try {
-    auto [imported, report] = import_iss(path);
+    auto [imported, report] = import_answering(this, path);
     project = std::move(imported);
     project_path.reset();
     // A compile writes its script here, beside what the project came from.
@@ -74,6 +101,9 @@ void MainFrame::on_import_iss(wxCommandEvent&) {
     dirty = true;
     message_box(wxString::FromUTF8(report.summary()), "Import report", wxOK | wxICON_INFORMATION);
     speaker.say("ISS imported.");
+  } catch (const ImportCancelled&) {
+    set_status("Import cancelled.");
+    speaker.say("Import cancelled.");
   } catch (...) {
     message_box(wxString::FromUTF8(error_text()), "Import failed", wxOK | wxICON_ERROR);
     speaker.say("Import failed.");
