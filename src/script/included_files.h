@@ -19,7 +19,6 @@
 // The import costs time in proportion to what it reads, however often a file is included: each
 // file is read and classified once, and its #include lines are followed once for each set of
 // folders it is looked for from (mostly one), however many lines include it.
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -30,24 +29,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/errors.h"
 #include "script/script_lines.h"
 
 namespace vellumark {
-
-/// An import ended because it was asked to stop (ImportStop).
-struct ImportCancelled : Error {
-  using Error::Error;
-};
-
-/// Set from another thread to end an import under way: it ends with ImportCancelled at its next
-/// step, within moments.
-using ImportStop = std::atomic<bool>;
-
-/// Throws ImportCancelled when `stop` is set.
-inline void check_stop(const ImportStop* stop) {
-  if (stop && stop->load(std::memory_order_relaxed)) throw ImportCancelled("The import was cancelled.");
-}
 
 /// What the import finds where the preprocessor looks for a file that a script includes.
 struct FoundInclude {

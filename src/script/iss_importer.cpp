@@ -1447,7 +1447,8 @@ class PositionRule {
  public:
   // Reads what the lines of `script`, and of the files `included` read for it, do with the
   // preprocessor's names.
-  PositionRule(const ClassifiedScript& script, const IncludedFiles& included);
+  PositionRule(const ClassifiedScript& script, const IncludedFiles& included,
+               const ImportStop* stop);
 
   // False when no line reads a name that another changes and no name is changed twice: the
   // places are then not recorded at all.
@@ -1556,10 +1557,11 @@ class PositionRule {
   std::vector<std::uint32_t> first_change_;  // per name: the line that changes it first, or none
 };
 
-PositionRule::PositionRule(const ClassifiedScript& script, const IncludedFiles& included)
+PositionRule::PositionRule(const ClassifiedScript& script, const IncludedFiles& included,
+                           const ImportStop* stop)
     : script_(script),
       included_(included),
-      names_(script, &included),
+      names_(script, &included, stop),
       first_change_(names_.names.size(), UINT32_MAX) {
   std::vector<std::pair<int, int>> counts(names_.names.size());  // changes, reads
   for (const NameUse& use : names_.uses) {
@@ -2741,7 +2743,7 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes, std::s
   check_stop(stop);
   // The import runs again as long as the rule of position keeps more lines in their places;
   // each run keeps at least one more, so the runs are as many as the script has lines at most.
-  PositionRule rule(*script, included);
+  PositionRule rule(*script, included, stop);
   for (std::size_t runs = 0;; ++runs) {
     check_stop(stop);
     Project made = project;

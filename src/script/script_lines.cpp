@@ -663,7 +663,8 @@ namespace {
 // includes, is worked out once, and each line that includes it does that in its place.
 class NameReader {
  public:
-  NameReader(ScriptNames& out, const IncludedFiles* included) : out_(out), included_(included) {}
+  NameReader(ScriptNames& out, const IncludedFiles* included, const ImportStop* stop)
+      : out_(out), included_(included), stop_(stop) {}
 
   // The preprocessor lines and the lines with inline expressions of the script, in order.
   void walk(const ClassifiedScript& script);
@@ -694,6 +695,8 @@ class NameReader {
 
   ScriptNames& out_;
   const IncludedFiles* included_;
+  const ImportStop* stop_;
+  std::size_t asked_ = 0;  // uses counted since `stop_` was last asked
   std::unordered_map<std::string, std::uint32_t> ids_;  // a setup directive's with a "[" first
   std::unordered_map<std::uint32_t, Effects> bodies_;   // of user defined functions, procedures
   std::vector<NameUse> placed_;  // what the lines do in their places, in the order of the lines
@@ -724,6 +727,10 @@ std::uint32_t NameReader::id_of(std::string_view written, bool setup) {
 
 void NameReader::count(std::size_t more) {
   uses_ += more;
+  if ((asked_ += more + 1) >= 4096) {
+    asked_ = 0;
+    check_stop(stop_);
+  }
   if (uses_ > MAX_NAME_USES)
     throw InvalidValueError(
         "The script and the files it includes use preprocessor names in more places than the "
@@ -783,6 +790,7 @@ void NameReader::read(const ClassifiedScript& script, Place&& place, Include&& i
 
 const NameReader::Effects& NameReader::effects_of(const IncludedFile& file) {
   if (const auto it = effects_.find(&file); it != effects_.end()) return it->second;
+  check_stop(stop_);
   Effects effects;
   read(
       *file.script,
@@ -915,9 +923,10 @@ void NameReader::finish(const ClassifiedScript& script) {
 
 }  // namespace
 
-ScriptNames::ScriptNames(const ClassifiedScript& script, const IncludedFiles* included) {
+ScriptNames::ScriptNames(const ClassifiedScript& script, const IncludedFiles* included,
+                         const ImportStop* stop) {
   if (script.directives.empty() && script.expressions.empty()) return;
-  NameReader reader(*this, included);
+  NameReader reader(*this, included, stop);
   reader.walk(script);
   reader.finish(script);
 }

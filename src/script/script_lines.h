@@ -7,6 +7,7 @@
 // the preprocessor's names (which it changes, which it reads). The import maps from this list, so
 // that the order and the nesting the preprocessor and the compiler see are explicit and each line
 // is asked once.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -15,7 +16,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace vellumark {
+
+/// An import ended because it was asked to stop (ImportStop).
+struct ImportCancelled : Error {
+  using Error::Error;
+};
+
+/// Set from another thread to end an import under way: it ends with ImportCancelled at its next
+/// step, within moments.
+using ImportStop = std::atomic<bool>;
+
+/// Throws ImportCancelled when `stop` is set.
+inline void check_stop(const ImportStop* stop) {
+  if (stop && stop->load(std::memory_order_relaxed)) throw ImportCancelled("The import was cancelled.");
+}
 
 enum class LineKind : std::uint8_t {
   blank,
@@ -181,8 +198,9 @@ struct ScriptNames {
   /// `included`: the files the script's #include lines read (what each line does is then what
   /// the file's lines do), or nullptr when none was read. An #include whose file was not read,
   /// there or deeper, may change every name. Throws InvalidValueError when the uses would be
-  /// more than MAX_NAME_USES.
-  explicit ScriptNames(const ClassifiedScript& script, const IncludedFiles* included = nullptr);
+  /// more than MAX_NAME_USES, ImportCancelled once `stop` is set.
+  explicit ScriptNames(const ClassifiedScript& script, const IncludedFiles* included = nullptr,
+                       const ImportStop* stop = nullptr);
 
   /// The names the lines change or read, and every such use in the order of the lines. The
   /// directives of [Setup] are among them only when some expression reads one.

@@ -2,7 +2,9 @@
 // them, the project they leave, what is spoken, and every real script of the shared corpus.
 #include <gtest/gtest.h>
 #include <wx/dirdlg.h>
+#include <wx/progdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <fstream>
 #include <set>
@@ -199,6 +201,55 @@ TEST_F(ImportTest, AScriptThatCannotBeReadShowsItsErrorAndKeepsThePreviousProjec
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Import failed."});
   // Nothing is written to the diagnostic log.
   EXPECT_EQ(sandbox.log().find("folder.iss"), std::string::npos) << sandbox.log();
+}
+
+// An import that takes more than a moment runs while the window goes on answering (its timers
+// fire), shows its progress in a dialog heard by its title, and Cancel there ends it, leaving the
+// project as it was.
+TEST_F(ImportTest, ALongImportShowsItsProgressAndCancelEndsIt) {
+  // Four files of 15 MiB of #defines: reading them takes seconds, many times a moment.
+  std::string script = "[Setup]\nAppName=Long\nAppVersion=1\n[Files]\n";
+  for (int f = 0; f < 4; ++f) {
+    std::string defines;
+    const std::string prefix = "#define N" + std::to_string(f) + "_";
+    for (int k = 0; defines.size() < (15u << 20) - 64; ++k)
+      defines += prefix + std::to_string(k) + " \"value\"\n";
+    const std::string name = "defines" + std::to_string(f) + ".iss";
+    testing::write_file(sandbox.host(name), defines);
+    script += "#include \"" + name + "\"\n";
+  }
+  testing::write_file(sandbox.host("long.iss"), script);
+  frame->project.app_name = "Previous";
+  frame->dirty = false;
+  sandbox.clear_spoken();
+
+  int fired = 0;
+  wxString heard;
+  wxTimer watcher;
+  watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    ++fired;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
+      if (!progress || !progress->IsShown() || !heard.empty()) continue;
+      heard = testing::accessible_name(progress);
+      wxWindow* cancel = progress->FindWindow(wxID_CANCEL);
+      ASSERT_TRUE(cancel);
+      wxCommandEvent pressed(wxEVT_BUTTON, wxID_CANCEL);
+      pressed.SetEventObject(cancel);
+      cancel->ProcessWindowEvent(pressed);
+    }
+  });
+  watcher.Start(20);
+  wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS),
+                ExpectScriptDialog(sandbox.host("long.iss").string()));
+  watcher.Stop();
+  EXPECT_GT(fired, 0);
+  EXPECT_EQ(heard, "Importing script");
+  EXPECT_EQ(frame->project.app_name, "Previous");
+  EXPECT_FALSE(frame->dirty);
+  EXPECT_EQ(frame->interface_mode, "Basic");
+  EXPECT_EQ(frame->status->GetStatusText(), "Import cancelled.");
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Import cancelled."});
 }
 
 // Every real script imports through the window into the project the importer makes of it,

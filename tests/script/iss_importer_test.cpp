@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "files_in_memory.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
@@ -130,6 +131,24 @@ TEST(ImportIssReading, UnreadableFileRaisesTheReadingError) {
   testing::TempDir dir;
   EXPECT_THROW(import_iss(dir.win("missing.iss")), OsError);
   EXPECT_THROW(import_iss(dir.win()), OsError);  // a folder
+}
+
+// An import asked to stop ends with ImportCancelled, from wherever it stands: before it reads a
+// line, and while it follows the files a script includes.
+TEST(ImportIssReading, AnImportAskedToStopEndsCancelled) {
+  ImportStop stop{true};
+  EXPECT_THROW(import_iss_bytes("[Setup]\nAppName=A\n", {}, {}, &stop), ImportCancelled);
+  testing::FilesInMemory disk;
+  disk.files["C:\\s\\a.iss"] = "#define A 1\n";
+  IncludeReader stopping = disk.reader();
+  stopping.read = [&stop, read = stopping.read](const std::string& path, std::uint64_t most) {
+    stop = true;  // asked while the first file is read
+    return read(path, most);
+  };
+  stop = false;
+  EXPECT_THROW(import_iss_bytes("#include \"a.iss\"\n#include \"b.iss\"\n", "C:\\s\\setup.iss",
+                                stopping, &stop),
+               ImportCancelled);
 }
 
 // What a script leaves out means the compiler's default, not the preset of a new project: an
