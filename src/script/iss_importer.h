@@ -38,7 +38,13 @@
 // holds sections of its own, every part of the script keeps its side of the line. The report
 // names what the generated script still says otherwise (a URL fall-back, signing left off, a
 // value that may differ), every part it kept as written or in its place, with the reason, and
-// every file it did not read, with the reason.
+// every file it did not read, with the reason (the system's own, where it gave one). A line that
+// changes how the preprocessor reads the lines after it (is_option_directive: #pragma
+// parseroption, #pragma inlinestart, #pragma include, #insert ...), or an #include of a file
+// holding one, counts as a change that every line reads: no line moves across it, and a #define
+// after it never goes to the top. Signing directives go to the signing fields, which the
+// generated script writes only when signing is on, only with the SignTool that the import
+// leaves off and the report names; without one they are kept as written.
 #include <string>
 #include <string_view>
 #include <utility>

@@ -203,6 +203,51 @@ TEST_F(ImportTest, AScriptThatCannotBeReadShowsItsErrorAndKeepsThePreviousProjec
   EXPECT_EQ(sandbox.log().find("folder.iss"), std::string::npos) << sandbox.log();
 }
 
+// A report longer than a box shows in a moment is shown in a text view heard as the report,
+// each line there to be read; of a very long one, as many lines as a view shows in a moment.
+TEST_F(ImportTest, ALongReportIsShownInATextView) {
+  // Each part of [Files] after one kept as written is kept too, and said so.
+  std::string script = "[Setup]\nAppName=Many\nAppVersion=1\n[Files]\n#ifdef X\nSource: a\n#endif\n";
+  for (int k = 0; k < 6000; ++k) script += "[Files]\nSource: b" + std::to_string(k) + "\n";
+  testing::write_file(sandbox.host("many.iss"), script);
+  const std::string summary = import_iss(sandbox.win("many.iss")).second.summary();
+  const std::vector<std::string> lines = split_lines(summary);
+  ASSERT_GT(lines.size(), 6000u);
+  struct Seen {
+    wxString title, name, text_name, text;
+  } seen;
+  // Reads the view as the command makes it, and closes it as its OK button does.
+  class ExpectReportView : public wxExpectModalBase<wxDialog, ExpectReportView> {
+   public:
+    explicit ExpectReportView(Seen& seen) : seen_(seen) {}
+
+   protected:
+    int OnInvoked(wxDialog* dialog) const override {
+      seen_.title = dialog->GetTitle();
+      seen_.name = testing::accessible_name(dialog);
+      for (wxWindow* child : dialog->GetChildren())
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
+          seen_.text_name = testing::accessible_name(text);
+          seen_.text = text->GetValue();
+        }
+      return wxID_OK;
+    }
+
+   private:
+    Seen& seen_;
+  };
+  wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS),
+                ExpectScriptDialog(sandbox.host("many.iss").string()), ExpectReportView(seen));
+  EXPECT_EQ(seen.title, "Import report");
+  EXPECT_EQ(seen.name, "Import report");
+  EXPECT_EQ(seen.text_name, "Import report text");
+  std::string shown;
+  for (std::size_t k = 0; k < 5000; ++k) shown += lines[k] + "\n";
+  shown += "\u2026 and " + std::to_string(lines.size() - 5000) + " more lines of the report, not shown.";
+  EXPECT_EQ(seen.text.utf8_string(), shown);
+  EXPECT_EQ(frame->project.app_name, "Many");
+}
+
 // An import that takes more than a moment runs while the window goes on answering (its timers
 // fire), shows its progress in a dialog heard by its title, and Cancel there ends it, leaving the
 // project as it was.

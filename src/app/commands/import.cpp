@@ -1,14 +1,17 @@
 // Outside material into the editor: an Inno Setup script imported as a new project, and an
 // application folder added to the current project.
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/progdlg.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <future>
 
 #include "app/main_frame.h"
+#include "app/text_view.h"
 #include "model/diagnostics.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
@@ -78,6 +81,38 @@ std::pair<Project, ImportReport> import_answering(wxWindow* parent, const std::s
   return job.get();
 }
 
+// The most lines of a report that a box shows. A native box lays out its whole text in time that
+// grows faster than its lines (measured on GTK: 400 lines 0.8 s, 1,000 lines 3 s, 10,000 lines
+// two and a half minutes); a longer report, which a script of many lines kept as written gives,
+// is shown in a text view, whose lines a screen reader reads one by one.
+constexpr std::size_t REPORT_BOX_LINES = 40;
+// The most lines of a report a text view shows: 10,000 lines take it half a second, 100,000 four
+// and a half.
+constexpr std::size_t REPORT_VIEW_LINES = 5000;
+
+void show_import_report(wxWindow* parent, const std::string& summary) {
+  const std::vector<std::string_view> lines = split_line_views(summary);
+  if (lines.size() <= REPORT_BOX_LINES) {
+    message_box(wxString::FromUTF8(summary), "Import report", wxOK | wxICON_INFORMATION);
+    return;
+  }
+  std::string shown;
+  for (std::size_t k = 0; k < lines.size() && k < REPORT_VIEW_LINES; ++k) {
+    shown += lines[k];
+    shown += '\n';
+  }
+  if (lines.size() > REPORT_VIEW_LINES)
+    shown += "\u2026 and " + std::to_string(lines.size() - REPORT_VIEW_LINES) +
+             " more lines of the report, not shown.";
+  // Over-long lines are cut as a box cuts them.
+  const TextView view = make_text_view(parent, "Import report", wxSize(760, 620),
+                                       shown_message(wxString::FromUTF8(trim_right(shown))),
+                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP,
+                                       "Import report text");
+  focus_on_opening(view.text);
+  show_text_view(view);
+}
+
 }  // namespace
 
 void MainFrame::on_import_iss(wxCommandEvent&) {
@@ -99,7 +134,7 @@ void MainFrame::on_import_iss(wxCommandEvent&) {
     _load();
     _apply_interface_mode("Advanced", false);
     dirty = true;
-    message_box(wxString::FromUTF8(report.summary()), "Import report", wxOK | wxICON_INFORMATION);
+    show_import_report(this, report.summary());
     speaker.say("ISS imported.");
   } catch (const ImportCancelled&) {
     set_status("Import cancelled.");
