@@ -58,7 +58,14 @@ void settle(std::vector<std::string>& keys) {
 IncludedFiles::OwnSetup IncludedFiles::own_setup(const ClassifiedScript& script, std::string_view text) {
   OwnSetup own;
   // SetSetupSetting sets a directive that only the preprocessor can tell, wherever it stands.
-  if (to_lower(text).find("setsetupsetting") != std::string::npos) own.known = own.head_known = false;
+  // The preprocessor's names ignore the case of ASCII letters.
+  constexpr std::string_view sets = "setsetupsetting";
+  for (std::size_t at = 0; at + sets.size() <= text.size() && own.known; ++at) {
+    if (ascii_lower(text[at]) != 's') continue;
+    std::size_t k = 1;
+    while (k < sets.size() && ascii_lower(text[at + k]) == sets[k]) ++k;
+    if (k == sets.size()) own.known = own.head_known = false;
+  }
   for (const ScriptLine& line : script.lines) {
     if (line.kind == LineKind::directive && is_option_directive(line.stripped())) own.options = true;
     const bool head = line.part == 0;
