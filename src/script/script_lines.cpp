@@ -223,13 +223,18 @@ bool assignment_at(std::string_view text, std::size_t at, bool& updates) {
 // set).
 void scan_expression(std::string_view text, std::vector<Effect>& out) {
   bool counts_before = false;  // "++" or "--" stands before the next name
+  int depth = 0;               // of the brackets open
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\'') {
       i = literal_end(text, i);
       continue;
     }
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') break;
+    // A comment runs to the end: "//", or ";" after an expression (within brackets a ";"
+    // parts the expressions of a #for).
+    if ((c == ';' && depth == 0) || (c == '/' && i + 1 < text.size() && text[i + 1] == '/')) break;
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
     if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
       const auto close = text.find("*/", i + 2);
       i = close == std::string_view::npos ? text.size() : close + 2;
@@ -525,10 +530,30 @@ std::size_t bracket_end(std::string_view text, std::size_t at) {
   return text.size();
 }
 
-bool continues_on_next_line(std::string_view line) {
-  return line.size() >= 2 && line.back() == '\\' &&
+bool continues_on_next_line(std::string_view line, char symbol) {
+  return line.size() >= 2 && line.back() == symbol &&
          (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
 }
+
+namespace {
+
+// The symbol that a "#pragma spansymbol" line (stripped) makes the mark of a line that goes on:
+// the first character of the string it gives. Nothing for any other line, and for one that
+// gives it by an expression, which only the preprocessor works out.
+std::optional<char> span_symbol(std::string_view stripped) {
+  std::string_view rest = trim_left_view(stripped.substr(1));
+  for (const std::string_view word : {std::string_view("pragma"), std::string_view("spansymbol")}) {
+    const std::size_t end = name_end(rest, 0);
+    if (!lower_equals(rest.substr(0, end), word)) return std::nullopt;
+    rest = trim_left_view(rest.substr(end));
+  }
+  if (rest.size() < 3 || (rest.front() != '"' && rest.front() != '\'')) return std::nullopt;
+  const std::size_t close = literal_end(rest, 0);
+  if (!only_comments(rest.substr(close)) || close < 3) return std::nullopt;
+  return rest[1];
+}
+
+}  // namespace
 
 ClassifiedScript::ClassifiedScript(std::string_view text, bool included) {
   classify(text);
@@ -548,6 +573,7 @@ void ClassifiedScript::classify(std::string_view script) {
   std::size_t first_piece = 0;
   LineBreaks breaks(script);
   bool spanned_hash = false;  // a "#" is in the pieces so far
+  char span = '\\';  // the mark of a line that goes on in the next, which a #pragma may change
   for (std::string_view raw; breaks.next(raw);) {
     const bool hash = breaks.take_hash() || spanned_hash;
     spanned_hash = false;
@@ -557,11 +583,11 @@ void ClassifiedScript::classify(std::string_view script) {
     // place, so a line spanned over many costs no more than its length.
     std::string_view text;
     std::size_t pieces = 0;
-    if (!in_code && (!spanned.empty() || continues_on_next_line(raw))) {
+    if (!in_code && (!spanned.empty() || continues_on_next_line(raw, span))) {
       if (spanned.empty()) first_piece = pieces_.size();
       pieces_.push_back(raw);
       spanned += spanned.empty() ? raw : trim_left_view(raw);
-      if (continues_on_next_line(raw) && breaks.more()) {
+      if (continues_on_next_line(raw, span) && breaks.more()) {
         spanned.pop_back();
         spanned_hash = hash;
         continue;
@@ -586,6 +612,8 @@ void ClassifiedScript::classify(std::string_view script) {
     } else if (stripped.front() == '#') {
       line.kind = directive_kind(stripped);
       directives.push_back(index);
+      if (line.kind == LineKind::directive)
+        if (const auto symbol = span_symbol(stripped)) span = *symbol;
     } else if (const auto header = section_header(stripped)) {
       line.kind = LineKind::header;
       part = static_cast<std::uint32_t>(parts.size());

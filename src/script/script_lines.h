@@ -244,7 +244,8 @@ IncludeTarget include_target(std::string_view stripped);
 /// closed. At the "{" of an inline preprocessor expression "{#...}", its end.
 std::size_t bracket_end(std::string_view text, std::size_t at);
 
-/// A blank or tab, then the preprocessor's line-spanning "\" as the very last character.
-bool continues_on_next_line(std::string_view line);
+/// A blank or tab, then the preprocessor's line-spanning `symbol` ("\" unless a "#pragma
+/// spansymbol" before gives another) as the very last character.
+bool continues_on_next_line(std::string_view line, char symbol = '\\');
 
 }  // namespace vellumark
