@@ -76,11 +76,8 @@ void put_line(std::string& out, std::string_view text) {
   out += '\n';
 }
 
-// True when text kept as written may leave the compiler in another section than the one it
-// starts in: it holds a section header, or a preprocessor line that brings or writes lines (an
-// #include, an #emit, an #insert...). What the generator writes after such text starts in a
-// section it opens itself: a line of its own in the section an included file left open (a ";"
-// comment in [Code], say) would not mean what it means.
+}  // namespace
+
 bool may_leave_section(std::string_view text) {
   for (const std::string_view line : split_line_views(text)) {
     const std::string_view stripped = trim_view(line);
@@ -95,6 +92,8 @@ bool may_leave_section(std::string_view text) {
   }
   return false;
 }
+
+namespace {
 
 }  // namespace
 

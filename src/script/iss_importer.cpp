@@ -1023,6 +1023,8 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
              "those files do not set them";
   }
   if (!guarded.empty() && includes == Includes::in_head) {
+    // After kept lines that may have left [Setup], they open it again.
+    if (may_leave_section(p.custom_setup_directives)) p.custom_setup_directives += "[Setup]\n";
     p.custom_setup_directives += guarded;
     report.warnings.push_back(
         !set_by.empty()

@@ -264,6 +264,19 @@ TEST(ImportIssSections, DirectivesAnIncludedFileMaySetAreNotGivenTwice) {
   EXPECT_EQ(script.find("UseSetupLdr=yes"), script.rfind("UseSetupLdr=yes")) << script;
 }
 
+// Where [Setup]'s kept lines may have left it (an included file that opens [Code]), the guarded
+// directives open it again, so that none lands in another section.
+TEST(ImportIssSections, GuardedDirectivesOpenSetupAgainAfterKeptLinesThatLeftIt) {
+  testing::FilesInMemory disk;
+  disk.files["C:\\s\\code.iss"] = "[Code]\nprocedure P; begin end;\n";
+  const auto [project, report] = import_iss_bytes(
+      "#include \"base.iss\"\n[Setup]\nAppName=N\n#include \"code.iss\"\n", "C:\\s\\setup.iss",
+      disk.reader());
+  EXPECT_TRUE(project.custom_setup_directives.starts_with(
+      "#include \"code.iss\"\n[Setup]\n#if SetupSetting(\"AppId\") == \"\"\nAppId=N\n#endif\n"))
+      << project.custom_setup_directives;
+}
+
 TEST(ImportIssSections, UnknownSectionWarningIsRaisedOnce) {
   auto [project, report] = import_text("[A]\nx\n[Setup]\nAppVersion=N\n[B]\ny\n[a]\n");
   EXPECT_EQ(project.custom_iss_sections, "[A]\nx\n[B]\ny\n[a]");
