@@ -77,6 +77,9 @@ std::pair<Project, ImportReport> import_answering(wxWindow* parent, const std::s
     // A pulse lets the window draw and answer; it answers false once Cancel was chosen.
     while (job.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
       if (!progress.Pulse(message)) stop = true;
+    // Hidden before it goes, which gives the window below back enabled, where the focus can
+    // return.
+    progress.Hide();
   }
   return job.get();
 }
@@ -116,6 +119,7 @@ void show_import_report(wxWindow* parent, const std::string& summary) {
 }  // namespace
 
 void MainFrame::on_import_iss(wxCommandEvent&) {
+  const wxWeakRef<wxWindow> focus = FindFocus();
   if (!_discard()) return;
   wxFileDialog dialog(this, "Import Inno Setup script", wxEmptyString, wxEmptyString,
                       "Inno Setup script (*.iss)|*.iss", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
@@ -139,6 +143,8 @@ void MainFrame::on_import_iss(wxCommandEvent&) {
   } catch (const ImportCancelled&) {
     set_status("Import cancelled.");
     speaker.say("Import cancelled.");
+    // Back where the command was given, as after a box.
+    _focus_on_page(focus && focus->IsShown() && focus->IsEnabled() ? focus.get() : category_list);
   } catch (...) {
     message_box(wxString::FromUTF8(error_text()), "Import failed", wxOK | wxICON_ERROR);
     speaker.say("Import failed.");

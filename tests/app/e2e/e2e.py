@@ -1031,6 +1031,39 @@ def an_imported_script_keeps_its_conditions_through_validation_and_preview(deskt
 
 
 @journey
+def a_long_import_shows_its_progress_and_escape_ends_it(desktop, program):
+    # Four included files of 15 MiB of #defines: reading them takes seconds.
+    script = "[Setup]\nAppName=Long\nAppVersion=1\n[Files]\n"
+    for f in range(4):
+        name = "defines%d.iss" % f
+        lines, size, k = [], 0, 0
+        while size < (15 << 20) - 64:
+            line = '#define N%d_%d "value"\n' % (f, k)
+            lines.append(line)
+            size += len(line)
+            k += 1
+        program.write_text(program.work(name), "".join(lines))
+        script += '#include "%s"\n' % name
+    path = program.work("long.iss")
+    program.write_text(path, script)
+    program.start()
+    frame = start_blank(program)
+    program.menu("File", "Import ISS...")
+    choose_path(program, "Import Inno Setup script", path)
+    dialog = program.window("Importing script")
+    check(dialog.getRoleName() == "dialog", "the progress window is a %s" % dialog.getRoleName())
+    check(program.find(dialog, "push button", "Cancel"), "the progress dialog has no Cancel")
+    no_unnamed(program, dialog)
+    program.keys("Escape")
+    program.wait_spoken("Import cancelled.")
+    program.gone("Importing script")
+    program.wait_focus("Installer categories")
+    check(not any(w.name in ("Import failed", "Import report") for w in program.windows()),
+          "a box opened after the cancel")
+    check(frame.name == MAIN_UNTITLED, "the window is titled %r" % frame.name)
+
+
+@journey
 def an_application_folder_becomes_a_files_entry_and_names_the_project(desktop, program):
     folder = program.work("Acme Tool")
     for name in ("setup.exe", "AcmeTool.exe", "unins000.exe"):
