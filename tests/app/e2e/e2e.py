@@ -944,14 +944,21 @@ BeveledLabel=Conditional
 """
 
 
-@journey
-def an_imported_script_keeps_its_conditions_through_validation_and_preview(desktop, program):
-    script = program.work("conditional.iss")
-    program.write_text(script, ISS_WITH_CONDITIONS)
+def import_into_a_blank_start(program, script):
+    """Starts the program on a blank project and imports `script` from the File menu; the main
+    window."""
     program.start()
     frame = start_blank(program)
     program.menu("File", "Import ISS...")
     choose_path(program, "Import Inno Setup script", script)
+    return frame
+
+
+@journey
+def an_imported_script_keeps_its_conditions_through_validation_and_preview(desktop, program):
+    script = program.work("conditional.iss")
+    program.write_text(script, ISS_WITH_CONDITIONS)
+    frame = import_into_a_blank_start(program, script)
     box = program.window("Import report")
     check(box.getRoleName() == "alert", "the report box is a %s" % box.getRoleName())
     report = "\n".join(program.texts(box))
@@ -1046,10 +1053,7 @@ def a_long_import_shows_its_progress_and_escape_ends_it(desktop, program):
         script += '#include "%s"\n' % name
     path = program.work("long.iss")
     program.write_text(path, script)
-    program.start()
-    frame = start_blank(program)
-    program.menu("File", "Import ISS...")
-    choose_path(program, "Import Inno Setup script", path)
+    frame = import_into_a_blank_start(program, path)
     dialog = program.window("Importing script")
     check(dialog.getRoleName() == "dialog", "the progress window is a %s" % dialog.getRoleName())
     check(program.find(dialog, "push button", "Cancel"), "the progress dialog has no Cancel")
