@@ -181,6 +181,8 @@ class IncludedFiles {
                      std::string& why);
   // The index of a set of folders, each set kept once.
   std::size_t folder_set(std::vector<std::string> folders);
+  // What looking for `name` in `folder` gives, each pair looked for and read once; `line` and
+  // `included_from` name the #include line for the notes.
   const Lookup& look(const std::string& folder, std::string_view name, std::string_view line,
                      const std::string& included_from);
 
