@@ -9,7 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/host_fs.h"
+#include "platform/errors.h"
+#include "platform/file_lookup.h"
 #include "platform/text.h"
 #include "platform/win_path.h"
 #include "script/iss_generator.h"
@@ -39,19 +40,6 @@ bool names_no_file(std::string_view path) {
     }
   }
   return false;
-}
-
-// What a check of a file the project names says when the file cannot be used: none when it is
-// there, "<label> does not exist: <path>" when the system says nothing is there, and the
-// system's reason when it cannot tell (a folder on the way that may not be searched, say).
-std::optional<std::string> missing_file_text(std::string_view label, std::string_view path,
-                                             const std::string& shown) {
-  if (names_no_file(path)) return std::string(label) + " does not exist: " + shown;
-  const PathLook found = look_at(path);
-  if (found.kind == PathLook::Kind::nothing) return std::string(label) + " does not exist: " + shown;
-  if (found.kind == PathLook::Kind::unknown)
-    return std::string(label) + " cannot be reached (" + found.reason + "): " + shown;
-  return std::nullopt;
 }
 
 // The whole text is an ASCII letter or digit followed by ASCII letters, digits, ".", "_",
@@ -91,6 +79,34 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   char* at = out.data();
   for (std::string_view part : parts) at = std::copy(part.begin(), part.end(), at);
   return out;
+}
+
+// What the existence tests find: files and folders as the compiler finds them, whatever the
+// letter case of their names, each folder listed once however many paths it holds.
+class Existence {
+ public:
+  // True when something is at `path`. False when nothing is, or when the system cannot tell:
+  // then `why` holds its reason, a sentence.
+  bool at(std::string_view path, std::string& why) {
+    why.clear();
+    if (names_no_file(path)) return false;
+    try {
+      return finder_.find(path).has_value();
+    } catch (const OsError& error) {
+      why = error.what();
+      return false;
+    }
+  }
+
+ private:
+  PathFinder finder_;
+};
+
+// The warning for a path whose existence test failed: `label` and " does not exist: " and the
+// value, or, where the system could not tell, its reason.
+std::string missing(std::string_view label, std::string_view value, const std::string& why) {
+  if (why.empty()) return concat({label, " does not exist: ", value});
+  return concat({label, " could not be checked: ", value, ". ", why});
 }
 
 class Collector {
@@ -274,7 +290,7 @@ bool has_duplicate_file(const std::vector<FileEntry>& files) {
   return false;
 }
 
-void check_files(const Project& p, bool check_exists, Collector& out) {
+void check_files(const Project& p, bool check_exists, Existence& existence, Collector& out) {
   if (p.files.empty()) {
     out.warning("Files", "files", "No application files have been added.");
   } else if (has_duplicate_file(p.files)) {
@@ -299,13 +315,14 @@ void check_files(const Project& p, bool check_exists, Collector& out) {
       path.pop_back();
       while (!path.empty() && is_separator(path.back())) path.pop_back();
     }
-    if (path.empty()) continue;
-    if (const auto missing = missing_file_text("Source", path, source))
-      out.warning("Files", "files[" + n + "]", *missing);
+    std::string why;
+    if (!path.empty() && !existence.at(path, why)) {
+      out.warning("Files", "files[" + n + "]", missing("Source", source, why));
+    }
   }
 }
 
-void check_project_paths(const Project& p, bool check_exists, Collector& out) {
+void check_project_paths(const Project& p, bool check_exists, Existence& existence, Collector& out) {
   if (!check_exists) return;
   const struct {
     const std::string& value;
@@ -317,13 +334,14 @@ void check_project_paths(const Project& p, bool check_exists, Collector& out) {
       {p.license_file, "license_file", "Licence file"},
   };
   for (const auto& path : paths) {
-    if (path.value.empty() || contains(path.value, "{")) continue;
-    if (const auto missing = missing_file_text(path.label, path.value, path.value))
-      out.warning("Project", std::string(path.field), *missing);
+    std::string why;
+    if (!path.value.empty() && !contains(path.value, "{") && !existence.at(path.value, why)) {
+      out.warning("Project", std::string(path.field), missing(path.label, path.value, why));
+    }
   }
 }
 
-void check_sounds(const Project& p, bool check_exists, Collector& out) {
+void check_sounds(const Project& p, bool check_exists, Existence& existence, Collector& out) {
   const struct {
     const std::string& value;
     std::string_view field;
@@ -338,9 +356,10 @@ void check_sounds(const Project& p, bool check_exists, Collector& out) {
       out.error("Appearance", std::string(sound.field),
                 std::string(sound.label) + " must be a WAV file.");
     }
-    if (!check_exists || contains(sound.value, "{")) continue;
-    if (const auto missing = missing_file_text(sound.label, sound.value, sound.value))
-      out.warning("Appearance", std::string(sound.field), *missing);
+    std::string why;
+    if (check_exists && !contains(sound.value, "{") && !existence.at(sound.value, why)) {
+      out.warning("Appearance", std::string(sound.field), missing(sound.label, sound.value, why));
+    }
   }
   const std::string& launch = p.installer_launch_sound;
   const std::string& complete = p.installer_complete_sound;
@@ -501,9 +520,10 @@ std::vector<ValidationIssue> validate_project(const Project& project, bool check
   check_defines(project, out);
   check_identity(project, out);
   check_output_name(project, out);
-  check_files(project, check_files_exist, out);
-  check_project_paths(project, check_files_exist, out);
-  check_sounds(project, check_files_exist, out);
+  Existence existence;
+  check_files(project, check_files_exist, existence, out);
+  check_project_paths(project, check_files_exist, existence, out);
+  check_sounds(project, check_files_exist, existence, out);
   check_all_references(project, out);
   check_main_executable_uses(project, out);
   check_signing(project, out);

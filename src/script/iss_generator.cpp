@@ -78,6 +78,25 @@ void put_line(std::string& out, std::string_view text) {
 
 }  // namespace
 
+bool may_leave_section(std::string_view text) {
+  for (const std::string_view line : split_line_views(text)) {
+    const std::string_view stripped = trim_view(line);
+    if (section_header(stripped)) return true;
+    if (stripped.empty() || stripped.front() != '#' || is_define_line(stripped) ||
+        conditional_step(stripped) != ConditionalStep::none)
+      continue;
+    const std::string_view rest = trim_left_view(stripped.substr(1));
+    std::size_t word = 0;
+    while (word < rest.size() && ascii_lower(rest[word]) >= 'a' && ascii_lower(rest[word]) <= 'z') ++word;
+    if (!lower_equals(rest.substr(0, word), "undef")) return true;
+  }
+  return false;
+}
+
+namespace {
+
+}  // namespace
+
 std::set<std::string, std::less<>> custom_directive_keys(std::string_view custom) {
   std::set<std::string, std::less<>> keys;
   for (const std::string_view line : split_line_views(custom)) {
@@ -129,7 +148,8 @@ void for_each_field_directive(const Project& p, std::string_view custom_text, Pu
   }
 }
 
-void write_setup(std::string& out, const Project& p, std::string_view custom_text) {
+// Returns true when the custom directives may leave the compiler in another section.
+bool write_setup(std::string& out, const Project& p, std::string_view custom_text) {
   out += "\n[Setup]\n";
   for_each_field_directive(p, custom_text, [&](std::string_view key, std::string_view value) {
     out += key;
@@ -141,6 +161,7 @@ void write_setup(std::string& out, const Project& p, std::string_view custom_tex
     out += "\n; Preserved or custom Setup directives\n";
     put_line(out, custom);
   }
+  return may_leave_section(custom);
 }
 
 // ---- Entry sections ----
@@ -177,21 +198,26 @@ void open_section(std::string& out, std::string_view section) {
 }
 
 // Opens `section` when it has lines of its own or kept lines, lets `write_lines` write its own
-// and writes the kept lines after them.
+// and writes the kept lines after them. `elsewhere`: the compiler may be in another section than
+// the one the generator opened last (may_leave_section), as the section leaves it.
 template <class WriteLines>
 void write_section(std::string& out, const Project& p, std::string_view section, bool has_lines,
-                   WriteLines&& write_lines) {
+                   bool& elsewhere, WriteLines&& write_lines) {
   if (!has_lines && !has_preserved(p, section)) return;
   open_section(out, section);
   write_lines();
-  for_each_preserved(p, section, [&](std::string_view line) { put_line(out, line); });
+  elsewhere = false;
+  for_each_preserved(p, section, [&](std::string_view line) {
+    put_line(out, line);
+    elsewhere = elsewhere || may_leave_section(line);
+  });
 }
 
 // write_section for a list of entries, one line each, as `append_line` appends it.
 template <class Entry, class AppendLine>
 void write_entries(std::string& out, const Project& p, std::string_view section,
-                   const std::vector<Entry>& entries, AppendLine&& append_line) {
-  write_section(out, p, section, !entries.empty(), [&] {
+                   const std::vector<Entry>& entries, bool& elsewhere, AppendLine&& append_line) {
+  write_section(out, p, section, !entries.empty(), elsewhere, [&] {
     for (const Entry& e : entries) {
       append_line(out, e);
       out += '\n';
@@ -390,17 +416,18 @@ std::vector<std::string_view> sound_sources(const Project& p) {
   return sources;
 }
 
-void write_entry_sections(std::string& out, const Project& p) {
-  write_entries(out, p, "Languages", p.languages, [](std::string& line, const LanguageEntry& e) {
+// `elsewhere`: as write_section has it, before the sections and after them.
+void write_entry_sections(std::string& out, const Project& p, bool& elsewhere) {
+  write_entries(out, p, "Languages", p.languages, elsewhere, [](std::string& line, const LanguageEntry& e) {
     append_entry_fields(line, {{"Name", e.name},
                                {"MessagesFile", e.messages_file},
                                {"LicenseFile", e.license_file},
                                {"InfoBeforeFile", e.info_before_file},
                                {"InfoAfterFile", e.info_after_file}});
   });
-  write_entries(out, p, "Types", p.types, append_name_description_line);
-  write_entries(out, p, "Components", p.components, append_name_description_line);
-  write_entries(out, p, "Tasks", p.tasks, append_task_line);
+  write_entries(out, p, "Types", p.types, elsewhere, append_name_description_line);
+  write_entries(out, p, "Components", p.components, elsewhere, append_name_description_line);
+  write_entries(out, p, "Tasks", p.tasks, elsewhere, append_task_line);
 
   // A kept [Tasks] line may declare the task too; a second one would be a duplicate name.
   bool has_desktop_task = std::any_of(p.tasks.begin(), p.tasks.end(), [](const TaskEntry& t) {
@@ -413,8 +440,10 @@ void write_entry_sections(std::string& out, const Project& p) {
   if (p.create_desktop_shortcut && !has_desktop_task) {
     // Only a [Tasks] section written just above may take the line: a "[Tasks]" line inside the
     // custom [Setup] text or the define block would leave it in whatever section came last.
+    // Nor one whose kept lines may leave the compiler elsewhere.
     const bool tasks_written = !p.tasks.empty() || has_preserved(p, "Tasks");
-    if (!tasks_written) open_section(out, "Tasks");
+    if (!tasks_written || elsewhere) open_section(out, "Tasks");
+    elsewhere = false;
     append_entry_fields(out, {{"Name", "desktopicon"},
                               {"Description", "Create a desktop shortcut"},
                               {"GroupDescription", "Additional shortcuts:"}});
@@ -423,7 +452,7 @@ void write_entry_sections(std::string& out, const Project& p) {
 
   Scratch scratch;
   const auto sounds = sound_sources(p);
-  write_section(out, p, "Files", !p.files.empty() || !sounds.empty(), [&] {
+  write_section(out, p, "Files", !p.files.empty() || !sounds.empty(), elsewhere, [&] {
     for (std::string_view sound : sounds) {
       append_entry_fields(out, {{"Source", sound}, {"Flags", SOUND_FILE_FLAGS}});
       out += '\n';
@@ -436,7 +465,7 @@ void write_entry_sections(std::string& out, const Project& p) {
 
   const std::string exe = WinPath::parse(p.main_executable).name();
   const std::string app_exe = "{app}\\" + exe;
-  write_section(out, p, "Icons", !p.shortcuts.empty() || !p.main_executable.empty(), [&] {
+  write_section(out, p, "Icons", !p.shortcuts.empty() || !p.main_executable.empty(), elsewhere, [&] {
     for (const ShortcutEntry& e : p.shortcuts) {
       append_shortcut_line(out, e, scratch.first);
       out += '\n';
@@ -452,11 +481,11 @@ void write_entry_sections(std::string& out, const Project& p) {
     }
   });
 
-  write_entries(out, p, "Registry", p.registry, append_registry_line);
+  write_entries(out, p, "Registry", p.registry, elsewhere, append_registry_line);
 
   // [Run] gets the launch entry after the user's own; the project is left as it is.
   const bool launches = p.launch_after_install && !p.main_executable.empty();
-  write_section(out, p, "Run", !p.run.empty() || launches, [&] {
+  write_section(out, p, "Run", !p.run.empty() || launches, elsewhere, [&] {
     for (const RunEntry& e : p.run) {
       append_run_line(out, e);
       out += '\n';
@@ -467,10 +496,10 @@ void write_entry_sections(std::string& out, const Project& p) {
                                   .flags = "nowait postinstall skipifsilent"});
     out += '\n';
   });
-  write_entries(out, p, "UninstallRun", p.uninstall_run, append_run_line);
+  write_entries(out, p, "UninstallRun", p.uninstall_run, elsewhere, append_run_line);
 
-  write_entries(out, p, "InstallDelete", p.install_delete, append_delete_line);
-  write_entries(out, p, "UninstallDelete", p.uninstall_delete, append_delete_line);
+  write_entries(out, p, "InstallDelete", p.install_delete, elsewhere, append_delete_line);
+  write_entries(out, p, "UninstallDelete", p.uninstall_delete, elsewhere, append_delete_line);
 }
 
 void write_code(std::string& out, const Project& p) {
@@ -753,18 +782,20 @@ std::string generate(const Project& p) {
     put_line(out, defines.block);
   }
   // Custom lines before the custom text's first section header belong to no section: they
-  // stay before the first one, as in a script whose head they were.
+  // stay before the first one, as in a script whose head they were. The heading above them is
+  // a comment only where the generator knows the section the compiler is in: after kept text
+  // that may have left it elsewhere, it writes none.
   const auto [head, sections] = split_custom_head(defines.custom_text);
-  const auto put_custom = [&](std::string_view text) {
+  const auto put_custom = [&](std::string_view text, bool elsewhere) {
     if (text.empty()) return;
     out += '\n';
-    put_line(out, CUSTOM_CONTENT_COMMENT);
+    if (!elsewhere) put_line(out, CUSTOM_CONTENT_COMMENT);
     put_line(out, text);
   };
-  put_custom(head);
-  write_setup(out, p, defines.custom_text);
-  write_entry_sections(out, p);
-  put_custom(sections);
+  put_custom(head, may_leave_section(defines.block));
+  bool elsewhere = write_setup(out, p, defines.custom_text);
+  write_entry_sections(out, p, elsewhere);
+  put_custom(sections, elsewhere);
   write_code(out, p);
 
   // The document ends without trailing white space and with one line feed. Trimming scans

@@ -33,6 +33,13 @@ std::pair<std::string_view, std::string_view> split_custom_head(std::string_view
 /// conditional block.
 bool ends_custom_head(DirectivePlace& place, std::string_view line);
 
+/// True when text kept as written may leave the compiler in another section than the one it
+/// starts in: it holds a section header, or a preprocessor line that brings or writes lines (an
+/// #include, an #emit, an #insert...). What the generator writes after such text starts in a
+/// section it opens itself: a line of its own in the section an included file left open (a ";"
+/// comment in [Code], say) would not mean what it means.
+bool may_leave_section(std::string_view text);
+
 /// The [Setup] directive lines that the script writes from the project's fields, as key and value,
 /// in the order written.
 std::vector<std::pair<std::string, std::string>> field_directives(const Project& p);

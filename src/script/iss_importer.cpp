@@ -14,7 +14,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/file_lookup.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
 #include "script/included_files.h"
@@ -843,7 +845,20 @@ struct SetupSeen {
   // holds section headers): the script writes such a key's field only where none of those
   // lines is, so a directive of that key stays as written too.
   std::set<std::string, std::less<>> given_elsewhere;
+  // The script's [Setup] sets SignTool, which the import leaves off: the directives that go with
+  // it go to the signing fields, and the report names them with it. Without one they mean what
+  // they say as they stand (SignedUninstaller=yes takes a signed uninstaller from
+  // SignedUninstallerDir), and stay as written.
+  bool signs = false;
+  // The signing directives mapped, as written, in order.
+  std::vector<std::string> signing;
 };
+
+// The signing directives (lower case) that go to their fields only with a SignTool: the
+// generated script writes them only when signing is on.
+bool signs_with_tool(std::string_view key) {
+  return key == "signeduninstaller" || key == "signtoolretrycount" || key == "signtoolretrydelay";
+}
 
 // `fixed`: the line is inside a conditional block, or a #define that other preprocessor lines
 // precede; such a line keeps its place among the custom directives.
@@ -866,6 +881,10 @@ void import_setup_line(Project& project, ImportReport& report, std::string_view 
   const std::string value = trim(line.substr(eq + 1));
   if (seen.directive_kept && value.find("{#") != std::string::npos) return keep();
   if (!seen.given_elsewhere.empty() && seen.given_elsewhere.contains(key)) return keep();
+  if (signs_with_tool(key) && !seen.signs) return keep();
+  const auto signing = [&] {
+    if (signs_with_tool(key)) seen.signing.emplace_back(trim_view(line.substr(0, eq)));
+  };
 
   if (const auto it = SETUP_MAP.find(key); it != SETUP_MAP.end()) {
     project.*(it->second) = value;
@@ -876,6 +895,7 @@ void import_setup_line(Project& project, ImportReport& report, std::string_view 
     if (const auto truth = truth_value(value)) {
       project.*(it->second) = *truth;
       seen.mapped.insert(key);
+      signing();
     } else {
       // An expression ("not IsPortable") or a word of its own ("force"): the yes/no field
       // cannot hold it, and the line, kept as written, wins over the field.
@@ -890,6 +910,7 @@ void import_setup_line(Project& project, ImportReport& report, std::string_view 
     if (key != number.key) continue;
     if (const auto parsed = parse_whole_number(value)) {
       project.*(number.field) = *parsed;
+      signing();
     } else {
       keep();
       report.warnings.emplace_back(number.warning);
@@ -1002,6 +1023,8 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
              "those files do not set them";
   }
   if (!guarded.empty() && includes == Includes::in_head) {
+    // After kept lines that may have left [Setup], they open it again.
+    if (may_leave_section(p.custom_setup_directives)) p.custom_setup_directives += "[Setup]\n";
     p.custom_setup_directives += guarded;
     report.warnings.push_back(
         !set_by.empty()
@@ -1034,11 +1057,22 @@ void finish_setup(Project& p, ImportReport& report, const SetupSeen& seen,
           "twice: " + keys + ".");
     }
   }
-  if (seen.mapped.contains("signtool"))
-    report.warnings.emplace_back(
-        "The script signs the installer with SignTool; the import leaves signing off, so the "
-        "generated script has no SignTool line. Turn signing on and give the sign command on the "
-        "Signing page to sign again.");
+  if (seen.mapped.contains("signtool") || !seen.signing.empty()) {
+    // The directives that go with SignTool are named with it, as the script writes them.
+    std::string lines = seen.mapped.contains("signtool") ? "SignTool" : "";
+    for (std::size_t k = 0; k < seen.signing.size(); ++k) {
+      const bool last = k + 1 == seen.signing.size();
+      lines += (lines.empty() ? "" : last ? " or " : ", ") + seen.signing[k];
+    }
+    report.warnings.push_back(
+        seen.mapped.contains("signtool")
+            ? "The script signs the installer with SignTool; the import leaves signing off, so the "
+              "generated script has no " + lines + " line. Turn signing on and give the sign "
+              "command on the Signing page to sign again."
+            : "The script's " + lines + " went to the signing fields, which the generated script "
+              "writes only when signing is on: it has no such line. Turn signing on on the "
+              "Signing page to write them.");
+  }
   if (!trim_view(p.publisher_url).empty()) {
     std::string url = p.publisher_url;
     if (url.find("{#") != std::string::npos)
@@ -1415,7 +1449,8 @@ class PositionRule {
  public:
   // Reads what the lines of `script`, and of the files `included` read for it, do with the
   // preprocessor's names.
-  PositionRule(const ClassifiedScript& script, const IncludedFiles& included);
+  PositionRule(const ClassifiedScript& script, const IncludedFiles& included,
+               const ImportStop* stop);
 
   // False when no line reads a name that another changes and no name is changed twice: the
   // places are then not recorded at all.
@@ -1471,9 +1506,10 @@ class PositionRule {
     return !flags_.empty() && (flags_[n] & flag) != 0;
   }
   bool decide(std::size_t n, std::uint8_t flag, std::string note);
-  // True when line `n` stands in no condition of its part and no #include comes before it,
-  // which may define what its value reads.
-  bool free_of_conditions_and_includes(std::size_t n) const;
+  // True when line `n` may go to the top of the script: it stands in no condition of its part,
+  // and no #include comes before it, which may define what its value reads, nor a line that
+  // changes how the preprocessor reads it (is_option_directive).
+  bool may_go_to_top(std::size_t n) const;
   bool hold(std::size_t part, std::string note);
   // Keeps the line of [Setup] of `e` in its place among the custom sections, with the lines
   // after it in its part (from the condition that holds it, when one does), instead of the
@@ -1499,6 +1535,9 @@ class PositionRule {
   std::string participle(const Event& e) const { return wording(e, Wording::participle); }
   // What cannot be seen of the file of #include line `n`: ", whose file the import did not read".
   std::string brings(std::size_t n) const;
+  // What line `n` does to how the preprocessor reads `what`: ", which changes how the
+  // preprocessor reads the lines after it".
+  std::string reads_otherwise(std::size_t n, std::string_view what = "the lines after it") const;
   // Where the generated script writes the line of `e`: "among the #defines at its top".
   std::string written_at(const Event& e) const;
   std::string where(std::size_t part, std::size_t relative_to) const;
@@ -1520,10 +1559,11 @@ class PositionRule {
   std::vector<std::uint32_t> first_change_;  // per name: the line that changes it first, or none
 };
 
-PositionRule::PositionRule(const ClassifiedScript& script, const IncludedFiles& included)
+PositionRule::PositionRule(const ClassifiedScript& script, const IncludedFiles& included,
+                           const ImportStop* stop)
     : script_(script),
       included_(included),
-      names_(script, &included),
+      names_(script, &included, stop),
       first_change_(names_.names.size(), UINT32_MAX) {
   std::vector<std::pair<int, int>> counts(names_.names.size());  // changes, reads
   for (const NameUse& use : names_.uses) {
@@ -1590,16 +1630,17 @@ std::optional<std::string> PositionRule::as_read(std::string_view text, std::siz
   return out;
 }
 
-bool PositionRule::free_of_conditions_and_includes(std::size_t n) const {
+bool PositionRule::may_go_to_top(std::size_t n) const {
   const std::size_t header = script_.parts[script_.lines[n].part].header;
   int depth = 0;
   for (const std::size_t d : script_.directives) {
     if (d >= n) break;
-    const LineKind kind = script_.lines[d].kind;
-    if (kind == LineKind::include) return false;
+    const ScriptLine& line = script_.lines[d];
+    if (line.kind == LineKind::include) return false;
+    if (line.kind == LineKind::directive && is_option_directive(line.stripped())) return false;
     if (d < header) continue;
-    if (kind == LineKind::opens) ++depth;
-    if (kind == LineKind::closes && depth > 0) --depth;
+    if (line.kind == LineKind::opens) ++depth;
+    if (line.kind == LineKind::closes && depth > 0) --depth;
   }
   return depth == 0;
 }
@@ -1685,9 +1726,15 @@ std::string PositionRule::written_at(const Event& e) const {
 }
 
 std::string PositionRule::brings(std::size_t n) const {
-  const Inclusion* inclusion = included_.at(script_, n);
-  if (inclusion && inclusion->all_read) return ", whose file holds section headers of its own";
+  const Inclusion* inclusion = included_.at(n);
+  if (inclusion && inclusion->all_read()) return ", whose file holds section headers of its own";
   return ", whose file the import did not read";
+}
+
+std::string PositionRule::reads_otherwise(std::size_t n, std::string_view what) const {
+  return (script_.lines[n].kind == LineKind::include ? ", whose file changes"
+                                                      : ", which changes") +
+         std::string(" how the preprocessor reads ") + std::string(what);
 }
 
 bool PositionRule::keep_setup_rest(const Event& e, const std::string& why) {
@@ -1776,8 +1823,8 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
     const std::size_t other_part = script_.lines[a_includes ? b.n : a.n].part;
     const std::size_t include_part = script_.lines[include].part;
     const std::string line_and_file = quoted(include) + brings(include);
-    const Inclusion* inclusion = included_.at(script_, include);
-    const std::string reason = inclusion && inclusion->all_read
+    const Inclusion* inclusion = included_.at(include);
+    const std::string reason = inclusion && inclusion->all_read()
                                    ? "its file holds section headers of its own"
                                    : "the import did not read its file";
     if (a_includes) {
@@ -1795,6 +1842,29 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
                        reason + ".";
       a_kept_because = "comes before " + quoted(include) + " " + where(include_part, other_part) +
                        brings(include) + ".";
+      a_line_because = a_kept_because;
+    }
+  } else if (named.options) {
+    // The line that changes how the preprocessor reads is the one that changes the name.
+    const bool a_changes = a.use->effect == NameEffect::changes;
+    const std::size_t option = a_changes ? a.n : b.n;
+    const std::size_t other_part = script_.lines[a_changes ? b.n : a.n].part;
+    const std::size_t option_part = script_.lines[option].part;
+    if (a_changes) {
+      because = "comes after " + quoted(option) + " " + where(option_part, other_part) +
+                reads_otherwise(option) + ".";
+      b_line_because = because;
+      a_kept_because = "holds " + quoted(option) +
+                       reads_otherwise(option, who(other_part, option_part) + " after it") + ".";
+      a_line_because = "changes how the preprocessor reads " + who(other_part, option_part) +
+                       " after it.";
+    } else {
+      because = "holds " + quoted(option) + reads_otherwise(option) + "; " +
+                who(other_part, option_part) + " before it must stay before it.";
+      b_line_because = "changes how the preprocessor reads the lines after it; " +
+                       who(other_part, option_part) + " before it must stay before it.";
+      a_kept_because = "comes before " + quoted(option) + " " + where(option_part, other_part) +
+                       reads_otherwise(option) + ".";
       a_line_because = a_kept_because;
     }
   } else {
@@ -1823,7 +1893,7 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
     // A #define of [Code], which the script writes last, used after it: it goes to the defines
     // (and stays in [Code] should that change what another line sees).
     if (line_a.kind == LineKind::define && a.place.slot == Slot::code && !stays(a.n) &&
-        !line_a.repeated && free_of_conditions_and_includes(a.n) &&
+        !line_a.repeated && may_go_to_top(a.n) &&
         decide(a.n, kHoisted,
                "Moved to the #defines: " + quoted(a.n) + " of [Code], since " +
                    who(line_b.part, line_a.part) + " after it " + phrase(b) +
@@ -1855,15 +1925,16 @@ bool PositionRule::resolve(const Event& a, const Event& b) {
       if (held) return true;
     }
   }
-  const std::string differs = named.contents
-                                  ? "what the file of the #include brings may come elsewhere."
-                                  : "a value of " + name + " may differ.";
+  const std::string differs =
+      named.contents  ? "what the file of the #include brings may come elsewhere."
+      : named.options ? "the preprocessor may read the later of them otherwise."
+                      : "a value of " + name + " may differ.";
   // The places named are those of the generated script.
   const std::string text =
       a.place.slot == Slot::none
           ? "The generated script does not write " + quoted(a.n) + " (" +
                 where(line_a.part, script_.parts.size()) + " of the script), which " +
-                (named.contents ? "comes" : phrase(a)) + " before " + quoted(b.n) +
+                (named.contents || named.options ? "comes" : phrase(a)) + " before " + quoted(b.n) +
                 ", written " + written_at(b) + ": " + differs
           : "The generated script writes " + quoted(b.n) + " " + written_at(b) + ", before " +
                 quoted(a.n) + " " + written_at(a) +
@@ -2053,6 +2124,14 @@ class ScriptImport {
 // before it. A part that the rule of position keeps in its place holds the same for its section.
 void ScriptImport::plan() {
   const auto& parts = script_.parts;
+  // Whether the script's [Setup] sets SignTool, outside the conditions that hold section
+  // headers, which are kept whole.
+  for (std::size_t n = 0; n < script_.lines.size() && !setup_seen_.signs; ++n) {
+    const ScriptLine& line = script_.lines[n];
+    setup_seen_.signs = line.kind == LineKind::text && !line.block && line.part != 0 &&
+                        script_.part_of(line).lower == "setup" &&
+                        lower_equals(directive_key(line.stripped()), "signtool");
+  }
   held_.assign(parts.size(), Held::no);
   std::unordered_map<std::string_view, std::size_t> first_block;  // section (lower) to its line
   std::size_t last_code_block = 0;
@@ -2338,8 +2417,8 @@ inline void ScriptImport::read_line(const ScriptLine& line) {
                       depth_ > 0 || after_unseen_include_ || rule_.custom(index_of(line)),
                       setup_seen_);
     if (line.kind == LineKind::include && !after_unseen_include_) {
-      const Inclusion* inclusion = included_.at(script_, index_of(line));
-      after_unseen_include_ = !inclusion || !inclusion->all_read || inclusion->sections;
+      const Inclusion* inclusion = included_.at(index_of(line));
+      after_unseen_include_ = !inclusion || !inclusion->all_read() || inclusion->sections();
     }
   } else if (entry_rule_) {
     const std::size_t files = project_.files.size();
@@ -2372,18 +2451,27 @@ void ScriptImport::setup_rest_to_custom(const ScriptLine& line) {
 
 IncludedSetup ScriptImport::included_setup() const {
   IncludedSetup found;
+  // A file included by many lines sets the same directives each time.
+  std::set<std::pair<const IncludedFile*, bool>> counted;
   for (const std::size_t n : script_.directives) {
     const ScriptLine& line = script_.lines[n];
     if (line.kind != LineKind::include) continue;
-    // A file the import read that sets no directive changes nothing here.
-    const Inclusion* inclusion = included_.at(script_, n);
-    const bool read = inclusion && inclusion->all_read;
-    if (read && inclusion->setup_keys_known && inclusion->setup_keys.empty()) continue;
-    found.all_read = found.all_read && read;
+    // A file the import read that sets no directive changes nothing here. The lines before its
+    // first section header are in the section of the #include line.
+    const Inclusion* inclusion = included_.at(n);
+    const bool read = inclusion && inclusion->all_read();
+    const bool in_setup = line.part != 0 && script_.part_of(line).lower == "setup";
     if (read) {
-      found.keys.insert(inclusion->setup_keys.begin(), inclusion->setup_keys.end());
-      found.keys_known = found.keys_known && inclusion->setup_keys_known;
+      const IncludedFile& file = *inclusion->file;
+      const bool known = file.setup_keys_known && (!in_setup || file.head_setup_keys_known);
+      if (known && file.setup_keys.empty() && (!in_setup || file.head_setup_keys.empty())) continue;
+      found.keys_known = found.keys_known && known;
+      if (counted.emplace(&file, in_setup).second) {
+        found.keys.insert(file.setup_keys.begin(), file.setup_keys.end());
+        if (in_setup) found.keys.insert(file.head_setup_keys.begin(), file.head_setup_keys.end());
+      }
     }
+    found.all_read = found.all_read && read;
     if (found.where != Includes::after_head)
       found.where = line.part != 0 ? Includes::after_head : Includes::in_head;
     found.in_code = found.in_code ||
@@ -2465,39 +2553,80 @@ void ScriptImport::run() {
 }
 
 // Says of each #include line of `script` whose file the import did not read, or that includes
-// one not read however deep, which line that is and why.
+// one not read however deep, which line that is and why. Lines not read for the same reason are
+// said in one sentence, the first few of them by name.
 void report_unread_includes(const ClassifiedScript& script, const IncludedFiles& included,
                             ImportReport& report) {
-  const std::string counts =
-      " The line counts as changing every preprocessor name, and the parts of the script before "
-      "and after it stay on their sides of it.";
+  // The first line not read of a file read, however deep: the file that holds it, and its index.
+  struct Unread {
+    const IncludedFile* in = nullptr;
+    std::size_t line = 0;
+  };
+  std::unordered_map<const IncludedFile*, Unread> first_unread;
+  const std::function<Unread(const IncludedFile&)> unread_in = [&](const IncludedFile& file) {
+    if (const auto it = first_unread.find(&file); it != first_unread.end()) return it->second;
+    Unread found;
+    for (const std::size_t d : file.script->directives) {
+      const Inclusion* deeper = file.at(d);
+      if (!deeper || deeper->all_read()) continue;
+      found = deeper->file ? unread_in(*deeper->file) : Unread{&file, d};
+      break;
+    }
+    first_unread.emplace(&file, found);
+    return found;
+  };
+  // The script's lines not read for one reason: each text once, with how often the script
+  // holds it. `deeper`: the line of an included file that was not read, and that file.
+  struct Reason {
+    std::string deeper;
+    std::string why;
+    std::vector<std::string> lines;
+    std::unordered_map<std::string, std::size_t> times;
+  };
+  std::vector<Reason> reasons;  // in the order first met
+  std::unordered_map<std::string, std::size_t> by_reason;
   for (const std::size_t n : script.directives) {
-    const Inclusion* inclusion = included.at(script, n);
-    if (!inclusion || inclusion->all_read) continue;
-    const std::string line = "\"" + std::string(script.lines[n].stripped()) + "\"";
-    if (!inclusion->file) {
-      report.warnings.push_back("The import did not read the file of " + line + ": " +
-                                inclusion->unread + "." + counts);
-      continue;
+    const Inclusion* inclusion = included.at(n);
+    if (!inclusion || inclusion->all_read()) continue;
+    std::string deeper;
+    const std::string* why = &inclusion->unread;
+    if (inclusion->file) {
+      const Unread unread = unread_in(*inclusion->file);
+      if (!unread.in) continue;
+      deeper = "\"" + std::string(unread.in->script->lines[unread.line].stripped()) + "\" in " +
+               unread.in->path;
+      why = &unread.in->at(unread.line)->unread;
     }
-    // The first line not read, deeper down.
-    for (const ClassifiedScript* file = inclusion->file; file;) {
-      const ClassifiedScript* next = nullptr;
-      for (const std::size_t d : file->directives) {
-        const Inclusion* deeper = included.at(*file, d);
-        if (!deeper || deeper->all_read) continue;
-        if (!deeper->file)
-          report.warnings.push_back("The import did not read the file of \"" +
-                                    std::string(file->lines[d].stripped()) + "\" in " +
-                                    included.path_of(*file) + ", which " + line +
-                                    " includes: " + deeper->unread + "." + counts);
-        else
-          next = deeper->file;
-        break;
-      }
-      file = next;
-    }
+    const auto [at, added] = by_reason.try_emplace(deeper + '\n' + *why, reasons.size());
+    if (added) reasons.push_back({deeper, *why, {}, {}});
+    Reason& reason = reasons[at->second];
+    std::string text = "\"" + std::string(script.lines[n].stripped()) + "\"";
+    if (reason.times[text]++ == 0) reason.lines.push_back(std::move(text));
   }
+  constexpr std::size_t kNamed = 3;
+  for (const Reason& reason : reasons) {
+    const std::size_t shown = std::min(reason.lines.size(), kNamed);
+    std::string named;
+    for (std::size_t k = 0; k < shown; ++k)
+      named += (k == 0 ? "" : k + 1 == shown && reason.lines.size() <= kNamed ? " and " : ", ") +
+               reason.lines[k];
+    if (reason.lines.size() > kNamed)
+      named += " and " + std::to_string(reason.lines.size() - kNamed) + " more #include lines";
+    const bool one = reason.lines.size() == 1;
+    std::string sentence =
+        reason.deeper.empty()
+            ? (one ? "The import did not read the file of " : "The import did not read the files of ") +
+                  named + ": " + reason.why + "."
+            : "The import did not read the file of " + reason.deeper + ", which " + named +
+                  (one ? " includes: " : " include: ") + reason.why + ".";
+    if (const std::size_t times = reason.times.at(reason.lines.front()); one && times > 1)
+      sentence += " The script holds that line " + std::to_string(times) + " times.";
+    report.warnings.push_back(
+        sentence + (one ? " The line counts" : " Each of those lines counts") +
+        " as changing every preprocessor name, and the parts of the script before and after it "
+        "stay on their sides of it.");
+  }
+  for (const std::string& note : included.notes()) report.warnings.push_back(note);
 }
 
 }  // namespace
@@ -2565,18 +2694,37 @@ std::string lift_generated_sound_support(Project& project, std::string_view code
 // ---- The import ----
 
 IncludeReader included_files_on_disk() {
-  return [](const std::string& path) -> std::optional<std::string> {
-    if (!path_exists(path)) return std::nullopt;
-    return read_regular_file(path, MAX_INCLUDED_FILE_BYTES);
+  // One finder for the whole import: each folder is listed once, however many names it is
+  // asked for.
+  auto finder = std::make_shared<PathFinder>();
+  IncludeReader reader;
+  reader.find = [finder](const std::string& folder, const std::string& name) {
+    FoundInclude found;
+    try {
+      if (const std::optional<FoundPath> path = finder->find_in(folder, name)) {
+        found.outcome = FoundInclude::Outcome::file;
+        found.path = path->path;
+        found.alike = path->alike;
+      }
+    } catch (const OsError& error) {
+      found.outcome = FoundInclude::Outcome::unknown;
+      found.reason = error.what();
+    }
+    return found;
   };
+  reader.read = [](const std::string& path, std::uint64_t max_bytes) {
+    return read_regular_file(path, max_bytes);
+  };
+  return reader;
 }
 
-std::pair<Project, ImportReport> import_iss(std::string_view path) {
-  return import_iss_bytes(read_regular_file(path), path, included_files_on_disk());
+std::pair<Project, ImportReport> import_iss(std::string_view path, const ImportStop* stop) {
+  return import_iss_bytes(read_regular_file(path), path, included_files_on_disk(), stop);
 }
 
 std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes, std::string_view path,
-                                                  const IncludeReader& read) {
+                                                  const IncludeReader& read, const ImportStop* stop) {
+  check_stop(stop);
   Project project;
   take_compiler_defaults(project);
   ImportReport report;
@@ -2591,12 +2739,15 @@ std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes, std::s
     const std::string_view text = decode_script(bytes, decoded, report);
     if (text.data() != body.data() || text.size() != body.size()) script.emplace(text);
   }
-  const IncludedFiles included(*script, path, read);
+  check_stop(stop);
+  const IncludedFiles included(*script, path, read, stop);
   report_unread_includes(*script, included, report);
+  check_stop(stop);
   // The import runs again as long as the rule of position keeps more lines in their places;
   // each run keeps at least one more, so the runs are as many as the script has lines at most.
-  PositionRule rule(*script, included);
+  PositionRule rule(*script, included, stop);
   for (std::size_t runs = 0;; ++runs) {
+    check_stop(stop);
     Project made = project;
     ImportReport said = report;
     ScriptImport import(*script, included, made, said, rule);

@@ -38,7 +38,13 @@
 // holds sections of its own, every part of the script keeps its side of the line. The report
 // names what the generated script still says otherwise (a URL fall-back, signing left off, a
 // value that may differ), every part it kept as written or in its place, with the reason, and
-// every file it did not read, with the reason.
+// every file it did not read, with the reason (the system's own, where it gave one). A line that
+// changes how the preprocessor reads the lines after it (is_option_directive: #pragma
+// parseroption, #pragma inlinestart, #pragma include, #insert ...), or an #include of a file
+// holding one, counts as a change that every line reads: no line moves across it, and a #define
+// after it never goes to the top. Signing directives go to the signing fields, which the
+// generated script writes only when signing is on, only with the SignTool that the import
+// leaves off and the report names; without one they are kept as written.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,20 +61,23 @@ namespace vellumark {
 using EntryFields = std::vector<std::pair<std::string, std::string>>;
 
 /// Reads the script at Windows path `path` and imports it, reading the files it includes
-/// (included_files.h) from the disk too. Throws OsError when the script cannot be read; no
-/// content, and no included file, makes it fail.
-std::pair<Project, ImportReport> import_iss(std::string_view path);
+/// (included_files.h) from the disk too, as the compiler finds them. Throws OsError when the
+/// script cannot be read; InvalidValueError when the script and its files use preprocessor names
+/// in more places than the import follows (MAX_NAME_USES); ImportCancelled once `stop` is set.
+/// No other content, and no included file, makes it fail.
+std::pair<Project, ImportReport> import_iss(std::string_view path, const ImportStop* stop = nullptr);
 
-/// The reader of the files a script includes that import_iss uses: a regular file on the disk of
-/// at most MAX_INCLUDED_FILE_BYTES, nothing where no file is.
+/// The reader of the files a script includes that import_iss uses: found on the disk as the
+/// compiler finds files (platform/file_lookup.h), read when a regular file.
 IncludeReader included_files_on_disk();
 
 /// Imports script content given as raw bytes (see above for their encodings). `path`: where
 /// the script is, as a Windows path, and `read`: how to read the files it includes; without
 /// them the files are not read, and each #include counts as changing every preprocessor name.
-/// Never fails.
+/// Fails only as import_iss does for names and `stop`.
 std::pair<Project, ImportReport> import_iss_bytes(std::string_view bytes, std::string_view path = {},
-                                                  const IncludeReader& read = {});
+                                                  const IncludeReader& read = {},
+                                                  const ImportStop* stop = nullptr);
 
 /// Splits an entry line at ";" outside double quotes into "name: value" parameters; parts
 /// without ":" are ignored; values are trimmed and unquoted.

@@ -84,6 +84,39 @@ std::optional<ParsedDefine> parse_define(std::string_view line) {
   return ParsedDefine{to_lower((*groups)[0]), std::move((*groups)[1]), trim((*groups)[2])};
 }
 
+std::optional<std::string> define_name(std::string_view line) {
+  if (!is_ascii(line)) {
+    auto define = parse_define(line);
+    return define ? std::optional<std::string>(std::move(define->name)) : std::nullopt;
+  }
+  // The grammar's white space, of ASCII: tab to carriage return, U+001C to the blank.
+  const auto blank = [](char c) { return (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= ' '); };
+  const auto starts = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+  const auto goes_on = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::size_t at = 0;
+  while (at < line.size() && blank(line[at])) ++at;
+  constexpr std::string_view keyword = "#define";
+  if (line.size() - at < keyword.size() || !iequals(line.substr(at, keyword.size()), keyword))
+    return std::nullopt;
+  at += keyword.size();
+  if (at == line.size() || !blank(line[at])) return std::nullopt;
+  while (at < line.size() && blank(line[at])) ++at;
+  // A scope word counts only when white space and a name follow it.
+  for (const std::string_view scope : {"public", "protected", "private"}) {
+    if (line.size() - at <= scope.size() || !iequals(line.substr(at, scope.size()), scope) ||
+        !blank(line[at + scope.size()]))
+      continue;
+    std::size_t name = at + scope.size();
+    while (name < line.size() && blank(line[name])) ++name;
+    if (name < line.size() && starts(line[name])) at = name;
+    break;
+  }
+  if (at == line.size() || !starts(line[at])) return std::nullopt;
+  std::size_t end = at;
+  while (end < line.size() && goes_on(line[end])) ++end;
+  return std::string(line.substr(at, end - at));
+}
+
 bool value_joins_name(std::string_view line) {
   const auto groups = match_define(line);
   if (!groups) return false;

@@ -20,6 +20,11 @@ struct ParsedDefine {
 /// Reads one line; nullopt when it is not a #define line.
 std::optional<ParsedDefine> parse_define(std::string_view line);
 
+/// The name of a #define line as parse_define gives it, nothing for a line that is none. A line
+/// of ASCII characters, as nearly every one is, is read by hand: the grammar's pattern would cost
+/// a file of many #defines most of its reading.
+std::optional<std::string> define_name(std::string_view line);
+
 /// True for a #define line whose value begins right after the name, with no white space
 /// between: a macro with parameters (`#define Get(URL) ...`) or an array element
 /// (`#define Files[0] "a"`). format_define would write a blank after the name and so change what

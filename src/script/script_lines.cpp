@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/errors.h"
 #include "platform/text.h"
 #include "script/included_files.h"
 #include "script/iss_generator.h"
@@ -222,13 +223,18 @@ bool assignment_at(std::string_view text, std::size_t at, bool& updates) {
 // set).
 void scan_expression(std::string_view text, std::vector<Effect>& out) {
   bool counts_before = false;  // "++" or "--" stands before the next name
+  int depth = 0;               // of the brackets open
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\'') {
       i = literal_end(text, i);
       continue;
     }
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') break;
+    // A comment runs to the end: "//", or ";" after an expression (within brackets a ";"
+    // parts the expressions of a #for).
+    if ((c == ';' && depth == 0) || (c == '/' && i + 1 < text.size() && text[i + 1] == '/')) break;
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
     if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
       const auto close = text.find("*/", i + 2);
       i = close == std::string_view::npos ? text.size() : close + 2;
@@ -276,6 +282,19 @@ void scan_expression(std::string_view text, std::vector<Effect>& out) {
   }
 }
 
+// True when `text` holds nothing but blanks and the preprocessor's comments: "/* ... */", and
+// "//" or ";" to the end of the line.
+bool only_comments(std::string_view text) {
+  for (std::size_t at = skip_blanks(text, 0); at < text.size(); at = skip_blanks(text, at)) {
+    if (text[at] == ';' || text.substr(at, 2) == "//") return true;
+    if (text.substr(at, 2) != "/*") return false;
+    const std::size_t close = text.find("*/", at + 2);
+    if (close == std::string_view::npos) return false;
+    at = close + 2;
+  }
+  return true;
+}
+
 // The file that an #include names, from `text`: what follows the line's "#".
 IncludeTarget target_of_include(std::string_view text) {
   text = trim_left_view(text);
@@ -291,10 +310,10 @@ IncludeTarget target_of_include(std::string_view text) {
   const char open = text.front();
   const char close = open == '<' ? '>' : open;
   if (open != '<' && open != '"' && open != '\'') return {};
-  // The name runs to the closing character, which must end the line: anything after it makes
-  // the name an expression, as does a quote inside it.
+  // The name runs to the closing character, which only comments may follow: anything else after
+  // it makes the name an expression, as does a quote inside it.
   const std::size_t end = text.find(close, 1);
-  if (end != text.size() - 1 || end == 1) return {};
+  if (end == std::string_view::npos || end == 1 || !only_comments(text.substr(end + 1))) return {};
   const std::string_view name = text.substr(1, end - 1);
   if (name.find_first_of("\"'") != std::string_view::npos) return {};
   return {open == '<' ? IncludeTarget::Form::angle : IncludeTarget::Form::string, name};
@@ -456,6 +475,27 @@ std::string_view directive_key(std::string_view stripped) {
   return trim_view(stripped.substr(0, eq));
 }
 
+bool is_option_directive(std::string_view stripped) {
+  if (stripped.empty() || stripped.front() != '#') return false;
+  const std::string_view text = trim_left_view(stripped.substr(1));
+  const std::size_t word_end = name_end(text, 0);
+  const std::string_view word = text.substr(0, word_end);
+  if (lower_equals(word, "insert") || lower_equals(word, "append")) return true;
+  if (!lower_equals(word, "pragma")) return false;
+  const std::string_view rest = trim_left_view(text.substr(word_end));
+  const std::size_t what_end = name_end(rest, 0);
+  const std::string_view what = rest.substr(0, what_end);
+  for (const std::string_view reading : {"parseroption", "inlinestart", "inlineend", "spansymbol", "include"})
+    if (lower_equals(what, reading)) return true;
+  if (!lower_equals(what, "option")) return false;
+  // Of the general options only -c decides what the compiler reads; -e and -v change blank
+  // lines and messages.
+  const std::string_view letters = rest.substr(what_end);
+  for (std::size_t at = letters.find('-'); at != std::string_view::npos; at = letters.find('-', at + 1))
+    if (at + 1 < letters.size() && ascii_lower(letters[at + 1]) == 'c') return true;
+  return false;
+}
+
 IncludeTarget include_target(std::string_view stripped) {
   return stripped.empty() || stripped.front() != '#' ? IncludeTarget{}
                                                      : target_of_include(stripped.substr(1));
@@ -490,14 +530,34 @@ std::size_t bracket_end(std::string_view text, std::size_t at) {
   return text.size();
 }
 
-bool continues_on_next_line(std::string_view line) {
-  return line.size() >= 2 && line.back() == '\\' &&
+bool continues_on_next_line(std::string_view line, char symbol) {
+  return line.size() >= 2 && line.back() == symbol &&
          (line[line.size() - 2] == ' ' || line[line.size() - 2] == '\t');
 }
 
-ClassifiedScript::ClassifiedScript(std::string_view text) {
+namespace {
+
+// The symbol that a "#pragma spansymbol" line (stripped) makes the mark of a line that goes on:
+// the first character of the string it gives. Nothing for any other line, and for one that
+// gives it by an expression, which only the preprocessor works out.
+std::optional<char> span_symbol(std::string_view stripped) {
+  std::string_view rest = trim_left_view(stripped.substr(1));
+  for (const std::string_view word : {std::string_view("pragma"), std::string_view("spansymbol")}) {
+    const std::size_t end = name_end(rest, 0);
+    if (!lower_equals(rest.substr(0, end), word)) return std::nullopt;
+    rest = trim_left_view(rest.substr(end));
+  }
+  if (rest.size() < 3 || (rest.front() != '"' && rest.front() != '\'')) return std::nullopt;
+  const std::size_t close = literal_end(rest, 0);
+  if (!only_comments(rest.substr(close)) || close < 3) return std::nullopt;
+  return rest[1];
+}
+
+}  // namespace
+
+ClassifiedScript::ClassifiedScript(std::string_view text, bool included) {
   classify(text);
-  mark_defines();
+  if (!included) mark_defines();
 }
 
 void ClassifiedScript::classify(std::string_view script) {
@@ -513,6 +573,7 @@ void ClassifiedScript::classify(std::string_view script) {
   std::size_t first_piece = 0;
   LineBreaks breaks(script);
   bool spanned_hash = false;  // a "#" is in the pieces so far
+  char span = '\\';  // the mark of a line that goes on in the next, which a #pragma may change
   for (std::string_view raw; breaks.next(raw);) {
     const bool hash = breaks.take_hash() || spanned_hash;
     spanned_hash = false;
@@ -522,11 +583,11 @@ void ClassifiedScript::classify(std::string_view script) {
     // place, so a line spanned over many costs no more than its length.
     std::string_view text;
     std::size_t pieces = 0;
-    if (!in_code && (!spanned.empty() || continues_on_next_line(raw))) {
+    if (!in_code && (!spanned.empty() || continues_on_next_line(raw, span))) {
       if (spanned.empty()) first_piece = pieces_.size();
       pieces_.push_back(raw);
       spanned += spanned.empty() ? raw : trim_left_view(raw);
-      if (continues_on_next_line(raw) && breaks.more()) {
+      if (continues_on_next_line(raw, span) && breaks.more()) {
         spanned.pop_back();
         spanned_hash = hash;
         continue;
@@ -551,6 +612,8 @@ void ClassifiedScript::classify(std::string_view script) {
     } else if (stripped.front() == '#') {
       line.kind = directive_kind(stripped);
       directives.push_back(index);
+      if (line.kind == LineKind::directive)
+        if (const auto symbol = span_symbol(stripped)) span = *symbol;
     } else if (const auto header = section_header(stripped)) {
       line.kind = LineKind::header;
       part = static_cast<std::uint32_t>(parts.size());
@@ -587,13 +650,15 @@ void ClassifiedScript::classify(std::string_view script) {
 void ClassifiedScript::mark_defines() {
   // How often each name is defined, in any letter case.
   std::unordered_map<std::string, int> counts;
-  std::vector<std::string> defined(directives.size());
+  counts.reserve(directives.size());
+  std::vector<const int*> defined(directives.size(), nullptr);  // the count of each line's name
   for (std::size_t d = 0; d < directives.size(); ++d) {
     const ScriptLine& line = lines[directives[d]];
     if (line.kind != LineKind::define) continue;
-    if (const auto define = parse_define(line.stripped())) {
-      defined[d] = to_lower(define->name);
-      ++counts[defined[d]];
+    if (auto name = define_name(line.stripped())) {
+      int& count = counts[to_lower(*name)];
+      ++count;
+      defined[d] = &count;
     }
   }
   // A #define that keeps its place holds back those after it: their values may build on it.
@@ -606,7 +671,7 @@ void ClassifiedScript::mark_defines() {
     const bool code = part.lower == "code";
     if (line.kind == LineKind::opens) ++depth;
     if (line.kind == LineKind::define) {
-      line.repeated = !defined[d].empty() && counts[defined[d]] > 1;
+      line.repeated = defined[d] && *defined[d] > 1;
       if (code) continue;
       line.fixed = depth > 0 || held || line.repeated;
       held = held || line.fixed;
@@ -622,48 +687,61 @@ void ClassifiedScript::mark_defines() {
 namespace {
 
 // Reads what the lines of a script, and of the files its #include lines read, do with the
-// preprocessor's names, into a ScriptNames.
+// preprocessor's names, into a ScriptNames. What an included file does, with the files it
+// includes, is worked out once, and each line that includes it does that in its place.
 class NameReader {
  public:
-  NameReader(ScriptNames& out, const IncludedFiles* included) : out_(out), included_(included) {}
+  NameReader(ScriptNames& out, const IncludedFiles* included, const ImportStop* stop)
+      : out_(out), included_(included), stop_(stop) {}
 
-  // The preprocessor lines and the lines with inline expressions of `script`, in order. `at`:
-  // the line of the script that includes `script`, which does all it does (nothing for the
-  // script itself); `context`: the section (lower case) of its lines before their first header.
-  void walk(const ClassifiedScript& script, std::optional<std::uint32_t> at,
-            std::string_view context);
+  // The preprocessor lines and the lines with inline expressions of the script, in order.
+  void walk(const ClassifiedScript& script);
   void finish(const ClassifiedScript& script);
 
  private:
-  // What a line of a body does with one name.
+  // What a line of a body, or an included file, does with one name.
   struct BodyUse {
     std::uint32_t name;
     NameEffect effect;
     Change how;
+    auto operator<=>(const BodyUse&) const = default;
   };
   using Effects = std::vector<BodyUse>;
   void add(Effects& to, const std::vector<Effect>& effects) {
     for (const Effect& e : effects) to.push_back({id_of(e.name, e.setup), e.effect, e.how});
   }
   std::uint32_t id_of(std::string_view written, bool setup);
-  void include(const ClassifiedScript& script, std::size_t n, std::optional<std::uint32_t> at,
-               std::string_view context);
+  // Reads the directives and inline expressions of `script` in order: `place(n, effect)` for each
+  // use of line `n` outside a #sub body (whose uses go to the body), then `include(n)` for an
+  // #include line, and `option(n)` for a line that changes how the preprocessor reads.
+  template <class Place, class Include, class Option>
+  void read(const ClassifiedScript& script, Place&& place, Include&& include, Option&& option);
+  // What an included file does, with the files it includes: each use once.
+  const Effects& effects_of(const IncludedFile& file);
+  // `more` uses more: refused beyond MAX_NAME_USES.
+  void count(std::size_t more);
 
   ScriptNames& out_;
   const IncludedFiles* included_;
+  const ImportStop* stop_;
+  std::size_t asked_ = 0;  // uses counted since `stop_` was last asked
   std::unordered_map<std::string, std::uint32_t> ids_;  // a setup directive's with a "[" first
   std::unordered_map<std::uint32_t, Effects> bodies_;   // of user defined functions, procedures
   std::vector<NameUse> placed_;  // what the lines do in their places, in the order of the lines
-  // The [Setup] directives that the lines of included files set, with the line that includes
-  // them: their text is the file's, which outlives the reading.
-  std::vector<std::pair<std::uint32_t, std::string_view>> included_setup_;
-  // The files walked for each line of the script: a file that several lines of the files it
-  // includes name again does nothing more, and walking it again for each of them would take
-  // time that doubles with every such level.
-  std::set<std::pair<std::uint32_t, const ClassifiedScript*>> walked_;
-  std::vector<std::uint32_t> unread_;  // lines whose #include reads a file not read, or deeper
-  std::vector<std::uint32_t> opaque_;  // lines whose #include brings what cannot be seen whole
-  DirectiveEffects found_;
+  std::unordered_map<const IncludedFile*, Effects> effects_;
+  // The files the script's #include lines read, and whether the line stands in [Setup]: the
+  // [Setup] directives they set.
+  struct IncludedSetup {
+    std::uint32_t line;
+    const IncludedFile* file;
+    bool in_setup;
+  };
+  std::vector<IncludedSetup> included_setup_;
+  std::vector<std::uint32_t> unread_;   // lines whose #include reads a file not read, or deeper
+  std::vector<std::uint32_t> opaque_;   // lines whose #include brings what cannot be seen whole
+  std::vector<std::uint32_t> options_;  // lines that change how the preprocessor reads, or whose
+                                        // #include reads a file that does
+  std::size_t uses_ = 0;
 };
 
 std::uint32_t NameReader::id_of(std::string_view written, bool setup) {
@@ -675,36 +753,26 @@ std::uint32_t NameReader::id_of(std::string_view written, bool setup) {
   return it->second;
 }
 
-void NameReader::include(const ClassifiedScript& script, std::size_t n,
-                         std::optional<std::uint32_t> at, std::string_view context) {
-  const Inclusion* inclusion = included_->at(script, n);
-  if (!inclusion) return;
-  const auto line = at.value_or(static_cast<std::uint32_t>(n));
-  if (!at) {
-    // What the file does, however deep, is the line's: what cannot be seen of it, too.
-    if (!inclusion->all_read) unread_.push_back(line);
-    if (!inclusion->all_read || inclusion->sections) opaque_.push_back(line);
+void NameReader::count(std::size_t more) {
+  uses_ += more;
+  if ((asked_ += more + 1) >= 4096) {
+    asked_ = 0;
+    check_stop(stop_);
   }
-  if (!inclusion->file || !walked_.emplace(line, inclusion->file).second) return;
-  const ScriptLine& included_by = script.lines[n];
-  walk(*inclusion->file, line,
-       included_by.part ? std::string_view(script.part_of(included_by).lower) : context);
+  if (uses_ > MAX_NAME_USES)
+    throw InvalidValueError(
+        "The script and the files it includes use preprocessor names in more places than the "
+        "import follows (" + std::to_string(MAX_NAME_USES / 1'000'000) +
+        " million, each #include line counting the names its file uses): the import stopped there.");
 }
 
-void NameReader::walk(const ClassifiedScript& script, std::optional<std::uint32_t> at,
-                      std::string_view context) {
+template <class Place, class Include, class Option>
+void NameReader::read(const ClassifiedScript& script, Place&& place, Include&& include,
+                      Option&& option) {
   const std::vector<ScriptLine>& lines = script.lines;
   const std::vector<std::size_t>& directives = script.directives;
   const std::vector<std::size_t>& expressions = script.expressions;
-  if (at) {
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-      const ScriptLine& line = lines[n];
-      const std::string_view section = line.part ? std::string_view(script.part_of(line).lower) : context;
-      if (line.kind != LineKind::text || section != "setup") continue;
-      if (const std::string_view key = directive_key(line.stripped()); !key.empty())
-        included_setup_.emplace_back(*at, key);
-    }
-  }
+  DirectiveEffects found;
   std::optional<std::uint32_t> sub;  // the #sub whose body is being read
   std::size_t d = 0;
   std::size_t e = 0;
@@ -712,41 +780,88 @@ void NameReader::walk(const ClassifiedScript& script, std::optional<std::uint32_
     const bool directive =
         e == expressions.size() || (d < directives.size() && directives[d] < expressions[e]);
     const std::size_t n = directive ? directives[d++] : expressions[e++];
-    found_.clear();
+    found.clear();
     const std::string_view stripped = lines[n].stripped();
     if (directive) {
-      directive_effects(stripped.substr(1), false, found_);
+      directive_effects(stripped.substr(1), false, found);
     } else {
       for (std::size_t at_brace = stripped.find("{#"); at_brace != std::string_view::npos;
            at_brace = stripped.find("{#", at_brace)) {
         const std::size_t end = bracket_end(stripped, at_brace);
         directive_effects(stripped.substr(at_brace + 2, std::max(end, at_brace + 3) - at_brace - 3),
-                          true, found_);
+                          true, found);
         at_brace = end;
       }
     }
-    if (found_.closes_sub) {
+    if (found.closes_sub) {
       sub.reset();
       continue;
     }
-    const auto line = at.value_or(static_cast<std::uint32_t>(n));
     if (sub) {
-      add(bodies_[*sub], found_.here);
+      add(bodies_[*sub], found.here);
     } else {
-      for (const Effect& effect : found_.here)
-        placed_.push_back({line, id_of(effect.name, effect.setup), effect.effect, effect.how});
+      for (const Effect& effect : found.here) place(n, effect);
     }
-    if (!found_.callable.empty()) {
-      const std::uint32_t callable = id_of(found_.callable, false);
+    if (!found.callable.empty()) {
+      const std::uint32_t callable = id_of(found.callable, false);
       Effects& body = bodies_[callable];
       body.clear();
-      add(body, found_.body);
-      if (found_.opens_sub) sub = callable;
+      add(body, found.body);
+      if (found.opens_sub) sub = callable;
     }
+    if (!directive || sub) continue;
     // What the included file does comes after what the line's own expression reads.
-    if (directive && !sub && included_ && lines[n].kind == LineKind::include)
-      include(script, n, at, context);
+    if (lines[n].kind == LineKind::include) include(n);
+    if (lines[n].kind == LineKind::directive && is_option_directive(stripped)) option(n);
   }
+}
+
+const NameReader::Effects& NameReader::effects_of(const IncludedFile& file) {
+  if (const auto it = effects_.find(&file); it != effects_.end()) return it->second;
+  check_stop(stop_);
+  Effects effects;
+  read(
+      *file.script,
+      [&](std::size_t, const Effect& e) { effects.push_back({id_of(e.name, e.setup), e.effect, e.how}); },
+      [&](std::size_t n) {
+        const Inclusion* inclusion = file.at(n);
+        if (!inclusion || !inclusion->file) return;
+        const Effects& inner = effects_of(*inclusion->file);
+        effects.insert(effects.end(), inner.begin(), inner.end());
+      },
+      [](std::size_t) {});
+  // A name used again and again in the same way is one use of the line that includes the file.
+  std::sort(effects.begin(), effects.end());
+  effects.erase(std::unique(effects.begin(), effects.end()), effects.end());
+  count(effects.size());
+  return effects_.emplace(&file, std::move(effects)).first->second;
+}
+
+void NameReader::walk(const ClassifiedScript& script) {
+  read(
+      script,
+      [&](std::size_t n, const Effect& effect) {
+        placed_.push_back({static_cast<std::uint32_t>(n), id_of(effect.name, effect.setup),
+                           effect.effect, effect.how});
+        count(1);
+      },
+      [&](std::size_t n) {
+        const Inclusion* inclusion = included_ ? included_->at(n) : nullptr;
+        if (!inclusion) return;
+        const auto line = static_cast<std::uint32_t>(n);
+        // What the file does, however deep, is the line's: what cannot be seen of it, too.
+        if (!inclusion->all_read()) unread_.push_back(line);
+        if (!inclusion->all_read() || inclusion->sections()) opaque_.push_back(line);
+        const IncludedFile* file = inclusion->file;
+        if (!file) return;
+        if (file->options) options_.push_back(line);
+        const ScriptLine& includes = script.lines[n];
+        included_setup_.push_back({line, file, includes.part != 0 && script.part_of(includes).lower == "setup"});
+        const Effects& effects = effects_of(*file);
+        count(effects.size());
+        for (const BodyUse& use : effects) placed_.push_back({line, use.name, use.effect, use.how});
+      },
+      [&](std::size_t n) { options_.push_back(static_cast<std::uint32_t>(n)); });
 }
 
 void NameReader::finish(const ClassifiedScript& script) {
@@ -771,6 +886,7 @@ void NameReader::finish(const ClassifiedScript& script) {
         continue;
       called.push_back(use.name);
       const std::uint32_t via = use.via != NameUse::kDirect ? use.via : use.name;
+      count(body->second.size());
       for (const BodyUse& effect : body->second)
         uses.push_back({line, effect.name, effect.effect, effect.how, via});
     }
@@ -786,33 +902,48 @@ void NameReader::finish(const ClassifiedScript& script) {
         uses.push_back({static_cast<std::uint32_t>(n), id_of(key, true), NameEffect::changes,
                         Change::set});
     }
-    for (const auto& [line, key] : included_setup_)
-      uses.push_back({line, id_of(key, true), NameEffect::changes, Change::set});
+    for (const auto& [line, file, in_setup] : included_setup_) {
+      for (const auto* keys : {&file->setup_keys, in_setup ? &file->head_setup_keys : nullptr}) {
+        if (!keys) continue;
+        count(keys->size());
+        for (const std::string& key : *keys)
+          uses.push_back({line, id_of(key, true), NameEffect::changes, Change::set});
+      }
+    }
     appended = true;
   }
   // A file not read may change any name, and set any directive.
   const auto names = static_cast<std::uint32_t>(out_.names.size());
   for (const std::uint32_t line : unread_) {
+    count(names);
     for (std::uint32_t k = 0; k < names; ++k)
       uses.push_back({line, k, NameEffect::changes, Change::maybe});
     appended = true;
   }
-  if (!opaque_.empty()) {
-    const auto contents = static_cast<std::uint32_t>(out_.names.size());
-    out_.names.push_back({"", "", false, true});
-    for (const std::uint32_t line : opaque_)
-      uses.push_back({line, contents, NameEffect::changes, Change::maybe});
+  // Not names: what an #include line brings that cannot be seen whole, and how the preprocessor
+  // reads. A line changes them; the first line of every part of the script reads the one, every
+  // line the other.
+  const auto pseudo = [&](const std::vector<std::uint32_t>& changing, bool options) {
+    if (changing.empty()) return;
+    const auto id = static_cast<std::uint32_t>(out_.names.size());
+    PreprocessorName& added = out_.names.emplace_back();
+    (options ? added.options : added.contents) = true;
+    for (const std::uint32_t line : changing)
+      uses.push_back({line, id, NameEffect::changes, Change::maybe});
     for (std::size_t p = 0; p < script.parts.size(); ++p) {
       const std::size_t end = script.part_end(p);
       for (std::size_t n = p ? script.parts[p].header + 1 : 0; n < end; ++n) {
         const LineKind kind = lines[n].kind;
         if (kind == LineKind::blank || kind == LineKind::comment || kind == LineKind::header) continue;
-        uses.push_back({static_cast<std::uint32_t>(n), contents, NameEffect::reads});
-        break;
+        uses.push_back({static_cast<std::uint32_t>(n), id, NameEffect::reads});
+        if (!options) break;
       }
     }
+    count(changing.size() + lines.size());
     appended = true;
-  }
+  };
+  pseudo(opaque_, false);
+  pseudo(options_, true);
   if (appended)
     std::stable_sort(uses.begin(), uses.end(),
                      [](const NameUse& a, const NameUse& b) { return a.line < b.line; });
@@ -820,10 +951,11 @@ void NameReader::finish(const ClassifiedScript& script) {
 
 }  // namespace
 
-ScriptNames::ScriptNames(const ClassifiedScript& script, const IncludedFiles* included) {
+ScriptNames::ScriptNames(const ClassifiedScript& script, const IncludedFiles* included,
+                         const ImportStop* stop) {
   if (script.directives.empty() && script.expressions.empty()) return;
-  NameReader reader(*this, included);
-  reader.walk(script, std::nullopt, {});
+  NameReader reader(*this, included, stop);
+  reader.walk(script);
   reader.finish(script);
 }
 

@@ -7,6 +7,7 @@
 // the preprocessor's names (which it changes, which it reads). The import maps from this list, so
 // that the order and the nesting the preprocessor and the compiler see are explicit and each line
 // is asked once.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -15,7 +16,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace vellumark {
+
+/// An import ended because it was asked to stop (ImportStop).
+struct ImportCancelled : Error {
+  using Error::Error;
+};
+
+/// Set from another thread to end an import under way: it ends with ImportCancelled at its next
+/// step, within moments.
+using ImportStop = std::atomic<bool>;
+
+/// Throws ImportCancelled when `stop` is set.
+inline void check_stop(const ImportStop* stop) {
+  if (stop && stop->load(std::memory_order_relaxed)) throw ImportCancelled("The import was cancelled.");
+}
 
 enum class LineKind : std::uint8_t {
   blank,
@@ -67,6 +84,9 @@ struct PreprocessorName {
   /// it did not read, or one holding section headers). The line changes it; the first line of
   /// every part of the script reads it, so that each part keeps its side of the line.
   bool contents = false;
+  /// Not a name: how the preprocessor reads the lines (is_option_directive), which such a line,
+  /// or an #include of a file holding one, changes, and every line reads.
+  bool options = false;
 };
 
 enum class NameEffect : std::uint8_t {
@@ -124,7 +144,10 @@ class ClassifiedScript {
  public:
   /// Reads `text`, which must outlive this object, split into lines at every line break of the
   /// text rules (platform/text.h: split_line_views).
-  explicit ClassifiedScript(std::string_view text);
+  /// `included`: the text is a file that a script includes, read for what it does: its #define
+  /// lines are not asked whether they stay in place (ScriptLine::fixed, ScriptLine::repeated
+  /// and SectionPart::directive are left unset), which only the script's own lines are.
+  explicit ClassifiedScript(std::string_view text, bool included = false);
   ClassifiedScript(const ClassifiedScript&) = delete;
   ClassifiedScript& operator=(const ClassifiedScript&) = delete;
 
@@ -165,13 +188,19 @@ class ClassifiedScript {
 
 class IncludedFiles;
 
+/// The most uses of names ScriptNames follows: a file's uses count once for every line that
+/// includes it, and a file not read once for every name.
+inline constexpr std::size_t MAX_NAME_USES = 4'000'000;
+
 /// What the lines of a classified script do with the preprocessor's names: read where the order
 /// of those lines matters, once the script's text is final.
 struct ScriptNames {
   /// `included`: the files the script's #include lines read (what each line does is then what
   /// the file's lines do), or nullptr when none was read. An #include whose file was not read,
-  /// there or deeper, may change every name.
-  explicit ScriptNames(const ClassifiedScript& script, const IncludedFiles* included = nullptr);
+  /// there or deeper, may change every name. Throws InvalidValueError when the uses would be
+  /// more than MAX_NAME_USES, ImportCancelled once `stop` is set.
+  explicit ScriptNames(const ClassifiedScript& script, const IncludedFiles* included = nullptr,
+                       const ImportStop* stop = nullptr);
 
   /// The names the lines change or read, and every such use in the order of the lines. The
   /// directives of [Setup] are among them only when some expression reads one.
@@ -190,8 +219,19 @@ std::string_view directive_key(std::string_view stripped);
 /// "#define" in any case, then the end of the line or a character that is not a word character.
 bool is_define_line(std::string_view stripped);
 
+/// True for a preprocessor line (`stripped` of the white space around it) that changes how the
+/// preprocessor reads the lines after it, beyond the names they use: "#pragma parseroption" (the
+/// form of string literals, undeclared names, short-circuit evaluation), "#pragma option" with
+/// -c (whether the compiler gets its output at all), "#pragma inlinestart" and "#pragma
+/// inlineend" (the marks of inline expressions), "#pragma spansymbol" (the mark of a line that
+/// goes on), "#pragma include" (where #include looks) and "#insert" and "#append" (where the
+/// lines after it go). Its messages ("#pragma message", "#pragma warning", verbose output) change
+/// nothing.
+bool is_option_directive(std::string_view stripped);
+
 /// The file an #include line (`stripped` of the white space around it) names: a string alone,
-/// a name in angle brackets, or an expression, which only the preprocessor can work out.
+/// a name in angle brackets, or an expression, which only the preprocessor can work out. A
+/// comment after the name ("/* ... */", or "//" or ";" to the end of the line) is no part of it.
 struct IncludeTarget {
   enum class Form : std::uint8_t { string, angle, expression };
   Form form = Form::expression;
@@ -204,7 +244,8 @@ IncludeTarget include_target(std::string_view stripped);
 /// closed. At the "{" of an inline preprocessor expression "{#...}", its end.
 std::size_t bracket_end(std::string_view text, std::size_t at);
 
-/// A blank or tab, then the preprocessor's line-spanning "\" as the very last character.
-bool continues_on_next_line(std::string_view line);
+/// A blank or tab, then the preprocessor's line-spanning `symbol` ("\" unless a "#pragma
+/// spansymbol" before gives another) as the very last character.
+bool continues_on_next_line(std::string_view line, char symbol = '\\');
 
 }  // namespace vellumark

@@ -2,7 +2,9 @@
 // them, the project they leave, what is spoken, and every real script of the shared corpus.
 #include <gtest/gtest.h>
 #include <wx/dirdlg.h>
+#include <wx/progdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <fstream>
 #include <set>
@@ -199,6 +201,100 @@ TEST_F(ImportTest, AScriptThatCannotBeReadShowsItsErrorAndKeepsThePreviousProjec
   EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Import failed."});
   // Nothing is written to the diagnostic log.
   EXPECT_EQ(sandbox.log().find("folder.iss"), std::string::npos) << sandbox.log();
+}
+
+// A report longer than a box shows in a moment is shown in a text view heard as the report,
+// each line there to be read; of a very long one, as many lines as a view shows in a moment.
+TEST_F(ImportTest, ALongReportIsShownInATextView) {
+  // Each part of [Files] after one kept as written is kept too, and said so.
+  std::string script = "[Setup]\nAppName=Many\nAppVersion=1\n[Files]\n#ifdef X\nSource: a\n#endif\n";
+  for (int k = 0; k < 6000; ++k) script += "[Files]\nSource: b" + std::to_string(k) + "\n";
+  testing::write_file(sandbox.host("many.iss"), script);
+  const std::string summary = import_iss(sandbox.win("many.iss")).second.summary();
+  const std::vector<std::string> lines = split_lines(summary);
+  ASSERT_GT(lines.size(), 6000u);
+  struct Seen {
+    wxString title, name, text_name, text;
+  } seen;
+  // Reads the view as the command makes it, and closes it as its OK button does.
+  class ExpectReportView : public wxExpectModalBase<wxDialog, ExpectReportView> {
+   public:
+    explicit ExpectReportView(Seen& seen) : seen_(seen) {}
+
+   protected:
+    int OnInvoked(wxDialog* dialog) const override {
+      seen_.title = dialog->GetTitle();
+      seen_.name = testing::accessible_name(dialog);
+      for (wxWindow* child : dialog->GetChildren())
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
+          seen_.text_name = testing::accessible_name(text);
+          seen_.text = text->GetValue();
+        }
+      return wxID_OK;
+    }
+
+   private:
+    Seen& seen_;
+  };
+  wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS),
+                ExpectScriptDialog(sandbox.host("many.iss").string()), ExpectReportView(seen));
+  EXPECT_EQ(seen.title, "Import report");
+  EXPECT_EQ(seen.name, "Import report");
+  EXPECT_EQ(seen.text_name, "Import report text");
+  std::string shown;
+  for (std::size_t k = 0; k < 5000; ++k) shown += lines[k] + "\n";
+  shown += "\u2026 and " + std::to_string(lines.size() - 5000) + " more lines of the report, not shown.";
+  EXPECT_EQ(seen.text.utf8_string(), shown);
+  EXPECT_EQ(frame->project.app_name, "Many");
+}
+
+// An import that takes more than a moment runs while the window goes on answering (its timers
+// fire), shows its progress in a dialog heard by its title, and Cancel there ends it, leaving the
+// project as it was.
+TEST_F(ImportTest, ALongImportShowsItsProgressAndCancelEndsIt) {
+  // Four files of 15 MiB of #defines: reading them takes seconds, many times a moment.
+  std::string script = "[Setup]\nAppName=Long\nAppVersion=1\n[Files]\n";
+  for (int f = 0; f < 4; ++f) {
+    std::string defines;
+    const std::string prefix = "#define N" + std::to_string(f) + "_";
+    for (int k = 0; defines.size() < (15u << 20) - 64; ++k)
+      defines += prefix + std::to_string(k) + " \"value\"\n";
+    const std::string name = "defines" + std::to_string(f) + ".iss";
+    testing::write_file(sandbox.host(name), defines);
+    script += "#include \"" + name + "\"\n";
+  }
+  testing::write_file(sandbox.host("long.iss"), script);
+  frame->project.app_name = "Previous";
+  frame->dirty = false;
+  sandbox.clear_spoken();
+
+  int fired = 0;
+  wxString heard;
+  wxTimer watcher;
+  watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    ++fired;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
+      if (!progress || !progress->IsShown() || !heard.empty()) continue;
+      heard = testing::accessible_name(progress);
+      wxWindow* cancel = progress->FindWindow(wxID_CANCEL);
+      ASSERT_TRUE(cancel);
+      wxCommandEvent pressed(wxEVT_BUTTON, wxID_CANCEL);
+      pressed.SetEventObject(cancel);
+      cancel->ProcessWindowEvent(pressed);
+    }
+  });
+  watcher.Start(20);
+  wxTEST_DIALOG(testing::choose(frame, frame->ID_IMPORT_ISS),
+                ExpectScriptDialog(sandbox.host("long.iss").string()));
+  watcher.Stop();
+  EXPECT_GT(fired, 0);
+  EXPECT_EQ(heard, "Importing script");
+  EXPECT_EQ(frame->project.app_name, "Previous");
+  EXPECT_FALSE(frame->dirty);
+  EXPECT_EQ(frame->interface_mode, "Basic");
+  EXPECT_EQ(frame->status->GetStatusText(), "Import cancelled.");
+  EXPECT_EQ(sandbox.spoken(), std::vector<std::string>{"Import cancelled."});
 }
 
 // Every real script imports through the window into the project the importer makes of it,

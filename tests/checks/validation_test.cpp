@@ -1,5 +1,6 @@
 #include "checks/validation.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -254,21 +255,36 @@ TEST_F(ValidateRules, FileEntries) {
       {"a relative source is taken from the current folder",
        [](Project& p, auto&) { p.files = {FileEntry{.source = "surely-not-here.txt"}}; },
        {missing("1", "surely-not-here.txt")}},
-#ifndef _WIN32
-      // Not "does not exist": the system cannot tell, and says why.
-      {"a source and a licence file the system cannot look at",
+      // The compiler finds names whatever their letter case, on Windows as under wine.
+      {"names in other letter case name the same files",
        [](Project& p, const TempDir& d) {
-         std::error_code made;
-         fs::create_symlink("loop", d.host() / "loop", made);
-         p.files = {FileEntry{.source = d.win("loop\\app.exe")}};
-         p.license_file = d.win("loop\\licence.txt");
+         p.files = {FileEntry{.source = d.win("APP.EXE")},
+                    FileEntry{.source = d.win("Bin") + "\\*", .destination = "a"}};
+         p.main_executable = d.win("App.exe");
+         p.installer_launch_sound = d.win("LAUNCH.WAV");
        },
-       {warning("Files", "files[1]",
-                "Source cannot be reached (Too many levels of symbolic links): " + dir.win("loop\\app.exe")),
-        warning("Project", "license_file",
-                "Licence file cannot be reached (Too many levels of symbolic links): " + dir.win("loop\\licence.txt"))}},
-#endif
+       {}},
   });
+}
+
+// A path the system cannot look along is said so, with the system's reason, not as missing.
+TEST_F(ValidateRules, WhereTheSystemCannotTellItSaysWhy) {
+  std::error_code error;
+  std::filesystem::create_directory_symlink("loop", dir.host() / "loop", error);
+  if (error) GTEST_SKIP() << "no symbolic link here: " << error.message();
+  const std::string source = dir.win("loop") + "\\app.exe";
+  const std::string licence = dir.win("loop") + "\\licence.txt";
+  Project p = clean;
+  p.files = {FileEntry{.source = source}};
+  p.license_file = licence;
+  const Issues issues = validate_project(p);
+  ASSERT_EQ(issues.size(), 2u);
+  EXPECT_EQ(issues[0].field(), "files[1]");
+  EXPECT_THAT(issues[0].message(),
+              ::testing::StartsWith("Source could not be checked: " + source + ". Could not look at"));
+  EXPECT_EQ(issues[1].field(), "license_file");
+  EXPECT_THAT(issues[1].message(), ::testing::StartsWith("Licence file could not be checked: " +
+                                                         licence + ". Could not look at"));
 }
 
 TEST_F(ValidateRules, ProjectFilesAndSounds) {

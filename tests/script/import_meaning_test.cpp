@@ -217,7 +217,8 @@ std::vector<std::string> normal_lines(const std::string& section,
 
 // ---- What the import deliberately does not carry ----
 
-// The import never turns signing on: the signing directives do not reach the generated script.
+// The import never turns signing on: the signing directives of a script that signs do not reach
+// the generated script, and the report names them.
 const std::set<std::string, std::less<>> SIGNING_DIRECTIVES = {
     "signtool", "signeduninstaller", "signtoolretrycount", "signtoolretrydelay",
     "signtoolminimumtimebetween", "signtoolrunminimized"};
@@ -261,7 +262,9 @@ std::vector<Difference> compare(const std::string& original, const std::string& 
                                                                       ? "AppSupportURL"
                                                                       : "AppUpdatesURL")) !=
                                       std::string::npos;
-        d.deliberate = SIGNING_DIRECTIVES.contains(key) || url_fallback;
+        const bool signing_named =
+            SIGNING_DIRECTIVES.contains(key) && to_lower(report).find(key) != std::string::npos;
+        d.deliberate = signing_named || url_fallback;
         differences.push_back(std::move(d));
       }
       continue;
@@ -307,6 +310,9 @@ struct Outcome {
   bool compared = false;  // both translations were saved
   std::vector<Difference> differences;
   std::string detail;  // compiler output where a compile failed
+  std::vector<std::string> report;  // the import report's warnings
+  std::string script_dir;  // the Windows path of the folder the script was imported from
+  fs::path script;
 };
 
 class Sandbox {
@@ -491,11 +497,15 @@ Outcome measure(const Job& job) {
                     const fs::path sibling = script.parent_path() / (prefix + name);
                     return fs::is_regular_file(sibling) ? sibling : fs::path();
                   });
-  // Files beside a fixture of this repository (included scripts) come with it.
-  if (script.parent_path().filename() == "import_meaning")
+  // Files beside a fixture of this repository (included scripts) come with it, and so does the
+  // folder of its name, whose files and subfolders go beside the script.
+  if (script.parent_path().filename() == "import_meaning") {
     for (const auto& item : fs::directory_iterator(script.parent_path()))
       if (item.path().extension() == ".inc")
         fs::copy_file(item.path(), sandbox.script_dir() / item.path().filename());
+    const fs::path own = script.parent_path() / script.stem();
+    if (fs::is_directory(own)) fs::copy(own, sandbox.script_dir(), fs::copy_options::recursive);
+  }
 
   auto [compiles, output, original] = sandbox.compile("original.iss", bytes);
   for (int round = 0; !compiles && round < 30 && sandbox.add_stubs(original, output); ++round)
@@ -511,6 +521,9 @@ Outcome measure(const Job& job) {
   outcome.generated_compiles = generated_compiles;
   if (!generated_compiles) outcome.detail += "\ngenerated: " + generated_output;
   outcome.compared = !original.empty() && !generated.empty();
+  outcome.report = report.warnings;
+  outcome.script_dir = from_host(sandbox.script_dir());
+  outcome.script = script;
   if (outcome.compared) outcome.differences = compare(original, generated, report.summary());
   return outcome;
 }
@@ -549,6 +562,27 @@ std::vector<Job> fixtures() {
     }
   }
   return jobs;
+}
+
+// What the report must say of a script of this repository, in the file beside it named like it
+// with ".report": a line is a sentence the report holds, one that starts with "!" a text that
+// it must not hold anywhere; "{dir}" stands for the Windows path of the script's folder.
+void check_report(const Outcome& o) {
+  fs::path expected = o.script;
+  expected.replace_extension(".report");
+  if (!fs::exists(expected)) return;
+  const std::string all = join(o.report, "\n");
+  for (std::string line : split_lines(testing::read_file(expected))) {
+    if (trim_view(line).empty()) continue;
+    for (std::size_t at; (at = line.find("{dir}")) != std::string::npos;)
+      line.replace(at, 5, o.script_dir);
+    if (line.front() == '!')
+      EXPECT_EQ(all.find(line.substr(1)), std::string::npos) << "the report says " << line.substr(1)
+                                                             << "\n" << all;
+    else
+      EXPECT_NE(std::find(o.report.begin(), o.report.end(), line), o.report.end())
+          << "the report does not say " << line << "\n" << all;
+  }
 }
 
 // Measures the scripts a few at a time; prints the table and checks every outcome.
@@ -595,6 +629,7 @@ void measure_all(const std::vector<Job>& scripts, bool own) {
       EXPECT_TRUE(o.generated_compiles) << o.detail;
     }
     for (const Difference& d : o.differences) EXPECT_TRUE(d.deliberate) << d.text;
+    if (own) check_report(o);
   }
 }
 

@@ -22,8 +22,13 @@ constexpr const char* SCRIPT = "C:\\p\\s\\setup.iss";
 // The inclusion of the script's first #include line.
 const Inclusion& first(const ClassifiedScript& script, const IncludedFiles& files) {
   for (const std::size_t n : script.directives)
-    if (const Inclusion* inclusion = files.at(script, n)) return *inclusion;
+    if (const Inclusion* inclusion = files.at(n)) return *inclusion;
   throw std::logic_error("no #include line");
+}
+
+// The path of the file an inclusion read, or "".
+std::string path_of(const Inclusion& inclusion) {
+  return inclusion.file ? inclusion.file->path : std::string();
 }
 
 TEST(IncludedFiles, LooksWhereThePreprocessorLooks) {
@@ -39,9 +44,16 @@ TEST(IncludedFiles, LooksWhereThePreprocessorLooks) {
     const char* why;
   } cases[] = {
       {"#include \"common.iss\"", "C:\\p\\s\\common.iss", {"C:\\p\\s\\common.iss"}, ""},
-      {"#include 'COMMON.iss'", nullptr, {"C:\\p\\s\\COMMON.iss"},
+      // Names match whatever their letter case, as the compiler finds them.
+      {"#include 'COMMON.iss'", "C:\\p\\s\\common.iss", {"C:\\p\\s\\COMMON.iss"}, ""},
+      {"#include 'missing.iss'", nullptr, {"C:\\p\\s\\missing.iss"},
        "there is no such file in C:\\p\\s, and the import does not know the compiler's include "
        "path"},
+      // Comments after the name are no part of it.
+      {"#include \"common.iss\" /* the common part */ // of every product",
+       "C:\\p\\s\\common.iss", {"C:\\p\\s\\common.iss"}, ""},
+      {"#include \"common.iss\" ; the common part", "C:\\p\\s\\common.iss",
+       {"C:\\p\\s\\common.iss"}, ""},
       {"  #  include \"..\\inc\\up.iss\"", "C:\\p\\inc\\up.iss", {"C:\\p\\inc\\up.iss"}, ""},
       {"#+ \"D:/shared/brand.iss\"", "D:\\shared\\brand.iss", {"D:\\shared\\brand.iss"}, ""},
       {"#include <common.iss>", nullptr, {},
@@ -66,9 +78,9 @@ TEST(IncludedFiles, LooksWhereThePreprocessorLooks) {
     const Inclusion& inclusion = first(script, files);
     EXPECT_EQ(*disk.asked, c.asked);
     EXPECT_EQ(inclusion.file != nullptr, c.found != nullptr);
-    EXPECT_EQ(inclusion.path, c.found ? c.found : "");
+    EXPECT_EQ(path_of(inclusion), c.found ? c.found : "");
     EXPECT_EQ(inclusion.unread, c.why);
-    EXPECT_EQ(inclusion.all_read, c.found != nullptr);
+    EXPECT_EQ(inclusion.all_read(), c.found != nullptr);
   }
 }
 
@@ -84,21 +96,22 @@ TEST(IncludedFiles, FilesThatIncludedFilesInclude) {
   const IncludedFiles files(script, SCRIPT, disk.reader());
   EXPECT_THAT(*disk.asked, ElementsAre("C:\\p\\s\\sub\\a.iss", "C:\\p\\s\\sub\\b.iss",
                                        "C:\\p\\s\\b.iss", "C:\\p\\s\\sub\\c.iss"));
-  const Inclusion& a = *files.at(script, 0);
+  const Inclusion& a = *files.at(0);
   ASSERT_NE(a.file, nullptr);
-  const Inclusion& b = *files.at(*a.file, 0);
+  const Inclusion& b = *a.file->at(0);
   ASSERT_NE(b.file, nullptr);
-  EXPECT_EQ(b.path, "C:\\p\\s\\b.iss");
+  EXPECT_EQ(path_of(b), "C:\\p\\s\\b.iss");
   // b.iss includes a.iss, which is being read.
-  EXPECT_EQ(files.at(*b.file, 0)->unread, "it is C:\\p\\s\\sub\\a.iss, which includes this line itself");
-  EXPECT_EQ(files.at(*a.file, 1)->unread,
+  EXPECT_EQ(b.file->at(0)->unread, "it is C:\\p\\s\\sub\\a.iss, which includes this line itself");
+  EXPECT_EQ(a.file->at(1)->unread,
             "there is no such file in C:\\p\\s\\sub, and the import does not know the compiler's "
             "include path");
-  EXPECT_EQ(files.at(*a.file, 2)->unread, "it is C:\\p\\s\\setup.iss, which includes this line itself");
-  EXPECT_FALSE(a.all_read);
-  // The script's second line names b.iss again: the file read once is the same.
-  EXPECT_EQ(files.at(script, 1)->file, b.file);
-  EXPECT_EQ(files.path_of(*b.file), "C:\\p\\s\\b.iss");
+  EXPECT_EQ(a.file->at(2)->unread, "it is C:\\p\\s\\setup.iss, which includes this line itself");
+  EXPECT_FALSE(a.all_read());
+  // The script's second line names b.iss again, from the script's folder: its lines look in
+  // other folders than when sub\a.iss includes it, and are followed again.
+  EXPECT_EQ(files.at(1)->file->script, b.file->script);
+  EXPECT_EQ(path_of(*files.at(1)), "C:\\p\\s\\b.iss");
 }
 
 // What a file brings beyond names: section headers, after which the lines of the script that
@@ -112,12 +125,13 @@ TEST(IncludedFiles, WhatAFileBrings) {
   const ClassifiedScript script(
       "#include \"names.iss\"\n[Setup]\n#include \"names.iss\"\n[Files]\n#include \"output.iss\"\n");
   const IncludedFiles files(script, SCRIPT, disk.reader());
-  const Inclusion& in_head = *files.at(script, 0);
-  const Inclusion& in_setup = *files.at(script, 2);
-  const Inclusion& output = *files.at(script, 4);
-  EXPECT_FALSE(in_head.sections);
-  EXPECT_TRUE(in_head.setup_keys.empty());
-  EXPECT_THAT(in_setup.setup_keys, ElementsAre("outputbasefilename"));
+  const IncludedFile& names = *files.at(0)->file;
+  const IncludedFile& output = *files.at(4)->file;
+  // Its lines before a section header are in the section that includes it.
+  EXPECT_EQ(files.at(2)->file, &names);
+  EXPECT_FALSE(names.sections);
+  EXPECT_TRUE(names.setup_keys.empty());
+  EXPECT_THAT(names.head_setup_keys, ElementsAre("outputbasefilename"));
   EXPECT_TRUE(output.sections);
   EXPECT_THAT(output.setup_keys, ElementsAre("outputbasefilename", "uninstallable"));
   EXPECT_TRUE(output.all_read);
@@ -129,15 +143,17 @@ TEST(IncludedFiles, WhatAFileBrings) {
     const FilesInMemory by_expression{{{"C:\\p\\s\\made.iss", std::string("AppName={#N}\n") + made}}};
     const ClassifiedScript setup("[Setup]\n#include \"made.iss\"\n");
     const IncludedFiles made_files(setup, SCRIPT, by_expression.reader());
-    EXPECT_FALSE(first(setup, made_files).setup_keys_known);
-    EXPECT_TRUE(first(setup, made_files).setup_keys.contains("appname"));
+    const IncludedFile& made_file = *first(setup, made_files).file;
+    EXPECT_FALSE(made_file.head_setup_keys_known);
+    EXPECT_THAT(made_file.head_setup_keys, ::testing::Contains("appname"));
   }
 }
 
 TEST(IncludedFiles, FilesThatCannotBeRead) {
   const ClassifiedScript script("#include \"a.iss\"\n");
   {
-    const IncludeReader refusing = [](const std::string& path) -> std::optional<std::string> {
+    IncludeReader refusing = FilesInMemory{{{"C:\\p\\s\\a.iss", ""}}}.reader();
+    refusing.read = [](const std::string& path, std::uint64_t) -> std::string {
       throw OsError("Could not read " + path + ": it is a named pipe, not a file.");
     };
     const IncludedFiles files(script, SCRIPT, refusing);
@@ -148,8 +164,7 @@ TEST(IncludedFiles, FilesThatCannotBeRead) {
     const FilesInMemory disk{{{"C:\\p\\s\\a.iss", std::string(MAX_INCLUDED_FILE_BYTES + 1, ';')}}};
     const IncludedFiles files(script, SCRIPT, disk.reader());
     EXPECT_EQ(first(script, files).unread,
-              "C:\\p\\s\\a.iss is larger than the import reads of included files (16 MB each, 64 "
-              "MB in all)");
+              "could not read C:\\p\\s\\a.iss: it is larger than 16 MB, the most this program reads");
   }
   {
     const FilesInMemory disk{{{"C:\\p\\s\\a.iss", "#define A 1\n"}}};
@@ -178,25 +193,29 @@ TEST(IncludedFiles, AFileReachedInManyWaysIsReadOnce) {
   const ClassifiedScript script("#include \"f0.iss\"\n{#Last}\n");
   const IncludedFiles files(script, SCRIPT, disk.reader());
   EXPECT_EQ(disk.asked->size(), 41u);
-  EXPECT_TRUE(first(script, files).all_read);
+  EXPECT_TRUE(first(script, files).all_read());
   const ScriptNames names(script, &files);
   EXPECT_EQ(names.uses.size(), 42u);  // N0 to N39 and Last defined on line 0, Last read on line 1
 }
 
 // Files including one another without end, each a new file, are followed only so far.
 TEST(IncludedFiles, IncludesWithoutEndStop) {
-  const IncludeReader endless = [](const std::string& path) -> std::optional<std::string> {
+  IncludeReader endless;
+  endless.find = [](const std::string& folder, const std::string& name) {
+    return FoundInclude{FoundInclude::Outcome::file, folder + "\\" + name, {}, {}};
+  };
+  endless.read = [](const std::string& path, std::uint64_t) {
     return "#include \"" + path.substr(path.rfind('\\') + 1) + "x\"\n";
   };
   const ClassifiedScript script("#include \"x\"\n");
   const IncludedFiles files(script, SCRIPT, endless);
   const Inclusion& top = first(script, files);
-  EXPECT_FALSE(top.all_read);
+  EXPECT_FALSE(top.all_read());
   // The last file read holds the line not followed.
   const Inclusion* inclusion = &top;
   std::size_t depth = 0;
   while (inclusion->file) {
-    inclusion = files.at(*inclusion->file, 0);
+    inclusion = inclusion->file->at(0);
     ++depth;
   }
   EXPECT_EQ(depth, 64u);

@@ -345,6 +345,36 @@ TEST(CustomContent, WrittenAfterTheEntrySections) {
             std::string::npos);
 }
 
+// What the generator writes after kept text that may leave the compiler in another section (an
+// #include whose file opens [Code], where a ";" line is no comment) starts in a section of its
+// own opening, or is left out when it is only a heading.
+TEST(CustomContent, NothingOfItsOwnLandsInASectionKeptLinesLeftOpen) {
+  Project p = bare_project();
+  p.preserved_section_lines["Files"] = {"Source: a", "#include \"code.iss\""};
+  p.custom_iss_sections = "[Setup]\nX=1";
+  EXPECT_EQ(after_setup(p),
+            "\n[Files]\n; Imported lines preserved unchanged\nSource: a\n#include \"code.iss\"\n"
+            "\n[Setup]\nX=1\n");
+  // Kept lines that bring no lines and open no section leave the heading in place.
+  p.preserved_section_lines["Files"] = {"Source: a", "#ifdef X", "Source: b", "#endif"};
+  EXPECT_NE(generate(p).find("#endif\n\n; Preserved or custom ISS content\n[Setup]"),
+            std::string::npos);
+
+  Project tasks = bare_project();
+  tasks.create_desktop_shortcut = true;
+  tasks.preserved_section_lines["Tasks"] = {"#include \"tasks.iss\""};
+  EXPECT_EQ(after_setup(tasks),
+            "\n[Tasks]\n; Imported lines preserved unchanged\n#include \"tasks.iss\"\n\n[Tasks]\n"
+            "Name: \"desktopicon\"; Description: \"Create a desktop shortcut\"; GroupDescription: "
+            "\"Additional shortcuts:\"\n");
+
+  Project setup = bare_project();
+  setup.custom_setup_directives = "#emit \"[Code]\"";
+  setup.custom_iss_sections = "[Dirs]\nName: d";
+  EXPECT_NE(generate(setup).find("#emit \"[Code]\"\n\n[Dirs]\nName: d"), std::string::npos)
+      << generate(setup);
+}
+
 // Custom lines before the first section header belong to no section: they are written before
 // [Setup], where a script's head is; a header inside a conditional block stays with it.
 TEST(CustomContent, LinesBeforeTheFirstHeaderComeBeforeSetup) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "files_in_memory.h"
 #include "platform/errors.h"
 #include "platform/host_fs.h"
 #include "platform/text.h"
@@ -132,6 +133,24 @@ TEST(ImportIssReading, UnreadableFileRaisesTheReadingError) {
   EXPECT_THROW(import_iss(dir.win()), OsError);  // a folder
 }
 
+// An import asked to stop ends with ImportCancelled, from wherever it stands: before it reads a
+// line, and while it follows the files a script includes.
+TEST(ImportIssReading, AnImportAskedToStopEndsCancelled) {
+  ImportStop stop{true};
+  EXPECT_THROW(import_iss_bytes("[Setup]\nAppName=A\n", {}, {}, &stop), ImportCancelled);
+  testing::FilesInMemory disk;
+  disk.files["C:\\s\\a.iss"] = "#define A 1\n";
+  IncludeReader stopping = disk.reader();
+  stopping.read = [&stop, read = stopping.read](const std::string& path, std::uint64_t most) {
+    stop = true;  // asked while the first file is read
+    return read(path, most);
+  };
+  stop = false;
+  EXPECT_THROW(import_iss_bytes("#include \"a.iss\"\n#include \"b.iss\"\n", "C:\\s\\setup.iss",
+                                stopping, &stop),
+               ImportCancelled);
+}
+
 // What a script leaves out means the compiler's default, not the preset of a new project: an
 // empty script gives fields that write no directive (or the compiler's own value), no language
 // and no desktop-icon task.
@@ -243,6 +262,19 @@ TEST(ImportIssSections, DirectivesAnIncludedFileMaySetAreNotGivenTwice) {
   EXPECT_NE(script.find("\nAllowNoIcons=yes\n"), std::string::npos) << script;
   EXPECT_EQ(script.find("\nAppId="), script.find("\nAppId=N\n#endif")) << script;
   EXPECT_EQ(script.find("UseSetupLdr=yes"), script.rfind("UseSetupLdr=yes")) << script;
+}
+
+// Where [Setup]'s kept lines may have left it (an included file that opens [Code]), the guarded
+// directives open it again, so that none lands in another section.
+TEST(ImportIssSections, GuardedDirectivesOpenSetupAgainAfterKeptLinesThatLeftIt) {
+  testing::FilesInMemory disk;
+  disk.files["C:\\s\\code.iss"] = "[Code]\nprocedure P; begin end;\n";
+  const auto [project, report] = import_iss_bytes(
+      "#include \"base.iss\"\n[Setup]\nAppName=N\n#include \"code.iss\"\n", "C:\\s\\setup.iss",
+      disk.reader());
+  EXPECT_TRUE(project.custom_setup_directives.starts_with(
+      "#include \"code.iss\"\n[Setup]\n#if SetupSetting(\"AppId\") == \"\"\nAppId=N\n#endif\n"))
+      << project.custom_setup_directives;
 }
 
 TEST(ImportIssSections, UnknownSectionWarningIsRaisedOnce) {
@@ -443,13 +475,13 @@ TEST(ImportIssSetup, YesNoDirectives) {
                         {"no", false},    {"False", false}, {"0", false},      {"on", {}},
                         {"", {}},         {"yes ; c", {}}, {"force", {}},
                         {"not IsPortable", {}}};
-  const char* keys[] = {"Uninstallable",  "CloseApplications", "RestartApplications",
-                        "DisableReadyPage", "AllowNoIcons",    "SolidCompression",
-                        "DiskSpanning",   "UseSetupLdr",       "SignedUninstaller"};
+  const char* keys[] = {"Uninstallable",    "CloseApplications", "RestartApplications",
+                        "DisableReadyPage", "AllowNoIcons",      "SolidCompression",
+                        "DiskSpanning",     "UseSetupLdr"};
   const bool Project::*fields[] = {
-      &Project::uninstallable,    &Project::close_applications, &Project::restart_applications,
-      &Project::disable_ready_page, &Project::allow_no_icons,   &Project::solid_compression,
-      &Project::disk_spanning,    &Project::use_setup_ldr,      &Project::signed_uninstaller};
+      &Project::uninstallable,      &Project::close_applications, &Project::restart_applications,
+      &Project::disable_ready_page, &Project::allow_no_icons,     &Project::solid_compression,
+      &Project::disk_spanning,      &Project::use_setup_ldr};
   for (std::size_t k = 0; k < std::size(keys); ++k) {
     for (const auto& c : cases) {
       const std::string line = std::string(keys[k]) + "=" + c.value;
@@ -713,32 +745,54 @@ TEST(ImportIssSetup, ValuesMadeByThePreprocessorAreGivenAsRead) {
   }
 }
 
-TEST(ImportIssSetup, SignToolRetryNumbers) {
+// The directives that go with a SignTool reach the signing fields, off like the SignTool the
+// import drops, and the report names them with it; without a SignTool they mean what they say
+// as they stand (SignedUninstaller=yes takes a signed uninstaller from SignedUninstallerDir), and
+// are kept as written.
+TEST(ImportIssSetup, SigningDirectivesGoWithSignTool) {
+  const std::string dropped = "; the import leaves signing off, so the generated script has no ";
+  const std::string sign_again =
+      " line. Turn signing on and give the sign command on the Signing page to sign again.";
   struct Case {
-    const char* line;
+    const char* lines;
+    bool signed_uninstaller;  // the field's default is yes
     std::int64_t count, delay;
     const char* custom;
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"SignToolRetryCount=-1", -1, 500, "", {}},
-      {"signtoolretrycount = +7", 7, 500, "", {}},
-      {"SignToolRetryDelay=250", 2, 250, "", {}},
-      {"SignToolRetryCount=abc", 2, 500, "SignToolRetryCount=abc\n",
-       {"Invalid SignToolRetryCount preserved."}},
-      {"SignToolRetryDelay=1.5", 2, 500, "SignToolRetryDelay=1.5\n",
-       {"Invalid SignToolRetryDelay preserved."}},
-      {"SignToolRetryDelay=", 2, 500, "SignToolRetryDelay=\n",
-       {"Invalid SignToolRetryDelay preserved."}},
-      {"SignToolRetryCount=99999999999999999999", 2, 500,
-       "SignToolRetryCount=99999999999999999999\n", {"Invalid SignToolRetryCount preserved."}},
+      {"SignedUninstaller=yes", true, 2, 500, "SignedUninstaller=yes\n", {}},
+      {"SignToolRetryCount=5\nSignToolRetryDelay=100", true, 2, 500,
+       "SignToolRetryCount=5\nSignToolRetryDelay=100\n", {}},
+      {"SignTool=t\nSignedUninstaller=no", false, 2, 500, "",
+       {"The script signs the installer with SignTool" + dropped + "SignTool or SignedUninstaller" +
+        sign_again}},
+      {"SignToolRetryCount=-1\nsigntoolretrydelay = 250\nSignTool=t", true, -1, 250, "",
+       {"The script signs the installer with SignTool" + dropped +
+        "SignTool, SignToolRetryCount or signtoolretrydelay" + sign_again}},
+      {"SignTool=t\nSignToolRetryCount=+7", true, 7, 500, "",
+       {"The script signs the installer with SignTool" + dropped + "SignTool or SignToolRetryCount" +
+        sign_again}},
+      {"SignTool=t\nSignToolRetryCount=abc", true, 2, 500, "SignToolRetryCount=abc\n",
+       {"Invalid SignToolRetryCount preserved.",
+        "The script signs the installer with SignTool" + dropped + "SignTool" + sign_again}},
+      {"SignTool=t\nSignToolRetryDelay=", true, 2, 500, "SignToolRetryDelay=\n",
+       {"Invalid SignToolRetryDelay preserved.",
+        "The script signs the installer with SignTool" + dropped + "SignTool" + sign_again}},
+      {"SignTool=t\nSignToolRetryCount=99999999999999999999", true, 2, 500,
+       "SignToolRetryCount=99999999999999999999\n",
+       {"Invalid SignToolRetryCount preserved.",
+        "The script signs the installer with SignTool" + dropped + "SignTool" + sign_again}},
   };
   for (const auto& c : cases) {
-    auto [project, report] = import_text(std::string("[Setup]\n") + c.line + "\n");
-    EXPECT_EQ(project.sign_retry_count, c.count) << c.line;
-    EXPECT_EQ(project.sign_retry_delay, c.delay) << c.line;
-    EXPECT_EQ(project.custom_setup_directives, c.custom) << c.line;
-    EXPECT_EQ(report.warnings, c.warnings) << c.line;
+    SCOPED_TRACE(c.lines);
+    auto [project, report] = import_text(std::string("[Setup]\n") + c.lines + "\n");
+    EXPECT_FALSE(project.sign_enabled);
+    EXPECT_EQ(project.signed_uninstaller, c.signed_uninstaller);
+    EXPECT_EQ(project.sign_retry_count, c.count);
+    EXPECT_EQ(project.sign_retry_delay, c.delay);
+    EXPECT_EQ(project.custom_setup_directives, c.custom);
+    EXPECT_EQ(report.warnings, c.warnings);
   }
 }
 

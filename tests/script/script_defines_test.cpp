@@ -67,6 +67,22 @@ TEST(ParseDefine, StrayBytesReadAsReplacementCharacters) {
   EXPECT_EQ(*parse_define("#define X \xff"), (ParsedDefine{"", "X", "\uFFFD"}));
 }
 
+// The name alone, read by hand from a line of ASCII, is the name the grammar reads.
+TEST(DefineName, IsTheNameTheGrammarReads) {
+  for (const char* line :
+       {"#define MyValue 42", "  #DEFINE   Public   X   y  z  ", "#define public", "#define public 1",
+        "#define publicity 1", "#define private\tprivate", "#define protected\x1C_x", "#define _",
+        "#define A(x) x", "#define A[0] 1", "#define A\"b\"", "#define 1A", "#define", "#define ",
+        "#defineA 1", "# define A 1", "#dEfInE\vZz9", "#define \xC3\xA9t\xC3\xA9 1",
+        "#define A\xC3\xA9 1", "#define \xFF", "#include \"a\"", ";#define A", "#define public  "}) {
+    SCOPED_TRACE(line);
+    const auto parsed = parse_define(line);
+    const auto name = define_name(line);
+    ASSERT_EQ(name.has_value(), parsed.has_value());
+    if (name) EXPECT_EQ(*name, parsed->name);
+  }
+}
+
 TEST(FormatDefine, WritesTrimmedPartsWithSingleBlanks) {
   EXPECT_EQ(format_define("", "AppVer", "1.0"), "#define AppVer 1.0");
   EXPECT_EQ(format_define("Public", " Build ", ""), "#define public Build");

@@ -135,9 +135,12 @@ TEST(ClassifiedScript, WhatEachLineChangesAndReads) {
        {"0: changes AppVer", "1: changes Bin", "2: changes Docs", "2: reads Other",
         "3: changes Docs"}},
       // Conditions read; a blank after "#" is allowed.
-      {"#ifdef Beta\n# ifndef Gamma\n#if Ver > 2 && Defined(Extra) // Note\n#elif Ver\n#endif\n#endif",
+      {"#ifdef Beta\n# ifndef Gamma\n#if Ver > 2 && Defined(Extra) // Note\n#elif Ver ; Note\n"
+       "#endif\n#endif",
        {"0: reads Beta", "1: reads Gamma", "2: reads Ver", "2: reads Defined", "2: reads Extra",
         "3: reads Ver"}},
+      // A comment after an included name names nothing.
+      {"#include \"a.iss\" /* Note */ ; Other note", {}},
       // Assignments change; those that update read as well.
       {"#for {i = 0; i < Count; i++} AddFile\n#expr Total += 1\n#emit ++Count",
        {"0: changes i", "0: reads i", "0: reads Count", "0: reads i", "0: changes i",
@@ -215,6 +218,14 @@ TEST(ClassifiedScript, SpreadLinesAreJoinedOutsideCode) {
                                          "x := 1 + \\", "2;"));
   EXPECT_THAT(script.written(script.lines[1]), ElementsAre("Source: a; \\", "  DestDir: b"));
   EXPECT_THAT(script.written(script.lines[3]), ElementsAre("x := 1 + \\"));
+  // A #pragma gives the mark another symbol from its line on; one given by an expression is
+  // left as it was.
+  const ClassifiedScript other(
+      "[Files]\n#pragma spansymbol \"_\"\nSource: a; _\n  DestDir: b\nSource: c; \\\n"
+      "#pragma spansymbol Chr(95)\nSource: d; _\n DestDir: e\n");
+  EXPECT_THAT(texts(other), ElementsAre("[Files]", "#pragma spansymbol \"_\"", "Source: a; DestDir: b",
+                                        "Source: c; \\", "#pragma spansymbol Chr(95)",
+                                        "Source: d; DestDir: e"));
 }
 
 }  // namespace

@@ -166,9 +166,11 @@ TEST(ScriptPinned, ImportedScripts) {
        "[Registry]\nRoot: HKLM; Root: ; ValueType: dword; ValueData: \"1\"\"\"\n"
        "[Languages]\nName: en; Name: de; MessagesFile: m.isl\n",
        "953ff9d288f29270f99367a72016c617d7d7251382d6a1883f37ad49aa157202"},
-      // Re-pinned when [files], holding #ifdef, began to be kept as written, and again when
+      // Re-pinned when [files], holding #ifdef, began to be kept as written, again when
       // the report began to name [Dirs] as a section the program does not edit instead of
-      // counting it among the unknown ones.
+      // counting it among the unknown ones, and again when the SignTool retry directives of a
+      // script without a SignTool began to be kept as written, as they mean nothing till one
+      // is set, instead of going to the signing fields, which the generated script left out.
       {"lines spread over several, sections and directives",
        "[Setup]\nAppId=J\n  AppName  =  spaced  \nSignToolRetryCount=abc\n"
        "SignToolRetryDelay= +7\nUninstallable=YES\nSolidCompression=0\n=novalue\nNoEquals\n"
@@ -177,7 +179,7 @@ TEST(ScriptPinned, ImportedScripts) {
        "; comment\n\n[Unknown]\nName: u\n; kept comment\n[Code]\nprocedure P; \\\n"
        "begin end;\n[tasks]\nName: t; Description: d; Flags: unchecked\n[Code]\n"
        "var X: Integer;\n[Dirs]\nName: \"{app}\\d\" \\",
-       "0cb1de750a7d6bbf90c3c572b58ae3269a9af9d6de9d73a3be5c13a4eb80a944"},
+       "728b045305a388c80aa39968aee7ac57b9d289a798dceb8fc04f1a95c5e3b63e"},
       {"the generated sound support",
        "[Setup]\nAppId=K\n[Files]\nSource: \"C:\\S\\Start.wav\"; Flags: dontcopy noencryption\n"
        "Source: \"C:\\S\\it's.wav\"; Flags: NoEncryption DontCopy\nSource: \"C:\\app.exe\"\n"

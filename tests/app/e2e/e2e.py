@@ -944,14 +944,21 @@ BeveledLabel=Conditional
 """
 
 
-@journey
-def an_imported_script_keeps_its_conditions_through_validation_and_preview(desktop, program):
-    script = program.work("conditional.iss")
-    program.write_text(script, ISS_WITH_CONDITIONS)
+def import_into_a_blank_start(program, script):
+    """Starts the program on a blank project and imports `script` from the File menu; the main
+    window."""
     program.start()
     frame = start_blank(program)
     program.menu("File", "Import ISS...")
     choose_path(program, "Import Inno Setup script", script)
+    return frame
+
+
+@journey
+def an_imported_script_keeps_its_conditions_through_validation_and_preview(desktop, program):
+    script = program.work("conditional.iss")
+    program.write_text(script, ISS_WITH_CONDITIONS)
+    frame = import_into_a_blank_start(program, script)
     box = program.window("Import report")
     check(box.getRoleName() == "alert", "the report box is a %s" % box.getRoleName())
     report = "\n".join(program.texts(box))
@@ -1028,6 +1035,36 @@ def an_imported_script_keeps_its_conditions_through_validation_and_preview(deskt
     check("Project preflight report text" in focused, "the report opened with the focus on %r" % focused)
     wait_for("the counts after the report",
              lambda: program.spoken().count("1 errors. 3 warnings.") == 2)
+
+
+@journey
+def a_long_import_shows_its_progress_and_escape_ends_it(desktop, program):
+    # Four included files of 15 MiB of #defines: reading them takes seconds.
+    script = "[Setup]\nAppName=Long\nAppVersion=1\n[Files]\n"
+    for f in range(4):
+        name = "defines%d.iss" % f
+        lines, size, k = [], 0, 0
+        while size < (15 << 20) - 64:
+            line = '#define N%d_%d "value"\n' % (f, k)
+            lines.append(line)
+            size += len(line)
+            k += 1
+        program.write_text(program.work(name), "".join(lines))
+        script += '#include "%s"\n' % name
+    path = program.work("long.iss")
+    program.write_text(path, script)
+    frame = import_into_a_blank_start(program, path)
+    dialog = program.window("Importing script")
+    check(dialog.getRoleName() == "dialog", "the progress window is a %s" % dialog.getRoleName())
+    check(program.find(dialog, "push button", "Cancel"), "the progress dialog has no Cancel")
+    no_unnamed(program, dialog)
+    program.keys("Escape")
+    program.wait_spoken("Import cancelled.")
+    program.gone("Importing script")
+    program.wait_focus("Installer categories")
+    check(not any(w.name in ("Import failed", "Import report") for w in program.windows()),
+          "a box opened after the cancel")
+    check(frame.name == MAIN_UNTITLED, "the window is titled %r" % frame.name)
 
 
 @journey
